@@ -1,0 +1,41 @@
+# Shared by scripts/run and scripts/test: the Debian packages Pindle needs,
+# installed when missing, and the build itself.
+
+PINDLE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Everything the build, the program and its tests need on Debian 12.
+PINDLE_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev
+  libgl-dev libsqlite3-dev nlohmann-json3-dev
+  libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
+  qt6-qpa-plugins
+)
+# Only the tests need these: a virtual X server and a few X tools.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool)
+
+pindle_install_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# pindle_build BUILD_DIR [extra cmake arguments...]
+pindle_build() {
+  local build_dir="$1"
+  shift
+  cmake -S "$PINDLE_ROOT" -B "$build_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,64 @@
+#include "app/instance_lock.h"
+
+#include "platform/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pindle {
+
+namespace {
+std::unique_ptr<InstanceLock> g_heldLock;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+QString InstanceLock::lockFilePath()
+{
+    QString folder = AppPaths::dataFolder();
+    if (folder.isEmpty())
+        folder = AppPaths::runtimeFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/Pindle.lock");
+}
+
+InstanceLock::Acquisition InstanceLock::acquire(const QString& path)
+{
+    if (path.isEmpty())
+        return Failed{ENOENT};
+    // A failure here shows up as a failed open below.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    // O_NOFOLLOW: the lock file is ours; never follow a link planted in its place.
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return Failed{errno};
+
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        if (code == EWOULDBLOCK || code == EAGAIN)
+            return AlreadyRunning{};
+        return Failed{code};
+    }
+    return Acquired{std::unique_ptr<InstanceLock>(new InstanceLock(descriptor))};
+}
+
+void holdInstanceLock(std::unique_ptr<InstanceLock> lock)
+{
+    g_heldLock = std::move(lock);
+}
+
+} // namespace pindle

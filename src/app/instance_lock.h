@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <variant>
+
+namespace pindle {
+
+// One running copy per user: an exclusive advisory lock on Pindle.lock in the
+// data folder, held for the life of the process.
+class InstanceLock
+{
+public:
+    struct Acquired { std::unique_ptr<InstanceLock> lock; };
+    struct Failed { int code; }; // errno
+    struct AlreadyRunning {};
+    using Acquisition = std::variant<Acquired, Failed, AlreadyRunning>;
+
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // The lock file: Pindle.lock directly in the data folder, or in the
+    // per-user runtime folder when there is no data folder.
+    static QString lockFilePath();
+
+    static Acquisition acquire(const QString& path);
+
+    int descriptor() const { return descriptor_; }
+
+private:
+    explicit InstanceLock(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_;
+};
+
+// The lock this process holds, once taken; never released before exit.
+void holdInstanceLock(std::unique_ptr<InstanceLock> lock);
+
+} // namespace pindle

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace pindle::AppPaths {
+
+// Where Pindle keeps its own files: $XDG_DATA_HOME/Pindle, normally
+// ~/.local/share/Pindle. Empty when the user has no home folder.
+QString dataFolder();
+
+// Where the settings file lives: $XDG_CONFIG_HOME/Pindle.
+QString configFolder();
+
+// The per-user runtime folder ($XDG_RUNTIME_DIR), empty when there is none.
+QString runtimeFolder();
+
+// The settings file, settings.json in the config folder.
+QString settingsFile();
+
+// The real home folder of the user running Pindle, from the user database
+// (so a changed $HOME does not move the coding agents' files), else $HOME.
+QString userHomeFolder();
+
+} // namespace pindle::AppPaths

@@ -1,0 +1,10 @@
+#include "platform/clock.h"
+
+namespace pindle {
+
+Clock systemClock()
+{
+    return [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+} // namespace pindle
