@@ -1,6 +1,8 @@
 // How long "pindle --agent-hook claude" takes from spawn to exit, against a
 // bare C++ program doing the same reading. Coding agents run the relay on
-// every hook event, so it should cost about what a bare process costs.
+// every hook event, so it should cost about what a bare process costs. For
+// scale, it also times the bare program linked with the application library,
+// which is what the relay would cost if the executable linked Qt directly.
 //
 // Run: build/bin/bench_relay_startup [runs]   (default 300 runs of each)
 // Prints the median and 90th percentile of each, and the ratio of medians.
@@ -65,15 +67,20 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     char pindle[] = PINDLE_EXECUTABLE;
     char bare[] = BARE_EXECUTABLE;
+    char linked[] = LINKED_EXECUTABLE;
     char hook[] = "--agent-hook";
     char kind[] = "claude";
     char* relayArgs[] = {pindle, hook, kind, nullptr};
     char* bareArgs[] = {bare, nullptr};
+    char* linkedArgs[] = {linked, nullptr};
 
     const Figures relay = measure(pindle, relayArgs, runs);
     const Figures floor = measure(bare, bareArgs, runs);
-    std::printf("bare process : median %7.0f us, p90 %7.0f us\n", floor.median, floor.p90);
-    std::printf("pindle relay : median %7.0f us, p90 %7.0f us\n", relay.median, relay.p90);
-    std::printf("ratio of medians: %.2f\n", relay.median / floor.median);
+    const Figures full = measure(linked, linkedArgs, runs);
+    std::printf("bare process          : median %7.0f us, p90 %7.0f us\n", floor.median, floor.p90);
+    std::printf("pindle relay          : median %7.0f us, p90 %7.0f us\n", relay.median, relay.p90);
+    std::printf("linked with Qt & co.  : median %7.0f us, p90 %7.0f us\n", full.median, full.p90);
+    std::printf("relay / bare: %.2f   linked / bare: %.2f\n", relay.median / floor.median,
+                full.median / floor.median);
     return 0;
 }
