@@ -1,0 +1,234 @@
+#include "platform/x11_active_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace pindle {
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+struct DesktopEntry
+{
+    QString id; // file name without ".desktop"
+    QString name;
+};
+
+// Reads "Name=" and "StartupWMClass=" of the [Desktop Entry] group. Desktop
+// files are not INI files in QSettings' sense (no escapes, lists with ';').
+DesktopEntry readDesktopEntry(const QString& path, QString* startupWmClass)
+{
+    DesktopEntry entry;
+    entry.id = QFileInfo(path).completeBaseName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        if (line.startsWith(QLatin1String("Name=")))
+            entry.name = line.mid(5);
+        else if (line.startsWith(QLatin1String("StartupWMClass=")) && startupWmClass)
+            *startupWmClass = line.mid(15);
+    }
+    return entry;
+}
+
+struct DesktopIndex
+{
+    QHash<QString, QString> pathById;       // lower-case id → path
+    QHash<QString, QString> idByWmClass;    // lower-case StartupWMClass → id
+    QHash<QString, QString> nameById;
+};
+
+const DesktopIndex& desktopIndex()
+{
+    static const DesktopIndex index = [] {
+        DesktopIndex built;
+        const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+        for (const QString& folder : folders) {
+            const QDir dir(folder);
+            const QStringList files = dir.entryList({QStringLiteral("*.desktop")}, QDir::Files);
+            for (const QString& fileName : files) {
+                QString wmClass;
+                const DesktopEntry entry = readDesktopEntry(dir.filePath(fileName), &wmClass);
+                const QString key = entry.id.toLower();
+                if (built.pathById.contains(key))
+                    continue; // earlier folders win, as for the desktop itself
+                built.pathById.insert(key, dir.filePath(fileName));
+                built.nameById.insert(entry.id, entry.name);
+                if (!wmClass.isEmpty() && !built.idByWmClass.contains(wmClass.toLower()))
+                    built.idByWmClass.insert(wmClass.toLower(), entry.id);
+            }
+        }
+        return built;
+    }();
+    return index;
+}
+
+} // namespace
+
+ActiveApplication X11ActiveWindowWatcher::describe(const QString& gtkApplicationId, const QString& wmInstance,
+                                                   const QString& wmClass, qint64 processId)
+{
+    ActiveApplication application;
+    application.wmClass = wmClass;
+    application.wmInstance = wmInstance;
+    application.processId = processId;
+
+    const DesktopIndex& index = desktopIndex();
+    QString id;
+    for (const QString& candidate : {gtkApplicationId, wmClass, wmInstance}) {
+        if (candidate.isEmpty())
+            continue;
+        if (auto it = index.idByWmClass.constFind(candidate.toLower()); it != index.idByWmClass.constEnd()) {
+            id = *it;
+            break;
+        }
+        if (auto it = index.pathById.constFind(candidate.toLower()); it != index.pathById.constEnd()) {
+            id = QFileInfo(*it).completeBaseName();
+            break;
+        }
+    }
+    if (!id.isEmpty()) {
+        application.identifier = id;
+        application.name = index.nameById.value(id);
+    } else {
+        application.identifier = !gtkApplicationId.isEmpty() ? gtkApplicationId
+                                 : !wmClass.isEmpty()         ? wmClass
+                                                              : wmInstance;
+    }
+    if (application.name.isEmpty())
+        application.name = !wmClass.isEmpty() ? wmClass : application.identifier;
+    return application;
+}
+
+X11ActiveWindowWatcher::X11ActiveWindowWatcher(QObject* parent) : QObject(parent)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return;
+    }
+    connection_ = connection;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    root_ = screens.data->root;
+    activeWindowAtom_ = atom("_NET_ACTIVE_WINDOW");
+
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(connection_);
+
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &X11ActiveWindowWatcher::readEvents);
+}
+
+X11ActiveWindowWatcher::~X11ActiveWindowWatcher()
+{
+    delete notifier_;
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+quint32 X11ActiveWindowWatcher::atom(const char* name)
+{
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : 0;
+}
+
+QByteArray X11ActiveWindowWatcher::property(quint32 window, quint32 name, quint32 type)
+{
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, name, type, 0, 4096), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+ActiveApplication X11ActiveWindowWatcher::current()
+{
+    if (!connection_)
+        return {};
+    const QByteArray active = property(root_, activeWindowAtom_, XCB_ATOM_WINDOW);
+    if (active.size() < 4)
+        return {};
+    quint32 window = 0;
+    std::memcpy(&window, active.constData(), sizeof window);
+    lastWindow_ = window;
+    if (window == XCB_WINDOW_NONE)
+        return {};
+
+    const QByteArray wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const QList<QByteArray> classParts = wmClass.split('\0');
+    const QString instance = classParts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(0));
+    const QString className = classParts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(1));
+    const QString gtkId = QString::fromUtf8(property(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING")));
+    qint64 pid = 0;
+    const QByteArray pidBytes = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pidBytes.size() >= 4) {
+        quint32 value = 0;
+        std::memcpy(&value, pidBytes.constData(), sizeof value);
+        pid = value;
+    }
+    if (instance.isEmpty() && className.isEmpty() && gtkId.isEmpty())
+        return {};
+    return describe(gtkId, instance, className, pid);
+}
+
+void X11ActiveWindowWatcher::readEvents()
+{
+    // Reading the window's properties below can pull further events into
+    // xcb's queue, where the socket notifier no longer sees them: go round
+    // until the queue is empty.
+    for (;;) {
+        bool changed = false;
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
+            Reply<xcb_generic_event_t> event(raw);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+                if (notify->window == root_ && notify->atom == activeWindowAtom_)
+                    changed = true;
+            }
+        }
+        if (xcb_connection_has_error(connection_)) {
+            notifier_->setEnabled(false);
+            return;
+        }
+        if (!changed)
+            return;
+        const quint32 previous = lastWindow_;
+        const ActiveApplication application = current();
+        if (lastWindow_ != previous && application.isValid())
+            Q_EMIT activated(application);
+    }
+}
+
+} // namespace pindle

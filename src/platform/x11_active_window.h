@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+struct xcb_connection_t;
+class QSocketNotifier;
+
+namespace pindle {
+
+// An application as X11 shows it through its active window.
+struct ActiveApplication
+{
+    // What identifies the app across windows and runs, in the way the ignore
+    // list names apps: its desktop-file id when the window says which
+    // (_GTK_APPLICATION_ID, or a desktop file whose StartupWMClass or name
+    // matches), else the class part of WM_CLASS.
+    QString identifier;
+    QString name;       // the desktop file's Name, else the WM_CLASS class
+    QString wmClass;    // WM_CLASS class part, e.g. "KeePassXC"
+    QString wmInstance; // WM_CLASS instance part, e.g. "keepassxc"
+    qint64 processId = 0; // _NET_WM_PID, 0 when the window does not say
+
+    bool isValid() const { return !identifier.isEmpty(); }
+    bool operator==(const ActiveApplication&) const = default;
+};
+
+// Follows the window manager's _NET_ACTIVE_WINDOW on a connection of its own,
+// so it never interferes with Qt's event masks, and reports each change of the
+// active application on the main thread.
+class X11ActiveWindowWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit X11ActiveWindowWatcher(QObject* parent = nullptr);
+    ~X11ActiveWindowWatcher() override;
+
+    bool isConnected() const { return connection_ != nullptr; }
+
+    // Reads the active window now.
+    ActiveApplication current();
+
+    // Looks up a desktop file for an app, for its id and display name.
+    // Exposed for tests; searches $XDG_DATA_HOME and $XDG_DATA_DIRS.
+    static ActiveApplication describe(const QString& gtkApplicationId, const QString& wmInstance,
+                                      const QString& wmClass, qint64 processId);
+
+Q_SIGNALS:
+    void activated(const pindle::ActiveApplication& application);
+
+private:
+    void readEvents();
+    quint32 atom(const char* name);
+    QByteArray property(quint32 window, quint32 property, quint32 type);
+
+    xcb_connection_t* connection_ = nullptr;
+    quint32 root_ = 0;
+    quint32 activeWindowAtom_ = 0;
+    QSocketNotifier* notifier_ = nullptr;
+    quint32 lastWindow_ = 0;
+};
+
+} // namespace pindle

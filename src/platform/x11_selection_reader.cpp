@@ -1,0 +1,232 @@
+#include "platform/x11_selection_reader.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace pindle {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeDeleter
+{
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Waits for the next event that the predicate accepts, until the deadline.
+// Other events on this private connection are of no interest and dropped.
+template <typename Predicate>
+Reply<xcb_generic_event_t> waitForEvent(xcb_connection_t* connection, Clock::time_point deadline,
+                                        Predicate accept)
+{
+    for (;;) {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
+            Reply<xcb_generic_event_t> event(raw);
+            if (accept(event.get()))
+                return event;
+        }
+        if (xcb_connection_has_error(connection))
+            return nullptr;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return nullptr;
+        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&descriptor, 1, static_cast<int>(left.count()));
+    }
+}
+
+} // namespace
+
+X11SelectionReader::X11SelectionReader(const QByteArray& displayName)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection =
+        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return;
+    }
+    connection_ = connection;
+
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t* screen = screens.data;
+
+    window_ = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    clipboardAtom_ = atom(QStringLiteral("CLIPBOARD"));
+    propertyAtom_ = atom(QStringLiteral("PINDLE_SELECTION"));
+    incrAtom_ = atom(QStringLiteral("INCR"));
+    xcb_flush(connection_);
+}
+
+X11SelectionReader::~X11SelectionReader()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+quint32 X11SelectionReader::atom(const QString& name)
+{
+    if (auto it = atoms_.constFind(name); it != atoms_.constEnd())
+        return *it;
+    const QByteArray bytes = name.toUtf8();
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(bytes.size()), bytes.constData()),
+        nullptr));
+    const quint32 value = reply ? reply->atom : quint32(XCB_ATOM_NONE);
+    if (value != XCB_ATOM_NONE) {
+        atoms_.insert(name, value);
+        names_.insert(value, name);
+    }
+    return value;
+}
+
+QString X11SelectionReader::atomName(quint32 value)
+{
+    if (auto it = names_.constFind(value); it != names_.constEnd())
+        return *it;
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
+    if (!reply)
+        return {};
+    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()),
+                                           xcb_get_atom_name_name_length(reply.get()));
+    names_.insert(value, name);
+    atoms_.insert(name, value);
+    return name;
+}
+
+std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration timeout, qint64 maxBytes,
+                                                      quint32* typeOut)
+{
+    if (!connection_ || target == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto deadline = Clock::now() + timeout;
+
+    xcb_delete_property(connection_, window_, propertyAtom_);
+    xcb_convert_selection(connection_, window_, clipboardAtom_, target, propertyAtom_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+
+    auto notify = waitForEvent(connection_, deadline, [&](xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+            return false;
+        auto* selection = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+        return selection->requestor == window_ && selection->selection == clipboardAtom_;
+    });
+    if (!notify)
+        return std::nullopt;
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(notify.get())->property == XCB_ATOM_NONE)
+        return std::nullopt; // the owner refused this target
+
+    const auto readProperty = [&](quint32* type) -> std::optional<QByteArray> {
+        // Deleting the property as it is read tells an INCR sender to go on.
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 1, window_, propertyAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            nullptr));
+        if (!reply)
+            return std::nullopt;
+        *type = reply->type;
+        const int length = xcb_get_property_value_length(reply.get());
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    };
+
+    quint32 type = XCB_ATOM_NONE;
+    auto first = readProperty(&type);
+    xcb_flush(connection_);
+    if (!first)
+        return std::nullopt;
+    if (type != incrAtom_) {
+        if (first->size() > maxBytes)
+            return std::nullopt;
+        if (typeOut)
+            *typeOut = type;
+        return first;
+    }
+
+    // A large transfer: the owner sends it in pieces, each one a new value of
+    // the property, and ends with an empty piece.
+    QByteArray whole;
+    for (;;) {
+        auto changed = waitForEvent(connection_, deadline, [&](xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            return property->window == window_ && property->atom == propertyAtom_
+                && property->state == XCB_PROPERTY_NEW_VALUE;
+        });
+        if (!changed)
+            return std::nullopt;
+        auto piece = readProperty(&type);
+        xcb_flush(connection_);
+        if (!piece)
+            return std::nullopt;
+        if (piece->isEmpty())
+            break;
+        if (whole.size() + piece->size() > maxBytes)
+            return std::nullopt;
+        whole.append(*piece);
+    }
+    if (typeOut)
+        *typeOut = type;
+    return whole;
+}
+
+std::optional<QStringList> X11SelectionReader::targets(Duration timeout)
+{
+    quint32 type = XCB_ATOM_NONE;
+    auto bytes = convert(atom(QStringLiteral("TARGETS")), timeout, 1 << 20, &type);
+    if (!bytes || type != XCB_ATOM_ATOM)
+        return std::nullopt;
+    QStringList names;
+    const auto count = static_cast<size_t>(bytes->size()) / sizeof(quint32);
+    for (size_t i = 0; i < count; ++i) {
+        quint32 value = 0;
+        std::memcpy(&value, bytes->constData() + i * sizeof(quint32), sizeof value);
+        const QString name = atomName(value);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+std::optional<QByteArray> X11SelectionReader::data(const QString& target, Duration timeout, qint64 maxBytes)
+{
+    if (!connection_)
+        return std::nullopt;
+    return convert(atom(target), timeout, maxBytes, nullptr);
+}
+
+std::optional<qint64> X11SelectionReader::ownerProcessId()
+{
+    if (!connection_)
+        return std::nullopt;
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, clipboardAtom_), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return std::nullopt;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, owner->owner, atom(QStringLiteral("_NET_WM_PID")), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    quint32 pid = 0;
+    std::memcpy(&pid, xcb_get_property_value(reply.get()), sizeof pid);
+    return static_cast<qint64>(pid);
+}
+
+} // namespace pindle

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace pindle {
+
+// Reads the CLIPBOARD selection over a connection of its own, with a time
+// limit on every request.
+//
+// Reading another app's clipboard means asking that app and waiting for its
+// answer. Qt's own clipboard waits on the main thread for up to five seconds
+// per request, so a stuck or slow owner freezes the interface. This reader is
+// meant for a worker thread: it never touches Qt's connection, gives up after
+// the time it is given, and handles large transfers (INCR).
+//
+// One object belongs to one thread at a time.
+class X11SelectionReader
+{
+public:
+    using Duration = std::chrono::milliseconds;
+
+    // Connects to the given display, or to $DISPLAY when none is given.
+    explicit X11SelectionReader(const QByteArray& displayName = {});
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    bool isConnected() const { return connection_ != nullptr; }
+
+    // The targets the owner offers (atom names such as "UTF8_STRING",
+    // "image/png"), in its order. Nothing when there is no owner, it refuses,
+    // or it does not answer in time.
+    std::optional<QStringList> targets(Duration timeout);
+
+    // The owner's bytes for one target. Nothing when it refuses, does not
+    // answer in time, or offers more than maxBytes.
+    std::optional<QByteArray> data(const QString& target, Duration timeout, qint64 maxBytes);
+
+    // The process that owns the clipboard, when its window says (_NET_WM_PID).
+    std::optional<qint64> ownerProcessId();
+
+private:
+    quint32 atom(const QString& name);
+    QString atomName(quint32 atom);
+    std::optional<QByteArray> convert(quint32 target, Duration timeout, qint64 maxBytes, quint32* typeOut);
+
+    xcb_connection_t* connection_ = nullptr;
+    quint32 window_ = 0;
+    quint32 clipboardAtom_ = 0;
+    quint32 propertyAtom_ = 0;
+    quint32 incrAtom_ = 0;
+    QHash<QString, quint32> atoms_;
+    QHash<quint32, QString> names_;
+};
+
+} // namespace pindle

@@ -1,0 +1,149 @@
+// Following the active window: windows with WM_CLASS and a GTK application
+// id are made active by setting _NET_ACTIVE_WINDOW on the root window, as a
+// window manager does (Xvfb runs none).
+
+#include "platform/x11_active_window.h"
+
+#include <QtTest>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+using namespace pindle;
+
+Q_DECLARE_METATYPE(pindle::ActiveApplication)
+
+namespace {
+
+class FakeWindowManager
+{
+public:
+    FakeWindowManager()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~FakeWindowManager() { xcb_disconnect(connection_); }
+
+    xcb_window_t window(const QByteArray& instance, const QByteArray& className, const QByteArray& gtkId, quint32 pid)
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray wmClass = instance + '\0' + className + '\0';
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            wmClass.size(), wmClass.constData());
+        if (!gtkId.isEmpty())
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_GTK_APPLICATION_ID"),
+                                atom("UTF8_STRING"), 8, gtkId.size(), gtkId.constData());
+        if (pid)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                                32, 1, &pid);
+        xcb_flush(connection_);
+        return window;
+    }
+
+    void activate(xcb_window_t window)
+    {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW,
+                            32, 1, &window);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply->atom;
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+};
+
+} // namespace
+
+class X11ActiveWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void reportsEachNewActiveApplication_data();
+    void reportsEachNewActiveApplication();
+
+private:
+    QTemporaryDir data_;
+};
+
+void X11ActiveWindowTest::initTestCase()
+{
+    qRegisterMetaType<pindle::ActiveApplication>();
+    // A desktop file that names its window class, as password managers' do.
+    QDir().mkpath(data_.filePath("applications"));
+    QFile desktop(data_.filePath("applications/org.keepassxc.KeePassXC.desktop"));
+    QVERIFY(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=KeePassXC\nStartupWMClass=keepassxc\n"
+                  "[Desktop Action Lock]\nName=Lock all\n");
+    desktop.close();
+    qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", data_.filePath("none").toUtf8());
+}
+
+void X11ActiveWindowTest::reportsEachNewActiveApplication_data()
+{
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QByteArray>("gtkId");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("desktop file by its window class") << QByteArray("keepassxc") << QByteArray("KeePassXC")
+                                                      << QByteArray() << "org.keepassxc.KeePassXC" << "KeePassXC";
+    QTest::newRow("GTK application id") << QByteArray("gnome-text-editor") << QByteArray("Gnome-text-editor")
+                                        << QByteArray("org.gnome.TextEditor") << "org.gnome.TextEditor"
+                                        << "Gnome-text-editor";
+    QTest::newRow("nothing but WM_CLASS") << QByteArray("xterm") << QByteArray("XTerm") << QByteArray() << "XTerm"
+                                          << "XTerm";
+}
+
+void X11ActiveWindowTest::reportsEachNewActiveApplication()
+{
+    QFETCH(QByteArray, instance);
+    QFETCH(QByteArray, className);
+    QFETCH(QByteArray, gtkId);
+    QFETCH(QString, identifier);
+    QFETCH(QString, name);
+
+    FakeWindowManager manager;
+    X11ActiveWindowWatcher watcher;
+    QVERIFY(watcher.isConnected());
+    QSignalSpy spy(&watcher, &X11ActiveWindowWatcher::activated);
+
+    const xcb_window_t window = manager.window(instance, className, gtkId, 4242);
+    manager.activate(window);
+    QVERIFY(spy.wait(5000));
+    const auto application = spy.last().first().value<ActiveApplication>();
+    QCOMPARE(application.identifier, identifier);
+    QCOMPARE(application.name, name);
+    QCOMPARE(application.processId, qint64(4242));
+    QCOMPARE(watcher.current(), application);
+
+    // Setting the same window again is no new activation.
+    manager.activate(window);
+    const xcb_window_t other = manager.window("other", "Other", {}, 0);
+    manager.activate(other);
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.last().first().value<ActiveApplication>().identifier, QString("Other"));
+    QCOMPARE(spy.count(), 2);
+}
+
+QTEST_MAIN(X11ActiveWindowTest)
+#include "tst_x11_active_window_x11.moc"
