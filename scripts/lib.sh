@@ -12,8 +12,8 @@ PINDLE_PACKAGES=(
   libxkbcommon-dev libxkbcommon-x11-dev
   qt6-qpa-plugins speedtest-cli
 )
-# Only the tests need these: a virtual X server and a few X tools.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool)
+# Only the tests need these: a virtual X server, a few X tools and a private D-Bus.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool dbus-daemon)
 
 pindle_install_packages() {
   local missing=()

@@ -13,9 +13,25 @@ namespace {
 const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
-const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-// KDE and most desktops answer on the first path, a few older ones only on the second.
-const QString screenSaverPaths[] = {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")};
+// The session's idle inhibitors, in the order they are tried.
+struct SessionInhibitor
+{
+    QString service;
+    QString path;
+    QString interface;
+    QString release; // the method that hands the cookie back
+    bool gnome;      // GNOME's Inhibit takes a window and flags too
+};
+const SessionInhibitor sessionInhibitors[] = {
+    {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+     QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"), false},
+    // A few older desktops answer only here.
+    {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/ScreenSaver"),
+     QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"), false},
+    {QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+     QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Uninhibit"), true},
+};
+constexpr uint gnomeInhibitIdle = 8; // "session idle": no blanking, no idle suspend
 const QString upowerService = QStringLiteral("org.freedesktop.UPower");
 const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
 
@@ -65,19 +81,23 @@ PowerInhibiting::Activity SystemPowerInhibitor::beginKeepAwake(const QString& re
     Held held;
     held.sleepInhibitor = logindInhibit(QStringLiteral("idle:sleep"), reason);
     if (sessionBus_.isConnected()) {
-        for (const QString& path : screenSaverPaths) {
-            QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, path, screenSaverService,
-                                                               QStringLiteral("Inhibit"));
-            call << who << reason;
+        for (int index = 0; index < int(std::size(sessionInhibitors)); ++index) {
+            const SessionInhibitor& inhibitor = sessionInhibitors[index];
+            QDBusMessage call = QDBusMessage::createMethodCall(inhibitor.service, inhibitor.path,
+                                                               inhibitor.interface, QStringLiteral("Inhibit"));
+            if (inhibitor.gnome)
+                call << who << uint(0) << reason << gnomeInhibitIdle;
+            else
+                call << who << reason;
             const QDBusMessage reply = sessionBus_.call(call, QDBus::Block, callTimeoutMs);
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                held.screenSaverCookie = reply.arguments().constFirst().toUInt();
-                held.screenSaverPath = path;
+                held.sessionCookie = reply.arguments().constFirst().toUInt();
+                held.sessionInhibitor = index;
                 break;
             }
         }
     }
-    const bool anyHeld = held.sleepInhibitor.isValid() || held.screenSaverCookie.has_value();
+    const bool anyHeld = held.sleepInhibitor.isValid() || held.sessionCookie.has_value();
     const Token token = nextToken_++;
     activities_.emplace(token, std::move(held));
     return {token, anyHeld};
@@ -95,13 +115,14 @@ void SystemPowerInhibitor::endKeepAwake(Token token)
 void SystemPowerInhibitor::release(Held& held)
 {
     held.sleepInhibitor = QDBusUnixFileDescriptor(); // closing our copy ends the inhibitor
-    if (held.screenSaverCookie && sessionBus_.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, held.screenSaverPath,
-                                                           screenSaverService, QStringLiteral("UnInhibit"));
-        call << *held.screenSaverCookie;
+    if (held.sessionCookie && sessionBus_.isConnected()) {
+        const SessionInhibitor& inhibitor = sessionInhibitors[held.sessionInhibitor];
+        QDBusMessage call = QDBusMessage::createMethodCall(inhibitor.service, inhibitor.path, inhibitor.interface,
+                                                           inhibitor.release);
+        call << *held.sessionCookie;
         sessionBus_.send(call);
     }
-    held.screenSaverCookie.reset();
+    held.sessionCookie.reset();
 }
 
 bool SystemPowerInhibitor::setLidHold(bool hold)

@@ -16,8 +16,9 @@ namespace pindle {
 //   activity and a "handle-lid-switch" one for the lid hold. logind keeps an
 //   inhibitor while its file descriptor is open, so each is held as the
 //   returned descriptor and ends when that is closed, or with the process.
-// - the session's screensaver (org.freedesktop.ScreenSaver), which keeps the
-//   screen from blanking until the cookie is handed back.
+// - the session's idle inhibitor, which keeps the screen from blanking until
+//   its cookie is handed back: org.freedesktop.ScreenSaver where the desktop
+//   offers it (KDE, Xfce, …), else GNOME's session manager.
 // Whether there is a lid comes from UPower's LidIsPresent, else from the
 // kernel's ACPI lid button.
 class SystemPowerInhibitor final : public PowerInhibiting
@@ -43,8 +44,8 @@ private:
     struct Held
     {
         QDBusUnixFileDescriptor sleepInhibitor;
-        std::optional<uint> screenSaverCookie;
-        QString screenSaverPath;
+        std::optional<uint> sessionCookie;
+        int sessionInhibitor = -1; // which of the session's inhibitors gave the cookie
     };
 
     QDBusUnixFileDescriptor logindInhibit(const QString& what, const QString& why);
