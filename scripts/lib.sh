@@ -10,10 +10,10 @@ PINDLE_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
-  qt6-qpa-plugins
+  qt6-qpa-plugins speedtest-cli
 )
-# Only the tests need these: a virtual X server and a few X tools.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool)
+# Only the tests need these: a virtual X server, a few X tools and a private D-Bus.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool dbus-daemon)
 
 pindle_install_packages() {
   local missing=()

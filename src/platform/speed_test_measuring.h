@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace pindle {
+
+// What one run of the network speed tool gave: its report, or why there is
+// none.
+struct SpeedTestToolOutput
+{
+    QByteArray report;
+    // Empty when the tool ran and exited cleanly; otherwise a sentence for the
+    // user about what went wrong.
+    QString failure;
+
+    bool succeeded() const { return failure.isEmpty(); }
+};
+
+// Runs the network speed tool once.
+class SpeedTestMeasuring
+{
+public:
+    virtual ~SpeedTestMeasuring() = default;
+
+    // Starts one measurement; `done` runs once, on the main thread, unless this
+    // object is destroyed first. One measurement at a time.
+    virtual void measure(std::function<void(SpeedTestToolOutput)> done) = 0;
+};
+
+} // namespace pindle
