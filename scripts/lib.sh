@@ -12,8 +12,12 @@ PINDLE_PACKAGES=(
   libxkbcommon-dev libxkbcommon-x11-dev
   qt6-qpa-plugins
 )
-# Only the tests need these: a virtual X server and a few X tools.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool)
+# Only the tests need these: a virtual X server and a few X tools. Xvfb shows
+# Qt a single screen, so the multi-monitor tests run their own X server with
+# the dummy driver and arrange its outputs with xrandr; setxkbmap switches
+# keyboard layouts.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils)
 
 pindle_install_packages() {
   local missing=()
