@@ -12,12 +12,8 @@ PINDLE_PACKAGES=(
   libxkbcommon-dev libxkbcommon-x11-dev
   qt6-qpa-plugins
 )
-# Only the tests need these: a virtual X server and a few X tools. Xvfb shows
-# Qt a single screen, so the multi-monitor tests run their own X server with
-# the dummy driver and arrange its outputs with xrandr; setxkbmap switches
-# keyboard layouts.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils)
+# Only the tests need these: a virtual X server and a few X tools.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool)
 
 pindle_install_packages() {
   local missing=()
@@ -43,3 +39,8 @@ pindle_build() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
+
+# The multi-monitor display tests: Xvfb shows Qt a single screen, so they run
+# their own X server with the dummy video driver and arrange its outputs with
+# xrandr. setxkbmap switches keyboard layouts for the key-label tests.
+PINDLE_TEST_PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils)
