@@ -39,3 +39,8 @@ pindle_build() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
+
+# The multi-monitor display tests: Xvfb shows Qt a single screen, so they run
+# their own X server with the dummy video driver and arrange its outputs with
+# xrandr. setxkbmap switches keyboard layouts for the key-label tests.
+PINDLE_TEST_PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils)

@@ -1,0 +1,61 @@
+#include "system/hex_color.h"
+
+#include "system/regular_expression.h"
+
+namespace pindle {
+
+const QRegularExpression& HexColor::pattern()
+{
+    static const QRegularExpression expression = *makeRegularExpression(
+        QStringLiteral(R"((?<![\w/&#])#(?:[0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3,4})(?![\w#]))"));
+    return expression;
+}
+
+std::optional<HexColor> HexColor::parse(const QString& text)
+{
+    if (!text.startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    QList<quint8> digits;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            digits.append(static_cast<quint8>(c - u'0'));
+        else if (c >= u'a' && c <= u'f')
+            digits.append(static_cast<quint8>(c - u'a' + 10));
+        else if (c >= u'A' && c <= u'F')
+            digits.append(static_cast<quint8>(c - u'A' + 10));
+        else
+            return std::nullopt;
+    }
+
+    QList<quint8> bytes;
+    switch (digits.size()) {
+    case 3:
+    case 4:
+        for (const quint8 d : digits)
+            bytes.append(static_cast<quint8>(d * 17));
+        break;
+    case 6:
+    case 8:
+        for (qsizetype i = 0; i < digits.size(); i += 2)
+            bytes.append(static_cast<quint8>(digits[i] * 16 + digits[i + 1]));
+        break;
+    default:
+        return std::nullopt;
+    }
+    return HexColor{bytes[0], bytes[1], bytes[2], bytes.size() == 4 ? bytes[3] : quint8(255)};
+}
+
+QList<HexColor::Match> HexColor::matches(const QString& text)
+{
+    QList<Match> result;
+    auto it = pattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (const auto color = parse(match.captured()))
+            result.append(Match{match.capturedStart(), match.capturedLength(), *color});
+    }
+    return result;
+}
+
+} // namespace pindle

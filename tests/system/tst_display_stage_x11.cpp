@@ -1,0 +1,271 @@
+// Two monitors side by side on a real X server: the smaller one left of the
+// primary and lower down. Xvfb gives Qt only one screen, so this test starts
+// its own X server with the dummy video driver, whose outputs are real RandR
+// outputs, and arranges them with xrandr before the application is made.
+
+#include "livingnotch/notch_display.h"
+#include "system/display_layout.h"
+#include "system/display_stage.h"
+
+#include <QtTest>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+using namespace pindle;
+
+namespace {
+
+const char* const kXorgConfig = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+)";
+
+// The X server this test runs against, stopped at exit.
+struct DummyXServer
+{
+    QTemporaryDir dir;
+    pid_t pid = -1;
+    QString display;
+    QString problem;
+
+    ~DummyXServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    QString logTail() const
+    {
+        QFile log(dir.filePath("xorg.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(log.readAll().right(2000));
+    }
+
+    bool start()
+    {
+        QFile config(dir.filePath("xorg.conf"));
+        if (!dir.isValid() || !config.open(QIODevice::WriteOnly) || config.write(kXorgConfig) < 0) {
+            problem = "could not write the X server's configuration";
+            return false;
+        }
+        config.close();
+
+        int fds[2];
+        if (pipe(fds) != 0) {
+            problem = "no pipe";
+            return false;
+        }
+        const QByteArray configPath = config.fileName().toLocal8Bit();
+        const QByteArray logPath = dir.filePath("xorg.log").toLocal8Bit();
+        const QByteArray fd = QByteArray::number(fds[1]);
+        std::vector<const char*> argv{"Xorg",        "-displayfd", fd.constData(), "-config", configPath.constData(),
+                                      "-logfile",    logPath.constData(), "-noreset", "-nolisten", "tcp",
+                                      "-novtswitch", "-sharevts", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            posix_spawnp(&pid, "Xorg", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid = -1;
+            close(fds[0]);
+            problem = "Xorg could not be started (is xserver-xorg-core installed?)";
+            return false;
+        }
+
+        // The server writes its display number once it accepts connections.
+        QByteArray number;
+        pollfd reader{fds[0], POLLIN, 0};
+        while (poll(&reader, 1, 15000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number.append(c);
+        }
+        close(fds[0]);
+        if (number.isEmpty()) {
+            problem = "Xorg with the dummy driver did not start:\n" + logTail();
+            return false;
+        }
+        display = ":" + QString::fromLatin1(number);
+        return true;
+    }
+
+    bool xrandr(const QStringList& arguments)
+    {
+        QList<QByteArray> bytes{"xrandr", "-display", display.toLocal8Bit()};
+        for (const QString& argument : arguments)
+            bytes << argument.toLocal8Bit();
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        if (posix_spawnp(&child, "xrandr", nullptr, nullptr, argv.data(), environ) != 0) {
+            problem = "xrandr could not be started (is x11-xserver-utils installed?)";
+            return false;
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            problem = "xrandr " + arguments.join(' ') + " failed";
+            return false;
+        }
+        return true;
+    }
+};
+
+DummyXServer* server = nullptr;
+
+} // namespace
+
+class DisplayStageX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void bothDisplaysWithTheirDrawnNotches();
+    void identifiersAreStable();
+    void pointerFindsTheScreenUnderIt();
+};
+
+void DisplayStageX11Test::initTestCase()
+{
+    QVERIFY2(server->problem.isEmpty(), qPrintable(server->problem));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTRY_COMPARE(QGuiApplication::screens().size(), 2);
+}
+
+void DisplayStageX11Test::bothDisplaysWithTheirDrawnNotches()
+{
+    const QList<NotchDisplay> displays = NotchDisplay::currentDisplays();
+    QCOMPARE(displays.size(), 2);
+
+    // No EDID on the dummy outputs: they are known by their output names.
+    QCOMPARE(displays[0].id, QStringLiteral("DUMMY0"));
+    QCOMPARE(displays[0].frame, (DesktopRect{0, 0, 1920, 1080}));
+    QVERIFY(displays[0].hasMenuBar);
+    QVERIFY(!displays[0].isBuiltIn);
+    QVERIFY(!displays[0].hardwareNotch.has_value());
+    QVERIFY(!displays[0].mirrors.has_value());
+
+    QCOMPARE(displays[1].id, QStringLiteral("DUMMY1"));
+    QCOMPARE(displays[1].name, QStringLiteral("DUMMY1"));
+    QCOMPARE(displays[1].frame, (DesktopRect{-1280, 0, 1280, 800}));
+    QVERIFY(!displays[1].hasMenuBar);
+
+    // No panel reserves a strip here, so both notches have the minimum height,
+    // 180 wide, centred and touching the top of their display.
+    const QList<DisplayStage> stages = DisplayStage::currentStages();
+    QCOMPARE(stages.size(), 2);
+    QCOMPARE(stages[0].notchRect, (DesktopRect{870, 1056, 180, 24}));
+    QCOMPARE(stages[1].notchRect, (DesktopRect{-730, 776, 180, 24}));
+    QVERIFY(!stages[0].isHardwareNotch);
+    QCOMPARE(stages[1].restingArea(), QRectF(32, 58, 1216, 684));
+
+    for (const DisplayStage& stage : stages) {
+        QScreen* screen = screenWithIdentifier(stage.displayID);
+        QVERIFY(screen);
+        QCOMPARE(displayIdentifier(screen), stage.displayID);
+        QCOMPARE(DisplayStage::forScreen(screen), stage);
+        QCOMPARE(notchGeometry(screen).rect, stage.notchRect);
+    }
+}
+
+void DisplayStageX11Test::identifiersAreStable()
+{
+    // Asked again, and through every look-up, each display keeps its identifier.
+    const QList<DisplayStage> first = DisplayStage::currentStages();
+    QCOMPARE(DisplayStage::currentStages(), first);
+    QCOMPARE(NotchDisplay::currentDisplays().value(1).id, first.value(1).displayID);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        QCOMPARE(screenWithIdentifier(first[i].displayID), screens[i]);
+}
+
+void DisplayStageX11Test::pointerFindsTheScreenUnderIt()
+{
+    // The very top row of the left-hand monitor, where its notch is.
+    QScreen* small = screenWithIdentifier(QStringLiteral("DUMMY1"));
+    QVERIFY(small);
+    QCursor::setPos(small, QPoint(100, 280));
+    QTRY_COMPARE(QCursor::pos(), QPoint(100, 280));
+    QCOMPARE(pointerLocation(), (DesktopPoint{-1180, 800}));
+    QCOMPARE(screenContaining(pointerLocation()), small);
+    // No built-in display: the preferred screen is the one under the pointer.
+    QCOMPARE(preferredScreen(DisplayPreference::notchedDisplay), small);
+    QCOMPARE(preferredScreen(DisplayPreference::pointerDisplay), small);
+
+    // The bottom row of the primary.
+    QCursor::setPos(QPoint(1300, 1079));
+    QTRY_COMPARE(QCursor::pos(), QPoint(1300, 1079));
+    QCOMPARE(pointerLocation(), (DesktopPoint{20, 1}));
+    QCOMPARE(displayIdentifier(screenContaining(pointerLocation())), QStringLiteral("DUMMY0"));
+}
+
+int main(int argc, char** argv)
+{
+    DummyXServer xserver;
+    server = &xserver;
+    // A 1920×1080 primary with a 1280×800 monitor on its left, bottoms aligned.
+    if (xserver.start() && xserver.xrandr({"--addmode", "DUMMY1", "1280x800"})
+        && xserver.xrandr({"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "1280x0", "--primary", "--output",
+                           "DUMMY1", "--mode", "1280x800", "--pos", "0x280"})) {
+        qputenv("DISPLAY", xserver.display.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        // Still run, so the failure is reported with the reason.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    DisplayStageX11Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_display_stage_x11.moc"
