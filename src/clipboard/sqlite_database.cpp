@@ -100,21 +100,21 @@ SQLiteDatabase::Statement::~Statement()
 
 SQLiteDatabase::Statement& SQLiteDatabase::Statement::bind(std::initializer_list<Value> values)
 {
-    sqlite3_reset(handle_);
-    sqlite3_clear_bindings(handle_);
-    int index = 1;
-    for (const Value& value : values)
-        bindAt(index++, value);
-    return *this;
+    return bindAll(values.begin(), values.end());
 }
 
 SQLiteDatabase::Statement& SQLiteDatabase::Statement::bind(const std::vector<Value>& values)
 {
+    return bindAll(values.data(), values.data() + values.size());
+}
+
+SQLiteDatabase::Statement& SQLiteDatabase::Statement::bindAll(const Value* begin, const Value* end)
+{
     sqlite3_reset(handle_);
     sqlite3_clear_bindings(handle_);
     int index = 1;
-    for (const Value& value : values)
-        bindAt(index++, value);
+    for (const Value* value = begin; value != end; ++value)
+        bindAt(index++, *value);
     return *this;
 }
 

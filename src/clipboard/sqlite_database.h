@@ -81,6 +81,7 @@ public:
     private:
         friend class SQLiteDatabase;
         Statement(sqlite3_stmt* handle, std::shared_ptr<SQLiteDatabase> database);
+        Statement& bindAll(const Value* begin, const Value* end);
         void bindAt(int index, const Value& value);
         [[noreturn]] void fail(int code) const;
 

@@ -150,6 +150,7 @@ private Q_SLOTS:
     // Changing and deleting
     void pinFavoriteAndTouch();
     void deletingTakesTheFilesAlong();
+    void deletedTextLeavesNoTraceInTheFile();
     void aFailedDeleteKeepsRowsAndFiles();
     void clearingEverything();
     void retention_data();
@@ -774,6 +775,22 @@ void ClipboardStoreTest::deletingTakesTheFilesAlong()
     const QString kept = payloadFiles().join(' ');
     QVERIFY(kept.contains(upperId(pinnedImage->entry.id)) && kept.contains(upperId(favorite->entry.id)));
     QCOMPARE(payloadFiles().size(), 4);
+}
+
+void ClipboardStoreTest::deletedTextLeavesNoTraceInTheFile()
+{
+    QVERIFY(open());
+    for (int i = 0; i < 20; ++i)
+        insertText(QStringLiteral("filler %1 ").arg(i).repeated(30), start.addSecs(i));
+    const ClipEntry secret = insertText(QStringLiteral("Password: Hunter2-Correct-Horse"), start.addSecs(30));
+    QVERIFY(readAll(databasePath()).contains("Hunter2-Correct-Horse"));
+    QCOMPARE(call<qint64>([&](auto c, auto d) { store_->deleteEntry(secret.id, c, d); }),
+             ClipboardStore::Result<qint64>(1));
+    // Freed space is overwritten, so the text cannot be read back from the file.
+    const QByteArray file = readAll(databasePath());
+    QVERIFY(!file.contains("Hunter2-Correct-Horse"));
+    QVERIFY(!file.contains("hunter2-correct-horse")); // the folded search text
+    QVERIFY(!QFile::exists(databasePath() + QStringLiteral("-journal")));
 }
 
 void ClipboardStoreTest::aFailedDeleteKeepsRowsAndFiles()
