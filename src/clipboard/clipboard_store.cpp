@@ -243,7 +243,6 @@ bool ClipboardStore::Worker::open()
 
 std::shared_ptr<SQLiteDatabase> ClipboardStore::Worker::openDatabase()
 {
-    database_.reset();
     auto database = SQLiteDatabase::open(databasePath());
     // SQLite creates the file with the umask's modes; the journal copies the
     // database's modes, so this keeps both owner-only.
