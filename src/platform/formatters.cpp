@@ -29,7 +29,7 @@ QString unitText(qint64 count, const char* singular, const char* plural, const Q
 QString byteCount(qint64 bytes, const QLocale& locale)
 {
     if (bytes == 0)
-        return QStringLiteral("Zero KB");
+        return QStringLiteral("0 bytes");
     if (bytes == 1)
         return QStringLiteral("1 byte");
     const double value = static_cast<double>(bytes);

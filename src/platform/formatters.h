@@ -10,7 +10,7 @@
 // numbers follow the locale.
 namespace pindle::Formatters {
 
-// A file size in decimal units with the precision lists use: "Zero KB",
+// A file size in decimal units with the precision lists use: "0 bytes",
 // "1 byte", "532 bytes", "12 KB", "3.4 MB", "1.25 GB", "2.5 TB".
 QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
 

@@ -20,7 +20,7 @@ void FormattersTest::byteCount_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("zero") << qint64(0) << "Zero KB";
+    QTest::newRow("zero") << qint64(0) << "0 bytes";
     QTest::newRow("one") << qint64(1) << "1 byte";
     QTest::newRow("bytes") << qint64(999) << "999 bytes";
     QTest::newRow("kilobytes") << qint64(1000) << "1 KB";
