@@ -7,10 +7,7 @@ namespace pindle {
 
 namespace {
 
-constexpr quint32 ctrl = CarbonKeyCombination::command;
-constexpr quint32 shift = CarbonKeyCombination::shift;
-constexpr quint32 alt = CarbonKeyCombination::option;
-constexpr quint32 super = CarbonKeyCombination::control;
+using namespace ModifierMask;
 
 constexpr quint32 spaceKey = 49;
 constexpr quint32 firstModifierKey = 54;

@@ -18,10 +18,7 @@ using pindle::testing::FakeHotKeyService;
 
 namespace {
 
-constexpr quint32 ctrl = CarbonKeyCombination::command;
-constexpr quint32 shift = CarbonKeyCombination::shift;
-constexpr quint32 alt = CarbonKeyCombination::option;
-constexpr quint32 super = CarbonKeyCombination::control;
+using namespace ModifierMask;
 constexpr quint32 capsLockBit = 0x400;
 
 // What the fake monitor was handed; kept apart from the monitor so that a

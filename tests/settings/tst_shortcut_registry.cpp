@@ -16,10 +16,7 @@ using pindle::testing::FakeHotKeyService;
 
 namespace {
 
-constexpr quint32 ctrl = CarbonKeyCombination::command;
-constexpr quint32 shift = CarbonKeyCombination::shift;
-constexpr quint32 alt = CarbonKeyCombination::option;
-constexpr quint32 super = CarbonKeyCombination::control;
+using namespace ModifierMask;
 
 constexpr quint32 keyA = 0, keyD = 2, keyJ = 38, keyK = 40, keyL = 37, keyM = 46, keyS = 1, keyT = 17, keyV = 9;
 constexpr quint32 keySpace = 49, keyTab = 48, keyEsc = 53, keyBackspace = 51, keyDelete = 117;
