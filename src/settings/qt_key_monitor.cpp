@@ -68,6 +68,7 @@ std::optional<quint32> QtKeyMonitor::keyCode(const QKeyEvent& event)
 void QtKeyMonitor::start(KeyHandler keyHandler, EndHandler endHandler)
 {
     stop();
+    ++generation_;
     keyHandler_ = std::move(keyHandler);
     endHandler_ = std::move(endHandler);
     window_ = QGuiApplication::focusWindow();
@@ -79,13 +80,13 @@ void QtKeyMonitor::start(KeyHandler keyHandler, EndHandler endHandler)
         return;
     observers_.append(connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
         if (focused != window_)
-            ended();
+            endSoon();
     }));
     observers_.append(connect(window_, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
-            ended();
+            endSoon();
     }));
-    observers_.append(connect(window_, &QObject::destroyed, this, &QtKeyMonitor::ended));
+    observers_.append(connect(window_, &QObject::destroyed, this, &QtKeyMonitor::endSoon));
 }
 
 void QtKeyMonitor::stop()
@@ -104,14 +105,22 @@ void QtKeyMonitor::stop()
     endHandler_ = nullptr;
 }
 
-void QtKeyMonitor::ended()
+void QtKeyMonitor::endSoon()
 {
-    if (!running_)
-        return;
-    // The handler usually stops this monitor, which drops the handler itself.
-    const EndHandler handler = endHandler_;
-    if (handler)
-        handler();
+    // A window being closed or destroyed tells us from inside its own
+    // teardown, where the views that follow the recording may be half gone.
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (!running_ || generation != generation_)
+                return;
+            // A copy: the handler usually stops this monitor, which drops the original.
+            const EndHandler handler = endHandler_;
+            if (handler)
+                handler();
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtKeyMonitor::watches(QObject* receiver) const

@@ -20,7 +20,8 @@ namespace pindle {
 // While it runs it also keeps the window's own keyboard shortcuts from
 // firing, so that every combination reaches the handler. Monitoring ends (the
 // end handler is called) when another window, or none, gets the keyboard, or
-// when the watched window is hidden or destroyed.
+// when the watched window is hidden or destroyed; the end handler runs from
+// the event loop right after, never inside a window's own teardown.
 class QtKeyMonitor final : public QObject, public ShortcutKeyMonitoring
 {
     Q_OBJECT
@@ -42,11 +43,12 @@ protected:
 
 private:
     bool watches(QObject* receiver) const;
-    void ended();
+    void endSoon();
 
     KeyHandler keyHandler_;
     EndHandler endHandler_;
     bool running_ = false;
+    int generation_ = 0; // counts starts, so that a late end can't stop a later run
     bool hasWindow_ = false; // a window had the keyboard at the start
     QPointer<QWindow> window_;
     QList<QMetaObject::Connection> observers_;

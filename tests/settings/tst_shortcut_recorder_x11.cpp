@@ -84,6 +84,7 @@ private Q_SLOTS:
     void refusedCombinationsShowWhy();
     void escapeEndsRecordingAndHotKeysWorkAgain();
     void anotherWindowTakingTheKeyboardEndsRecording();
+    void destroyingTheWindowEndsRecording();
 
 private:
     bool type(const QList<uint32_t>& modifiers, uint32_t keysym) { return poster_->postChord(modifiers, keysym); }
@@ -223,6 +224,16 @@ void ShortcutRecorderX11Test::anotherWindowTakingTheKeyboardEndsRecording()
     QTRY_VERIFY(!recorder_->recording());
     QVERIFY(!registry_->isPaused());
 
+    QVERIFY(type({XK_Super_L, XK_Shift_L}, XK_m));
+    QTRY_COMPARE(pressed_, QList<ShortcutAction>{ShortcutAction::timer});
+}
+
+void ShortcutRecorderX11Test::destroyingTheWindowEndsRecording()
+{
+    QVERIFY(startRecording());
+    field_.reset(); // its field follows the recorder until the very end
+    QTRY_VERIFY(!recorder_->recording());
+    QVERIFY(!registry_->isPaused());
     QVERIFY(type({XK_Super_L, XK_Shift_L}, XK_m));
     QTRY_COMPARE(pressed_, QList<ShortcutAction>{ShortcutAction::timer});
 }
