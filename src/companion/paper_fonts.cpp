@@ -1,0 +1,50 @@
+#include "companion/paper_fonts.h"
+
+#include <QFontDatabase>
+
+namespace pindle::PaperFonts {
+
+namespace {
+
+QFont make(const QString& family, qreal size, QFont::Weight weight)
+{
+    ensureLoaded();
+    QFont font(family);
+    // The papers' metrics are logical pixels: whole sizes as pixel sizes; a
+    // half size (12.5) as points at the 96 dots per inch of X11's default.
+    if (qFuzzyCompare(size, qreal(qRound(size))))
+        font.setPixelSize(qMax(1, qRound(size)));
+    else
+        font.setPointSizeF(size * 0.75);
+    font.setWeight(weight);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+} // namespace
+
+bool ensureLoaded()
+{
+    static const bool loaded = [] {
+        const char* files[] = {":/fonts/ComicNeue-Regular.otf", ":/fonts/ComicNeue-Bold.otf",
+                               ":/fonts/Inter-Regular.otf", ":/fonts/Inter-SemiBold.otf", ":/fonts/Inter-Bold.otf"};
+        bool all = true;
+        for (const char* file : files)
+            all = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && all;
+        return all;
+    }();
+    return loaded;
+}
+
+QFont handwriting(qreal size, QFont::Weight weight)
+{
+    return make(handwritingFamily, size, weight);
+}
+
+QFont interface(qreal size, QFont::Weight weight)
+{
+    return make(interfaceFamily, size, weight);
+}
+
+} // namespace pindle::PaperFonts

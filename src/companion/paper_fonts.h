@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// The two type faces of the papers, shipped with the program so that every
+// desktop shows the same: Comic Neue where the papers are hand-written, Inter
+// for symbols, key hints and small print. Sizes are in points of the paper's
+// layout (one point is one logical pixel), so text keeps its size against
+// the drawn metrics on any screen.
+namespace pindle::PaperFonts {
+
+inline const QString handwritingFamily = QStringLiteral("Comic Neue");
+inline const QString interfaceFamily = QStringLiteral("Inter");
+
+// Adds the bundled fonts to the application's font database; later calls do
+// nothing. Answers whether both families are available.
+bool ensureLoaded();
+
+QFont handwriting(qreal size, QFont::Weight weight = QFont::Normal);
+QFont interface(qreal size, QFont::Weight weight = QFont::Normal);
+
+} // namespace pindle::PaperFonts

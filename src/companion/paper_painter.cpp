@@ -1,0 +1,220 @@
+#include "companion/paper_painter.h"
+
+#include "companion/paper_colors.h"
+
+#include <QCache>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace pindle::PaperPainter {
+
+namespace {
+
+// A separable box blur run three times approximates a Gaussian; sigma is
+// taken as half the radius, as soft shadows are usually specified.
+void blurAlpha(QImage& image, qreal radius)
+{
+    const qreal sigma = radius / 2;
+    if (sigma <= 0.1)
+        return;
+    // Box width for three passes (Wells' formula).
+    const int box = qMax(1, int(std::floor(std::sqrt(12 * sigma * sigma / 3 + 1))));
+    const int half = box / 2;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line(size_t(qMax(w, h)));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[size_t(x)] = qAlpha(row[x]);
+            int sum = 0;
+            for (int x = -half - 1; x < half; ++x)
+                sum += (x >= 0 && x < w) ? line[size_t(x)] : 0;
+            for (int x = 0; x < w; ++x) {
+                const int add = x + half;
+                const int drop = x - half - 1;
+                sum += (add < w) ? line[size_t(add)] : 0;
+                sum -= (drop >= 0) ? line[size_t(drop)] : 0;
+                row[x] = qRgba(0, 0, 0, sum / (2 * half + 1));
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                line[size_t(y)] = qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
+            int sum = 0;
+            for (int y = -half - 1; y < half; ++y)
+                sum += (y >= 0 && y < h) ? line[size_t(y)] : 0;
+            for (int y = 0; y < h; ++y) {
+                const int add = y + half;
+                const int drop = y - half - 1;
+                sum += (add < h) ? line[size_t(add)] : 0;
+                sum -= (drop >= 0) ? line[size_t(drop)] : 0;
+                reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(0, 0, 0, sum / (2 * half + 1));
+            }
+        }
+    }
+}
+
+QPainterPath triangle(const QRectF& r)
+{
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+QPainterPath wobblyPaperPath(const QRectF& rect)
+{
+    const QPointF corners[4] = {{rect.left(), rect.top()},
+                                {rect.right(), rect.top() + 1},
+                                {rect.right() - 1, rect.bottom()},
+                                {rect.left() + 1, rect.bottom() - 1}};
+    const QPointF normals[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    QPainterPath path;
+    path.moveTo(corners[0]);
+    for (int i = 0; i < 4; ++i) {
+        const QPointF from = corners[i];
+        const QPointF to = corners[(i + 1) % 4];
+        const qreal phase = 1.3 * i;
+        for (int j = 1; j <= 12; ++j) {
+            const qreal t = j / 12.0;
+            const qreal s = t * M_PI;
+            const qreal wobble = 1.6 * std::sin(3 * s + phase) * std::sin(s);
+            path.lineTo(from + t * (to - from) + wobble * normals[i]);
+        }
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QList<qreal> sheetRuleYs(qreal height, std::optional<int> limit)
+{
+    QList<qreal> ys;
+    if (height - 8 <= 50)
+        return ys;
+    for (qreal y = 50; y < height - 8; y += 26) {
+        if (limit && ys.size() >= *limit)
+            break;
+        ys.append(y);
+    }
+    return ys;
+}
+
+QList<qreal> ruledLineYs(qreal height)
+{
+    QList<qreal> ys;
+    for (int k = 1; height + 0.5 >= 26.0 * k; ++k)
+        ys.append(26.0 * k - 0.5);
+    return ys;
+}
+
+void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& color, qreal radius,
+                 const QPointF& offset)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF bounds = path.boundingRect();
+    const qreal pad = radius * 2 + 2;
+    const QSize pixels = ((bounds.size() + QSizeF(2 * pad, 2 * pad)) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+
+    // Shadows of the same shape and size are drawn again on every repaint:
+    // keep the blurred mask.
+    static QCache<QString, QImage> cache(32);
+    QString shapeKey;
+    {
+        const int count = path.elementCount();
+        shapeKey.reserve(count * 8);
+        for (int i = 0; i < count; ++i) {
+            const auto e = path.elementAt(i);
+            shapeKey += QString::number(e.x - bounds.left(), 'f', 1) + QLatin1Char(',')
+                        + QString::number(e.y - bounds.top(), 'f', 1) + QLatin1Char(';');
+        }
+        shapeKey += QString::number(radius) + QLatin1Char('@') + QString::number(ratio);
+    }
+    QImage* mask = cache.object(shapeKey);
+    if (!mask) {
+        auto* image = new QImage(pixels, QImage::Format_ARGB32);
+        image->fill(Qt::transparent);
+        {
+            QPainter p(image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(ratio, ratio);
+            p.translate(pad - bounds.left(), pad - bounds.top());
+            p.fillPath(path, Qt::black);
+        }
+        blurAlpha(*image, radius * ratio);
+        cache.insert(shapeKey, image);
+        mask = image;
+    }
+    QImage tinted = mask->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), color);
+    }
+    tinted.setDevicePixelRatio(ratio);
+    painter.drawImage(bounds.topLeft() - QPointF(pad, pad) + offset, tinted);
+}
+
+void paintSheet(QPainter& painter, const QRectF& rect, std::optional<int> ruledLineLimit)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = wobblyPaperPath(rect);
+    paintShadow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.22f), 6, {1, 4});
+    painter.fillPath(shape, PaperColors::sheet());
+
+    painter.save();
+    painter.setClipPath(shape);
+    painter.setPen(QPen(PaperColors::rule(), 0.8));
+    for (qreal y : sheetRuleYs(rect.height(), ruledLineLimit))
+        painter.drawLine(QPointF(rect.left() + 6, rect.top() + y), QPointF(rect.right() - 6, rect.top() + y));
+    painter.setPen(QPen(PaperColors::margin(), 1));
+    painter.drawLine(QPointF(rect.left() + 26, rect.top() + 4), QPointF(rect.left() + 26, rect.bottom() - 4));
+    painter.restore();
+
+    QLinearGradient light(rect.topLeft(), rect.bottomRight());
+    light.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.25f));
+    light.setColorAt(0.5, QColor(0, 0, 0, 0));
+    light.setColorAt(1, QColor::fromRgbF(0.6f, 0.4f, 0.2f, 0.08f));
+    painter.fillPath(shape, light);
+
+    QPen edge(QColor::fromRgbF(0.6f, 0.4f, 0.2f, 0.18f), 0.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    edge.setMiterLimit(10);
+    painter.strokePath(shape, edge);
+    painter.restore();
+}
+
+void paintRuledLines(QPainter& painter, const QRectF& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(PaperColors::rule(), 0.8));
+    for (qreal y : ruledLineYs(rect.height()))
+        painter.drawLine(QPointF(rect.left() + 6, rect.top() + y), QPointF(rect.right() - 6, rect.top() + y));
+    painter.restore();
+}
+
+void paintFoldedPaper(QPainter& painter, const QRectF& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = wobblyPaperPath(rect);
+    paintShadow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.2f), 3, {1, 2});
+    painter.fillPath(shape, PaperColors::sheet());
+    const QRectF corner(rect.right() - 22, rect.top(), 22, 22);
+    const QPainterPath fold = triangle(corner);
+    paintShadow(painter, fold, QColor::fromRgbF(0, 0, 0, 0.2f), 1, {-1, 1});
+    painter.fillPath(fold, PaperColors::foldBack());
+    painter.restore();
+}
+
+} // namespace pindle::PaperPainter

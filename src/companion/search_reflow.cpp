@@ -1,0 +1,91 @@
+#include "companion/search_reflow.h"
+
+#include <QApplication>
+
+#include <cmath>
+
+namespace pindle {
+
+namespace {
+
+constexpr qreal response = 0.34;
+constexpr qreal damping = 0.78;
+
+} // namespace
+
+SearchReflow::SearchReflow(QObject* parent) : QObject(parent)
+{
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    animation_.setDuration(durationMs);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        progress_ = springProgress(value.toDouble() * durationMs / 1000.0);
+        Q_EMIT frame();
+    });
+    connect(&animation_, &QVariantAnimation::finished, this, [this] {
+        progress_ = 1;
+        shifts_.clear();
+        arrivals_.clear();
+        Q_EMIT frame();
+    });
+}
+
+bool SearchReflow::reducesMotion() const
+{
+    if (reduceMotion_)
+        return *reduceMotion_;
+    // Desktops that turn animations off tell Qt through its effects switch.
+    return !QApplication::isEffectEnabled(Qt::UI_General);
+}
+
+qreal SearchReflow::springProgress(qreal t)
+{
+    if (t <= 0)
+        return 0;
+    const qreal omega = 2 * M_PI / response;
+    const qreal decay = damping * omega;
+    const qreal omegaD = omega * std::sqrt(1 - damping * damping);
+    return 1 - std::exp(-decay * t) * (std::cos(omegaD * t) + decay / omegaD * std::sin(omegaD * t));
+}
+
+void SearchReflow::reflow(const QHash<QUuid, qreal>& oldTops, const QHash<QUuid, qreal>& newTops)
+{
+    // A reflow that starts while another runs starts from where rows are drawn now.
+    QHash<QUuid, qreal> shifts;
+    QHash<QUuid, bool> arrivals;
+    for (auto it = newTops.cbegin(); it != newTops.cend(); ++it) {
+        const auto old = oldTops.constFind(it.key());
+        if (old == oldTops.cend()) {
+            arrivals.insert(it.key(), true);
+            continue;
+        }
+        const qreal shift = *old + offset(it.key()) - *it;
+        if (!qFuzzyIsNull(shift))
+            shifts.insert(it.key(), shift);
+    }
+    animation_.stop();
+    if (reducesMotion() || (shifts.isEmpty() && arrivals.isEmpty())) {
+        shifts_.clear();
+        arrivals_.clear();
+        progress_ = 1;
+        Q_EMIT frame();
+        return;
+    }
+    shifts_ = std::move(shifts);
+    arrivals_ = std::move(arrivals);
+    progress_ = 0;
+    animation_.start();
+}
+
+qreal SearchReflow::offset(const QUuid& id) const
+{
+    const auto found = shifts_.constFind(id);
+    return found == shifts_.cend() ? 0 : *found * (1 - progress_);
+}
+
+qreal SearchReflow::opacity(const QUuid& id) const
+{
+    return arrivals_.contains(id) ? std::clamp(progress_, 0.0, 1.0) : 1.0;
+}
+
+} // namespace pindle

@@ -1,0 +1,90 @@
+#include "companion/symbol_icons.h"
+
+#include <QCache>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace pindle::SymbolIcons {
+
+namespace {
+
+const QHash<QString, QString>& table()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("paperclip"), QStringLiteral("paperclip")},
+        {QStringLiteral("pin"), QStringLiteral("push-pin")},
+        {QStringLiteral("pin.fill"), QStringLiteral("push-pin-fill")},
+        {QStringLiteral("pin.slash"), QStringLiteral("push-pin-slash")},
+        {QStringLiteral("star"), QStringLiteral("star")},
+        {QStringLiteral("star.fill"), QStringLiteral("star-fill")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("clipboard-text")},
+        {QStringLiteral("arrow.right.doc.on.clipboard"), QStringLiteral("clipboard")},
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("magnifying-glass")},
+        {QStringLiteral("text.alignleft"), QStringLiteral("text-align-left")},
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("photo"), QStringLiteral("image")},
+        {QStringLiteral("pencil"), QStringLiteral("pencil-simple")},
+        {QStringLiteral("chevron.left"), QStringLiteral("caret-left")},
+        {QStringLiteral("xmark"), QStringLiteral("x")},
+        {QStringLiteral("record.circle"), QStringLiteral("record")},
+        {QStringLiteral("pause.circle"), QStringLiteral("pause-circle")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand")},
+        {QStringLiteral("clock"), QStringLiteral("clock")},
+    };
+    return names;
+}
+
+} // namespace
+
+QString resourcePath(const QString& symbol)
+{
+    const auto found = table().constFind(symbol);
+    if (found == table().cend())
+        return {};
+    return QStringLiteral(":/icons/") + *found + QStringLiteral(".svg");
+}
+
+QPixmap pixmap(const QString& symbol, qreal size, const QColor& color, qreal devicePixelRatio)
+{
+    static QCache<QString, QPixmap> cache(400);
+    const QString key = symbol + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
+                        + QString::number(color.rgba64(), 16) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    if (QPixmap* cached = cache.object(key))
+        return *cached;
+    const QString path = resourcePath(symbol);
+    if (path.isEmpty())
+        return {};
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    const int side = qMax(1, qCeil(size * devicePixelRatio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+        // The icons are drawn in one colour: keep their coverage, take ours.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    result.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, new QPixmap(result));
+    return result;
+}
+
+void paint(QPainter& painter, const QString& symbol, const QRectF& rect, qreal size, const QColor& color)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap icon = pixmap(symbol, size, color, ratio);
+    if (icon.isNull())
+        return;
+    const QRectF target(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size);
+    painter.drawPixmap(target, icon, QRectF(icon.rect()));
+}
+
+} // namespace pindle::SymbolIcons
