@@ -1,0 +1,194 @@
+#include "clipboard/clip_list_accessible.h"
+
+#include "clipboard/clip_list_view.h"
+
+#include <QAccessible>
+
+namespace pindle {
+
+namespace {
+
+QString keyOf(const ClipListView::Item& item)
+{
+    return item.kind == ClipListView::Item::Kind::header ? QStringLiteral("h:") + item.title
+                                                          : item.entry.id.toString();
+}
+
+// One header or row of the list.
+class ClipListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    ClipListItemAccessible(ClipListView* list, QString key) : list_(list), key_(std::move(key)) {}
+
+    bool isValid() const override { return list_ && index() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const int i = index();
+        if (i < 0 || t != QAccessible::Name)
+            return {};
+        const ClipListView::Item& item = list_->items()[i];
+        if (item.kind == ClipListView::Item::Kind::header)
+            return item.title + QStringLiteral(", ") + QString::number(item.count);
+        return list_->row(i).accessibilityLabel();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const int i = index();
+        if (i < 0)
+            return {};
+        const QRect local = list_->itemRect(i).toRect();
+        return QRect(list_->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override
+    {
+        const int i = index();
+        if (i >= 0 && list_->items()[i].kind == ClipListView::Item::Kind::header)
+            return QAccessible::Heading;
+        return QAccessible::ListItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const int i = index();
+        if (i < 0)
+            return s;
+        const ClipListView::Item& item = list_->items()[i];
+        if (item.kind == ClipListView::Item::Kind::row) {
+            s.selectable = true;
+            s.selected = list_->snapshot().selectedID == item.entry.id;
+        }
+        const QRectF r = list_->itemRect(i);
+        s.invisible = r.bottom() < 0 || r.top() > list_->viewport()->height();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const int i = index();
+        if (i < 0 || list_->items()[i].kind != ClipListView::Item::Kind::row)
+            return {};
+        return list_->row(i).actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        const QStringList names = actionNames();
+        const int action = int(names.indexOf(name));
+        const int i = index();
+        if (action < 0 || i < 0)
+            return;
+        const ClipRow::Part part = ClipRow::actionPart(action, list_->row(i).state());
+        if (part == ClipRow::Part::row) {
+            const ClipEntry entry = list_->items()[i].entry;
+            Q_EMIT list_->selectRequested(entry.id);
+            Q_EMIT list_->primaryRequested(entry);
+            return;
+        }
+        list_->activate(i, part);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    int index() const
+    {
+        if (!list_)
+            return -1;
+        const auto& items = list_->items();
+        for (int i = 0; i < items.size(); ++i)
+            if (keyOf(items[i]) == key_)
+                return i;
+        return -1;
+    }
+
+    QPointer<ClipListView> list_;
+    QString key_;
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("pindle::ClipListView") && object && object->isWidgetType())
+        return new ClipListAccessible(static_cast<ClipListView*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+ClipListAccessible::ClipListAccessible(ClipListView* list) : QAccessibleWidget(list, QAccessible::List)
+{
+}
+
+ClipListAccessible::~ClipListAccessible()
+{
+    forgetChildren();
+}
+
+void ClipListAccessible::installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+
+ClipListView* ClipListAccessible::list() const
+{
+    return static_cast<ClipListView*>(widget());
+}
+
+void ClipListAccessible::forgetChildren() const
+{
+    for (QAccessible::Id id : std::as_const(children_))
+        QAccessible::deleteAccessibleInterface(id);
+    children_.clear();
+}
+
+int ClipListAccessible::childCount() const
+{
+    return int(list()->items().size());
+}
+
+QAccessibleInterface* ClipListAccessible::child(int index) const
+{
+    const auto& items = list()->items();
+    if (index < 0 || index >= items.size())
+        return nullptr;
+    const QString key = keyOf(items[index]);
+    if (const auto found = children_.constFind(key); found != children_.cend())
+        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*found))
+            return existing;
+    auto* created = new ClipListItemAccessible(list(), key);
+    children_.insert(key, QAccessible::registerAccessibleInterface(created));
+    return created;
+}
+
+int ClipListAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    for (int i = 0; i < childCount(); ++i)
+        if (this->child(i) == child)
+            return i;
+    return -1;
+}
+
+QAccessibleInterface* ClipListAccessible::childAt(int x, int y) const
+{
+    const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < childCount(); ++i)
+        if (list()->itemRect(i).contains(local))
+            return child(i);
+    return nullptr;
+}
+
+} // namespace pindle

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "clipboard/clip_entry.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace pindle {
+
+// What a paper host needs to give a clip back: copy it onto the clipboard,
+// and paste it into the app that was in front when the paper opened. The
+// clipboard's copy-back and paste services stand behind it; tests use a fake.
+class ClipboardReturning
+{
+public:
+    enum class CopyResult { copied, missingPayload, writeFailed, unreadable };
+    enum class PasteResult {
+        pasted,
+        needsAccessibility, // keys cannot be posted in this session (no XTest)
+        noTarget,
+        targetClosed,
+        otherAppInFront,
+        secureInput,
+        keystrokeFailed,
+    };
+
+    virtual ~ClipboardReturning() = default;
+
+    // Copies the entry back; `done` runs on the main thread unless the
+    // context is gone.
+    virtual void copy(const ClipEntry& entry, QObject* context, std::function<void(CopyResult)> done) = 0;
+    // Remembers the app (and window) in front, as the paper opens and before
+    // it takes the keyboard: pastes go there.
+    virtual void rememberTarget() = 0;
+    // Whether a paste into the remembered app would be tried; posts nothing.
+    virtual PasteResult checkPaste() = 0;
+    // Posts the paste keys into the remembered app.
+    virtual PasteResult paste() = 0;
+    // Gives the keyboard back to the remembered window.
+    virtual void handBackKeyboard() = 0;
+};
+
+} // namespace pindle
