@@ -36,6 +36,12 @@ ClipListView::ClipListView(QWidget* parent) : QAbstractScrollArea(parent), reflo
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Clips"));
     verticalScrollBar()->setSingleStep(26);
+    // A thin pencil-grey bar that suits the paper better than the desktop's.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(41, 38, 56, 60); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     connect(reflow_, &SearchReflow::frame, viewport(), qOverload<>(&QWidget::update));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         hovered_ = {};
@@ -167,6 +173,11 @@ void ClipListView::scrollToEntry(const QUuid& id)
     const int index = indexOf(id);
     if (index < 0)
         return;
+    if (!isVisible() || viewport()->height() <= 0) {
+        pendingScroll_ = id;
+        return;
+    }
+    pendingScroll_.reset();
     const Item& item = items_[index];
     QScrollBar* bar = verticalScrollBar();
     const int top = qFloor(item.top);
@@ -181,6 +192,15 @@ void ClipListView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
+    if (pendingScroll_)
+        scrollToEntry(*pendingScroll_);
+}
+
+void ClipListView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (pendingScroll_)
+        scrollToEntry(*pendingScroll_);
 }
 
 void ClipListView::paintHeader(QPainter& painter, const Item& item) const

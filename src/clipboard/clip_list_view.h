@@ -81,6 +81,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -110,6 +111,7 @@ private:
     Hit hovered_;
     SearchReflow* reflow_;
     QSet<QUuid> thumbnailsAsked_;
+    std::optional<QUuid> pendingScroll_; // asked for before the list had its size
 };
 
 } // namespace pindle

@@ -106,7 +106,9 @@ ClipRow::ClipRow(const ClipEntry& entry, State state, qreal width, const QDateTi
                                 {3, Qt::ElideMiddle, false, previewRoom - preview_.size().height()});
         else if (!parts.detail.isEmpty())
             detail_ = PaperText(parts.detail, detailFont, w, {1, Qt::ElideMiddle, false});
-        detailTop_ = preview_.size().height();
+        // The two lines of a link sit tight: the handwriting's descent leaves
+        // room enough.
+        detailTop_ = qMax<qreal>(0, preview_.size().height() - 3);
         break;
     }
     case ClipKind::image:

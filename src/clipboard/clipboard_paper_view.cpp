@@ -271,7 +271,9 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
     hintRow->setFixedHeight(22 + 4);
     auto* hintLayout = new QHBoxLayout(hintRow);
     hintLayout->setContentsMargins(36, 0, 8, 4);
-    auto* hint = new PaperLine(PaperFonts::handwriting(11), PaperColors::ink(0.5), 1.0, false, hintRow);
+    // The key names of a PC keyboard are longer than symbols: the line may
+    // shrink a little to stay whole.
+    auto* hint = new PaperLine(PaperFonts::handwriting(11), PaperColors::ink(0.5), 0.7, false, hintRow);
     hintLayout->addWidget(hint);
     column->addWidget(hintRow);
     hintLine_ = hint;

@@ -78,7 +78,8 @@ PaperHostWindow::PaperHostWindow(Services services, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new PaperSheetView(this);
+    // The sheet rules the lines under the header; the list rules its own rows.
+    sheet_ = new PaperSheetView(this, 2);
     layout->addWidget(sheet_);
     auto* sheetLayout = new QVBoxLayout(sheet_);
     const int m = int(PaperPainter::sheetShadowMargin);
