@@ -8,6 +8,7 @@
 #include "companion/paper_sheet_view.h"
 #include "settings/app_settings.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -179,6 +180,11 @@ void PaperHostWindow::openClipboardHistory()
     show();
     raise();
     activateWindow();
+    // Hidden while it had the keyboard and shown again before the display
+    // said the keyboard left (no window manager to say so), the window is
+    // still the focus window but no longer the active one: make it so.
+    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+        QApplication::setActiveWindow(this);
     paper_->setPresented(true);
 }
 
