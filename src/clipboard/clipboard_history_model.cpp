@@ -143,6 +143,44 @@ void ClipboardHistoryModel::setHasLoaded(bool loaded)
 
 void ClipboardHistoryModel::refresh(std::function<void()> done)
 {
+    if (!loading_) {
+        startLoad({std::move(done)});
+        return;
+    }
+    // The store answers one request at a time, so a new one would only wait
+    // behind the one under way. Keep just the newest: an older waiting one
+    // would be dropped on arrival anyway, as its text or filter is no longer
+    // the model's.
+    if (queued_ && (queued_->query != query_ || queued_->filter != filter_)) {
+        const std::vector<std::function<void()>> stale = std::move(queued_->dones);
+        queued_.reset();
+        for (const auto& finished : stale)
+            if (finished)
+                finished();
+    }
+    if (!queued_)
+        queued_ = QueuedRefresh{query_, filter_, {}};
+    queued_->dones.push_back(std::move(done));
+}
+
+void ClipboardHistoryModel::startLoad(std::vector<std::function<void()>> dones)
+{
+    loading_ = true;
+    load([this, dones = std::move(dones)] {
+        loading_ = false;
+        if (queued_) {
+            std::vector<std::function<void()>> next = std::move(queued_->dones);
+            queued_.reset();
+            startLoad(std::move(next));
+        }
+        for (const auto& finished : dones)
+            if (finished)
+                finished();
+    });
+}
+
+void ClipboardHistoryModel::load(std::function<void()> done)
+{
     const QString query = query_;
     const ClipboardFilter filter = filter_;
 

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <deque>
+#include <vector>
 #include <functional>
 #include <optional>
 
@@ -83,7 +84,8 @@ public:
 
     // Loads the list for the current query and filter. `done` runs once the
     // outcome was applied or dropped. Never fails: a failure ends in
-    // errorMessage.
+    // errorMessage. While a load is under way only the newest further
+    // request waits for its turn; the ones it replaces count as dropped.
     void refresh(std::function<void()> done = {});
 
     // Prepares a new showing of the list: optionally back to all clips, an
@@ -146,6 +148,15 @@ private:
         std::function<void(bool)> done;
     };
 
+    struct QueuedRefresh
+    {
+        QString query;
+        ClipboardFilter filter = ClipboardFilter::all;
+        std::vector<std::function<void()>> dones;
+    };
+
+    void startLoad(std::vector<std::function<void()>> dones);
+    void load(std::function<void()> done);
     void react(ClipboardReaction reaction);
     void setResults(const QList<ClipEntry>& results);
     void setSelectedID(const std::optional<QUuid>& id);
@@ -172,6 +183,8 @@ private:
     std::optional<EmptyState> emptyState_;
 
     bool hasSearchedThisSession_ = false;
+    bool loading_ = false; // a request for the list is with the service
+    std::optional<QueuedRefresh> queued_;
     QSet<QUuid> loadingThumbnails_;
     WaitHandle disarmTask_;
     ThumbnailReader thumbnailReader_;

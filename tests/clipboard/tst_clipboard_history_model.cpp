@@ -81,25 +81,30 @@ void TestClipboardHistoryModel::staleResultIsDropped()
 
     f.model.setQuery("a");
     f.model.setQuery("ab");
-    QCOMPARE(f.service.waitingCalls(), QStringList({"entries:a", "entries:ab"}));
+    // The search for "ab" waits for the one under way.
+    QCOMPARE(f.service.waitingCalls(), QStringList({"entries:a"}));
 
     // The answer for "a" arrives after the query became "ab": it changes nothing.
-    f.service.finishWaiting(0);
+    f.service.finishNext();
     QVERIFY(f.model.results().isEmpty());
     QVERIFY(!f.model.hasLoaded());
     QCOMPARE(loaded.count(), 0);
 
+    QCOMPARE(f.service.waitingCalls(), QStringList({"entries:ab"}));
     f.service.finishNext();
     QCOMPARE(f.previews(), QStringList({"about"}));
     QVERIFY(f.model.hasLoaded());
 
-    // Out of order the other way round: the late "a" after "ab" applied is dropped too.
+    // Typing on while a search runs: only the newest text is searched next.
     f.model.setQuery("a");
     f.model.setQuery("ap");
-    f.service.finishWaiting(1);
-    QCOMPARE(f.previews(), QStringList({"apple"}));
+    f.model.setQuery("app");
+    QCOMPARE(f.service.waitingCalls(), QStringList({"entries:a"}));
+    f.service.finishNext();
+    QCOMPARE(f.service.waitingCalls(), QStringList({"entries:app"}));
     f.service.finishNext();
     QCOMPARE(f.previews(), QStringList({"apple"}));
+    QCOMPARE(f.service.countCalls("entries"), 4);
 }
 
 void TestClipboardHistoryModel::staleFailureLeavesListAlone()
