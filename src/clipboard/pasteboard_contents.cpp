@@ -29,7 +29,7 @@ QString PasteboardContents::decodeText(const QString& type, const QByteArray& by
                 encoding = QStringDecoder::Utf16BE;
             else if (raw.size() >= 2 && raw.at(0) != '\0' && raw.at(1) == '\0')
                 encoding = QStringDecoder::Utf16LE;
-            QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+            QStringDecoder decoder(encoding);
             QString text = decoder(raw);
             if (text.endsWith(QChar(0)))
                 text.chop(1);

@@ -1,0 +1,46 @@
+#include "support/fake_app_tracker.h"
+
+namespace pindle::testing {
+
+ActiveApplication FakeAppTracker::app(const QString& identifier, const QString& name, qint64 processId,
+                                      const QString& wmClass, const QString& wmInstance)
+{
+    ActiveApplication application;
+    application.identifier = identifier;
+    application.name = name;
+    application.processId = processId;
+    application.wmClass = wmClass.isEmpty() ? identifier : wmClass;
+    application.wmInstance = wmInstance.isEmpty() ? application.wmClass.toLower() : wmInstance;
+    return application;
+}
+
+void FakeAppTracker::activate(const ActiveApplication& application)
+{
+    front = application;
+    if (application.isValid() && application.processId != ownProcessId)
+        lastOther = application;
+    if (following)
+        note(application);
+}
+
+void FakeAppTracker::stop()
+{
+    following = false;
+    seen_.clear();
+}
+
+void FakeAppTracker::note(const ActiveApplication& application)
+{
+    if (!application.isValid() || (application.processId != 0 && application.processId == ownProcessId))
+        return;
+    seen_.removeIf([&](const ActiveApplication& other) { return other.identifier == application.identifier; });
+    seen_.append(application);
+}
+
+void FakeAppTracker::keepLatest()
+{
+    if (seen_.size() > 1)
+        seen_.remove(0, seen_.size() - 1);
+}
+
+} // namespace pindle::testing
