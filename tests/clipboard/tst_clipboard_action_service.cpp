@@ -6,25 +6,17 @@
 #include "clipboard/clipboard_monitor.h"
 #include "clipboard/clipboard_service.h"
 #include "clipboard/paste_environment.h"
-#include "platform/user_defaults.h"
-#include "settings/app_settings.h"
 #include "support/await_completion.h"
-#include "support/fake_app_tracker.h"
-#include "support/fake_pasteboard.h"
-#include "support/fake_scheduler.h"
+#include "support/clipboard_service_fixture.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace pindle;
 using namespace std::chrono_literals;
 using pindle::testing::awaitCompletion;
-using pindle::testing::FakeAppTracker;
-using pindle::testing::FakePasteboard;
-using pindle::testing::FakeScheduler;
 using CopyFailure = ClipboardActionService::CopyFailure;
 using CopyResult = std::optional<CopyFailure>;
 
@@ -52,33 +44,17 @@ QByteArray encoded(const char* format)
     return bytes;
 }
 
-struct Fixture
+struct Fixture : pindle::testing::ClipboardServiceFixture
 {
     Fixture()
     {
-        auto ownedPasteboard = std::make_unique<FakePasteboard>();
-        pasteboard = ownedPasteboard.get();
-        service = std::make_unique<ClipboardService>(
-            std::make_unique<ClipboardStore>(folder.filePath("Clipboard"), ClipboardLimits{}, scheduler.wallClock()),
-            std::move(ownedPasteboard), std::make_unique<FakeAppTracker>(), settings, scheduler,
-            scheduler.wallClock());
         actions = std::make_unique<ClipboardActionService>(*service, std::make_unique<NoPasting>());
-        awaitCompletion<bool>([&](QObject*, std::function<void(bool)> done) { service->start([done] { done(true); }); });
+        start();
     }
 
     QUuid record(const ClipPayload& payload)
     {
-        scheduler.advance(1s);
-        const CapturedClip clip{payload, std::nullopt, scheduler.wallNow()};
-        const bool recorded =
-            awaitCompletion<bool>([&](QObject* context, auto done) { service->record(clip, context, done); });
-        return recorded ? entries().first().id : QUuid();
-    }
-
-    QList<ClipEntry> entries()
-    {
-        return *awaitCompletion<ClipboardStore::Result<QList<ClipEntry>>>(
-            [&](QObject* context, auto done) { service->entries({}, ClipboardFilter::all, context, done); });
+        return ClipboardServiceFixture::record(payload, 1s) ? entries().first().id : QUuid();
     }
 
     CopyResult copy(QUuid id)
@@ -94,12 +70,6 @@ struct Fixture
         return types;
     }
 
-    QTemporaryDir folder;
-    FakeScheduler scheduler;
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
-    FakePasteboard* pasteboard = nullptr;
-    std::unique_ptr<ClipboardService> service;
     std::unique_ptr<ClipboardActionService> actions;
 };
 

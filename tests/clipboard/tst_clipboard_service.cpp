@@ -6,23 +6,16 @@
 #include "clipboard/clipboard_monitor.h"
 #include "clipboard/clipboard_service.h"
 #include "clipboard/sqlite_database.h"
-#include "settings/app_settings.h"
-#include "platform/user_defaults.h"
 #include "support/await_completion.h"
-#include "support/fake_app_tracker.h"
-#include "support/fake_pasteboard.h"
-#include "support/fake_scheduler.h"
+#include "support/clipboard_service_fixture.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace pindle;
 using namespace std::chrono_literals;
 using pindle::testing::awaitCompletion;
 using pindle::testing::FakeAppTracker;
-using pindle::testing::FakePasteboard;
-using pindle::testing::FakeScheduler;
 using Status = ClipboardService::Status;
 using StatusKind = ClipboardService::Status::Kind;
 
@@ -31,39 +24,14 @@ Q_DECLARE_METATYPE(pindle::ClipboardService::Status)
 
 namespace {
 
-struct Fixture
+struct Fixture : pindle::testing::ClipboardServiceFixture
 {
-    explicit Fixture(ClipboardLimits limits = {})
+    explicit Fixture(ClipboardLimits limits = {}) : ClipboardServiceFixture(limits)
     {
-        auto ownedStore = std::make_unique<ClipboardStore>(folder.filePath("Clipboard"), limits, scheduler.wallClock());
-        auto ownedPasteboard = std::make_unique<FakePasteboard>();
-        auto ownedApps = std::make_unique<FakeAppTracker>();
-        pasteboard = ownedPasteboard.get();
-        apps = ownedApps.get();
-        service = std::make_unique<ClipboardService>(std::move(ownedStore), std::move(ownedPasteboard),
-                                                     std::move(ownedApps), settings, scheduler, scheduler.wallClock());
         service->setOnCopied([this](const ClipPayload& payload) { copied.append(payload); });
     }
 
-    QString storeFolder() const { return folder.filePath("Clipboard"); }
-
-    void start()
-    {
-        awaitCompletion<bool>([&](QObject*, std::function<void(bool)> done) { service->start([done] { done(true); }); });
-    }
-
-    bool record(const QString& text)
-    {
-        const CapturedClip clip{ClipPayload::text(text), std::nullopt, scheduler.wallNow()};
-        return awaitCompletion<bool>([&](QObject* context, auto done) { service->record(clip, context, done); });
-    }
-
-    QList<ClipEntry> entries(ClipboardFilter filter = ClipboardFilter::all)
-    {
-        auto page = awaitCompletion<ClipboardStore::Result<QList<ClipEntry>>>(
-            [&](QObject* context, auto done) { service->entries({}, filter, context, done); });
-        return page ? *page : QList<ClipEntry>{};
-    }
+    bool record(const QString& text) { return ClipboardServiceFixture::record(ClipPayload::text(text)); }
 
     template <typename Call>
     bool succeeds(Call call)
@@ -71,13 +39,6 @@ struct Fixture
         return bool(awaitCompletion<ClipboardStore::Result<void>>(call));
     }
 
-    QTemporaryDir folder;
-    FakeScheduler scheduler;
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
-    FakePasteboard* pasteboard = nullptr;
-    FakeAppTracker* apps = nullptr;
-    std::unique_ptr<ClipboardService> service;
     QList<ClipPayload> copied;
 };
 
@@ -207,8 +168,7 @@ void ClipboardServiceTest::sameTextTwiceKeepsOneEntry()
     f.start();
     QSignalSpy revisions(f.service.get(), &ClipboardService::revisionChanged);
     QVERIFY(f.record("twice"));
-    f.scheduler.advance(1min);
-    QVERIFY(f.record("twice"));
+    QVERIFY(f.ClipboardServiceFixture::record(ClipPayload::text("twice"), 1min));
     QCOMPARE(revisions.size(), 2);
     const QList<ClipEntry> entries = f.entries();
     QCOMPARE(entries.size(), 1);
