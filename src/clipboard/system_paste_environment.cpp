@@ -87,8 +87,12 @@ SystemPasteEnvironment::~SystemPasteEnvironment() = default;
 
 std::unique_ptr<SystemPasteEnvironment> SystemPasteEnvironment::makeForSystem(FrontmostAppTracking& apps)
 {
-    return std::make_unique<SystemPasteEnvironment>(apps, std::make_unique<XTestKeys>(),
-                                                    QCoreApplication::applicationPid());
+    return std::make_unique<SystemPasteEnvironment>(apps, xtestKeys(), QCoreApplication::applicationPid());
+}
+
+std::unique_ptr<SystemPasteEnvironment::KeyPosting> SystemPasteEnvironment::xtestKeys()
+{
+    return std::make_unique<XTestKeys>();
 }
 
 bool SystemPasteEnvironment::isOwn(const ActiveApplication& application) const

@@ -46,6 +46,8 @@ public:
 
     // Keys through XTest; this process is our own.
     static std::unique_ptr<SystemPasteEnvironment> makeForSystem(FrontmostAppTracking& apps);
+    // Posting through the X server's XTest extension.
+    static std::unique_ptr<KeyPosting> xtestKeys();
 
     std::optional<PasteTarget> frontmostTarget() override;
     std::optional<PasteFailure> checkPaste(const std::optional<PasteTarget>& target) override;

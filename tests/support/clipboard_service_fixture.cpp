@@ -17,9 +17,23 @@ ClipboardServiceFixture::ClipboardServiceFixture(ClipboardLimits limits)
 
 ClipboardServiceFixture::~ClipboardServiceFixture() = default;
 
+void startAndWait(ClipboardService& service)
+{
+    awaitCompletion<bool>([&](QObject*, std::function<void(bool)> done) { service.start([done] { done(true); }); });
+}
+
+QList<ClipEntry> entriesNow(ClipboardService& service, ClipboardFilter filter)
+{
+    using Page = ClipboardStore::Result<QList<ClipEntry>>;
+    const Page page = awaitCompletion<Page>([&](QObject* context, std::function<void(Page)> done) {
+        service.entries({}, filter, context, done);
+    });
+    return page ? *page : QList<ClipEntry>{};
+}
+
 void ClipboardServiceFixture::start()
 {
-    awaitCompletion<bool>([&](QObject*, std::function<void(bool)> done) { service->start([done] { done(true); }); });
+    startAndWait(*service);
 }
 
 bool ClipboardServiceFixture::record(const ClipPayload& payload, std::chrono::milliseconds later)
@@ -32,11 +46,7 @@ bool ClipboardServiceFixture::record(const ClipPayload& payload, std::chrono::mi
 
 QList<ClipEntry> ClipboardServiceFixture::entries(ClipboardFilter filter)
 {
-    using Page = ClipboardStore::Result<QList<ClipEntry>>;
-    const Page page = awaitCompletion<Page>([&](QObject* context, std::function<void(Page)> done) {
-        service->entries({}, filter, context, done);
-    });
-    return page ? *page : QList<ClipEntry>{};
+    return entriesNow(*service, filter);
 }
 
 } // namespace pindle::testing

@@ -13,6 +13,11 @@
 
 namespace pindle::testing {
 
+// Starts the service and runs the event loop until it has started.
+void startAndWait(ClipboardService& service);
+// The first page of the history, waited for; nothing when the store fails.
+QList<ClipEntry> entriesNow(ClipboardService& service, ClipboardFilter filter = ClipboardFilter::all);
+
 // A clipboard service over a real clip store in a temporary folder, with a
 // fake clipboard, fake apps, virtual time and settings in memory. Waiting
 // helpers run the event loop until the store's completions arrive.
