@@ -11,6 +11,7 @@
 #include "clipboard/system_paste_environment.h"
 #include "support/clipboard_service_fixture.h"
 #include "support/fake_window_manager.h"
+#include "support/run_shell.h"
 #include "support/system_clipboard_stack.h"
 
 #include <QtTest>
@@ -28,6 +29,7 @@
 using namespace pindle;
 using pindle::testing::entriesNow;
 using pindle::testing::FakeWindowManager;
+using pindle::testing::runShell;
 using pindle::testing::startAndWait;
 using pindle::testing::SystemClipboardStack;
 using PollResult = ClipboardMonitor::PollResult;
@@ -62,21 +64,6 @@ QByteArray pngBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Runs a shell line and waits for it while this process keeps serving its
-// own clipboard (a reader such as `xclip -o` asks us).
-QByteArray run(const QString& line)
-{
-    QProcess process;
-    process.start("sh", {"-c", line});
-    if (!process.waitForStarted())
-        return {};
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (process.state() != QProcess::NotRunning && elapsed.elapsed() < 10000)
-        QTest::qWait(10);
-    return process.readAllStandardOutput();
 }
 
 bool sawPoll(const QSignalSpy& spy, Kind kind, ClipboardCapture::Skip skip = ClipboardCapture::Skip::unsupported)
@@ -148,7 +135,7 @@ void ClipboardX11Test::copyWithXclipAppearsWithinASecond()
     startAndWait(*stack.service);
     QVERIFY(stack.service->monitor().isRunning());
 
-    run("echo hello | xclip -selection clipboard");
+    runShell("echo hello | xclip -selection clipboard");
     QElapsedTimer elapsed;
     elapsed.start();
     QTRY_VERIFY_WITH_TIMEOUT(stack.service->revision() > 0, 1000);
@@ -215,14 +202,14 @@ void ClipboardX11Test::ignoredAppInFrontIsNotRecorded()
 
     manager.activate(editor);
     QTRY_VERIFY(stack.apps->lastOtherApp() && stack.apps->lastOtherApp()->wmClass == "Gedit");
-    run("printf 'meeting notes' | xclip -selection clipboard");
+    runShell("printf 'meeting notes' | xclip -selection clipboard");
     QTRY_VERIFY_WITH_TIMEOUT(sawPoll(polled, Kind::captured), 5000);
     QList<ClipEntry> entries = entriesNow(*stack.service);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().source->name, std::optional<QString>("Gedit"));
 
     manager.activate(keepass);
-    run("printf 'hunter2' | xclip -selection clipboard");
+    runShell("printf 'hunter2' | xclip -selection clipboard");
     QTRY_VERIFY_WITH_TIMEOUT(sawPoll(polled, Kind::ignoredApp), 5000);
     entries = entriesNow(*stack.service);
     QCOMPARE(entries.size(), 1);
@@ -235,10 +222,10 @@ void ClipboardX11Test::copyingBackIsWhatOthersReadAndNoDuplicate()
     startAndWait(*stack.service);
     QSignalSpy polled(&stack.service->monitor(), &ClipboardMonitor::polled);
 
-    run("printf 'first' | xclip -selection clipboard");
+    runShell("printf 'first' | xclip -selection clipboard");
     QTRY_COMPARE_WITH_TIMEOUT(entriesNow(*stack.service).size(), 1, 5000);
     QTest::qWait(1100); // the two entries' times differ
-    run("printf 'second' | xclip -selection clipboard");
+    runShell("printf 'second' | xclip -selection clipboard");
     QTRY_COMPARE_WITH_TIMEOUT(entriesNow(*stack.service).size(), 2, 5000);
     const ClipEntry first = entriesNow(*stack.service).last();
     QCOMPARE(first.preview, QString("first"));
@@ -249,13 +236,13 @@ void ClipboardX11Test::copyingBackIsWhatOthersReadAndNoDuplicate()
     QTRY_VERIFY(copied.has_value());
     QCOMPARE(*copied, std::nullopt);
 
-    QCOMPARE(run("xclip -o -selection clipboard"), QByteArray("first"));
+    QCOMPARE(runShell("xclip -o -selection clipboard"), QByteArray("first"));
     polled.clear();
     QTRY_VERIFY_WITH_TIMEOUT(sawPoll(polled, Kind::skipped, ClipboardCapture::Skip::selfWritten), 2000);
     const QList<ClipEntry> entries = entriesNow(*stack.service);
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.first().id, first.id);
-    QCOMPARE(run("xclip -o -selection clipboard -t TARGETS").contains("application/x-pindle-restored"), true);
+    QCOMPARE(runShell("xclip -o -selection clipboard -t TARGETS").contains("application/x-pindle-restored"), true);
 }
 
 void ClipboardX11Test::ourOwnContentsAreKnownByTheMarker()
@@ -275,7 +262,7 @@ void ClipboardX11Test::pasteTypesTheEntryIntoTheFieldInFront()
     // This process plays the other app: our own process is named otherwise.
     SystemClipboardStack stack(/*ownProcessId=*/1);
     startAndWait(*stack.service);
-    run("printf 'pasted from history' | xclip -selection clipboard");
+    runShell("printf 'pasted from history' | xclip -selection clipboard");
     QTRY_COMPARE_WITH_TIMEOUT(entriesNow(*stack.service).size(), 1, 5000);
     const QUuid id = entriesNow(*stack.service).first().id;
 
