@@ -1,5 +1,7 @@
 #include "platform/x11_caps_lock.h"
 
+#include "platform/x11_connection.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -14,14 +16,6 @@ namespace pindle {
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    auto* app = qGuiApp;
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // XKB requests are valid only once the client has agreed on the extension's
 // version; asked once per connection.
@@ -47,7 +41,7 @@ bool hasXkb(xcb_connection_t* connection)
 
 bool readX11CapsLock()
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::qtConnection();
     if (!connection || !hasXkb(connection))
         return false;
     xcb_generic_error_t* error = nullptr;
