@@ -195,13 +195,13 @@ void ClipboardX11Test::ignoredAppInFrontIsNotRecorded()
     FakeWindowManager manager;
     const uint32_t editor = manager.window("gedit", "Gedit", {}, 31001);
     const uint32_t keepass = manager.window("keepassxc", "KeePassXC", {}, 31002);
+    // In front before recording starts: whatever was in front then counts.
+    manager.activate(editor);
 
     SystemClipboardStack stack;
+    QTRY_VERIFY(stack.apps->lastOtherApp() && stack.apps->lastOtherApp()->wmClass == "Gedit");
     startAndWait(*stack.service);
     QSignalSpy polled(&stack.service->monitor(), &ClipboardMonitor::polled);
-
-    manager.activate(editor);
-    QTRY_VERIFY(stack.apps->lastOtherApp() && stack.apps->lastOtherApp()->wmClass == "Gedit");
     runShell("printf 'meeting notes' | xclip -selection clipboard");
     QTRY_VERIFY_WITH_TIMEOUT(sawPoll(polled, Kind::captured), 5000);
     QList<ClipEntry> entries = entriesNow(*stack.service);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/x11_connection.h"
+
 #include <QByteArray>
 
 #include <cstdint>
-
-struct xcb_connection_t;
 
 namespace pindle::testing {
 
@@ -15,10 +15,6 @@ namespace pindle::testing {
 class FakeWindowManager
 {
 public:
-    FakeWindowManager();
-    ~FakeWindowManager();
-    FakeWindowManager(const FakeWindowManager&) = delete;
-    FakeWindowManager& operator=(const FakeWindowManager&) = delete;
 
     // A small unmapped window with WM_CLASS, and _GTK_APPLICATION_ID and
     // _NET_WM_PID when given.
@@ -30,10 +26,7 @@ public:
     void activate(uint32_t window);
 
 private:
-    uint32_t atom(const char* name);
-
-    xcb_connection_t* connection_ = nullptr;
-    uint32_t root_ = 0;
+    x11::Connection connection_;
 };
 
 } // namespace pindle::testing
