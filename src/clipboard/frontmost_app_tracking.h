@@ -8,6 +8,32 @@
 
 namespace pindle {
 
+// The apps activated since the list was last shortened, oldest first, each
+// identifier once; invalid apps and our own windows (by process id) are
+// never listed.
+class RecentApps
+{
+public:
+    explicit RecentApps(qint64 ownProcessId) : ownProcessId_(ownProcessId) {}
+
+    qint64 ownProcessId() const { return ownProcessId_; }
+    bool isOwn(const ActiveApplication& application) const
+    {
+        return application.processId != 0 && application.processId == ownProcessId_;
+    }
+
+    // An app listed again moves to the end.
+    void note(const ActiveApplication& application);
+    // Shortens the list to its last entry.
+    void keepLatest();
+    void clear() { apps_.clear(); }
+    const QList<ActiveApplication>& apps() const { return apps_; }
+
+private:
+    qint64 ownProcessId_ = 0;
+    QList<ActiveApplication> apps_;
+};
+
 // Which apps were in front: the clipboard monitor asks which were active
 // since its previous look (to skip copies made in ignored apps and to name
 // where a copy came from), and pasting asks which app to paste into. Apps are

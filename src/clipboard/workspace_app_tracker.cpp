@@ -6,7 +6,7 @@ namespace pindle {
 
 WorkspaceAppTracker::WorkspaceAppTracker(std::unique_ptr<X11ActiveWindowWatcher> watcher, qint64 ownProcessId,
                                          QObject* parent)
-    : QObject(parent), watcher_(std::move(watcher)), ownProcessId_(ownProcessId)
+    : QObject(parent), watcher_(std::move(watcher)), seen_(ownProcessId)
 {
     // The last app in front is followed all the time, also while recording
     // is paused: pasting needs it either way.
@@ -33,11 +33,6 @@ void WorkspaceAppTracker::stop()
     seen_.clear();
 }
 
-bool WorkspaceAppTracker::isOwn(const ActiveApplication& application) const
-{
-    return application.processId != 0 && application.processId == ownProcessId_;
-}
-
 ActiveApplication WorkspaceAppTracker::frontmost()
 {
     if (!watcher_ || !watcher_->isConnected())
@@ -51,16 +46,12 @@ ActiveApplication WorkspaceAppTracker::frontmost()
 
 void WorkspaceAppTracker::note(const ActiveApplication& application)
 {
-    if (!application.isValid() || isOwn(application))
-        return;
-    seen_.removeIf([&](const ActiveApplication& app) { return app.identifier == application.identifier; });
-    seen_.append(application);
+    seen_.note(application);
 }
 
 void WorkspaceAppTracker::keepLatest()
 {
-    if (seen_.size() > 1)
-        seen_.remove(0, seen_.size() - 1);
+    seen_.keepLatest();
 }
 
 std::optional<ActiveApplication> WorkspaceAppTracker::lastOtherApp()
@@ -78,7 +69,7 @@ void WorkspaceAppTracker::activated(const ActiveApplication& application)
 
 void WorkspaceAppTracker::remember(const ActiveApplication& application)
 {
-    if (application.isValid() && !isOwn(application))
+    if (application.isValid() && !seen_.isOwn(application))
         lastOther_ = application;
 }
 

@@ -29,21 +29,19 @@ public:
 
     ActiveApplication frontmost() override;
     void note(const ActiveApplication& application) override;
-    const QList<ActiveApplication>& seen() const override { return seen_; }
+    const QList<ActiveApplication>& seen() const override { return seen_.apps(); }
     void keepLatest() override;
     std::optional<ActiveApplication> lastOtherApp() override;
 
-    qint64 ownProcessId() const { return ownProcessId_; }
-    bool isOwn(const ActiveApplication& application) const;
+    qint64 ownProcessId() const { return seen_.ownProcessId(); }
 
 private:
     void activated(const ActiveApplication& application);
     void remember(const ActiveApplication& application);
 
     std::unique_ptr<X11ActiveWindowWatcher> watcher_;
-    qint64 ownProcessId_ = 0;
     bool observing_ = false;
-    QList<ActiveApplication> seen_;
+    RecentApps seen_;
     std::optional<ActiveApplication> lastOther_;
 };
 

@@ -17,7 +17,7 @@ ActiveApplication FakeAppTracker::app(const QString& identifier, const QString& 
 void FakeAppTracker::activate(const ActiveApplication& application)
 {
     front = application;
-    if (application.isValid() && application.processId != ownProcessId)
+    if (application.isValid() && !seen_.isOwn(application))
         lastOther = application;
     if (following)
         note(application);
@@ -27,20 +27,6 @@ void FakeAppTracker::stop()
 {
     following = false;
     seen_.clear();
-}
-
-void FakeAppTracker::note(const ActiveApplication& application)
-{
-    if (!application.isValid() || (application.processId != 0 && application.processId == ownProcessId))
-        return;
-    seen_.removeIf([&](const ActiveApplication& other) { return other.identifier == application.identifier; });
-    seen_.append(application);
-}
-
-void FakeAppTracker::keepLatest()
-{
-    if (seen_.size() > 1)
-        seen_.remove(0, seen_.size() - 1);
 }
 
 } // namespace pindle::testing

@@ -4,9 +4,8 @@
 
 namespace pindle::testing {
 
-// Apps in front as the test says. Follows the tracker's rules for seen():
-// invalid apps and our own (ownProcessId) are never listed, an app listed
-// again moves to the end.
+// Apps in front as the test says; seen() follows the tracker's rules, with
+// ownProcessId as our own.
 class FakeAppTracker final : public FrontmostAppTracking
 {
 public:
@@ -21,18 +20,18 @@ public:
     void start() override { following = true; }
     void stop() override;
     ActiveApplication frontmost() override { return front; }
-    void note(const ActiveApplication& application) override;
-    const QList<ActiveApplication>& seen() const override { return seen_; }
-    void keepLatest() override;
+    void note(const ActiveApplication& application) override { seen_.note(application); }
+    const QList<ActiveApplication>& seen() const override { return seen_.apps(); }
+    void keepLatest() override { seen_.keepLatest(); }
     std::optional<ActiveApplication> lastOtherApp() override { return lastOther; }
 
-    qint64 ownProcessId = 4242;
+    static constexpr qint64 ownProcessId = 4242;
     bool following = false;
     ActiveApplication front;
     std::optional<ActiveApplication> lastOther;
 
 private:
-    QList<ActiveApplication> seen_;
+    RecentApps seen_{ownProcessId};
 };
 
 } // namespace pindle::testing
