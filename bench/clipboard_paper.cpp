@@ -18,6 +18,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_paper_view.h"
+#include "clipboard/clipboard_service.h"
 #include "clipboard/clipboard_store.h"
 #include "companion/paper_search_field.h"
 #include "platform/scheduler.h"
@@ -37,7 +38,9 @@ using namespace pindle;
 
 namespace {
 
-// The history as the clipboard service serves it: one page of 500 from the store.
+// The history as the clipboard service serves it: one page of 500 from the
+// store. The service itself is not used: it would apply the retention limits
+// when it starts and cut the filled history down to a few hundred clips.
 class StoreHistory final : public ClipboardHistorySource
 {
 public:
@@ -78,7 +81,7 @@ public:
                 done({});
         });
     }
-    ClipboardStatus status() const override { return ClipboardStatus::of(ClipboardStatus::Kind::recording); }
+    ClipboardService::Status status() const override { return ClipboardService::Status::of(ClipboardService::Status::Kind::recording); }
     std::optional<QString> notice() const override { return std::nullopt; }
     qint64 revision() const override { return 0; }
 

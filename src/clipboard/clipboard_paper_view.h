@@ -1,7 +1,6 @@
 #pragma once
 
 #include "clipboard/clipboard_paper_actions.h"
-#include "clipboard/clipboard_status.h"
 #include "platform/scheduler.h"
 
 #include <QWidget>

@@ -1,0 +1,87 @@
+#include "companion/system_clipboard_returning.h"
+
+#include "clipboard/clipboard_action_service.h"
+#include "clipboard/clipboard_service.h"
+#include "clipboard/frontmost_app_tracking.h"
+
+namespace pindle {
+
+SystemClipboardReturning::SystemClipboardReturning(ClipboardActionService& actions, qint64 ownProcessId)
+    : actions_(actions), ownProcessId_(ownProcessId)
+{
+}
+
+SystemClipboardReturning::~SystemClipboardReturning() = default;
+
+ClipboardReturning::PasteResult SystemClipboardReturning::resultOf(const std::optional<PasteFailure>& failure)
+{
+    if (!failure)
+        return PasteResult::pasted;
+    switch (*failure) {
+    case PasteFailure::needsAccessibility:
+        return PasteResult::needsAccessibility;
+    case PasteFailure::noTarget:
+        return PasteResult::noTarget;
+    case PasteFailure::targetClosed:
+        return PasteResult::targetClosed;
+    case PasteFailure::otherAppInFront:
+        return PasteResult::otherAppInFront;
+    case PasteFailure::secureInput:
+        return PasteResult::secureInput;
+    case PasteFailure::keystrokeFailed:
+        return PasteResult::keystrokeFailed;
+    }
+    return PasteResult::keystrokeFailed;
+}
+
+void SystemClipboardReturning::copy(const ClipEntry& entry, QObject* context, std::function<void(CopyResult)> done)
+{
+    actions_.copy(entry.id, context, [done = std::move(done)](std::optional<ClipboardActionService::CopyFailure> failure) {
+        if (!failure) {
+            done(CopyResult::copied);
+            return;
+        }
+        switch (*failure) {
+        case ClipboardActionService::CopyFailure::missingPayload:
+            done(CopyResult::missingPayload);
+            break;
+        case ClipboardActionService::CopyFailure::writeFailed:
+            done(CopyResult::writeFailed);
+            break;
+        case ClipboardActionService::CopyFailure::unreadable:
+            done(CopyResult::unreadable);
+            break;
+        }
+    });
+}
+
+void SystemClipboardReturning::rememberTarget()
+{
+    target_ = actions_.environment().frontmostTarget();
+    focus_.remember();
+}
+
+ClipboardReturning::PasteResult SystemClipboardReturning::checkPaste()
+{
+    const std::optional<PasteFailure> failure = actions_.environment().checkPaste(target_);
+    // The paper itself has the keyboard while it asks; it gives the keyboard
+    // back before the keys go, and the paste checks the app in front again.
+    if (failure == PasteFailure::otherAppInFront) {
+        const ActiveApplication front = actions_.service().apps().frontmost();
+        if (front.processId == ownProcessId_ || !front.isValid())
+            return PasteResult::pasted;
+    }
+    return resultOf(failure);
+}
+
+ClipboardReturning::PasteResult SystemClipboardReturning::paste()
+{
+    return resultOf(actions_.environment().paste(target_));
+}
+
+void SystemClipboardReturning::handBackKeyboard()
+{
+    focus_.handBack();
+}
+
+} // namespace pindle
