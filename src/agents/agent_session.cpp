@@ -1,32 +1,72 @@
 #include "agents/agent_session.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 namespace pindle {
 
 AgentStep::Kind AgentStep::kindFromToolName(const QString& toolName)
 {
-    using Names = std::initializer_list<const char*>;
-    static const std::array<std::pair<Kind, Names>, 8> table{{
-        {Kind::read, {"read", "notebookread", "view_image", "read_file", "view_file"}},
-        {Kind::edit,
-         {"edit", "multiedit", "notebookedit", "apply_patch", "str_replace", "edit_file", "replace_file_content",
-          "multi_replace_file_content"}},
-        {Kind::write, {"write", "write_file", "create_file", "write_to_file"}},
-        {Kind::command,
-         {"bash", "shell", "local_shell", "exec", "exec_command", "unified_exec", "bashoutput", "killshell",
-          "killbash", "run_command"}},
-        {Kind::search, {"grep", "glob", "ls", "search", "find", "list_dir", "grep_search", "find_by_name"}},
-        {Kind::fetch, {"webfetch", "websearch", "web_search", "web_fetch", "search_web", "read_url_content"}},
-        {Kind::task, {"task", "agent", "spawn_agent", "invoke_subagent"}},
-        {Kind::question, {"askuserquestion", "request_user_input", "request_user_input_async", "ask_question"}},
-    }};
+    // The tool names of all four agents, lower-cased.
+    struct Entry
+    {
+        const char* name;
+        Kind kind;
+    };
+    static constexpr Entry table[] = {
+        {"read", Kind::read},
+        {"notebookread", Kind::read},
+        {"view_image", Kind::read},
+        {"read_file", Kind::read},
+        {"view_file", Kind::read},
+        {"edit", Kind::edit},
+        {"multiedit", Kind::edit},
+        {"notebookedit", Kind::edit},
+        {"apply_patch", Kind::edit},
+        {"str_replace", Kind::edit},
+        {"edit_file", Kind::edit},
+        {"replace_file_content", Kind::edit},
+        {"multi_replace_file_content", Kind::edit},
+        {"write", Kind::write},
+        {"write_file", Kind::write},
+        {"create_file", Kind::write},
+        {"write_to_file", Kind::write},
+        {"bash", Kind::command},
+        {"shell", Kind::command},
+        {"local_shell", Kind::command},
+        {"exec", Kind::command},
+        {"exec_command", Kind::command},
+        {"unified_exec", Kind::command},
+        {"bashoutput", Kind::command},
+        {"killshell", Kind::command},
+        {"killbash", Kind::command},
+        {"run_command", Kind::command},
+        {"grep", Kind::search},
+        {"glob", Kind::search},
+        {"ls", Kind::search},
+        {"search", Kind::search},
+        {"find", Kind::search},
+        {"list_dir", Kind::search},
+        {"grep_search", Kind::search},
+        {"find_by_name", Kind::search},
+        {"webfetch", Kind::fetch},
+        {"websearch", Kind::fetch},
+        {"web_search", Kind::fetch},
+        {"web_fetch", Kind::fetch},
+        {"search_web", Kind::fetch},
+        {"read_url_content", Kind::fetch},
+        {"task", Kind::task},
+        {"agent", Kind::task},
+        {"spawn_agent", Kind::task},
+        {"invoke_subagent", Kind::task},
+        {"askuserquestion", Kind::question},
+        {"request_user_input", Kind::question},
+        {"request_user_input_async", Kind::question},
+        {"ask_question", Kind::question},
+    };
     const QString name = toolName.toLower();
-    for (const auto& [kind, names] : table) {
-        if (std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); }))
-            return kind;
+    for (const Entry& entry : table) {
+        if (name == QLatin1String(entry.name))
+            return entry.kind;
     }
     return Kind::other;
 }

@@ -51,7 +51,7 @@ MenuBarMenu::MenuBarMenu(AppDelegate& delegate, QObject* parent) : QObject(paren
 QList<MenuBarRow> MenuBarMenu::rows(const MenuBarState& state)
 {
     QList<MenuBarRow> rows;
-    const MenuBarRow separator{};
+    const MenuBarRow separator{MenuBarEntry::separator, MenuBarRow::Kind::separator, {}, MenuBarCommand::none, false, {}};
 
     const bool awake = state.companion != CompanionState::sleeping
                        && state.companion != CompanionState::returningToSleep;
@@ -145,8 +145,10 @@ MenuBarState MenuBarMenu::state() const
 void MenuBarMenu::fill(QMenu& menu)
 {
     menu.clear();
-    auto add = [this](QMenu& into, const MenuBarRow& row) {
-        QAction* action = into.addAction(row.title);
+    // A lone "&" would mark a mnemonic ("Welcome & Help…").
+    auto text = [](QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    auto add = [this, text](QMenu& into, const MenuBarRow& row) {
+        QAction* action = into.addAction(text(row.title));
         if (row.kind == MenuBarRow::Kind::toggle) {
             action->setCheckable(true);
             action->setChecked(row.checked);
@@ -159,7 +161,7 @@ void MenuBarMenu::fill(QMenu& menu)
             menu.addSeparator();
             break;
         case MenuBarRow::Kind::submenu: {
-            QMenu* submenu = menu.addMenu(row.title);
+            QMenu* submenu = menu.addMenu(text(row.title));
             for (const MenuBarRow& child : row.children)
                 add(*submenu, child);
             break;

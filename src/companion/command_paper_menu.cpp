@@ -28,7 +28,8 @@ void CommandPaperMenu::fill(const QString& query, bool choicesOf)
                                               ? commands_.choiceDescriptors(CommandID(query))
                                               : CommandRegistry::search(query, commands_.descriptors());
     for (const CommandDescriptor& descriptor : rows) {
-        QAction* action = menu_->addAction(descriptor.title);
+        QString title = descriptor.title;
+        QAction* action = menu_->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setToolTip(descriptor.subtitle);
         action->setCheckable(descriptor.isOn);
         action->setChecked(descriptor.isOn);
