@@ -209,6 +209,10 @@ void AppCoordinator::wire()
     connect(capsLock_.get(), &CapsLockMonitor::changed, this,
             weakly([](AppCoordinator& self, bool on) { self.capsLockChanged(on); }));
 
+    // Agents leave or join the live indicator when the setting changes.
+    connect(settings_.get(), &AppSettings::agentsAtNotchChanged, this,
+            weakly([](AppCoordinator& self) { self.refreshLiveActivity(); }));
+
     // The keep-awake tile follows the service, also when the system answers
     // late (whether there is a lid).
     for (auto signal : {&KeepAwake::isOnChanged, &KeepAwake::holdsLidChanged, &KeepAwake::hasLidChanged})

@@ -7,11 +7,10 @@
 #include "app/app_coordinator.h"
 #include "companion/companion_controller.h"
 #include "platform/alert_sound_playing.h"
-#include "platform/network_path_monitoring.h"
 #include "platform/power_inhibiting.h"
-#include "platform/speed_test_measuring.h"
 #include "platform/user_defaults.h"
 #include "support/fake_scheduler.h"
+#include "support/fake_system_tools.h"
 
 #include <QStringList>
 
@@ -39,29 +38,6 @@ public:
 
 private:
     Token token = 0;
-};
-
-// Keeps the callback, so the test decides when a measurement ends.
-class HeldMeasuring final : public SpeedTestMeasuring
-{
-public:
-    std::function<void(SpeedTestToolOutput)> done;
-    int started = 0;
-    void measure(std::function<void(SpeedTestToolOutput)> callback) override
-    {
-        ++started;
-        done = std::move(callback);
-    }
-};
-
-class FakePathMonitor final : public NetworkPathMonitoring
-{
-public:
-    explicit FakePathMonitor(std::function<void(bool)>* report) : report_(report) {}
-    void start(std::function<void(bool)> report) override { *report_ = std::move(report); }
-
-private:
-    std::function<void(bool)>* report_;
 };
 
 class RecordingSounds final : public AlertSoundPlaying
