@@ -16,7 +16,8 @@ namespace {
 
 xcb_connection_t* x11Connection()
 {
-    auto* app = qGuiApp;
+    // qGuiApp casts blindly: a program with only a QCoreApplication has none.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return nullptr;
     auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();

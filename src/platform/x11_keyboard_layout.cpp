@@ -58,9 +58,12 @@ QString keysymText(xkb_keysym_t keysym)
 
 xcb_connection_t* x11Connection()
 {
-    if (!qGuiApp)
+    // A program without a GUI has a QCoreApplication, which qGuiApp would
+    // wrongly take for a QGuiApplication.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
         return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
 

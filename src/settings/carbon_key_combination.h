@@ -30,6 +30,15 @@ struct CarbonKeyCombination
     static Qt::KeyboardModifiers qtModifiers(quint32 mask);
 };
 
+// The mask bits named by the keys they stand for on Linux, for code and tables
+// that read better that way.
+namespace ModifierMask {
+inline constexpr quint32 ctrl = CarbonKeyCombination::command;
+inline constexpr quint32 shift = CarbonKeyCombination::shift;
+inline constexpr quint32 alt = CarbonKeyCombination::option;
+inline constexpr quint32 super = CarbonKeyCombination::control;
+} // namespace ModifierMask
+
 inline size_t qHash(const CarbonKeyCombination& combination, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, combination.keyCode, combination.modifiers);

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "clipboard/captured_clip.h"
+#include "clipboard/clip_entry.h"
+#include "clipboard/clip_kind.h"
+#include "clipboard/clip_payload.h"
+#include "platform/clock.h"
+#include "platform/result.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace pindle {
+
+class SerialExecutor;
+
+// Size limits of what is recorded, and the thumbnail size.
+struct ClipboardLimits
+{
+    qint64 maxTextBytes = 2'000'000;   // UTF-8 bytes; links have no limit
+    qint64 maxImageBytes = 25'000'000; // image bytes
+    int thumbnailPixelSize = 240;      // longest side of a thumbnail
+
+    bool operator==(const ClipboardLimits&) const = default;
+};
+
+// Why a store operation failed.
+struct ClipboardStoreError
+{
+    enum class Code {
+        newerSchema,       // the history was written by a newer Pindle (see version)
+        storage,           // the disk or the database failed (see text)
+        notOpen,           // the store is not open
+        textTooLarge,      // a text above maxTextBytes
+        imageTooLarge,     // an image above maxImageBytes
+        unreadableImage,   // image bytes that cannot be decoded or thumbnailed
+        entryNotFound,     // no entry has that id
+        missingPayload,    // the entry's text or image file is gone
+        unreadablePayload, // the image file is there but cannot be read now
+    };
+
+    Code code = Code::storage;
+    qint64 version = 0; // for newerSchema
+    QString text;       // for storage
+
+    static ClipboardStoreError make(Code code) { return {code, 0, {}}; }
+    static ClipboardStoreError newerSchema(qint64 version) { return {Code::newerSchema, version, {}}; }
+    static ClipboardStoreError storage(QString text) { return {Code::storage, 0, std::move(text)}; }
+
+    // The case and its value, as logs show it: notOpen, newerSchema(version: 3),
+    // storage(text: "SQLite error 13: database or disk is full").
+    QString description() const;
+
+    bool operator==(const ClipboardStoreError&) const = default;
+};
+
+// The clipboard history on disk: "history.sqlite" and a "payloads" folder of
+// image files and their thumbnails, in one owner-only folder.
+//
+// Every operation runs on the store's own worker thread, one at a time and in
+// the order called; its completion is called on the main thread, unless the
+// context object given with the call has been destroyed by then. Call every
+// method from the main thread.
+class ClipboardStore
+{
+public:
+    template <typename T>
+    using Result = pindle::Result<T, ClipboardStoreError>;
+    template <typename T>
+    using Completion = std::function<void(Result<T>)>;
+
+    // What recording a clip did: a new row, or the existing row with the same
+    // kind and content moved to the top.
+    struct InsertOutcome
+    {
+        enum class Kind { inserted, bumped };
+        Kind kind = Kind::inserted;
+        ClipEntry entry;
+
+        bool operator==(const InsertOutcome&) const = default;
+    };
+
+    struct Thumbnail
+    {
+        int width = 0;  // of the image, not of the thumbnail
+        int height = 0;
+        QByteArray png; // longest side at most the requested size
+    };
+
+    // "Clipboard" in Pindle's data folder.
+    static QString defaultDirectory();
+
+    // A closed store; nothing on disk is touched until open(). The clock
+    // names the folder that a damaged history is moved to.
+    explicit ClipboardStore(QString directory, ClipboardLimits limits = {}, Clock clock = systemClock());
+    ~ClipboardStore();
+
+    ClipboardStore(const ClipboardStore&) = delete;
+    ClipboardStore& operator=(const ClipboardStore&) = delete;
+
+    const QString& directory() const { return directory_; }
+    const ClipboardLimits& limits() const { return limits_; }
+
+    // Opens the history, creating or upgrading it. Answers true when the
+    // database was damaged and a fresh one was started (the damaged files are
+    // kept in a time-stamped folder beside it), false otherwise and when the
+    // store was already open. A history from a newer Pindle is refused with
+    // newerSchema and left untouched.
+    void open(QObject* context, Completion<bool> done);
+
+    // Records a clip, or moves the entry with the same kind and content to the
+    // top (its pin, star, preview and first source stay).
+    void insert(CapturedClip clip, QObject* context, Completion<InsertOutcome> done);
+
+    // Up to `limit` entries, pinned ones first, then the most recently used.
+    // The query is matched, folded, anywhere in the entry's search text (its
+    // first 20,000 characters and its app's name); a blank query lists all.
+    void page(QString query, std::optional<ClipKind> kind, bool favoritesOnly, int limit, QObject* context,
+              Completion<QList<ClipEntry>> done);
+
+    void count(QObject* context, Completion<qint64> done);
+
+    // The stored text, link or image. missingPayload when the text or file is
+    // gone; unreadablePayload when the file is there but cannot be read.
+    void loadPayload(QUuid id, QObject* context, Completion<ClipPayload> done);
+
+    // Where an image entry's thumbnail is; none for other kinds. Touches
+    // neither the database nor the disk, so the file may be missing.
+    std::optional<QUrl> thumbnailURL(const ClipEntry& entry) const;
+
+    // An id that no entry has changes nothing and is no error.
+    void setPinned(QUuid id, bool pinned, QObject* context, Completion<void> done);
+    void setFavorite(QUuid id, bool favorite, QObject* context, Completion<void> done);
+    void touch(QUuid id, QDateTime date, QObject* context, Completion<void> done);
+
+    // Deletions answer how many entries went; files go after the rows.
+    void deleteEntry(QUuid id, QObject* context, Completion<qint64> done);
+    // Every entry that is neither pinned nor a favourite.
+    void deleteUnpinned(QObject* context, Completion<qint64> done);
+    // Everything, pinned and favourites included, then compacts the file.
+    void clearAll(QObject* context, Completion<qint64> done);
+
+    // Retention. Pinned and favourite entries always stay and do not count.
+    // First the entries last used before now - maxAgeSeconds go (when an age
+    // is given), then all but the maxItems most recently used of the rest.
+    // maxItems is one of 25, 50, 100, 200 or 500; any other value counts as 100.
+    void prune(int maxItems, std::optional<qint64> maxAgeSeconds, QDateTime now, QObject* context,
+               Completion<qint64> done);
+
+    // Decodes the image (within Qt's allocation limit) and makes a PNG
+    // thumbnail; none when the bytes are no image Qt can read.
+    static std::optional<Thumbnail> makeThumbnail(const QByteArray& data, int maxPixelSize);
+    // The file extension for a clipboard image type (MIME type), from a fixed
+    // table; "img" for any other type.
+    static QString fileExtension(const QString& imageType);
+    // Whether a payload file name read back from the database has the only
+    // form the store writes: an upper-case UUID, a dot and a short extension.
+    static bool isValidPayloadName(const QString& name);
+
+    // Blocks until every operation called so far has run (their completions
+    // still arrive through the event loop). For shutdown and benchmarks.
+    void waitForIdle();
+
+private:
+    class Worker;
+    template <typename T>
+    void run(QObject* context, std::function<T(Worker&)> operation, Completion<T> done);
+
+    QString directory_;
+    ClipboardLimits limits_;
+    std::shared_ptr<Worker> worker_;
+    std::unique_ptr<SerialExecutor> executor_; // last: stops before the worker goes
+};
+
+} // namespace pindle

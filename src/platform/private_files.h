@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Files and folders that only the user may read: clipboard payloads, notes,
+// anything copied or written by the user that other accounts must not see.
+namespace pindle::PrivateFiles {
+
+// Creates the folder and any missing parents with mode 0700, and tightens an
+// existing folder to 0700. False when a folder could not be created or an
+// existing one belongs to someone else (and so cannot be tightened).
+bool ensureFolder(const QString& path);
+
+// Writes the bytes to the file atomically, as a complete file or none, with
+// mode 0600 from the moment the file exists. A file of that name is replaced.
+// On failure the reason (errno text) is returned.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& data);
+
+// Reading a file, telling "there is no such file" apart from every other
+// failure (permissions, I/O, a symbolic link where a file should be).
+enum class ReadStatus { ok, missing, failed };
+struct ReadResult
+{
+    ReadStatus status = ReadStatus::failed;
+    QByteArray data;
+};
+// Never follows a symbolic link in the last path component. Files above
+// maxBytes count as failed.
+ReadResult read(const QString& path, qint64 maxBytes);
+
+} // namespace pindle::PrivateFiles

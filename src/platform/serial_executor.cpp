@@ -1,0 +1,95 @@
+#include "platform/serial_executor.h"
+
+#include <QDebug>
+#include <QMetaObject>
+
+#include <exception>
+
+#include <pthread.h>
+
+namespace pindle {
+
+SerialExecutor::SerialExecutor(const char* threadName)
+    : mailbox_(new QObject)
+{
+    worker_ = std::thread([this] { run(); });
+    // Linux limits thread names to 15 characters.
+    char name[16] = {};
+    qstrncpy(name, threadName, sizeof name);
+    pthread_setname_np(worker_.native_handle(), name);
+}
+
+SerialExecutor::~SerialExecutor()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        dropped.swap(jobs_);
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    // Deleting the mailbox discards the completions still queued for it.
+    delete mailbox_;
+    dropped.clear();
+}
+
+void SerialExecutor::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void SerialExecutor::deliver(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(mailbox_, std::move(call), Qt::QueuedConnection);
+}
+
+void SerialExecutor::waitForIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !busy_); });
+}
+
+bool SerialExecutor::isWorkerThread() const
+{
+    return std::this_thread::get_id() == worker_.get_id();
+}
+
+void SerialExecutor::run()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                break;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+        }
+        try {
+            job();
+        } catch (const std::exception& error) {
+            qWarning("A background job failed: %s", error.what());
+        } catch (...) {
+            qWarning("A background job failed with an unknown error.");
+        }
+        job = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+        }
+        idle_.notify_all();
+    }
+    idle_.notify_all();
+}
+
+} // namespace pindle

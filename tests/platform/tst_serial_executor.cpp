@@ -1,0 +1,132 @@
+#include "platform/serial_executor.h"
+#include "support/await_completion.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace pindle;
+using pindle::testing::awaitCompletion;
+
+class SerialExecutorTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void jobsRunOneAtATimeInOrderOffTheMainThread();
+    void completionIsDroppedWhenItsContextIsGone();
+    void destroyingTheExecutorDropsPendingWorkAndCompletions();
+    void aThrowingJobDoesNotStopTheWorker();
+};
+
+void SerialExecutorTest::jobsRunOneAtATimeInOrderOffTheMainThread()
+{
+    SerialExecutor executor("test-serial");
+    QObject context;
+    std::vector<int> order; // touched only on the worker, read after it is idle
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<int> completions;
+    std::vector<bool> completedOnMain;
+    QThread* const mainThread = QThread::currentThread();
+
+    for (int i = 0; i < 50; ++i) {
+        executor.submit<int>(
+            &context,
+            [&, i] {
+                if (running.fetch_add(1) != 0)
+                    overlapped = true;
+                order.push_back(i);
+                const bool offMain = QThread::currentThread() != mainThread && executor.isWorkerThread();
+                running.fetch_sub(1);
+                return offMain ? i : -1;
+            },
+            [&](int value) {
+                completions.push_back(value);
+                completedOnMain.push_back(QThread::currentThread() == mainThread);
+            });
+    }
+    QTRY_COMPARE(completions.size(), size_t(50));
+    QVERIFY(!overlapped);
+    for (int i = 0; i < 50; ++i) {
+        QCOMPARE(order[i], i);
+        QCOMPARE(completions[i], i); // every job ran on the worker
+        QVERIFY(completedOnMain[i]);
+    }
+}
+
+void SerialExecutorTest::completionIsDroppedWhenItsContextIsGone()
+{
+    SerialExecutor executor;
+    auto doomed = std::make_unique<QObject>();
+    bool doomedCalled = false;
+    std::atomic<bool> release{false};
+    // The job waits until the context is gone, so its result always arrives late.
+    executor.submit<int>(
+        doomed.get(),
+        [&] {
+            while (!release)
+                QThread::yieldCurrentThread();
+            return 1;
+        },
+        [&](int) { doomedCalled = true; });
+    doomed.reset();
+    release = true;
+
+    // A later job with a living context still completes, and completions are
+    // delivered in order, so by then the dropped one would have run.
+    const int later = awaitCompletion<int>(
+        [&](QObject* context, std::function<void(int)> done) { executor.submit<int>(context, [] { return 2; }, done); });
+    QCOMPARE(later, 2);
+    QVERIFY(!doomedCalled);
+}
+
+void SerialExecutorTest::destroyingTheExecutorDropsPendingWorkAndCompletions()
+{
+    QObject context;
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> firstFinished{false};
+    std::atomic<int> ran{0};
+    int completed = 0;
+    {
+        SerialExecutor executor;
+        executor.submit<int>(
+            &context,
+            [&] {
+                started = true;
+                while (!release)
+                    QThread::yieldCurrentThread();
+                firstFinished = true;
+                return 0;
+            },
+            [&](int) { ++completed; });
+        for (int i = 0; i < 10; ++i)
+            executor.submit<int>(&context, [&] { return ++ran; }, [&](int) { ++completed; });
+        while (!started)
+            QThread::yieldCurrentThread();
+        release = true;
+        // No event loop has run since: every completion is still queued when
+        // the executor goes, and must never be delivered.
+    }
+    QVERIFY(firstFinished); // the running job was waited for, not cut off
+    QVERIFY(ran <= 10);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(completed, 0);
+}
+
+void SerialExecutorTest::aThrowingJobDoesNotStopTheWorker()
+{
+    SerialExecutor executor;
+    QTest::ignoreMessage(QtWarningMsg, "A background job failed: broken");
+    executor.post([] { throw std::runtime_error("broken"); });
+    const int value = awaitCompletion<int>(
+        [&](QObject* context, std::function<void(int)> done) { executor.submit<int>(context, [] { return 7; }, done); });
+    QCOMPARE(value, 7);
+}
+
+QTEST_GUILESS_MAIN(SerialExecutorTest)
+#include "tst_serial_executor.moc"
