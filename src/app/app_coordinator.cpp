@@ -19,6 +19,10 @@
 #include "screenshots/bookmarked_screenshot_folder.h"
 #include "screenshots/recent_captures.h"
 #include "screenshots/screenshot_service.h"
+#include "settings/global_hot_key_service.h"
+#include "settings/qt_key_monitor.h"
+#include "settings/shortcut_recorder.h"
+#include "settings/shortcut_registry.h"
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
 #include "system/keep_awake.h"
@@ -126,6 +130,18 @@ void AppCoordinator::build()
 
     settings_ = std::make_unique<AppSettings>(defaults);
     commands_ = std::make_unique<CommandRegistry>();
+    if (environment_.hotKeys) {
+        hotKeys_ = std::move(environment_.hotKeys);
+    } else {
+        auto system = std::make_unique<GlobalHotKeyService>();
+        systemHotKeys_ = system.get();
+        hotKeys_ = std::move(system);
+    }
+    shortcuts_ = std::make_unique<ShortcutRegistry>(*settings_, *hotKeys_);
+    std::unique_ptr<ShortcutKeyMonitoring> keyMonitor = std::move(environment_.shortcutKeyMonitor);
+    if (!keyMonitor)
+        keyMonitor = std::make_unique<QtKeyMonitor>();
+    shortcutRecorder_ = std::make_unique<ShortcutRecorder>(*shortcuts_, std::move(keyMonitor));
 
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
     screenshots_ = std::make_unique<ScreenshotService>(*settings_, *screenshotFolder_);
@@ -177,6 +193,7 @@ void AppCoordinator::build()
                 [this, page = view.get()] { page->showTab(settingsTab_); });
         return view;
     });
+    companion_->shortcuts = shortcuts_.get();
 }
 
 void AppCoordinator::wire()
@@ -191,6 +208,10 @@ void AppCoordinator::wire()
         return self->playScript(script);
     };
 
+    if (systemHotKeys_) {
+        systemHotKeys_->setOnPressed(
+            weakly([](AppCoordinator& self, ShortcutAction action) { self.handleShortcut(action); }));
+    }
     connect(timer_.get(), &CountdownTimer::changed, this, weakly([](AppCoordinator& self) {
                 self.registerTimerCommand();
                 self.refreshLiveActivity();
@@ -244,6 +265,7 @@ void AppCoordinator::launch()
     keepAwake_->releaseStaleLidHold();
     network_->start();
     capsLock_->start();
+    shortcuts_->registerAll();
 
     // Independent tasks, each finishing on its own.
     auto task = [this](auto work) { QMetaObject::invokeMethod(this, weakly(std::move(work)), Qt::QueuedConnection); };
@@ -313,7 +335,12 @@ void AppCoordinator::willTerminate()
 
 QMap<ShortcutAction, QString> AppCoordinator::shortcutTexts() const
 {
-    return {};
+    QMap<ShortcutAction, QString> texts;
+    for (const ShortcutAction action : allShortcutActions) {
+        if (const std::optional<QString> text = shortcuts_->displayText(action))
+            texts.insert(action, *text);
+    }
+    return texts;
 }
 
 } // namespace pindle

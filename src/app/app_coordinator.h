@@ -2,8 +2,14 @@
 
 #include "agents/agent_announcement.h"
 #include "commands/command_outcome.h"
+#include "platform/alert_sound_playing.h"
 #include "platform/clock.h"
+#include "platform/power_inhibiting.h"
 #include "platform/scheduler.h"
+#include "platform/speed_test_measuring.h"
+#include "platform/user_defaults.h"
+#include "settings/hot_key_registering.h"
+#include "settings/shortcut_key_monitoring.h"
 #include "settings/shortcut_action.h"
 #include "system/caps_lock_monitor.h"
 #include "system/network_monitor.h"
@@ -24,7 +30,6 @@
 namespace pindle {
 
 class AgentCenter;
-class AlertSoundPlaying;
 class AnnotationEditorCoordinator;
 class AppSettings;
 class AppUpdater;
@@ -34,10 +39,10 @@ class CompanionController;
 class CountdownTimer;
 class FileShelfPaperModel;
 class FileShelfService;
+class GlobalHotKeyService;
 class KeepAwake;
 class LivingNotchController;
 class OnboardingWindowController;
-class PowerInhibiting;
 class PrompterController;
 class QuickAnnotateCoordinator;
 class QuickNotesPaperModel;
@@ -46,9 +51,9 @@ class RecentCaptures;
 class RestingPositionStore;
 class ScreenshotService;
 class SettingsWindowController;
+class ShortcutRecorder;
+class ShortcutRegistry;
 class SpeedTest;
-class SpeedTestMeasuring;
-class UserDefaults;
 
 // The composition root: builds every long-lived service in a fixed order,
 // owns it for the life of the process and wires the services together. Its
@@ -74,6 +79,11 @@ public:
         std::unique_ptr<SpeedTestMeasuring> speedTestMeasuring;
         CapsLockMonitor::Read capsLockReader;
         std::unique_ptr<AlertSoundPlaying> alertSounds;
+        // The global hot keys; X11 key grabs when empty, whose presses then
+        // reach handleShortcut.
+        std::unique_ptr<HotKeyRegistering> hotKeys;
+        // Where a new shortcut is typed; the program's own windows when empty.
+        std::unique_ptr<ShortcutKeyMonitoring> shortcutKeyMonitor;
         // Under a test runner the launch step does nothing; a test that wants
         // to see it run turns this off.
         bool honourTestGuard = true;
@@ -101,6 +111,9 @@ public:
     CapsLockMonitor& capsLock() const { return *capsLock_; }
     AppSettings& settings() const { return *settings_; }
     CommandRegistry& commands() const { return *commands_; }
+    HotKeyRegistering& hotKeys() const { return *hotKeys_; }
+    ShortcutRegistry& shortcuts() const { return *shortcuts_; }
+    ShortcutRecorder& shortcutRecorder() const { return *shortcutRecorder_; }
     BookmarkedScreenshotFolder& screenshotFolder() const { return *screenshotFolder_; }
     ScreenshotService& screenshots() const { return *screenshots_; }
     FileShelfService& fileShelf() const { return *fileShelf_; }
@@ -221,6 +234,10 @@ private:
     SettingsTab settingsTab_ = SettingsTab::general;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<CommandRegistry> commands_;
+    std::unique_ptr<HotKeyRegistering> hotKeys_;
+    GlobalHotKeyService* systemHotKeys_ = nullptr; // hotKeys_, when it is the X11 one
+    std::unique_ptr<ShortcutRegistry> shortcuts_;
+    std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
     std::unique_ptr<BookmarkedScreenshotFolder> screenshotFolder_;
     std::unique_ptr<ScreenshotService> screenshots_;
     std::unique_ptr<FileShelfService> fileShelf_;

@@ -9,6 +9,7 @@
 #include "platform/alert_sound_playing.h"
 #include "platform/power_inhibiting.h"
 #include "platform/user_defaults.h"
+#include "support/fake_hot_key_service.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_tools.h"
 
@@ -57,6 +58,7 @@ struct CoordinatorFixture
         bool honourTestGuard = true;
         bool hasLid = true;
         bool acceptsLid = true;
+        bool systemHotKeys = false; // real X11 key grabs instead of a fake
         InMemoryDefaults* sharedDefaults = nullptr; // kept by the test across coordinators
     };
 
@@ -64,6 +66,7 @@ struct CoordinatorFixture
     UserDefaults* defaults = nullptr;
     FakeInhibitor* inhibitor = nullptr;
     HeldMeasuring* measuring = nullptr;
+    FakeHotKeyService* hotKeys = nullptr;
     std::function<void(bool)> reportNetwork; // set once the network monitor starts
     int pathMonitorsMade = 0;
     bool capsLockOn = false;
@@ -105,6 +108,11 @@ struct CoordinatorFixture
         environment.speedTestMeasuring = std::move(ownedMeasuring);
         environment.capsLockReader = [this] { return capsLockOn; };
         environment.alertSounds = std::make_unique<RecordingSounds>(&sounds);
+        if (!options.systemHotKeys) {
+            auto ownedHotKeys = std::make_unique<FakeHotKeyService>();
+            hotKeys = ownedHotKeys.get();
+            environment.hotKeys = std::move(ownedHotKeys);
+        }
         environment.honourTestGuard = options.honourTestGuard;
         return std::make_unique<AppCoordinator>(std::move(environment));
     }

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void launchUnderTheTestGuardStartsNothing();
     void launchStartsServicesAndOnboardsOnce();
     void settingsWindowShowsTheTabAsked();
+    void menuSuffixesAreTheWorkingShortcuts();
 };
 
 void AppCoordinatorTest::commandsAreRegisteredInDisplayOrder()
@@ -498,6 +499,7 @@ void AppCoordinatorTest::launchUnderTheTestGuardStartsNothing()
     QVERIFY(!f->hasLaunched());
     QVERIFY(!f->capsLock().isStarted());
     QCOMPARE(f.pathMonitorsMade, 0);
+    QCOMPARE(f.hotKeys->registrations, 0);
     QVERIFY(!f->hasLivingNotch());
     QCOMPARE(f.scheduler->pendingCount(), 0);
     QVERIFY(!f->settings().hasSeenWelcome());
@@ -517,6 +519,7 @@ void AppCoordinatorTest::launchStartsServicesAndOnboardsOnce()
         QVERIFY(!defaults.contains(KeepAwake::holdsLidKey));
         QVERIFY(f->capsLock().isStarted());
         QCOMPARE(f.pathMonitorsMade, 1);
+        QCOMPARE(f.hotKeys->registered.size(), allShortcutActions.size());
         QVERIFY(f->livingNotch().isStarted());
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(defaults.boolValue("hasSeenWelcome"), std::optional<bool>(true));
@@ -551,6 +554,18 @@ void AppCoordinatorTest::settingsWindowShowsTheTabAsked()
     f->openSettings(); // the tab it last showed
     QCOMPARE(f->settingsTab(), SettingsTab::updates);
     QCOMPARE(run(*f, "settings"), "close");
+}
+
+void AppCoordinatorTest::menuSuffixesAreTheWorkingShortcuts()
+{
+    CoordinatorFixture f({.honourTestGuard = false});
+    f.hotKeys->refused.insert(defaultBinding(ShortcutAction::screenshot).combination);
+    f->settings().setHasSeenWelcome(true);
+    f->launch();
+    const QMap<ShortcutAction, QString> texts = f->shortcutTexts();
+    QCOMPARE(texts.value(ShortcutAction::clipboard), "Super+Shift+V");
+    QVERIFY(!texts.contains(ShortcutAction::screenshot)); // refused by the desktop
+    QCOMPARE(texts.size(), allShortcutActions.size() - 1);
 }
 
 QTEST_MAIN(AppCoordinatorTest)

@@ -142,7 +142,7 @@ void MenuBarMenuTest::rowsRunTheirActions()
     menu.perform(MenuBarCommand::keepAwakeLidClosed);
     QVERIFY(coordinator.keepAwake().holdsLid());
     QCOMPARE(coordinator.commands().descriptor(CommandID("keep-awake"))->title, "Let Computer Sleep");
-    QCOMPARE(lines(MenuBarMenu::rows(menu.state())).at(6), "[x] Keep Computer Awake, Lid Closed");
+    QCOMPARE(lines(MenuBarMenu::rows(menu.state())).at(6), "[x] Keep Computer Awake, Lid Closed  Super+Shift+K");
     menu.perform(MenuBarCommand::keepAwakeOff);
     QVERIFY(!coordinator.keepAwake().isOn());
     QCOMPARE(coordinator.commands().descriptor(CommandID("keep-awake"))->title, "Keep Computer Awake");
