@@ -17,12 +17,7 @@ namespace pindle {
 
 namespace {
 
-struct FreeDeleter
-{
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using x11::Reply;
 
 struct DesktopEntry
 {
@@ -127,46 +122,32 @@ ActiveApplication X11ActiveWindowWatcher::describe(const QString& gtkApplication
 
 X11ActiveWindowWatcher::X11ActiveWindowWatcher(QObject* parent) : QObject(parent)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
+    if (!connection_.isOpen())
         return;
-    }
-    connection_ = connection;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    root_ = screens.data->root;
     activeWindowAtom_ = atom("_NET_ACTIVE_WINDOW");
 
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
-    xcb_flush(connection_);
+    xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &events);
+    xcb_flush(connection_.get());
 
-    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_.get()), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11ActiveWindowWatcher::readEvents);
 }
 
 X11ActiveWindowWatcher::~X11ActiveWindowWatcher()
 {
-    delete notifier_;
-    if (connection_)
-        xcb_disconnect(connection_);
+    delete notifier_; // before the connection it watches closes
 }
 
 quint32 X11ActiveWindowWatcher::atom(const char* name)
 {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : 0;
+    return x11::atom(connection_.get(), name);
 }
 
 QByteArray X11ActiveWindowWatcher::property(quint32 window, quint32 name, quint32 type)
 {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, name, type, 0, 4096), nullptr));
+        connection_.get(), xcb_get_property(connection_.get(), 0, window, name, type, 0, 4096), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -175,9 +156,9 @@ QByteArray X11ActiveWindowWatcher::property(quint32 window, quint32 name, quint3
 
 ActiveApplication X11ActiveWindowWatcher::current()
 {
-    if (!connection_)
+    if (!connection_.isOpen())
         return {};
-    const QByteArray active = property(root_, activeWindowAtom_, XCB_ATOM_WINDOW);
+    const QByteArray active = property(connection_.root(), activeWindowAtom_, XCB_ATOM_WINDOW);
     if (active.size() < 4)
         return {};
     quint32 window = 0;
@@ -210,15 +191,15 @@ void X11ActiveWindowWatcher::readEvents()
     // until the queue is empty.
     for (;;) {
         bool changed = false;
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_.get())) {
             Reply<xcb_generic_event_t> event(raw);
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-                if (notify->window == root_ && notify->atom == activeWindowAtom_)
+                if (notify->window == connection_.root() && notify->atom == activeWindowAtom_)
                     changed = true;
             }
         }
-        if (xcb_connection_has_error(connection_)) {
+        if (xcb_connection_has_error(connection_.get())) {
             notifier_->setEnabled(false);
             return;
         }

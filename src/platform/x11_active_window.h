@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/x11_connection.h"
+
 #include <QObject>
 #include <QString>
 
-struct xcb_connection_t;
 class QSocketNotifier;
 
 namespace pindle {
@@ -35,7 +36,7 @@ public:
     explicit X11ActiveWindowWatcher(QObject* parent = nullptr);
     ~X11ActiveWindowWatcher() override;
 
-    bool isConnected() const { return connection_ != nullptr; }
+    bool isConnected() const { return connection_.isOpen(); }
 
     // Reads the active window now.
     ActiveApplication current();
@@ -53,8 +54,7 @@ private:
     quint32 atom(const char* name);
     QByteArray property(quint32 window, quint32 property, quint32 type);
 
-    xcb_connection_t* connection_ = nullptr;
-    quint32 root_ = 0;
+    x11::Connection connection_;
     quint32 activeWindowAtom_ = 0;
     QSocketNotifier* notifier_ = nullptr;
     quint32 lastWindow_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/x11_caps_lock.h"
 
+#include "platform/x11_connection.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -14,15 +16,6 @@ namespace pindle {
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    // qGuiApp casts blindly: a program with only a QCoreApplication has none.
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // XKB requests are valid only once the client has agreed on the extension's
 // version; asked once per connection.
@@ -48,7 +41,7 @@ bool hasXkb(xcb_connection_t* connection)
 
 bool readX11CapsLock()
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::qtConnection();
     if (!connection || !hasXkb(connection))
         return false;
     xcb_generic_error_t* error = nullptr;

@@ -14,87 +14,47 @@
 
 namespace pindle {
 
-namespace {
-
-struct FreeDeleter
-{
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
+using x11::Reply;
 
 X11HotKeyGrabber::X11HotKeyGrabber(QObject* parent) : QObject(parent)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
+    if (!connection_.isOpen())
         return;
-    }
-    connection_ = connection;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    root_ = screens.data->root;
 
     // Without this a held hot key would fire again with every key repeat;
     // with it, repeats come as presses without releases in between.
     Reply<xcb_xkb_use_extension_reply_t> xkb(
-        xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
+        xcb_xkb_use_extension_reply(connection_.get(), xcb_xkb_use_extension(connection_.get(), 1, 0), nullptr));
     if (xkb && xkb->supported) {
         Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
-            connection_,
-            xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD,
+            connection_.get(),
+            xcb_xkb_per_client_flags(connection_.get(), XCB_XKB_ID_USE_CORE_KBD,
                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
             nullptr));
     }
     readModifierMap();
 
-    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_.get()), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11HotKeyGrabber::readEvents);
 }
 
 X11HotKeyGrabber::~X11HotKeyGrabber()
 {
     delete notifier_;
-    if (connection_) {
+    if (connection_.isOpen())
         ungrabAll();
-        xcb_disconnect(connection_);
-    }
 }
 
 uint8_t X11HotKeyGrabber::keycodeForKeysym(uint32_t keysym)
 {
-    if (!connection_)
-        return 0;
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const int first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
-        connection_,
-        xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)),
-        nullptr));
-    if (!mapping)
-        return 0;
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    const int perKeycode = mapping->keysyms_per_keycode;
-    for (int column = 0; column < perKeycode; ++column) {
-        for (int index = 0; index < count; ++index) {
-            if (keysyms[index * perKeycode + column] == keysym)
-                return static_cast<uint8_t>(first + index);
-        }
-    }
-    return 0;
+    return connection_.isOpen() ? x11::keycodeForKeysym(connection_.get(), keysym) : 0;
 }
 
 void X11HotKeyGrabber::readModifierMap()
 {
     Reply<xcb_get_modifier_mapping_reply_t> modifiers(
-        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
+        xcb_get_modifier_mapping_reply(connection_.get(), xcb_get_modifier_mapping(connection_.get()), nullptr));
     if (!modifiers)
         return;
     const uint8_t alt = keycodeForKeysym(XK_Alt_L);
@@ -156,26 +116,26 @@ QList<uint16_t> X11HotKeyGrabber::lockVariants() const
 void X11HotKeyGrabber::release(const Grab& grab, const QList<uint16_t>& variants)
 {
     for (uint16_t variant : variants)
-        xcb_ungrab_key(connection_, grab.keycode, root_, grab.mask | variant);
+        xcb_ungrab_key(connection_.get(), grab.keycode, connection_.root(), grab.mask | variant);
 }
 
 bool X11HotKeyGrabber::grab(int id, uint8_t keycode, unsigned modifiers)
 {
     ungrab(id);
-    if (!connection_ || keycode == 0)
+    if (!connection_.isOpen() || keycode == 0)
         return false;
     const Grab wanted{keycode, xMask(modifiers)};
     const QList<uint16_t> variants = lockVariants();
 
     QList<xcb_void_cookie_t> cookies;
     for (uint16_t variant : variants) {
-        cookies.append(xcb_grab_key_checked(connection_, 1, root_, wanted.mask | variant, keycode,
+        cookies.append(xcb_grab_key_checked(connection_.get(), 1, connection_.root(), wanted.mask | variant, keycode,
                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     QList<uint16_t> taken;
     bool refused = false;
     for (qsizetype i = 0; i < cookies.size(); ++i) {
-        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookies[i])) {
+        if (xcb_generic_error_t* error = xcb_request_check(connection_.get(), cookies[i])) {
             std::free(error);
             refused = true;
         } else {
@@ -184,11 +144,11 @@ bool X11HotKeyGrabber::grab(int id, uint8_t keycode, unsigned modifiers)
     }
     if (refused) {
         release(wanted, taken);
-        xcb_flush(connection_);
+        xcb_flush(connection_.get());
         return false;
     }
     grabs_.insert(id, wanted);
-    xcb_flush(connection_);
+    xcb_flush(connection_.get());
     return true;
 }
 
@@ -204,9 +164,9 @@ void X11HotKeyGrabber::ungrab(int id)
         if (other.keycode == grab.keycode && other.mask == grab.mask)
             return;
     }
-    if (connection_) {
+    if (connection_.isOpen()) {
         release(grab, lockVariants());
-        xcb_flush(connection_);
+        xcb_flush(connection_.get());
     }
 }
 
@@ -220,7 +180,7 @@ void X11HotKeyGrabber::ungrabAll()
 void X11HotKeyGrabber::readEvents()
 {
     const uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | altMask_ | superMask_;
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_.get())) {
         Reply<xcb_generic_event_t> event(raw);
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_RELEASE) {
@@ -242,7 +202,7 @@ void X11HotKeyGrabber::readEvents()
             }
         }
     }
-    if (xcb_connection_has_error(connection_))
+    if (xcb_connection_has_error(connection_.get()))
         notifier_->setEnabled(false);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/x11_connection.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
 
 #include <cstdint>
 
-struct xcb_connection_t;
 class QSocketNotifier;
 
 namespace pindle {
@@ -35,7 +36,7 @@ public:
     explicit X11HotKeyGrabber(QObject* parent = nullptr);
     ~X11HotKeyGrabber() override;
 
-    bool isConnected() const { return connection_ != nullptr; }
+    bool isConnected() const { return connection_.isOpen(); }
 
     // The key code that types this keysym in the current keyboard map, 0 when none does.
     uint8_t keycodeForKeysym(uint32_t keysym);
@@ -63,8 +64,7 @@ private:
     void release(const Grab& grab, const QList<uint16_t>& variants);
     void readEvents();
 
-    xcb_connection_t* connection_ = nullptr;
-    uint32_t root_ = 0;
+    x11::Connection connection_;
     QSocketNotifier* notifier_ = nullptr;
     uint16_t altMask_ = 0;
     uint16_t superMask_ = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/x11_connection.h"
+
 #include <QList>
 
 #include <cstdint>
-
-struct xcb_connection_t;
 
 namespace pindle {
 
@@ -29,9 +29,7 @@ public:
     bool postChord(const QList<uint32_t>& modifierKeysyms, uint32_t keysym);
 
 private:
-    uint8_t keycodeFor(uint32_t keysym);
-
-    xcb_connection_t* connection_ = nullptr;
+    x11::Connection connection_;
     bool available_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/x11_keyboard_layout.h"
 
+#include "platform/x11_connection.h"
 #include "platform/x11_key_table.h"
 
 #include <QAbstractNativeEventFilter>
@@ -56,16 +57,6 @@ QString keysymText(xkb_keysym_t keysym)
     return QString::fromUtf8(buffer);
 }
 
-xcb_connection_t* x11Connection()
-{
-    // A program without a GUI has a QCoreApplication, which qGuiApp would
-    // wrongly take for a QGuiApplication.
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The keymap is read from the server once and kept until the server says it
 // changed (a new layout set, a keyboard plugged in); compiling it takes a few
@@ -150,7 +141,7 @@ QString currentLayoutKeyText(quint32 keyCode)
     const auto key = X11KeyTable::forKeyCode(keyCode);
     if (!key)
         return {};
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::qtConnection();
     if (!connection)
         return usLayoutKeyText(keyCode);
 

@@ -13,13 +13,7 @@ namespace pindle {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct FreeDeleter
-{
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using x11::Reply;
 
 // Waits for the next event that the predicate accepts, until the deadline.
 // Other events on this private connection are of no interest and dropped.
@@ -45,48 +39,27 @@ Reply<xcb_generic_event_t> waitForEvent(xcb_connection_t* connection, Clock::tim
 
 } // namespace
 
-X11SelectionReader::X11SelectionReader(const QByteArray& displayName)
+X11SelectionReader::X11SelectionReader(const QByteArray& displayName) : connection_(displayName)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection =
-        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
+    if (!connection_.isOpen())
         return;
-    }
-    connection_ = connection;
-
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    const xcb_screen_t* screen = screens.data;
-
-    window_ = xcb_generate_id(connection_);
+    window_ = xcb_generate_id(connection_.get());
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    xcb_create_window(connection_.get(), XCB_COPY_FROM_PARENT, window_, connection_.root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, connection_.screen()->root_visual, XCB_CW_EVENT_MASK, &events);
     clipboardAtom_ = atom(QStringLiteral("CLIPBOARD"));
     propertyAtom_ = atom(QStringLiteral("PINDLE_SELECTION"));
     incrAtom_ = atom(QStringLiteral("INCR"));
-    xcb_flush(connection_);
+    xcb_flush(connection_.get());
 }
 
-X11SelectionReader::~X11SelectionReader()
-{
-    if (connection_)
-        xcb_disconnect(connection_);
-}
+X11SelectionReader::~X11SelectionReader() = default;
 
 quint32 X11SelectionReader::atom(const QString& name)
 {
     if (auto it = atoms_.constFind(name); it != atoms_.constEnd())
         return *it;
-    const QByteArray bytes = name.toUtf8();
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(bytes.size()), bytes.constData()),
-        nullptr));
-    const quint32 value = reply ? reply->atom : quint32(XCB_ATOM_NONE);
+    const quint32 value = x11::atom(connection_.get(), name.toUtf8().constData());
     if (value != XCB_ATOM_NONE) {
         atoms_.insert(name, value);
         names_.insert(value, name);
@@ -99,7 +72,7 @@ QString X11SelectionReader::atomName(quint32 value)
     if (auto it = names_.constFind(value); it != names_.constEnd())
         return *it;
     Reply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
+        xcb_get_atom_name_reply(connection_.get(), xcb_get_atom_name(connection_.get(), value), nullptr));
     if (!reply)
         return {};
     const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()),
@@ -112,15 +85,15 @@ QString X11SelectionReader::atomName(quint32 value)
 std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration timeout, qint64 maxBytes,
                                                       quint32* typeOut)
 {
-    if (!connection_ || target == XCB_ATOM_NONE)
+    if (!connection_.isOpen() || target == XCB_ATOM_NONE)
         return std::nullopt;
     const auto deadline = Clock::now() + timeout;
 
-    xcb_delete_property(connection_, window_, propertyAtom_);
-    xcb_convert_selection(connection_, window_, clipboardAtom_, target, propertyAtom_, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
+    xcb_delete_property(connection_.get(), window_, propertyAtom_);
+    xcb_convert_selection(connection_.get(), window_, clipboardAtom_, target, propertyAtom_, XCB_CURRENT_TIME);
+    xcb_flush(connection_.get());
 
-    auto notify = waitForEvent(connection_, deadline, [&](xcb_generic_event_t* event) {
+    auto notify = waitForEvent(connection_.get(), deadline, [&](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             return false;
         auto* selection = reinterpret_cast<xcb_selection_notify_event_t*>(event);
@@ -134,8 +107,8 @@ std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration t
     const auto readProperty = [&](quint32* type) -> std::optional<QByteArray> {
         // Deleting the property as it is read tells an INCR sender to go on.
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 1, window_, propertyAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            connection_.get(),
+            xcb_get_property(connection_.get(), 1, window_, propertyAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
             nullptr));
         if (!reply)
             return std::nullopt;
@@ -146,7 +119,7 @@ std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration t
 
     quint32 type = XCB_ATOM_NONE;
     auto first = readProperty(&type);
-    xcb_flush(connection_);
+    xcb_flush(connection_.get());
     if (!first)
         return std::nullopt;
     if (type != incrAtom_) {
@@ -161,7 +134,7 @@ std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration t
     // the property, and ends with an empty piece.
     QByteArray whole;
     for (;;) {
-        auto changed = waitForEvent(connection_, deadline, [&](xcb_generic_event_t* event) {
+        auto changed = waitForEvent(connection_.get(), deadline, [&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;
             auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -171,7 +144,7 @@ std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration t
         if (!changed)
             return std::nullopt;
         auto piece = readProperty(&type);
-        xcb_flush(connection_);
+        xcb_flush(connection_.get());
         if (!piece)
             return std::nullopt;
         if (piece->isEmpty())
@@ -205,22 +178,22 @@ std::optional<QStringList> X11SelectionReader::targets(Duration timeout)
 
 std::optional<QByteArray> X11SelectionReader::data(const QString& target, Duration timeout, qint64 maxBytes)
 {
-    if (!connection_)
+    if (!connection_.isOpen())
         return std::nullopt;
     return convert(atom(target), timeout, maxBytes, nullptr);
 }
 
 std::optional<qint64> X11SelectionReader::ownerProcessId()
 {
-    if (!connection_)
+    if (!connection_.isOpen())
         return std::nullopt;
     Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, clipboardAtom_), nullptr));
+        connection_.get(), xcb_get_selection_owner(connection_.get(), clipboardAtom_), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return std::nullopt;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, owner->owner, atom(QStringLiteral("_NET_WM_PID")), XCB_ATOM_CARDINAL, 0, 1),
+        connection_.get(),
+        xcb_get_property(connection_.get(), 0, owner->owner, atom(QStringLiteral("_NET_WM_PID")), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!reply || reply->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/x11_connection.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
 
 #include <chrono>
 #include <optional>
-
-struct xcb_connection_t;
 
 namespace pindle {
 
@@ -32,7 +32,7 @@ public:
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
-    bool isConnected() const { return connection_ != nullptr; }
+    bool isConnected() const { return connection_.isOpen(); }
 
     // The targets the owner offers (atom names such as "UTF8_STRING",
     // "image/png"), in its order. Nothing when there is no owner, it refuses,
@@ -51,7 +51,7 @@ private:
     QString atomName(quint32 atom);
     std::optional<QByteArray> convert(quint32 target, Duration timeout, qint64 maxBytes, quint32* typeOut);
 
-    xcb_connection_t* connection_ = nullptr;
+    x11::Connection connection_;
     quint32 window_ = 0;
     quint32 clipboardAtom_ = 0;
     quint32 propertyAtom_ = 0;
