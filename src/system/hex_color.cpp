@@ -2,6 +2,9 @@
 
 #include "system/regular_expression.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pindle {
 
 const QRegularExpression& HexColor::pattern()
@@ -56,6 +59,28 @@ QList<HexColor::Match> HexColor::matches(const QString& text)
             result.append(Match{match.capturedStart(), match.capturedLength(), *color});
     }
     return result;
+}
+
+std::optional<HexColor> HexColor::fromColor(const QColor& color)
+{
+    if (!color.isValid())
+        return std::nullopt;
+    const QColor rgb = color.toExtendedRgb();
+    // 0 or less is 0; otherwise the component (at most 1) times 255,
+    // rounded half away from zero, so 0.5 gives 128.
+    const auto channel = [](float component) {
+        return component <= 0 ? quint8(0) : quint8(std::lround(std::min(component, 1.0f) * 255.0f));
+    };
+    return HexColor{channel(rgb.redF()), channel(rgb.greenF()), channel(rgb.blueF()), 255};
+}
+
+QString HexColor::rgbText() const
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(red, 2, 16, QLatin1Char('0'))
+        .arg(green, 2, 16, QLatin1Char('0'))
+        .arg(blue, 2, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 } // namespace pindle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -31,6 +32,12 @@ struct HexColor
 
     // Every code in the text, in order.
     static QList<Match> matches(const QString& text);
+
+    // A colour as sRGB, always opaque; components outside 0…1 (extended
+    // range) are clamped. None for an invalid colour.
+    static std::optional<HexColor> fromColor(const QColor& color);
+    // "#RRGGBB" in upper case; alpha is not written.
+    QString rgbText() const;
 };
 
 struct HexColor::Match

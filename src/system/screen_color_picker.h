@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pindle {
+
+class ClipboardService;
+class ScreenshotClipboardWriting;
+
+// Lets the user click any pixel on any screen and puts that colour's code,
+// such as "#1E90FF", on the clipboard, where it also becomes an entry of the
+// clipboard history. Main thread only.
+class ScreenColorPicker : public QObject
+{
+    Q_OBJECT
+public:
+    using SampleDone = std::function<void(std::optional<QColor>)>;
+    // Lets the user pick a colour; gives nothing when the user cancels.
+    using Sample = std::function<void(SampleDone)>;
+
+    // The history's source name for picked colours.
+    static QString sourceName();
+
+    ScreenColorPicker(std::unique_ptr<ScreenshotClipboardWriting> clipboard, Sample sample, Clock now = systemClock(),
+                      QObject* parent = nullptr);
+    ~ScreenColorPicker() override;
+
+    // Writing through the clipboard history under sourceName(), sampling
+    // with the system's picker.
+    static std::unique_ptr<ScreenColorPicker> makeForSystem(ClipboardService& service);
+
+    // The system's picker: the desktop portal's when one answers, else our
+    // own loupe over every screen.
+    static Sample systemSampler();
+
+    bool isPicking() const { return picking_; }
+
+    // Lets the user pick, copies the code and answers it; answers nothing
+    // when the user cancelled, the clipboard did not take it, or a pick is
+    // already under way (then at once, showing nothing).
+    void pick(std::function<void(std::optional<QString>)> done);
+
+private:
+    std::unique_ptr<ScreenshotClipboardWriting> clipboard_;
+    Sample sample_;
+    Clock now_;
+    bool picking_ = false;
+};
+
+} // namespace pindle

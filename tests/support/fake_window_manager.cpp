@@ -1,0 +1,46 @@
+#include "support/fake_window_manager.h"
+
+#include <xcb/xcb.h>
+
+namespace pindle::testing {
+
+uint32_t FakeWindowManager::window(const QByteArray& instance, const QByteArray& className, const QByteArray& gtkId,
+                                   quint32 pid)
+{
+    xcb_connection_t* connection = connection_.get();
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, connection_.root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    setWindowClass(window, instance, className);
+    if (!gtkId.isEmpty())
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, x11::atom(connection, "_GTK_APPLICATION_ID"),
+                            x11::atom(connection, "UTF8_STRING"), 8, gtkId.size(), gtkId.constData());
+    if (pid)
+        setProcessId(window, pid);
+    xcb_flush(connection);
+    return window;
+}
+
+void FakeWindowManager::setWindowClass(uint32_t window, const QByteArray& instance, const QByteArray& className)
+{
+    const QByteArray wmClass = instance + '\0' + className + '\0';
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        wmClass.size(), wmClass.constData());
+    xcb_flush(connection_.get());
+}
+
+void FakeWindowManager::setProcessId(uint32_t window, quint32 pid)
+{
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window, x11::atom(connection_.get(), "_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_flush(connection_.get());
+}
+
+void FakeWindowManager::activate(uint32_t window)
+{
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, connection_.root(),
+                        x11::atom(connection_.get(), "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+    xcb_flush(connection_.get());
+}
+
+} // namespace pindle::testing
