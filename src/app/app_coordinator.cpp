@@ -4,6 +4,12 @@
 #include "annotation/annotation_editor_coordinator.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "app/test_run_guard.h"
+#include "clipboard/clipboard_action_service.h"
+#include "clipboard/clipboard_service.h"
+#include "clipboard/clipboard_store.h"
+#include "clipboard/system_paste_environment.h"
+#include "clipboard/system_pasteboard.h"
+#include "clipboard/workspace_app_tracker.h"
 #include "commands/command_registry.h"
 #include "companion/companion_controller.h"
 #include "fileshelf/file_shelf_service.h"
@@ -18,6 +24,7 @@
 #include "quicknotes/quick_notes_service.h"
 #include "screenshots/bookmarked_screenshot_folder.h"
 #include "screenshots/recent_captures.h"
+#include "screenshots/screenshot_clipboard.h"
 #include "screenshots/screenshot_service.h"
 #include "settings/global_hot_key_service.h"
 #include "settings/qt_key_monitor.h"
@@ -143,8 +150,29 @@ void AppCoordinator::build()
         keyMonitor = std::make_unique<QtKeyMonitor>();
     shortcutRecorder_ = std::make_unique<ShortcutRecorder>(*shortcuts_, std::move(keyMonitor));
 
+    // The clipboard history. Its monitor starts from the clipboard's change
+    // count now; nothing is read or opened before launch.
+    auto store = std::make_unique<ClipboardStore>(
+        dataFolder().isEmpty() ? ClipboardStore::defaultDirectory() : inDataFolder(dataFolder(), QStringLiteral("Clipboard")),
+        ClipboardLimits{}, now);
+    std::unique_ptr<PasteboardAccess> pasteboard = std::move(environment_.pasteboard);
+    if (!pasteboard)
+        pasteboard = std::make_unique<SystemPasteboard>(store->limits());
+    std::unique_ptr<FrontmostAppTracking> apps = std::move(environment_.apps);
+    if (!apps)
+        apps = WorkspaceAppTracker::makeForSystem();
+    clipboardService_ = std::make_unique<ClipboardService>(std::move(store), std::move(pasteboard), std::move(apps),
+                                                           *settings_, scheduler, now);
+    std::unique_ptr<PasteEnvironment> paste = std::move(environment_.pasteEnvironment);
+    if (!paste)
+        paste = SystemPasteEnvironment::makeForSystem(clipboardService_->apps());
+    clipboardActions_ = std::make_unique<ClipboardActionService>(*clipboardService_, std::move(paste));
+
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
-    screenshots_ = std::make_unique<ScreenshotService>(*settings_, *screenshotFolder_);
+    screenshots_ = std::make_unique<ScreenshotService>(*settings_, *clipboardService_, *screenshotFolder_);
+    colorPicker_ = std::make_unique<ScreenColorPicker>(
+        std::make_unique<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName()),
+        environment_.colourSample ? environment_.colourSample : ScreenColorPicker::systemSampler(), now);
 
     fileShelf_ = std::make_unique<FileShelfService>(
         FileShelfStore{inDataFolder(dataFolder(), QStringLiteral("FileShelf"))}, now);
@@ -230,6 +258,9 @@ void AppCoordinator::wire()
     connect(capsLock_.get(), &CapsLockMonitor::changed, this,
             weakly([](AppCoordinator& self, bool on) { self.capsLockChanged(on); }));
 
+    clipboardService_->setOnCopied(
+        [companion = companion_.get()](const ClipPayload& payload) { companion->showCopiedNotice(payload); });
+
     // Agents leave or join the live indicator when the setting changes.
     connect(settings_.get(), &AppSettings::agentsAtNotchChanged, this,
             weakly([](AppCoordinator& self) { self.refreshLiveActivity(); }));
@@ -269,6 +300,7 @@ void AppCoordinator::launch()
 
     // Independent tasks, each finishing on its own.
     auto task = [this](auto work) { QMetaObject::invokeMethod(this, weakly(std::move(work)), Qt::QueuedConnection); };
+    task([](AppCoordinator& self) { self.clipboardService_->start(); });
     task([](AppCoordinator& self) { self.fileShelf_->load(); });
     task([](AppCoordinator& self) { self.quickNotes_->load(); });
     task([](AppCoordinator& self) {
@@ -277,6 +309,7 @@ void AppCoordinator::launch()
         }));
     });
 
+    pathWriter_ = std::make_unique<ScreenshotClipboard>(*clipboardService_, QStringLiteral("Pindle"));
     connectLivingNotch();
     livingNotch().start();
     agents_->refresh();
@@ -293,6 +326,7 @@ void AppCoordinator::launch()
 void AppCoordinator::connectLivingNotch()
 {
     LivingNotchController& notch = livingNotch();
+    notch.onCopyPaths = weakly([](AppCoordinator& self, const QList<QUrl>& locations) { self.copyFilePaths(locations); });
     notch.onScroll = weakly([](AppCoordinator& self, bool precise, double delta) { self.turnTimerDial(precise, delta); });
 }
 

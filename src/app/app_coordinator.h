@@ -1,6 +1,9 @@
 #pragma once
 
 #include "agents/agent_announcement.h"
+#include "clipboard/frontmost_app_tracking.h"
+#include "clipboard/paste_environment.h"
+#include "clipboard/pasteboard_access.h"
 #include "commands/command_outcome.h"
 #include "platform/alert_sound_playing.h"
 #include "platform/clock.h"
@@ -13,6 +16,7 @@
 #include "settings/shortcut_action.h"
 #include "system/caps_lock_monitor.h"
 #include "system/network_monitor.h"
+#include "system/screen_color_picker.h"
 #include "windows/onboarding_model.h"
 #include "windows/settings_tab.h"
 #include "workspace/notch_live_activity.h"
@@ -34,6 +38,8 @@ class AnnotationEditorCoordinator;
 class AppSettings;
 class AppUpdater;
 class BookmarkedScreenshotFolder;
+class ClipboardActionService;
+class ClipboardService;
 class CommandRegistry;
 class CompanionController;
 class CountdownTimer;
@@ -50,6 +56,7 @@ class QuickNotesService;
 class RecentCaptures;
 class RestingPositionStore;
 class ScreenshotService;
+class ScreenshotClipboard;
 class SettingsWindowController;
 class ShortcutRecorder;
 class ShortcutRegistry;
@@ -84,6 +91,14 @@ public:
         std::unique_ptr<HotKeyRegistering> hotKeys;
         // Where a new shortcut is typed; the program's own windows when empty.
         std::unique_ptr<ShortcutKeyMonitoring> shortcutKeyMonitor;
+        // The clipboard, the app in front and pasting into it; the X11 ones
+        // when empty.
+        std::unique_ptr<PasteboardAccess> pasteboard;
+        std::unique_ptr<FrontmostAppTracking> apps;
+        std::unique_ptr<PasteEnvironment> pasteEnvironment;
+        // How the user picks a colour on the screen; the system's picker when
+        // empty.
+        ScreenColorPicker::Sample colourSample;
         // Under a test runner the launch step does nothing; a test that wants
         // to see it run turns this off.
         bool honourTestGuard = true;
@@ -114,8 +129,11 @@ public:
     HotKeyRegistering& hotKeys() const { return *hotKeys_; }
     ShortcutRegistry& shortcuts() const { return *shortcuts_; }
     ShortcutRecorder& shortcutRecorder() const { return *shortcutRecorder_; }
+    ClipboardService& clipboardService() const { return *clipboardService_; }
+    ClipboardActionService& clipboardActions() const { return *clipboardActions_; }
     BookmarkedScreenshotFolder& screenshotFolder() const { return *screenshotFolder_; }
     ScreenshotService& screenshots() const { return *screenshots_; }
+    ScreenColorPicker& colorPicker() const { return *colorPicker_; }
     FileShelfService& fileShelf() const { return *fileShelf_; }
     QuickNotesService& quickNotes() const { return *quickNotes_; }
     QuickNotesService& scripts() const { return *scripts_; }
@@ -176,6 +194,9 @@ public:
     CommandOutcome pickColour();
     CommandOutcome openPrompter();
     std::optional<QString> playScript(const QString& script);
+    // Puts the paths of files dropped on the notch on the clipboard, one per
+    // line, and shows them.
+    void copyFilePaths(const QList<QUrl>& locations);
 
     // One detent of the timer dial per step: minutes up to 10, then multiples
     // of 5; only the final value is clamped to 0…180.
@@ -238,8 +259,11 @@ private:
     GlobalHotKeyService* systemHotKeys_ = nullptr; // hotKeys_, when it is the X11 one
     std::unique_ptr<ShortcutRegistry> shortcuts_;
     std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
+    std::unique_ptr<ClipboardService> clipboardService_;
+    std::unique_ptr<ClipboardActionService> clipboardActions_;
     std::unique_ptr<BookmarkedScreenshotFolder> screenshotFolder_;
     std::unique_ptr<ScreenshotService> screenshots_;
+    std::unique_ptr<ScreenColorPicker> colorPicker_;
     std::unique_ptr<FileShelfService> fileShelf_;
     std::unique_ptr<QuickNotesService> quickNotes_;
     std::unique_ptr<QuickNotesService> scripts_;
@@ -253,6 +277,7 @@ private:
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
     std::unique_ptr<LivingNotchController> livingNotch_;
+    std::unique_ptr<ScreenshotClipboard> pathWriter_; // made at launch
 
     bool launched_ = false;
     // Set first thing in the destructor, so no callback reaches a half-torn

@@ -3,11 +3,13 @@
 
 #include "app/app_coordinator.h"
 
+#include "clipboard/clip_payload.h"
 #include "commands/command_registry.h"
 #include "companion/companion_controller.h"
 #include "platform/alert_sound_playing.h"
 #include "prompter/prompter_controller.h"
 #include "quicknotes/quick_notes_service.h"
+#include "screenshots/screenshot_clipboard.h"
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
 #include "system/keep_awake.h"
@@ -199,6 +201,11 @@ void AppCoordinator::networkChanged(bool online)
 
 CommandOutcome AppCoordinator::pickColour()
 {
+    colorPicker_->pick(weakly([](AppCoordinator& self, std::optional<QString> code) {
+        // A cancelled pick shows nothing.
+        if (code)
+            self.companion_->deliverCaptureOutcome(ScreenshotRunOutcome::text(*code), false);
+    }));
     return CommandOutcome::closeNotepad();
 }
 
@@ -216,6 +223,22 @@ CommandOutcome AppCoordinator::openPrompter()
     if (const std::optional<QString> sentence = playScript(script->body))
         return CommandOutcome::showNote(*sentence);
     return CommandOutcome::closeNotepad();
+}
+
+void AppCoordinator::copyFilePaths(const QList<QUrl>& locations)
+{
+    if (!pathWriter_)
+        return;
+    QStringList paths;
+    for (const QUrl& location : locations)
+        paths << location.toLocalFile();
+    const QString text = paths.join(QLatin1Char('\n'));
+    pathWriter_->copyClip(ClipPayload::text(text), clock()(),
+                          [companion = QPointer<CompanionController>(companion_.get()), text](bool copied) {
+                              // A copy the clipboard refused shows nothing.
+                              if (copied && companion)
+                                  companion->deliverCaptureOutcome(ScreenshotRunOutcome::text(text), false);
+                          });
 }
 
 std::optional<QString> AppCoordinator::playScript(const QString& script)

@@ -2,6 +2,7 @@
 
 #include "app/app_coordinator.h"
 #include "app/app_delegate.h"
+#include "clipboard/clipboard_service.h"
 #include "commands/command_registry.h"
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
@@ -194,9 +195,11 @@ void MenuBarMenu::perform(MenuBarCommand command)
         break;
     case MenuBarCommand::pauseRecording:
         settings.setClipboardRecording(ClipboardRecording::paused);
+        coordinator.clipboardService().updateRecording();
         break;
     case MenuBarCommand::resumeRecording:
         settings.setClipboardRecording(ClipboardRecording::recording);
+        coordinator.clipboardService().updateRecording();
         break;
     case MenuBarCommand::screenshot:
         coordinator.openPaper(

@@ -1,5 +1,7 @@
 #include "companion/companion_controller.h"
 
+#include "annotation/quick_annotate_coordinator.h"
+#include "clipboard/clip_payload.h"
 #include "companion/command_paper_menu.h"
 #include "settings/app_settings.h"
 
@@ -103,6 +105,15 @@ void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination, Sc
 void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool)
 {
     Q_EMIT captureOutcomeDelivered(outcome);
+}
+
+void CompanionController::showCopiedNotice(const ClipPayload& payload)
+{
+    if (!settings_.livingNotchEnabled() || !settings_.clipboardShowsCopied() || !isLivingNotchActive())
+        return;
+    if (quickAnnotate && quickAnnotate->session())
+        return;
+    presentNotchNotice(NotchWorkspaceNotice::copied(payload.kind(), payload.summary()));
 }
 
 void CompanionController::showWelcome()

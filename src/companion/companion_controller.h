@@ -17,6 +17,7 @@
 namespace pindle {
 
 class AppSettings;
+class ClipPayload;
 class CommandPaperMenu;
 class CommandRegistry;
 class QuickAnnotateCoordinator;
@@ -53,6 +54,9 @@ public:
     void runCapture(CaptureMode mode, ScreenshotDestination destination, ScreenshotSaveLocation saveLocation,
                     ScreenshotAfterSelection afterSelection, bool quickAnnotate);
     void deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromNotch);
+    // A clip was just recorded: the notch says so when it is on and copies
+    // are to be shown.
+    void showCopiedNotice(const ClipPayload& payload);
     void showWelcome();
     void announceKeepAwakeOff();
     void announceTimerEnd(int minutes);

@@ -15,6 +15,8 @@ std::optional<NotchWorkspaceTab> NotchWorkspaceNotice::tab() const
     case Kind::fileAdded:
     case Kind::shelfFull:
         return NotchWorkspaceTab::shelf;
+    case Kind::copied:
+        return NotchWorkspaceTab::clipboard;
     case Kind::agentAsks:
     case Kind::agentDone:
         return NotchWorkspaceTab::agents;

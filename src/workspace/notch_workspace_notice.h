@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clipboard/clip_kind.h"
 #include "workspace/network_notice.h"
 #include "workspace/notch_agent_notice.h"
 #include "workspace/notch_workspace_tab.h"
@@ -30,6 +31,7 @@ class NotchWorkspaceNotice
 public:
     enum class Kind {
         fileAdded,
+        copied,
         alarm,
         agentAsks,
         agentDone,
@@ -52,9 +54,21 @@ public:
         friend bool operator==(const FileAdded&, const FileAdded&) = default;
     };
 
+    // Something was copied; the excerpt is the label shown.
+    struct Copied
+    {
+        ClipKind kind = ClipKind::text;
+        QString excerpt;
+        friend bool operator==(const Copied&, const Copied&) = default;
+    };
+
     static NotchWorkspaceNotice fileAdded(QString name, bool isFolder)
     {
         return {Kind::fileAdded, FileAdded{std::move(name), isFolder}};
+    }
+    static NotchWorkspaceNotice copied(ClipKind kind, QString excerpt)
+    {
+        return {Kind::copied, Copied{kind, std::move(excerpt)}};
     }
     static NotchWorkspaceNotice alarm(int minutes) { return {Kind::alarm, minutes}; }
     static NotchWorkspaceNotice agentAsks(NotchAgentNotice notice) { return {Kind::agentAsks, std::move(notice)}; }
@@ -67,6 +81,7 @@ public:
 
     Kind kind() const { return kind_; }
     const FileAdded* fileAddedPayload() const { return std::get_if<FileAdded>(&payload_); }
+    const Copied* copiedPayload() const { return std::get_if<Copied>(&payload_); }
     std::optional<int> alarmMinutes() const;
     // The agent notice of `agentAsks` and `agentDone`.
     const NotchAgentNotice* agentNotice() const { return std::get_if<NotchAgentNotice>(&payload_); }
@@ -83,7 +98,7 @@ public:
     friend bool operator==(const NotchWorkspaceNotice&, const NotchWorkspaceNotice&) = default;
 
 private:
-    using Payload = std::variant<std::monostate, FileAdded, int, NotchAgentNotice, NotchWelcomeStep, NetworkNotice>;
+    using Payload = std::variant<std::monostate, FileAdded, Copied, int, NotchAgentNotice, NotchWelcomeStep, NetworkNotice>;
     NotchWorkspaceNotice(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
 
     Kind kind_;

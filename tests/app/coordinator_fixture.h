@@ -9,11 +9,15 @@
 #include "platform/alert_sound_playing.h"
 #include "platform/power_inhibiting.h"
 #include "platform/user_defaults.h"
+#include "support/fake_app_tracker.h"
 #include "support/fake_hot_key_service.h"
+#include "support/fake_pasteboard.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_tools.h"
 
+#include <QColor>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -39,6 +43,15 @@ public:
 
 private:
     Token token = 0;
+};
+
+// Nothing can be pasted into another app here.
+class NoPasting final : public PasteEnvironment
+{
+public:
+    std::optional<PasteTarget> frontmostTarget() override { return std::nullopt; }
+    std::optional<PasteFailure> checkPaste(const std::optional<PasteTarget>&) override { return PasteFailure::noTarget; }
+    std::optional<PasteFailure> paste(const std::optional<PasteTarget>&) override { return PasteFailure::noTarget; }
 };
 
 class RecordingSounds final : public AlertSoundPlaying
@@ -67,6 +80,11 @@ struct CoordinatorFixture
     FakeInhibitor* inhibitor = nullptr;
     HeldMeasuring* measuring = nullptr;
     FakeHotKeyService* hotKeys = nullptr;
+    FakePasteboard* pasteboard = nullptr; // owned by the clipboard service
+    FakeAppTracker* apps = nullptr;       // owned by the clipboard service
+    // The colour the user picks next; none cancels the pick.
+    std::optional<QColor> pickedColour = QColor(0x1e, 0x90, 0xff);
+    QTemporaryDir dataFolder;
     std::function<void(bool)> reportNetwork; // set once the network monitor starts
     int pathMonitorsMade = 0;
     bool capsLockOn = false;
@@ -91,7 +109,7 @@ struct CoordinatorFixture
             defaults = ownedDefaults.get();
             environment.defaults = std::move(ownedDefaults);
         }
-        environment.dataFolder = QStringLiteral("/nonexistent/Pindle");
+        environment.dataFolder = dataFolder.filePath(QStringLiteral("Pindle"));
         environment.homeFolder = QStringLiteral("/nonexistent/home");
         environment.executablePath = QStringLiteral("/usr/bin/pindle");
         auto ownedInhibitor = std::make_unique<FakeInhibitor>();
@@ -113,6 +131,14 @@ struct CoordinatorFixture
             hotKeys = ownedHotKeys.get();
             environment.hotKeys = std::move(ownedHotKeys);
         }
+        auto ownedPasteboard = std::make_unique<FakePasteboard>();
+        pasteboard = ownedPasteboard.get();
+        environment.pasteboard = std::move(ownedPasteboard);
+        auto ownedApps = std::make_unique<FakeAppTracker>();
+        apps = ownedApps.get();
+        environment.apps = std::move(ownedApps);
+        environment.pasteEnvironment = std::make_unique<NoPasting>();
+        environment.colourSample = [this](ScreenColorPicker::SampleDone done) { done(pickedColour); };
         environment.honourTestGuard = options.honourTestGuard;
         return std::make_unique<AppCoordinator>(std::move(environment));
     }

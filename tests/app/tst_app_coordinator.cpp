@@ -2,6 +2,9 @@
 // follow live state, the feature actions, the timer dial and the launch step.
 
 #include "agents/agent_center.h"
+#include "app/app_delegate.h"
+#include "app/menu_bar_menu.h"
+#include "clipboard/clipboard_service.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "commands/command_registry.h"
 #include "fileshelf/file_shelf_service.h"
@@ -10,6 +13,7 @@
 #include "livingnotch/living_notch_controller.h"
 #include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
+#include "support/clipboard_service_fixture.h"
 #include "system/countdown_timer.h"
 #include "system/keep_awake.h"
 #include "system/speed_test.h"
@@ -91,6 +95,10 @@ private Q_SLOTS:
     void launchStartsServicesAndOnboardsOnce();
     void settingsWindowShowsTheTabAsked();
     void menuSuffixesAreTheWorkingShortcuts();
+    void copiesLandInTheHistory();
+    void pickedColoursAreCopiedAndShown_data();
+    void pickedColoursAreCopiedAndShown();
+    void droppedFilesAreCopiedAsPaths();
 };
 
 void AppCoordinatorTest::commandsAreRegisteredInDisplayOrder()
@@ -566,6 +574,75 @@ void AppCoordinatorTest::menuSuffixesAreTheWorkingShortcuts()
     QCOMPARE(texts.value(ShortcutAction::clipboard), "Super+Shift+V");
     QVERIFY(!texts.contains(ShortcutAction::screenshot)); // refused by the desktop
     QCOMPARE(texts.size(), allShortcutActions.size() - 1);
+}
+
+void AppCoordinatorTest::copiesLandInTheHistory()
+{
+    CoordinatorFixture f({.honourTestGuard = false});
+    f->settings().setHasSeenWelcome(true);
+    f->launch();
+    QTRY_VERIFY(f->clipboardService().isReady());
+    QCOMPARE(f->clipboardService().status().kind, ClipboardService::Status::Kind::recording);
+
+    f.pasteboard->copyText("copied in another app");
+    f.scheduler->advance(500ms); // one poll
+    QTRY_COMPARE(entriesNow(f->clipboardService()).size(), 1);
+    QCOMPARE(entriesNow(f->clipboardService()).first().preview, "copied in another app");
+
+    // Pausing stops the recording at once.
+    f->settings().setClipboardRecording(ClipboardRecording::paused);
+    f->clipboardService().updateRecording();
+    QCOMPARE(f->clipboardService().status().kind, ClipboardService::Status::Kind::paused);
+    f.pasteboard->copyText("not recorded");
+    f.scheduler->advance(2s);
+    QCOMPARE(entriesNow(f->clipboardService()).size(), 1);
+}
+
+void AppCoordinatorTest::pickedColoursAreCopiedAndShown_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("picked") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void AppCoordinatorTest::pickedColoursAreCopiedAndShown()
+{
+    QFETCH(bool, cancelled);
+    CoordinatorFixture f({.honourTestGuard = false});
+    f->settings().setHasSeenWelcome(true);
+    f->launch();
+    QTRY_VERIFY(f->clipboardService().isReady());
+    if (cancelled)
+        f.pickedColour.reset();
+    QStringList* log = recordCompanion(f->companion(), this);
+
+    QCOMPARE(run(*f, "pick-colour"), "close");
+    if (cancelled) {
+        QTest::qWait(50);
+        QVERIFY(log->isEmpty());
+        QCOMPARE(f.pasteboard->writes, 0);
+        return;
+    }
+    QTRY_COMPARE(*log, QStringList{"outcome #1E90FF"});
+    const QList<ClipEntry> entries = entriesNow(f->clipboardService());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().source->name, std::optional<QString>("Pindle Colour Picker"));
+}
+
+void AppCoordinatorTest::droppedFilesAreCopiedAsPaths()
+{
+    CoordinatorFixture f({.honourTestGuard = false});
+    f->settings().setHasSeenWelcome(true);
+    f->launch();
+    QTRY_VERIFY(f->clipboardService().isReady());
+    QStringList* log = recordCompanion(f->companion(), this);
+
+    f->livingNotch().onCopyPaths({QUrl::fromLocalFile("/a/one.txt"), QUrl::fromLocalFile("/b/two")});
+    QTRY_COMPARE(*log, QStringList{"outcome /a/one.txt\n/b/two"});
+    QVERIFY(f.pasteboard->lastWrite.contains(PasteboardItem{"text/plain;charset=utf-8", "/a/one.txt\n/b/two"}));
+    const QList<ClipEntry> entries = entriesNow(f->clipboardService());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().source->name, std::optional<QString>("Pindle"));
 }
 
 QTEST_MAIN(AppCoordinatorTest)
