@@ -102,6 +102,8 @@ AppCoordinator::~AppCoordinator()
         livingNotch_->onCopyPaths = nullptr;
         livingNotch_->onScroll = nullptr;
     }
+    // The companion goes before the clipboard service that reports to it.
+    clipboardService_->setOnCopied(nullptr);
 }
 
 std::unique_ptr<AppCoordinator> AppCoordinator::makeForSystem()
