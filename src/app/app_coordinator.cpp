@@ -1,21 +1,110 @@
 #include "app/app_coordinator.h"
 
+#include "agents/agent_center.h"
+#include "annotation/annotation_editor_coordinator.h"
+#include "annotation/quick_annotate_coordinator.h"
 #include "app/test_run_guard.h"
+#include "clipboard/clipboard_action_service.h"
+#include "clipboard/clipboard_service.h"
+#include "clipboard/clipboard_store.h"
+#include "clipboard/system_paste_environment.h"
+#include "clipboard/system_pasteboard.h"
+#include "clipboard/workspace_app_tracker.h"
+#include "commands/command_registry.h"
+#include "companion/companion_controller.h"
+#include "fileshelf/file_shelf_service.h"
+#include "livingnotch/living_notch_controller.h"
 #include "platform/app_paths.h"
-#include "platform/scheduler.h"
+#include "platform/power_inhibiting.h"
+#include "platform/speed_test_measuring.h"
+#include "platform/system_alert_sounds.h"
 #include "platform/user_defaults.h"
+#include "prompter/prompter_controller.h"
+#include "quicknotes/quick_notes_paper_model.h"
+#include "quicknotes/quick_notes_service.h"
+#include "screenshots/bookmarked_screenshot_folder.h"
+#include "screenshots/recent_captures.h"
+#include "screenshots/screenshot_clipboard.h"
+#include "screenshots/screenshot_service.h"
+#include "settings/global_hot_key_service.h"
+#include "settings/qt_key_monitor.h"
+#include "settings/shortcut_recorder.h"
+#include "settings/shortcut_registry.h"
+#include "settings/app_settings.h"
+#include "system/countdown_timer.h"
+#include "system/keep_awake.h"
+#include "system/resting_position_store.h"
+#include "system/speed_test.h"
+#include "windows/app_updater.h"
+#include "windows/onboarding_window_controller.h"
+#include "windows/settings_view.h"
+#include "windows/settings_window_controller.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace pindle {
 
-AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move(environment))
+namespace {
+
+// The program that agents' hooks start in relay mode: the real executable,
+// absolute and with links resolved, so hooks keep working whatever folder
+// they run in.
+QString runningExecutable()
 {
-    if (!environment_.clock)
-        environment_.clock = systemClock();
+    const QString path = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return QDir::isAbsolutePath(path) ? path : QString();
 }
 
-AppCoordinator::~AppCoordinator() = default;
+QString inDataFolder(const QString& dataFolder, const QString& name)
+{
+    const QString base = dataFolder.isEmpty() ? QDir::tempPath() : dataFolder;
+    return QDir(base).filePath(name);
+}
+
+} // namespace
+
+AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move(environment))
+{
+    if (!environment_.defaults)
+        environment_.defaults = std::make_unique<InMemoryDefaults>();
+    if (!environment_.scheduler)
+        environment_.scheduler = std::make_unique<SystemScheduler>();
+    if (!environment_.clock)
+        environment_.clock = systemClock();
+    if (environment_.homeFolder.isEmpty())
+        environment_.homeFolder = AppPaths::userHomeFolder();
+    if (environment_.executablePath.isEmpty())
+        environment_.executablePath = runningExecutable();
+    if (!environment_.powerInhibitor)
+        environment_.powerInhibitor = KeepAwake::makeSystemInhibitor();
+    if (!environment_.pathMonitor)
+        environment_.pathMonitor = NetworkMonitor::systemPathMonitor();
+    if (!environment_.speedTestMeasuring)
+        environment_.speedTestMeasuring = SpeedTest::makeSystemMeasuring(*environment_.scheduler);
+    if (!environment_.capsLockReader)
+        environment_.capsLockReader = CapsLockMonitor::systemReading();
+    if (!environment_.alertSounds)
+        environment_.alertSounds = std::make_unique<SystemAlertSounds>();
+
+    build();
+    wire();
+    registerCommands();
+}
+
+AppCoordinator::~AppCoordinator()
+{
+    tearingDown_ = true;
+    // Callbacks held outside the coordinator (the companion's, the living
+    // notch's) point at services that go first.
+    if (livingNotch_) {
+        livingNotch_->onCopyPaths = nullptr;
+        livingNotch_->onScroll = nullptr;
+    }
+    // The companion goes before the clipboard service that reports to it.
+    clipboardService_->setOnCopied(nullptr);
+}
 
 std::unique_ptr<AppCoordinator> AppCoordinator::makeForSystem()
 {
@@ -31,18 +120,263 @@ std::unique_ptr<AppCoordinator> AppCoordinator::makeForSystem()
     return std::make_unique<AppCoordinator>(std::move(environment));
 }
 
+void AppCoordinator::build()
+{
+    UserDefaults& defaults = *environment_.defaults;
+    Scheduler& scheduler = *environment_.scheduler;
+    const Clock& now = environment_.clock;
+
+    prompter_ = std::make_unique<PrompterController>(defaults);
+    agents_ = std::make_unique<AgentCenter>(nullptr, environment_.homeFolder, environment_.executablePath,
+                                            inDataFolder(dataFolder(), QStringLiteral("Agents/agents.sock")),
+                                            defaults);
+    updater_ = std::make_unique<AppUpdater>();
+    keepAwake_ = std::make_unique<KeepAwake>(std::move(environment_.powerInhibitor), defaults, scheduler);
+    timer_ = std::make_unique<CountdownTimer>(now, scheduler);
+    network_ = std::make_unique<NetworkMonitor>(scheduler, environment_.pathMonitor);
+    speedTest_ = std::make_unique<SpeedTest>(std::move(environment_.speedTestMeasuring));
+    capsLock_ = std::make_unique<CapsLockMonitor>(scheduler, environment_.capsLockReader);
+
+    settings_ = std::make_unique<AppSettings>(defaults);
+    commands_ = std::make_unique<CommandRegistry>();
+    if (environment_.hotKeys) {
+        hotKeys_ = std::move(environment_.hotKeys);
+    } else {
+        auto system = std::make_unique<GlobalHotKeyService>();
+        systemHotKeys_ = system.get();
+        hotKeys_ = std::move(system);
+    }
+    shortcuts_ = std::make_unique<ShortcutRegistry>(*settings_, *hotKeys_);
+    std::unique_ptr<ShortcutKeyMonitoring> keyMonitor = std::move(environment_.shortcutKeyMonitor);
+    if (!keyMonitor)
+        keyMonitor = std::make_unique<QtKeyMonitor>();
+    shortcutRecorder_ = std::make_unique<ShortcutRecorder>(*shortcuts_, std::move(keyMonitor));
+
+    // The clipboard history. Its monitor starts from the clipboard's change
+    // count now; nothing is read or opened before launch.
+    auto store = std::make_unique<ClipboardStore>(
+        dataFolder().isEmpty() ? ClipboardStore::defaultDirectory() : inDataFolder(dataFolder(), QStringLiteral("Clipboard")),
+        ClipboardLimits{}, now);
+    std::unique_ptr<PasteboardAccess> pasteboard = std::move(environment_.pasteboard);
+    if (!pasteboard)
+        pasteboard = std::make_unique<SystemPasteboard>(store->limits());
+    std::unique_ptr<FrontmostAppTracking> apps = std::move(environment_.apps);
+    if (!apps)
+        apps = WorkspaceAppTracker::makeForSystem();
+    clipboardService_ = std::make_unique<ClipboardService>(std::move(store), std::move(pasteboard), std::move(apps),
+                                                           *settings_, scheduler, now);
+    std::unique_ptr<PasteEnvironment> paste = std::move(environment_.pasteEnvironment);
+    if (!paste)
+        paste = SystemPasteEnvironment::makeForSystem(clipboardService_->apps());
+    clipboardActions_ = std::make_unique<ClipboardActionService>(*clipboardService_, std::move(paste));
+
+    screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
+    screenshots_ = std::make_unique<ScreenshotService>(*settings_, *clipboardService_, *screenshotFolder_);
+    colorPicker_ = std::make_unique<ScreenColorPicker>(
+        std::make_unique<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName()),
+        environment_.colourSample ? environment_.colourSample : ScreenColorPicker::systemSampler(), now);
+
+    fileShelf_ = std::make_unique<FileShelfService>(
+        FileShelfStore{inDataFolder(dataFolder(), QStringLiteral("FileShelf"))}, now);
+    const QString notesFolder = inDataFolder(dataFolder(), QStringLiteral("QuickNotes"));
+    quickNotes_ = std::make_unique<QuickNotesService>(QuickNotesStore{notesFolder}, now, notesSaveDelay);
+    // The scripts live beside the notes, in a store of their own.
+    const QString scriptsFolder = QFileInfo(notesFolder).dir().filePath(QStringLiteral("PrompterScripts"));
+    scripts_ = std::make_unique<QuickNotesService>(QuickNotesStore{scriptsFolder}, now, notesSaveDelay);
+
+    fileShelfPaper_ = std::make_unique<FileShelfPaperModel>(*fileShelf_);
+    quickNotesPaper_ = std::make_unique<QuickNotesPaperModel>(*quickNotes_);
+    recentCaptures_ = std::make_unique<RecentCaptures>();
+    restingPositions_ = std::make_unique<RestingPositionStore>(defaults, QStringLiteral("restingPosition"));
+
+    companion_ = std::make_unique<CompanionController>(*settings_, *commands_, *recentCaptures_);
+    annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
+
+    // The editor opens captures from the companion and from the captures tab.
+    companion_->editScreenshot = [annotations = QPointer<AnnotationEditorCoordinator>(annotations_.get())](
+                                     const CapturedScreenshot& capture, bool decodeAfresh) {
+        QMetaObject::invokeMethod(
+            annotations.data(),
+            [annotations, capture, decodeAfresh] {
+                if (annotations)
+                    annotations->openScreenshot(capture, decodeAfresh);
+            },
+            Qt::QueuedConnection);
+    };
+    if (companion_->editScreenshot) {
+        companion_->notchWorkspace().editCapture = [edit = companion_->editScreenshot](
+                                                       const CapturedScreenshot& capture) { edit(capture, true); };
+    }
+
+    quickAnnotate_ = std::make_unique<QuickAnnotateCoordinator>(*screenshots_, *annotations_);
+    quickAnnotate_->onCaptured = [companion = companion_.get()](const CapturedScreenshot& capture) {
+        companion->recentCaptures().add(capture);
+    };
+    quickAnnotate_->onTextCopied = [companion = companion_.get()](const QString& text) {
+        companion->deliverCaptureOutcome(ScreenshotRunOutcome::text(text), false);
+    };
+    companion_->quickAnnotate = quickAnnotate_.get();
+
+    settingsWindow_ = std::make_unique<SettingsWindowController>([this]() -> std::unique_ptr<QWidget> {
+        auto view = std::make_unique<SettingsView>(settingsTab_);
+        connect(this, &AppCoordinator::settingsTabChanged, view.get(),
+                [this, page = view.get()] { page->showTab(settingsTab_); });
+        return view;
+    });
+    companion_->shortcuts = shortcuts_.get();
+}
+
+void AppCoordinator::wire()
+{
+    NotchWorkspaceController& workspace = companion_->notchWorkspace();
+    workspace.takeTour = [this] { takeTour(); };
+    workspace.setAgents(agents_.get());
+    workspace.setScripts(std::make_unique<QuickNotesPaperModel>(*scripts_));
+    workspace.playScript = [self = QPointer<AppCoordinator>(this)](const QString& script) -> std::optional<QString> {
+        if (!self || self->tearingDown_)
+            return std::nullopt;
+        return self->playScript(script);
+    };
+
+    if (systemHotKeys_) {
+        systemHotKeys_->setOnPressed(
+            weakly([](AppCoordinator& self, ShortcutAction action) { self.handleShortcut(action); }));
+    }
+    connect(timer_.get(), &CountdownTimer::changed, this, weakly([](AppCoordinator& self) {
+                self.registerTimerCommand();
+                self.refreshLiveActivity();
+            }));
+    agents_->store().onChange = weakly([](AppCoordinator& self) { self.refreshLiveActivity(); });
+    agents_->store().onAnnouncement = weakly([](AppCoordinator& self, const AgentAnnouncement& announcement) {
+        self.handleAgentAnnouncement(announcement);
+    });
+    connect(timer_.get(), &CountdownTimer::finished, this,
+            weakly([](AppCoordinator& self, int minutes) { self.timerFinished(minutes); }));
+    workspace.model().onBuzz = weakly([](AppCoordinator& self) { self.alarmBuzzed(); });
+    connect(speedTest_.get(), &SpeedTest::changed, this,
+            weakly([](AppCoordinator& self) { self.registerSpeedTestCommand(); }));
+    connect(network_.get(), &NetworkMonitor::changed, this,
+            weakly([](AppCoordinator& self, bool online) { self.networkChanged(online); }));
+    connect(capsLock_.get(), &CapsLockMonitor::changed, this,
+            weakly([](AppCoordinator& self, bool on) { self.capsLockChanged(on); }));
+
+    clipboardService_->setOnCopied(
+        [companion = companion_.get()](const ClipPayload& payload) { companion->showCopiedNotice(payload); });
+
+    // Agents leave or join the live indicator when the setting changes.
+    connect(settings_.get(), &AppSettings::agentsAtNotchChanged, this,
+            weakly([](AppCoordinator& self) { self.refreshLiveActivity(); }));
+
+    // The keep-awake tile follows the service, also when the system answers
+    // late (whether there is a lid).
+    for (auto signal : {&KeepAwake::isOnChanged, &KeepAwake::holdsLidChanged, &KeepAwake::hasLidChanged})
+        connect(keepAwake_.get(), signal, this, weakly([](AppCoordinator& self) { self.registerKeepAwakeCommand(); }));
+}
+
+OnboardingWindowController& AppCoordinator::onboardingWindow()
+{
+    if (!onboardingWindow_)
+        onboardingWindow_ = std::make_unique<OnboardingWindowController>(*settings_);
+    return *onboardingWindow_;
+}
+
+LivingNotchController& AppCoordinator::livingNotch()
+{
+    if (!livingNotch_)
+        livingNotch_ = std::make_unique<LivingNotchController>(*companion_, *settings_);
+    return *livingNotch_;
+}
+
+// --- Launch
+
 void AppCoordinator::launch()
 {
-    if (isRunningTests() || launched_)
+    if ((environment_.honourTestGuard && isRunningTests()) || launched_)
         return;
     launched_ = true;
+
+    keepAwake_->releaseStaleLidHold();
+    network_->start();
+    capsLock_->start();
+    shortcuts_->registerAll();
+
+    // Independent tasks, each finishing on its own.
+    auto task = [this](auto work) { QMetaObject::invokeMethod(this, weakly(std::move(work)), Qt::QueuedConnection); };
+    task([](AppCoordinator& self) { self.clipboardService_->start(); });
+    task([](AppCoordinator& self) { self.fileShelf_->load(); });
+    task([](AppCoordinator& self) { self.quickNotes_->load(); });
+    task([](AppCoordinator& self) {
+        self.scripts_->load(self.weakly([](AppCoordinator& again) {
+            again.prompter_->addDemoNoteOnce(*again.scripts_, again.defaults());
+        }));
+    });
+
+    pathWriter_ = std::make_unique<ScreenshotClipboard>(*clipboardService_, QStringLiteral("Pindle"));
+    connectLivingNotch();
+    livingNotch().start();
+    agents_->refresh();
+    updater_->start(defaults());
+
+    if (!settings_->hasSeenWelcome()) {
+        // Stored before the window shows, so quitting during the onboarding
+        // does not bring it back.
+        settings_->setHasSeenWelcome(true);
+        showOnboarding(OnboardingModel::firstRunPages());
+    }
 }
 
-void AppCoordinator::requestQuit()
+void AppCoordinator::connectLivingNotch()
 {
-    QCoreApplication::quit();
+    LivingNotchController& notch = livingNotch();
+    notch.onCopyPaths = weakly([](AppCoordinator& self, const QList<QUrl>& locations) { self.copyFilePaths(locations); });
+    notch.onScroll = weakly([](AppCoordinator& self, bool precise, double delta) { self.turnTimerDial(precise, delta); });
 }
 
-void AppCoordinator::willTerminate() {}
+// --- Windows
+
+void AppCoordinator::setSettingsTab(SettingsTab tab)
+{
+    if (settingsTab_ == tab)
+        return;
+    settingsTab_ = tab;
+    Q_EMIT settingsTabChanged();
+}
+
+void AppCoordinator::showSettings(std::optional<SettingsTab> tab)
+{
+    if (tab)
+        setSettingsTab(*tab);
+    if (!settingsWindow_)
+        return;
+    presentWindow(settingsWindow_->window());
+}
+
+void AppCoordinator::showOnboarding(const QList<OnboardingModel::Page>& pages)
+{
+    auto model = std::make_unique<OnboardingModel>(pages, clock(), [] {}, [] {});
+    if (pages == OnboardingModel::firstRunPages())
+        model->onFinish = [companion = companion_.get()] { companion->showWelcome(); };
+    onboardingWindow().show(std::move(model));
+}
+
+void AppCoordinator::takeTour()
+{
+    showOnboarding(OnboardingModel::allFeatures());
+}
+
+void AppCoordinator::willTerminate()
+{
+    keepAwake_->set(false, false);
+}
+
+QMap<ShortcutAction, QString> AppCoordinator::shortcutTexts() const
+{
+    QMap<ShortcutAction, QString> texts;
+    for (const ShortcutAction action : allShortcutActions) {
+        if (const std::optional<QString> text = shortcuts_->displayText(action))
+            texts.insert(action, *text);
+    }
+    return texts;
+}
 
 } // namespace pindle

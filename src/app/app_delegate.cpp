@@ -1,10 +1,49 @@
 #include "app/app_delegate.h"
 
+#include "annotation/annotation_editor_coordinator.h"
+#include "annotation/quick_annotate_coordinator.h"
 #include "app/app_coordinator.h"
+#include "quicknotes/quick_notes_service.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace pindle {
 
-AppDelegate::AppDelegate() : coordinator_(AppCoordinator::makeForSystem()) {}
+struct AppDelegate::PendingQuit
+{
+    enum class Stage { confirming, flushing };
+    Stage stage = Stage::confirming;
+    bool bounded = false;
+    WaitHandle bound;
+};
+
+namespace {
+
+// A continuation of one quit, which does nothing once that quit is over
+// (answered or cancelled: the delegate holds the only strong reference) or
+// has moved on (its time bound ran out while it waited).
+template <typename Quit, typename Action>
+auto whileCurrent(QPointer<AppDelegate> self, const std::shared_ptr<Quit>& quit, typename Quit::Stage stage,
+                  Action action)
+{
+    return [self, weak = std::weak_ptr<Quit>(quit), stage, action](auto&&... arguments) {
+        const std::shared_ptr<Quit> current = weak.lock();
+        if (self && current && current->stage == stage)
+            action(std::forward<decltype(arguments)>(arguments)...);
+    };
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() : AppDelegate(AppCoordinator::makeForSystem()) {}
+
+AppDelegate::AppDelegate(std::unique_ptr<AppCoordinator> coordinator, std::function<void()> terminate)
+    : coordinator_(std::move(coordinator)), terminate_(std::move(terminate))
+{
+    if (!terminate_)
+        terminate_ = [] { QCoreApplication::quit(); };
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -13,9 +52,89 @@ void AppDelegate::applicationDidFinishLaunching()
     coordinator_->launch();
 }
 
-void AppDelegate::applicationShouldTerminate()
+void AppDelegate::applicationShouldTerminate(QuitRequest request)
 {
-    coordinator_->requestQuit();
+    if (!quit_) {
+        quit_ = std::make_shared<PendingQuit>();
+        if (request == QuitRequest::system)
+            boundQuit();
+        confirmTermination();
+        return;
+    }
+    if (request == QuitRequest::system && !quit_->bounded)
+        boundQuit();
+}
+
+void AppDelegate::boundQuit()
+{
+    quit_->bounded = true;
+    quit_->bound = coordinator_->scheduler().after(systemQuitBound, [this, weak = std::weak_ptr(quit_)] {
+        const std::shared_ptr<PendingQuit> quit = weak.lock();
+        if (!quit || quit != quit_)
+            return;
+        if (quit->stage == PendingQuit::Stage::confirming) {
+            // Nobody answered: the edits that can be saved are saved, and the
+            // rest goes with the process.
+            flushAndTerminate();
+        } else {
+            reply(true);
+        }
+    });
+}
+
+void AppDelegate::confirmTermination()
+{
+    using Stage = PendingQuit::Stage;
+    const QPointer<AppDelegate> self(this);
+    AnnotationEditorCoordinator& annotations = coordinator_->annotations();
+    QuickAnnotateCoordinator& quickAnnotate = coordinator_->quickAnnotate();
+
+    auto afterQuickAnnotate = whileCurrent(self, quit_, Stage::confirming, [this](bool yes) {
+        if (!yes)
+            reply(false);
+        else
+            flushAndTerminate();
+    });
+    auto afterEditor = whileCurrent(self, quit_, Stage::confirming,
+                                    [this, &quickAnnotate, afterQuickAnnotate](bool yes) {
+                                        if (!yes)
+                                            reply(false);
+                                        else
+                                            quickAnnotate.confirmDiscardBeforeQuit(afterQuickAnnotate);
+                                    });
+    annotations.confirmQuit(afterEditor);
+}
+
+void AppDelegate::flushAndTerminate()
+{
+    using Stage = PendingQuit::Stage;
+    quit_->stage = Stage::flushing;
+    if (quit_->bounded)
+        boundQuit();
+
+    coordinator_->annotations().closeAndReset();
+    if (InPlaceAnnotationSession* session = coordinator_->quickAnnotate().session())
+        session->finish(InPlaceAnnotationSession::End::cancelled);
+
+    QuickNotesService& notes = coordinator_->quickNotes();
+    QuickNotesService& scripts = coordinator_->scripts();
+    notes.editing().clear();
+    notes.discardUntouchedNotes(std::nullopt);
+    // The scripts save their edits after a short delay too; quitting within
+    // it must not lose them.
+    const QPointer<AppDelegate> self(this);
+    notes.saveNow(whileCurrent(self, quit_, Stage::flushing, [this, self, &scripts] {
+        scripts.saveNow(
+            whileCurrent(self, quit_, Stage::flushing, [this] { reply(true); }));
+    }));
+}
+
+void AppDelegate::reply(bool terminate)
+{
+    quit_.reset();
+    Q_EMIT terminationDecided(terminate);
+    if (terminate)
+        terminate_();
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -1,8 +1,12 @@
 #include "app/menu_bar_item.h"
 
+#include "app/app_coordinator.h"
 #include "app/app_delegate.h"
+#include "app/menu_bar_menu.h"
+#include "companion/companion_controller.h"
 #include "platform/logging.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -10,7 +14,8 @@
 namespace pindle {
 
 MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
-    : QObject(parent), delegate_(delegate), menu_(std::make_unique<QMenu>())
+    : QObject(parent), delegate_(delegate), menuModel_(std::make_unique<MenuBarMenu>(delegate)),
+      menu_(std::make_unique<QMenu>())
 {
     // The titles follow live state, so the menu is built each time it opens.
     connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarItem::rebuildMenu);
@@ -21,18 +26,80 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
     trayIcon_->setContextMenu(menu_.get());
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         qCWarning(lcLaunch, "No system tray is available, so Pindle's menu is not shown; "
-                            "Pindle keeps running.");
+                            "Pindle keeps running, and the summon shortcut opens its menu.");
     }
     trayIcon_->show();
+
+    CompanionController& companion = delegate_.coordinator().companion();
+    connect(&companion, &CompanionController::summoned, this, [this] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            popUp(QCursor::pos());
+    });
+    connect(&companion, &CompanionController::noticeRequested, this, [this](const NotchWorkspaceNotice& notice) {
+        if (const auto message = trayMessage(notice))
+            showMessage(message->first, message->second);
+    });
+    connect(&companion, &CompanionController::noteShown, this,
+            [this](const QString& note) { showMessage(QStringLiteral("Pindle"), note); });
 }
 
 MenuBarItem::~MenuBarItem() = default;
 
 void MenuBarItem::rebuildMenu()
 {
-    menu_->clear();
-    menu_->addAction(QStringLiteral("Quit Pindle"), this,
-                     [this] { delegate_.applicationShouldTerminate(); });
+    menuModel_->fill(*menu_);
+}
+
+void MenuBarItem::popUp(const QPoint& at)
+{
+    rebuildMenu();
+    menu_->popup(at);
+}
+
+void MenuBarItem::showMessage(const QString& title, const QString& text)
+{
+    if (text.isEmpty() || !trayIcon_->isVisible() || !QSystemTrayIcon::supportsMessages())
+        return;
+    trayIcon_->showMessage(title, text, QSystemTrayIcon::Information, 8000);
+}
+
+std::optional<std::pair<QString, QString>> trayMessage(const NotchWorkspaceNotice& notice)
+{
+    using Kind = NotchWorkspaceNotice::Kind;
+    switch (notice.kind()) {
+    case Kind::alarm:
+        return std::pair{QStringLiteral("Time's up"),
+                         QStringLiteral("Your %1-minute timer has ended.").arg(notice.alarmMinutes().value_or(0))};
+    case Kind::agentAsks:
+    case Kind::agentDone:
+        if (const NotchAgentNotice* agent = notice.agentNotice())
+            return std::pair{agent->title, agent->detail};
+        break;
+    case Kind::network:
+        if (const NetworkNotice* network = notice.networkNotice()) {
+            switch (network->kind()) {
+            case NetworkNotice::Kind::speed: {
+                const SpeedTestResult& result = *network->result();
+                QString text = result.summary();
+                if (result.latency)
+                    text += QStringLiteral("\n") + NetworkNotice::latencyText(*result.latency);
+                return std::pair{QStringLiteral("Internet speed"), text};
+            }
+            case NetworkNotice::Kind::speedFailed:
+                return std::pair{QStringLiteral("Internet speed"), QStringLiteral("The speed test didn't finish.")};
+            case NetworkNotice::Kind::offline:
+                return std::pair{QStringLiteral("Offline"), QStringLiteral("Your computer lost its connection.")};
+            case NetworkNotice::Kind::online:
+                return std::pair{QStringLiteral("Online"), QStringLiteral("Your computer is connected again.")};
+            }
+        }
+        break;
+    case Kind::keepAwakeOff:
+        return std::pair{QStringLiteral("Keep awake is off"), QStringLiteral("Your computer can sleep again.")};
+    default:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace pindle

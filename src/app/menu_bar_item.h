@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -10,9 +14,12 @@ class QSystemTrayIcon;
 namespace pindle {
 
 class AppDelegate;
+class MenuBarMenu;
+class NotchWorkspaceNotice;
 
 // The tray icon (a paperclip) and its menu: Pindle's one permanent presence
-// on the desktop.
+// on the desktop. Where the desktop has no tray, the summon shortcut pops the
+// same menu up at the pointer.
 class MenuBarItem : public QObject
 {
     Q_OBJECT
@@ -21,13 +28,23 @@ public:
     ~MenuBarItem() override;
 
     QMenu* menu() const { return menu_.get(); }
+    MenuBarMenu& menuModel() const { return *menuModel_; }
+
+    // Shows the menu at a point of the screen.
+    void popUp(const QPoint& at);
 
 private:
     void rebuildMenu();
+    void showMessage(const QString& title, const QString& text);
 
     AppDelegate& delegate_;
+    std::unique_ptr<MenuBarMenu> menuModel_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* trayIcon_ = nullptr;
 };
+
+// Until the notch shows notices, the tray says the ones that matter: a title
+// and a sentence, or nothing for notices that need no word.
+std::optional<std::pair<QString, QString>> trayMessage(const NotchWorkspaceNotice& notice);
 
 } // namespace pindle

@@ -8,6 +8,8 @@
 #include "platform/unix_signal_watcher.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <memory>
@@ -30,6 +32,21 @@ LockDecision takeSingleInstanceLock(const QString& lockFilePath)
     qCWarning(lcLaunch, "Couldn't take the single-instance lock (errno %d); launching anyway.", code);
     return LockDecision::launch;
 }
+
+#ifndef QT_NO_SESSIONMANAGER
+namespace {
+// Runs the quit sequence while the caller waits, handling events, until it
+// has decided; the sequence bounds its own waits when the system asks.
+void waitForQuit(AppDelegate& delegate)
+{
+    QEventLoop loop;
+    QObject::connect(&delegate, &AppDelegate::terminationDecided, &loop, [&loop] { loop.quit(); });
+    delegate.applicationShouldTerminate(AppDelegate::QuitRequest::system);
+    if (delegate.isQuitPending())
+        loop.exec();
+}
+} // namespace
+#endif
 
 int run(int argc, char** argv)
 {
@@ -55,7 +72,15 @@ int run(int argc, char** argv)
 
     UnixSignalWatcher signals;
     QObject::connect(&signals, &UnixSignalWatcher::terminationRequested, &delegate,
-                     [&delegate](int) { delegate.applicationShouldTerminate(); });
+                     [&delegate](int) { delegate.applicationShouldTerminate(AppDelegate::QuitRequest::system); });
+#ifndef QT_NO_SESSIONMANAGER
+    // The session is ending: the same quit, and the session waits for it.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager& manager) {
+                         manager.setRestartHint(QSessionManager::RestartNever);
+                         waitForQuit(delegate);
+                     });
+#endif
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
 

@@ -1,27 +1,14 @@
 #include "platform/network_path_monitoring.h"
 #include "support/fake_scheduler.h"
+#include "support/fake_system_tools.h"
 #include "system/network_monitor.h"
 
 #include <QtTest>
 
 using namespace pindle;
 using namespace std::chrono_literals;
+using pindle::testing::FakePathMonitor;
 using pindle::testing::FakeScheduler;
-
-namespace {
-
-// Hands the reports to the test instead of watching the network.
-class FakePathMonitor final : public NetworkPathMonitoring
-{
-public:
-    explicit FakePathMonitor(std::function<void(bool)>* report) : report_(report) {}
-    void start(std::function<void(bool)> report) override { *report_ = std::move(report); }
-
-private:
-    std::function<void(bool)>* report_;
-};
-
-} // namespace
 
 class NetworkMonitorTest : public QObject
 {

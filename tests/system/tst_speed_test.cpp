@@ -1,6 +1,7 @@
 #include "platform/speed_test_measuring.h"
 #include "platform/system_speed_test_tool.h"
 #include "support/fake_scheduler.h"
+#include "support/fake_system_tools.h"
 #include "system/speed_test.h"
 
 #include <QtTest>
@@ -8,6 +9,7 @@
 using namespace pindle;
 using namespace std::chrono_literals;
 using pindle::testing::FakeScheduler;
+using pindle::testing::HeldMeasuring;
 
 namespace {
 
@@ -18,19 +20,6 @@ QByteArray recordedReport()
         qFatal("recorded report missing");
     return file.readAll();
 }
-
-// Keeps the callback so the test decides when the measurement ends.
-class HeldMeasuring final : public SpeedTestMeasuring
-{
-public:
-    std::function<void(SpeedTestToolOutput)> done;
-    int started = 0;
-    void measure(std::function<void(SpeedTestToolOutput)> callback) override
-    {
-        ++started;
-        done = std::move(callback);
-    }
-};
 
 } // namespace
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "companion/paper_mode.h"
+#include "screenshots/captured_screenshot.h"
+#include "screenshots/screenshot_run_outcome.h"
+#include "screenshots/screenshot_settings.h"
+#include "workspace/notch_workspace_controller.h"
+#include "workspace/notch_workspace_notice.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pindle {
+
+class AppSettings;
+class ClipPayload;
+class CommandPaperMenu;
+class CommandRegistry;
+class QuickAnnotateCoordinator;
+class RecentCaptures;
+class ShortcutRegistry;
+
+enum class CompanionState { sleeping, waking, idle, working, notepad, dragging, returningToSleep };
+
+// Stand-in until the companion exists: there is no mascot yet. Its state
+// flips between asleep and awake, its command paper is a pop-up menu of the
+// commands, and everything it would show (papers, captures, notices) is
+// reported through its signals. The real controller moves the mascot between
+// the desktop and the notch and hosts the papers.
+class CompanionController : public QObject
+{
+    Q_OBJECT
+public:
+    CompanionController(AppSettings& settings, CommandRegistry& commands, RecentCaptures& recentCaptures,
+                        QObject* parent = nullptr);
+    ~CompanionController() override;
+
+    CompanionState state() const { return state_; }
+    // True in every state but sleeping and returning to sleep.
+    bool isAwake() const;
+
+    void toggleAwake();
+    void summon();
+    void openCommandPaper(const std::optional<QString>& query = std::nullopt);
+    void openClipboardHistory();
+    void togglePaper(PaperMode mode);
+    // A missing mode is the default mode; annotating forces an area capture;
+    // a missing choice annotates area captures when the settings say so.
+    void startCapture(std::optional<CaptureMode> mode = std::nullopt, std::optional<bool> annotate = std::nullopt);
+    void runCapture(CaptureMode mode, ScreenshotDestination destination, ScreenshotSaveLocation saveLocation,
+                    ScreenshotAfterSelection afterSelection, bool quickAnnotate);
+    void deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromNotch);
+    // A clip was just recorded: the notch says so when it is on and copies
+    // are to be shown.
+    void showCopiedNotice(const ClipPayload& payload);
+    void showWelcome();
+    void announceKeepAwakeOff();
+    void announceTimerEnd(int minutes);
+    void announceNetwork(const NetworkNotice& notice);
+    void presentNotchNotice(const NotchWorkspaceNotice& notice);
+    // Opens the notch workspace at a tab when the living notch is active.
+    bool openInNotchWorkspace(NotchWorkspaceTab tab);
+    // Whether the living notch is on and showing; never, until it exists.
+    bool isLivingNotchActive() const { return false; }
+
+    NotchWorkspaceController& notchWorkspace() { return notchWorkspace_; }
+    RecentCaptures& recentCaptures() const { return recentCaptures_; }
+
+    // Set by the composition root.
+    std::function<void(const CapturedScreenshot&, bool decodeAfresh)> editScreenshot;
+    QuickAnnotateCoordinator* quickAnnotate = nullptr;
+    ShortcutRegistry* shortcuts = nullptr;
+
+Q_SIGNALS:
+    void stateChanged();
+    void summoned();
+    void commandPaperRequested(const QString& query);
+    void clipboardHistoryRequested();
+    void paperToggled(pindle::PaperMode mode);
+    void captureRequested(pindle::CaptureMode mode, bool quickAnnotate);
+    void captureOutcomeDelivered(const pindle::ScreenshotRunOutcome& outcome);
+    void welcomeShown();
+    // What the notch would show.
+    void noticeRequested(const pindle::NotchWorkspaceNotice& notice);
+    // A command's sentence on the command paper.
+    void noteShown(const QString& note);
+
+private:
+    void setState(CompanionState state);
+
+    AppSettings& settings_;
+    CommandRegistry& commands_;
+    RecentCaptures& recentCaptures_;
+    NotchWorkspaceController notchWorkspace_;
+    std::unique_ptr<CommandPaperMenu> commandPaper_;
+    CompanionState state_ = CompanionState::sleeping;
+};
+
+} // namespace pindle

@@ -1,0 +1,138 @@
+// Quitting: the screenshot editors may keep the application running, and
+// pending notes and scripts are written before it ends, also when the
+// system asks and nobody answers.
+
+#include "annotation/annotation_editor_coordinator.h"
+#include "app/app_delegate.h"
+#include "coordinator_fixture.h"
+#include "quicknotes/quick_notes_service.h"
+#include "system/keep_awake.h"
+
+#include <QtTest>
+
+using namespace pindle;
+using namespace pindle::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Quitting
+{
+    CoordinatorFixture fixture;
+    QStringList events;
+    DiscardAnswer pendingAnswer;
+    std::unique_ptr<AppDelegate> delegate;
+
+    Quitting()
+    {
+        AppCoordinator& coordinator = *fixture.coordinator;
+        coordinator.annotations().discardAlert = [this](DiscardAnswer answer) {
+            events << "asked";
+            pendingAnswer = std::move(answer);
+        };
+        QObject::connect(&coordinator.quickNotes(), &QuickNotesService::pendingChangesWritten,
+                         [this] { events << "notes written"; });
+        QObject::connect(&coordinator.scripts(), &QuickNotesService::pendingChangesWritten,
+                         [this] { events << "scripts written"; });
+        QObject::connect(&coordinator.annotations(), &AnnotationEditorCoordinator::closed,
+                         [this] { events << "editor closed"; });
+        delegate = std::make_unique<AppDelegate>(std::move(fixture.coordinator), [this] { events << "terminate"; });
+    }
+
+    AppCoordinator& coordinator() { return delegate->coordinator(); }
+};
+
+} // namespace
+
+class AppDelegateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void quitWritesNotesThenScripts();
+    void editsAskFirst_data();
+    void editsAskFirst();
+    void systemQuitIsBoundedInTime();
+    void aSecondUserRequestWaitsForTheFirst();
+    void willTerminateLetsTheComputerSleep();
+};
+
+void AppDelegateTest::quitWritesNotesThenScripts()
+{
+    Quitting q;
+    q.delegate->applicationShouldTerminate();
+    QCOMPARE(q.events, (QStringList{"editor closed", "notes written", "scripts written", "terminate"}));
+    QVERIFY(!q.delegate->isQuitPending());
+}
+
+void AppDelegateTest::editsAskFirst_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("keep editing") << false << QStringList{"asked"};
+    QTest::newRow("discard and quit")
+        << true << QStringList{"asked", "editor closed", "notes written", "scripts written", "terminate"};
+}
+
+void AppDelegateTest::editsAskFirst()
+{
+    QFETCH(bool, discard);
+    QFETCH(QStringList, events);
+
+    Quitting q;
+    q.coordinator().annotations().setHasUnexportedEdits(true);
+    QSignalSpy decided(q.delegate.get(), &AppDelegate::terminationDecided);
+    q.delegate->applicationShouldTerminate();
+    QVERIFY(q.coordinator().annotations().isConfirming());
+    QVERIFY(q.delegate->isQuitPending());
+    q.pendingAnswer(discard);
+    QCOMPARE(q.events, events);
+    QCOMPARE(decided.count(), 1);
+    QCOMPARE(decided.at(0).at(0).toBool(), discard);
+    QVERIFY(!q.delegate->isQuitPending());
+    // Kept edits stay as they were, and a later quit asks again.
+    QCOMPARE(q.coordinator().annotations().hasUnexportedEdits(), !discard);
+}
+
+void AppDelegateTest::systemQuitIsBoundedInTime()
+{
+    Quitting q;
+    q.coordinator().annotations().setHasUnexportedEdits(true);
+    q.delegate->applicationShouldTerminate(AppDelegate::QuitRequest::system);
+    QCOMPARE(q.events, QStringList{"asked"});
+    q.fixture.scheduler->advance(AppDelegate::systemQuitBound - 1ms);
+    QCOMPARE(q.events, QStringList{"asked"});
+    q.fixture.scheduler->advance(1ms);
+    QCOMPARE(q.events, (QStringList{"asked", "editor closed", "notes written", "scripts written", "terminate"}));
+    // An answer that comes too late changes nothing.
+    q.pendingAnswer(false);
+    QCOMPARE(q.events.size(), 5);
+}
+
+void AppDelegateTest::aSecondUserRequestWaitsForTheFirst()
+{
+    Quitting q;
+    q.coordinator().annotations().setHasUnexportedEdits(true);
+    q.delegate->applicationShouldTerminate();
+    q.delegate->applicationShouldTerminate();
+    QCOMPARE(q.events, QStringList{"asked"});
+    // A user's quit waits as long as they like, until the system asks too.
+    q.fixture.scheduler->advance(1h);
+    QCOMPARE(q.events, QStringList{"asked"});
+    q.delegate->applicationShouldTerminate(AppDelegate::QuitRequest::system);
+    q.fixture.scheduler->advance(AppDelegate::systemQuitBound);
+    QCOMPARE(q.events.last(), "terminate");
+}
+
+void AppDelegateTest::willTerminateLetsTheComputerSleep()
+{
+    Quitting q;
+    q.coordinator().setKeepAwake(true, true);
+    QVERIFY(q.fixture.inhibitor->lidHeld);
+    q.delegate->applicationWillTerminate();
+    QVERIFY(!q.coordinator().keepAwake().isOn());
+    QVERIFY(!q.fixture.inhibitor->lidHeld);
+}
+
+QTEST_MAIN(AppDelegateTest)
+#include "tst_app_delegate.moc"
