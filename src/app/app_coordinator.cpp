@@ -11,6 +11,8 @@
 #include "clipboard/system_pasteboard.h"
 #include "clipboard/workspace_app_tracker.h"
 #include "commands/command_registry.h"
+#include "clipboard/clipboard_history_model.h"
+#include "clipboard/clipboard_service_history.h"
 #include "companion/companion_controller.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
@@ -169,6 +171,9 @@ void AppCoordinator::build()
     if (!paste)
         paste = SystemPasteEnvironment::makeForSystem(clipboardService_->apps());
     clipboardActions_ = std::make_unique<ClipboardActionService>(*clipboardService_, std::move(paste));
+    // The one history that every clipboard list shows.
+    clipboardHistorySource_ = std::make_unique<ClipboardServiceHistory>(*clipboardService_);
+    clipboardHistory_ = std::make_unique<ClipboardHistoryModel>(*clipboardHistorySource_, scheduler);
 
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
     screenshots_ = std::make_unique<ScreenshotService>(*settings_, *clipboardService_, *screenshotFolder_);
@@ -190,6 +195,7 @@ void AppCoordinator::build()
     restingPositions_ = std::make_unique<RestingPositionStore>(defaults, QStringLiteral("restingPosition"));
 
     companion_ = std::make_unique<CompanionController>(*settings_, *commands_, *recentCaptures_);
+    companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
     annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
 
     // The editor opens captures from the companion and from the captures tab.

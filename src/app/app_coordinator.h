@@ -39,6 +39,8 @@ class AppSettings;
 class AppUpdater;
 class BookmarkedScreenshotFolder;
 class ClipboardActionService;
+class ClipboardHistoryModel;
+class ClipboardServiceHistory;
 class ClipboardService;
 class CommandRegistry;
 class CompanionController;
@@ -131,6 +133,7 @@ public:
     ShortcutRecorder& shortcutRecorder() const { return *shortcutRecorder_; }
     ClipboardService& clipboardService() const { return *clipboardService_; }
     ClipboardActionService& clipboardActions() const { return *clipboardActions_; }
+    ClipboardHistoryModel& clipboardHistory() const { return *clipboardHistory_; }
     BookmarkedScreenshotFolder& screenshotFolder() const { return *screenshotFolder_; }
     ScreenshotService& screenshots() const { return *screenshots_; }
     ScreenColorPicker& colorPicker() const { return *colorPicker_; }
@@ -261,6 +264,8 @@ private:
     std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
     std::unique_ptr<ClipboardService> clipboardService_;
     std::unique_ptr<ClipboardActionService> clipboardActions_;
+    std::unique_ptr<ClipboardServiceHistory> clipboardHistorySource_;
+    std::unique_ptr<ClipboardHistoryModel> clipboardHistory_;
     std::unique_ptr<BookmarkedScreenshotFolder> screenshotFolder_;
     std::unique_ptr<ScreenshotService> screenshots_;
     std::unique_ptr<ScreenColorPicker> colorPicker_;

@@ -2,8 +2,15 @@
 
 #include "annotation/quick_annotate_coordinator.h"
 #include "clipboard/clip_payload.h"
+#include "clipboard/clipboard_action_service.h"
+#include "clipboard/clipboard_history_model.h"
+#include "clipboard/clipboard_service.h"
 #include "companion/command_paper_menu.h"
+#include "companion/paper_host_window.h"
+#include "companion/system_clipboard_returning.h"
 #include "settings/app_settings.h"
+
+#include <QCoreApplication>
 
 namespace pindle {
 
@@ -74,9 +81,29 @@ void CompanionController::openCommandPaper(const std::optional<QString>& query)
     commandPaper_->popUp(query.value_or(QString()));
 }
 
+void CompanionController::hostClipboardPaper(ClipboardHistoryModel& history, ClipboardActionService& actions,
+                                             Scheduler& scheduler)
+{
+    clipboardHistory_ = &history;
+    clipboardActions_ = &actions;
+    scheduler_ = &scheduler;
+    // There is no mascot yet to react to the history: its reactions are dropped.
+    history.onReaction = nullptr;
+}
+
 void CompanionController::openClipboardHistory()
 {
     Q_EMIT clipboardHistoryRequested();
+    if (!clipboardHistory_)
+        return;
+    if (!clipboardPaper_) {
+        clipboardReturning_ =
+            std::make_unique<SystemClipboardReturning>(*clipboardActions_, QCoreApplication::applicationPid());
+        ClipboardService* service = &clipboardActions_->service();
+        clipboardPaper_ = std::make_unique<PaperHostWindow>(PaperHostWindow::Services{
+            *clipboardHistory_, settings_, *scheduler_, *clipboardReturning_, [service] { service->updateRecording(); }});
+    }
+    clipboardPaper_->toggleClipboardHistory();
 }
 
 void CompanionController::togglePaper(PaperMode mode)

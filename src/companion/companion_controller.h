@@ -17,6 +17,11 @@
 namespace pindle {
 
 class AppSettings;
+class ClipboardActionService;
+class ClipboardHistoryModel;
+class PaperHostWindow;
+class Scheduler;
+class SystemClipboardReturning;
 class ClipPayload;
 class CommandPaperMenu;
 class CommandRegistry;
@@ -70,6 +75,13 @@ public:
     NotchWorkspaceController& notchWorkspace() { return notchWorkspace_; }
     RecentCaptures& recentCaptures() const { return recentCaptures_; }
 
+    // The clipboard history the companion shows on its paper, and how it gives
+    // clips back. Until the companion holds papers itself, the paper opens
+    // in a small window of its own at the top of the screen.
+    void hostClipboardPaper(ClipboardHistoryModel& history, ClipboardActionService& actions, Scheduler& scheduler);
+    // That window, once opened.
+    PaperHostWindow* clipboardPaper() const { return clipboardPaper_.get(); }
+
     // Set by the composition root.
     std::function<void(const CapturedScreenshot&, bool decodeAfresh)> editScreenshot;
     QuickAnnotateCoordinator* quickAnnotate = nullptr;
@@ -97,6 +109,11 @@ private:
     RecentCaptures& recentCaptures_;
     NotchWorkspaceController notchWorkspace_;
     std::unique_ptr<CommandPaperMenu> commandPaper_;
+    ClipboardHistoryModel* clipboardHistory_ = nullptr;
+    ClipboardActionService* clipboardActions_ = nullptr;
+    Scheduler* scheduler_ = nullptr;
+    std::unique_ptr<SystemClipboardReturning> clipboardReturning_;
+    std::unique_ptr<PaperHostWindow> clipboardPaper_;
     CompanionState state_ = CompanionState::sleeping;
 };
 
