@@ -268,12 +268,8 @@ void ClipboardX11Test::pasteTypesTheEntryIntoTheFieldInFront()
 
     QLineEdit field;
     field.resize(300, 40);
-    field.show();
-    field.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&field));
     FakeWindowManager manager;
-    manager.setWindowClass(uint32_t(field.winId()), "gedit", "Gedit");
-    manager.activate(uint32_t(field.winId()));
+    QVERIFY(manager.showInFront(field, "gedit", "Gedit"));
 
     std::optional<PasteTarget> target;
     QTRY_VERIFY((target = stack.actions->environment().frontmostTarget()).has_value());

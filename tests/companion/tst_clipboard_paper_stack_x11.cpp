@@ -57,12 +57,8 @@ void TestClipboardPaperStack::aUsersFirstSession()
     field.setWindowTitle("Text field");
     field.resize(300, 40);
     field.move(40, 600);
-    field.show();
-    field.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&field));
     FakeWindowManager manager;
-    manager.setWindowClass(uint32_t(field.winId()), "gedit", "Gedit");
-    manager.activate(uint32_t(field.winId()));
+    QVERIFY(manager.showInFront(field, "gedit", "Gedit"));
     QTRY_VERIFY(stack.actions->environment().frontmostTarget().has_value());
 
     ClipboardServiceHistory history(*stack.service);

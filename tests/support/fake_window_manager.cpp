@@ -1,5 +1,8 @@
 #include "support/fake_window_manager.h"
 
+#include <QTest>
+#include <QWidget>
+
 #include <xcb/xcb.h>
 
 namespace pindle::testing {
@@ -41,6 +44,17 @@ void FakeWindowManager::activate(uint32_t window)
     xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, connection_.root(),
                         x11::atom(connection_.get(), "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
     xcb_flush(connection_.get());
+}
+
+bool FakeWindowManager::showInFront(QWidget& window, const QByteArray& instance, const QByteArray& className)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    setWindowClass(uint32_t(window.winId()), instance, className);
+    activate(uint32_t(window.winId()));
+    return true;
 }
 
 } // namespace pindle::testing

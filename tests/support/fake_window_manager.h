@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QWidget;
+
 namespace pindle::testing {
 
 // Plays the window manager's part on an X display that has none (Xvfb):
@@ -24,6 +26,11 @@ public:
     void setWindowClass(uint32_t window, const QByteArray& instance, const QByteArray& className);
     void setProcessId(uint32_t window, quint32 pid);
     void activate(uint32_t window);
+
+    // Shows one of this process's windows, gives it the keyboard, and makes it
+    // the active window as the given app, as when the user clicks into an
+    // editor. False when the window never became active.
+    bool showInFront(QWidget& window, const QByteArray& instance, const QByteArray& className);
 
 private:
     x11::Connection connection_;
