@@ -20,7 +20,7 @@
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/clipboard_service.h"
 #include "clipboard/clipboard_store.h"
-#include "companion/paper_search_field.h"
+#include "paper/paper_search_field.h"
 #include "platform/scheduler.h"
 #include "support/await_completion.h"
 

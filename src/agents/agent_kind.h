@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/case_names.h"
+#include "platform/case_names.h"
 
 #include <QString>
 

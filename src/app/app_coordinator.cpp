@@ -3,7 +3,7 @@
 #include "agents/agent_center.h"
 #include "annotation/annotation_editor_coordinator.h"
 #include "annotation/quick_annotate_coordinator.h"
-#include "app/test_run_guard.h"
+#include "platform/test_run_guard.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_service.h"
 #include "clipboard/clipboard_store.h"
@@ -177,8 +177,11 @@ void AppCoordinator::build()
 
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
     screenshots_ = std::make_unique<ScreenshotService>(*settings_, *clipboardService_, *screenshotFolder_);
+    auto colourClipboard = std::make_shared<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName());
     colorPicker_ = std::make_unique<ScreenColorPicker>(
-        std::make_unique<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName()),
+        [colourClipboard](const QString& text, const QDateTime& at, std::function<void(bool)> done) {
+            colourClipboard->copyClip(ClipPayload::text(text), at, std::move(done));
+        },
         environment_.colourSample ? environment_.colourSample : ScreenColorPicker::systemSampler(), now);
 
     fileShelf_ = std::make_unique<FileShelfService>(

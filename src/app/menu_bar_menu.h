@@ -1,7 +1,7 @@
 #pragma once
 
 #include "companion/companion_controller.h"
-#include "screenshots/screenshot_settings.h"
+#include "settings/screenshot_settings.h"
 #include "settings/settings_enums.h"
 #include "settings/shortcut_action.h"
 

@@ -3,7 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/instance_lock.h"
 #include "app/menu_bar_item.h"
-#include "app/test_run_guard.h"
+#include "platform/test_run_guard.h"
 #include "platform/logging.h"
 #include "platform/unix_signal_watcher.h"
 

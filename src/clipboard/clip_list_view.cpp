@@ -1,11 +1,11 @@
 #include "clipboard/clip_list_view.h"
 
 #include "clipboard/clip_list_accessible.h"
-#include "companion/paper_colors.h"
-#include "companion/paper_fonts.h"
-#include "companion/paper_painter.h"
-#include "companion/search_reflow.h"
-#include "companion/symbol_icons.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_painter.h"
+#include "paper/search_reflow.h"
+#include "paper/symbol_icons.h"
 
 #include <QAccessible>
 #include <QHelpEvent>

@@ -2,10 +2,10 @@
 
 #include "clipboard/clip_display_texts.h"
 #include "clipboard/favorite_star_button.h"
-#include "companion/paper_colors.h"
-#include "companion/paper_fonts.h"
-#include "companion/paper_painter.h"
-#include "companion/symbol_icons.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_painter.h"
+#include "paper/symbol_icons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

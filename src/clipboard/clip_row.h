@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clipboard/clip_entry.h"
-#include "companion/swatched_text.h"
+#include "paper/swatched_text.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -4,12 +4,12 @@
 #include "clipboard/clip_list_view.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
-#include "companion/paper_button.h"
-#include "companion/paper_colors.h"
-#include "companion/paper_fonts.h"
-#include "companion/paper_search_field.h"
-#include "companion/paper_symbol_button.h"
-#include "companion/symbol_icons.h"
+#include "paper/paper_button.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_search_field.h"
+#include "paper/paper_symbol_button.h"
+#include "paper/symbol_icons.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

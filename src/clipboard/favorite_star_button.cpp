@@ -1,6 +1,6 @@
 #include "clipboard/favorite_star_button.h"
 
-#include "companion/symbol_icons.h"
+#include "paper/symbol_icons.h"
 
 #include <QPainter>
 

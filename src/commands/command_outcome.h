@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/paper_mode.h"
+#include "commands/paper_mode.h"
 
 #include <QString>
 

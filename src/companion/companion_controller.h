@@ -1,9 +1,9 @@
 #pragma once
 
-#include "companion/paper_mode.h"
+#include "commands/paper_mode.h"
 #include "screenshots/captured_screenshot.h"
 #include "screenshots/screenshot_run_outcome.h"
-#include "screenshots/screenshot_settings.h"
+#include "settings/screenshot_settings.h"
 #include "workspace/notch_workspace_controller.h"
 #include "workspace/notch_workspace_notice.h"
 

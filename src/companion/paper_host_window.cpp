@@ -3,9 +3,9 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_paper_view.h"
-#include "companion/paper_painter.h"
-#include "companion/paper_search_field.h"
-#include "companion/paper_sheet_view.h"
+#include "paper/paper_painter.h"
+#include "paper/paper_search_field.h"
+#include "paper/paper_sheet_view.h"
 #include "settings/app_settings.h"
 
 #include <QApplication>

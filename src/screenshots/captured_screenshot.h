@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screenshots/screenshot_settings.h"
+#include "settings/screenshot_settings.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screenshots/screenshot_settings.h"
+#include "settings/screenshot_settings.h"
 #include "settings/key_binding.h"
 #include "settings/settings_enums.h"
 #include "settings/shortcut_action.h"

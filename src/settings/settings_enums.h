@@ -3,7 +3,7 @@
 // The choices of the settings store that belong to no other part of the
 // program. Each is stored by its case name.
 
-#include "settings/case_names.h"
+#include "platform/case_names.h"
 
 namespace pindle {
 

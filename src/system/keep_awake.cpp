@@ -1,6 +1,6 @@
 #include "system/keep_awake.h"
 
-#include "app/test_run_guard.h"
+#include "platform/test_run_guard.h"
 #include "platform/system_power_inhibitor.h"
 #include "platform/user_defaults.h"
 

@@ -1,7 +1,6 @@
 #include "system/screen_color_picker.h"
 
 #include "platform/portal_color_picker.h"
-#include "screenshots/screenshot_clipboard.h"
 #include "system/color_loupe.h"
 #include "system/hex_color.h"
 
@@ -14,19 +13,12 @@ QString ScreenColorPicker::sourceName()
     return QStringLiteral("Pindle Colour Picker");
 }
 
-ScreenColorPicker::ScreenColorPicker(std::unique_ptr<ScreenshotClipboardWriting> clipboard, Sample sample, Clock now,
-                                     QObject* parent)
-    : QObject(parent), clipboard_(std::move(clipboard)), sample_(std::move(sample)), now_(std::move(now))
+ScreenColorPicker::ScreenColorPicker(CopyText copy, Sample sample, Clock now, QObject* parent)
+    : QObject(parent), copy_(std::move(copy)), sample_(std::move(sample)), now_(std::move(now))
 {
 }
 
 ScreenColorPicker::~ScreenColorPicker() = default;
-
-std::unique_ptr<ScreenColorPicker> ScreenColorPicker::makeForSystem(ClipboardService& service)
-{
-    return std::make_unique<ScreenColorPicker>(std::make_unique<ScreenshotClipboard>(service, sourceName()),
-                                               systemSampler());
-}
 
 ScreenColorPicker::Sample ScreenColorPicker::systemSampler()
 {
@@ -74,7 +66,7 @@ void ScreenColorPicker::pick(std::function<void(std::optional<QString>)> done)
             return;
         }
         const QString text = hex->rgbText();
-        self->clipboard_->copyClip(ClipPayload::text(text), self->now_(), [self, answer, text](bool written) {
+        self->copy_(text, self->now_(), [self, answer, text](bool written) {
             if (!self)
                 return;
             self->picking_ = false;

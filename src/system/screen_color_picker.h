@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
 
 #include <functional>
@@ -10,9 +11,6 @@
 #include <optional>
 
 namespace pindle {
-
-class ClipboardService;
-class ScreenshotClipboardWriting;
 
 // Lets the user click any pixel on any screen and puts that colour's code,
 // such as "#1E90FF", on the clipboard, where it also becomes an entry of the
@@ -28,13 +26,12 @@ public:
     // The history's source name for picked colours.
     static QString sourceName();
 
-    ScreenColorPicker(std::unique_ptr<ScreenshotClipboardWriting> clipboard, Sample sample, Clock now = systemClock(),
-                      QObject* parent = nullptr);
-    ~ScreenColorPicker() override;
+    // Puts a text on the clipboard (and so into the history, under
+    // sourceName()) and answers whether the clipboard took it.
+    using CopyText = std::function<void(const QString& text, const QDateTime& at, std::function<void(bool)> done)>;
 
-    // Writing through the clipboard history under sourceName(), sampling
-    // with the system's picker.
-    static std::unique_ptr<ScreenColorPicker> makeForSystem(ClipboardService& service);
+    ScreenColorPicker(CopyText copy, Sample sample, Clock now = systemClock(), QObject* parent = nullptr);
+    ~ScreenColorPicker() override;
 
     // The system's picker: the desktop portal's when one answers, else our
     // own loupe over every screen.
@@ -48,7 +45,7 @@ public:
     void pick(std::function<void(std::optional<QString>)> done);
 
 private:
-    std::unique_ptr<ScreenshotClipboardWriting> clipboard_;
+    CopyText copy_;
     Sample sample_;
     Clock now_;
     bool picking_ = false;

@@ -1,6 +1,6 @@
 #include "system/speed_test.h"
 
-#include "app/test_run_guard.h"
+#include "platform/test_run_guard.h"
 #include "platform/speed_test_measuring.h"
 #include "platform/system_speed_test_tool.h"
 

@@ -3,7 +3,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
-#include "companion/paper_search_field.h"
+#include "paper/paper_search_field.h"
 #include "support/fake_scheduler.h"
 
 #include <QAccessible>

@@ -8,7 +8,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "companion/paper_host_window.h"
-#include "companion/paper_search_field.h"
+#include "paper/paper_search_field.h"
 #include "platform/x11_key_poster.h"
 #include "settings/app_settings.h"
 

@@ -8,7 +8,7 @@
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/clipboard_service_history.h"
 #include "companion/paper_host_window.h"
-#include "companion/paper_search_field.h"
+#include "paper/paper_search_field.h"
 #include "companion/system_clipboard_returning.h"
 #include "support/clipboard_service_fixture.h"
 #include "support/fake_window_manager.h"

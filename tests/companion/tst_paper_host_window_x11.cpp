@@ -6,7 +6,7 @@
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
 #include "companion/paper_host_window.h"
-#include "companion/paper_search_field.h"
+#include "paper/paper_search_field.h"
 #include "platform/user_defaults.h"
 #include "settings/app_settings.h"
 #include "support/fake_scheduler.h"

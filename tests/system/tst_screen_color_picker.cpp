@@ -37,10 +37,12 @@ struct Fixture
 {
     Fixture()
     {
-        auto ownedWriter = std::make_unique<FakeWriter>();
+        auto ownedWriter = std::make_shared<FakeWriter>();
         writer = ownedWriter.get();
         picker = std::make_unique<ScreenColorPicker>(
-            std::move(ownedWriter),
+            [ownedWriter](const QString& text, const QDateTime& at, std::function<void(bool)> done) {
+                ownedWriter->copyClip(ClipPayload::text(text), at, std::move(done));
+            },
             [this](ScreenColorPicker::SampleDone done) {
                 ++samples;
                 sampleDone = std::move(done);

@@ -71,7 +71,9 @@ void ScreenColorPickerX11Test::clickPicksThePixelAndEscCancels()
     QTRY_COMPARE(screen->grabWindow(0, 200, 170, 1, 1).toImage().pixelColor(0, 0), QColor(0x1e, 0x90, 0xff));
 
     auto loupe = std::make_shared<ColorLoupe>();
-    ScreenColorPicker picker(std::make_unique<ScreenshotClipboard>(*stack.service, ScreenColorPicker::sourceName()),
+    auto writer = std::make_shared<ScreenshotClipboard>(*stack.service, ScreenColorPicker::sourceName());
+    ScreenColorPicker picker([writer](const QString& text, const QDateTime& at,
+                                      std::function<void(bool)> done) { writer->copyClip(ClipPayload::text(text), at, std::move(done)); },
                              [loupe](ScreenColorPicker::SampleDone done) { loupe->pick(std::move(done)); });
 
     std::optional<Code> picked;

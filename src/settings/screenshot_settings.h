@@ -4,7 +4,7 @@
 // case name; the functions below turn a stored text (or its absence) into a
 // value the way the screenshot features expect.
 
-#include "settings/case_names.h"
+#include "platform/case_names.h"
 
 #include <optional>
 

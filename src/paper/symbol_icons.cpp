@@ -1,4 +1,4 @@
-#include "companion/symbol_icons.h"
+#include "paper/symbol_icons.h"
 
 #include <QCache>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "companion/search_reflow.h"
+#include "paper/search_reflow.h"
 
 #include <QApplication>
 

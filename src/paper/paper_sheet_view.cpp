@@ -1,6 +1,6 @@
-#include "companion/paper_sheet_view.h"
+#include "paper/paper_sheet_view.h"
 
-#include "companion/paper_painter.h"
+#include "paper/paper_painter.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "companion/hex_swatch_marks.h"
+#include "paper/hex_swatch_marks.h"
 
-#include "companion/swatched_text.h"
+#include "paper/swatched_text.h"
 
 #include <QEvent>
 #include <QPainter>

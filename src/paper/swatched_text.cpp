@@ -1,4 +1,4 @@
-#include "companion/swatched_text.h"
+#include "paper/swatched_text.h"
 
 #include <QCache>
 #include <QFontMetricsF>

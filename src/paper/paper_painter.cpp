@@ -1,6 +1,6 @@
-#include "companion/paper_painter.h"
+#include "paper/paper_painter.h"
 
-#include "companion/paper_colors.h"
+#include "paper/paper_colors.h"
 
 #include <QCache>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
-#include "companion/paper_button.h"
+#include "paper/paper_button.h"
 
-#include "companion/paper_colors.h"
-#include "companion/paper_fonts.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "companion/paper_symbol_button.h"
+#include "paper/paper_symbol_button.h"
 
-#include "companion/paper_colors.h"
-#include "companion/symbol_icons.h"
+#include "paper/paper_colors.h"
+#include "paper/symbol_icons.h"
 
 #include <QPainter>
 

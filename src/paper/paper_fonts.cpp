@@ -1,4 +1,4 @@
-#include "companion/paper_fonts.h"
+#include "paper/paper_fonts.h"
 
 #include <QFontDatabase>
 

@@ -1,4 +1,4 @@
-#include "companion/centered_rows_layout.h"
+#include "paper/centered_rows_layout.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "companion/hex_swatch_marks.h"
+#include "paper/hex_swatch_marks.h"
 
 #include <QPlainTextEdit>
 #include <QtTest>

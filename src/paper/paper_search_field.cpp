@@ -1,7 +1,7 @@
-#include "companion/paper_search_field.h"
+#include "paper/paper_search_field.h"
 
-#include "companion/paper_colors.h"
-#include "companion/paper_fonts.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
 
 #include <QInputMethodEvent>
 #include <QPainter>

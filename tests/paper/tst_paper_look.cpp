@@ -1,10 +1,10 @@
-#include "companion/centered_rows_layout.h"
-#include "companion/paper_button.h"
-#include "companion/paper_fonts.h"
-#include "companion/paper_painter.h"
-#include "companion/search_reflow.h"
-#include "companion/swatched_text.h"
-#include "companion/symbol_icons.h"
+#include "paper/centered_rows_layout.h"
+#include "paper/paper_button.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_painter.h"
+#include "paper/search_reflow.h"
+#include "paper/swatched_text.h"
+#include "paper/symbol_icons.h"
 
 #include <QFontInfo>
 #include <QtTest>

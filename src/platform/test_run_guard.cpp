@@ -1,4 +1,4 @@
-#include "app/test_run_guard.h"
+#include "platform/test_run_guard.h"
 
 #include <cstdlib>
 
