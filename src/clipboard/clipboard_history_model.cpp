@@ -48,7 +48,7 @@ ClipboardHistoryModel::ClipboardHistoryModel(ClipboardHistorySource& service, Sc
 
 ClipboardHistoryModel::~ClipboardHistoryModel() = default;
 
-void ClipboardHistoryModel::react(ClipboardReaction reaction)
+void ClipboardHistoryModel::react(CharacterChoreography::ClipboardReaction reaction)
 {
     if (onReaction)
         onReaction(reaction);
@@ -66,7 +66,7 @@ void ClipboardHistoryModel::setQuery(const QString& query)
     setNote(std::nullopt);
     if (!query_.isEmpty() && !hasSearchedThisSession_) {
         hasSearchedThisSession_ = true;
-        react(ClipboardReaction::searching);
+        react(CharacterChoreography::ClipboardReaction::searching);
     }
     refresh();
 }
@@ -274,7 +274,7 @@ void ClipboardHistoryModel::beginSession(bool resetFilter)
     Q_EMIT focusRequestChanged();
     refresh([this] {
         if (results_.isEmpty() && service_.status().kind == ClipboardService::Status::Kind::recording)
-            react(ClipboardReaction::puzzled);
+            react(CharacterChoreography::ClipboardReaction::puzzled);
     });
 }
 
@@ -393,7 +393,7 @@ void ClipboardHistoryModel::togglePin(const std::optional<ClipEntry>& given, std
             return;
         }
         if (pinned)
-            react(ClipboardReaction::approving);
+            react(CharacterChoreography::ClipboardReaction::approving);
         refresh(done);
     });
 }
@@ -435,7 +435,7 @@ void ClipboardHistoryModel::startNextFavoriteWrite()
     service_.setFavorite(flag, id, this, [this, write = std::move(write)](Result<void, ClipboardStoreError> result) {
         const bool succeeded = result.hasValue();
         if (succeeded && write.newFlag)
-            react(ClipboardReaction::approving);
+            react(CharacterChoreography::ClipboardReaction::approving);
         if (!succeeded)
             setNote(favoriteFailedText);
         const bool isLatest = write.serial == lastFavoriteSerial_;

@@ -78,7 +78,7 @@ public:
     const std::optional<EmptyState>& emptyState() const { return emptyState_; }
 
     // Installed by the companion; reactions are dropped while it is empty.
-    std::function<void(ClipboardReaction)> onReaction;
+    std::function<void(CharacterChoreography::ClipboardReaction)> onReaction;
     // How long a first delete request stays armed.
     std::chrono::milliseconds deleteConfirmationWindow{3000};
 
@@ -157,7 +157,7 @@ private:
 
     void startLoad(std::vector<std::function<void()>> dones);
     void load(std::function<void()> done);
-    void react(ClipboardReaction reaction);
+    void react(CharacterChoreography::ClipboardReaction reaction);
     void setResults(const QList<ClipEntry>& results);
     void setSelectedID(const std::optional<QUuid>& id);
     void setPendingDeletionID(const std::optional<QUuid>& id);

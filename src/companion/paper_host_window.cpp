@@ -197,7 +197,7 @@ void PaperHostWindow::closePaper()
     hide();
 }
 
-void PaperHostWindow::react(ClipboardReaction reaction)
+void PaperHostWindow::react(CharacterChoreography::ClipboardReaction reaction)
 {
     if (onReaction)
         onReaction(reaction);
@@ -222,7 +222,7 @@ void PaperHostWindow::chooseClip(const ClipEntry& entry, bool paste, bool keepOp
         } else {
             model.setNote(copiedText);
             if (keepOpen || !self->services_.settings.clipboardClosesAfterCopy())
-                self->react(ClipboardReaction::handingOver);
+                self->react(CharacterChoreography::ClipboardReaction::handingOver);
             else
                 self->closeAfterCopy();
         }
@@ -240,13 +240,13 @@ void PaperHostWindow::pasteAndClose()
     const auto check = services_.returning.checkPaste();
     if (check != ClipboardReturning::PasteResult::pasted) {
         services_.model.setNote(pasteFailureText(check));
-        react(ClipboardReaction::puzzled);
+        react(CharacterChoreography::ClipboardReaction::puzzled);
         return;
     }
     closeAfterCopy();
     pasteWait_ = services_.scheduler.after(pasteDelay, [this] {
         if (services_.returning.paste() != ClipboardReturning::PasteResult::pasted)
-            react(ClipboardReaction::puzzled);
+            react(CharacterChoreography::ClipboardReaction::puzzled);
     });
 }
 
@@ -257,7 +257,7 @@ void PaperHostWindow::pasteKeepingOpen()
     const auto check = services_.returning.checkPaste();
     if (check != ClipboardReturning::PasteResult::pasted) {
         services_.model.setNote(pasteFailureText(check));
-        react(ClipboardReaction::puzzled);
+        react(CharacterChoreography::ClipboardReaction::puzzled);
         return;
     }
     pastingInPlace_ = true;
@@ -273,7 +273,7 @@ void PaperHostWindow::pasteKeepingOpen()
             paper_->setPresented(true);
             const bool pasted = result == ClipboardReturning::PasteResult::pasted;
             services_.model.setNote(pasted ? pastedKeepingOpenText : pasteFailureText(result));
-            react(pasted ? ClipboardReaction::handingOver : ClipboardReaction::puzzled);
+            react(pasted ? CharacterChoreography::ClipboardReaction::handingOver : CharacterChoreography::ClipboardReaction::puzzled);
         });
     });
 }

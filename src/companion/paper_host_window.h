@@ -64,7 +64,7 @@ public:
 
     // The mascot's reactions to giving clips back (none until the companion
     // exists to play them).
-    std::function<void(ClipboardReaction)> onReaction;
+    std::function<void(CharacterChoreography::ClipboardReaction)> onReaction;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +76,7 @@ private:
     void closeAfterCopy();
     void pasteAndClose();
     void pasteKeepingOpen();
-    void react(ClipboardReaction reaction);
+    void react(CharacterChoreography::ClipboardReaction reaction);
     void placeOnScreen();
 
     Services services_;

@@ -1,6 +1,6 @@
 #include "paper/search_reflow.h"
 
-#include <QApplication>
+#include "platform/reduce_motion.h"
 
 #include <cmath>
 
@@ -34,8 +34,7 @@ bool SearchReflow::reducesMotion() const
 {
     if (reduceMotion_)
         return *reduceMotion_;
-    // Desktops that turn animations off tell Qt through its effects switch.
-    return !QApplication::isEffectEnabled(Qt::UI_General);
+    return ReduceMotion::shared().isOn();
 }
 
 qreal SearchReflow::springProgress(qreal t)

@@ -1,0 +1,110 @@
+#include "platform/reduce_motion.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace pindle {
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString group = QStringLiteral("org.gnome.desktop.interface");
+const QString key = QStringLiteral("enable-animations");
+
+// The portal wraps its answer in one or two variants depending on its
+// version; dig down to the Boolean.
+std::optional<bool> boolean(QVariant value)
+{
+    for (int depth = 0; depth < 3; ++depth) {
+        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        else
+            break;
+    }
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    return std::nullopt;
+}
+
+} // namespace
+
+ReduceMotion& ReduceMotion::shared()
+{
+    static ReduceMotion* instance = [] {
+        auto* source = new ReduceMotion;
+        source->askPortal();
+        return source;
+    }();
+    return *instance;
+}
+
+ReduceMotion::ReduceMotion() = default;
+
+bool ReduceMotion::currentValue() const
+{
+    if (override_)
+        return *override_;
+    if (portalAnimationsEnabled_)
+        return !*portalAnimationsEnabled_;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return !QApplication::isEffectEnabled(Qt::UI_General);
+    return false;
+}
+
+bool ReduceMotion::isOn() const
+{
+    return currentValue();
+}
+
+void ReduceMotion::setOverride(std::optional<bool> reduceMotion)
+{
+    const bool before = currentValue();
+    override_ = reduceMotion;
+    if (currentValue() != before)
+        Q_EMIT changed();
+}
+
+void ReduceMotion::setPortalAnimationsEnabled(std::optional<bool> enabled)
+{
+    const bool before = currentValue();
+    portalAnimationsEnabled_ = enabled;
+    if (currentValue() != before)
+        Q_EMIT changed();
+}
+
+void ReduceMotion::askPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    call << group << key;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        // No portal, or a desktop without the setting: Qt's switch decides.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return;
+        if (const auto enabled = boolean(reply.arguments().constFirst()))
+            setPortalAnimationsEnabled(*enabled);
+    });
+}
+
+void ReduceMotion::portalSettingChanged(const QString& changedGroup, const QString& changedKey, const QDBusVariant& value)
+{
+    if (changedGroup != group || changedKey != key)
+        return;
+    if (const auto enabled = boolean(QVariant::fromValue(value)))
+        setPortalAnimationsEnabled(*enabled);
+}
+
+} // namespace pindle

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDBusVariant>
+#include <QObject>
+
+#include <optional>
+
+namespace pindle {
+
+// Whether the desktop asks for reduced motion: the one place every animation
+// asks. The desktop portal's "org.gnome.desktop.interface" "enable-animations"
+// setting is read once over D-Bus and then followed through the portal's
+// change signal; until a portal answers (or where none runs) Qt's effects
+// switch, which desktops that turn animations off set, decides. Read it each
+// time an animation is built.
+class ReduceMotion : public QObject
+{
+    Q_OBJECT
+public:
+    // The process's source. The first call asks the portal (without waiting).
+    static ReduceMotion& shared();
+
+    bool isOn() const;
+
+    // An explicit answer (tests, the developer tool); none gives the desktop's
+    // answer back.
+    void setOverride(std::optional<bool> reduceMotion);
+    // The portal's answer, as its reply or change signal gives it: animations
+    // enabled or not. Public so that tests can play the portal.
+    void setPortalAnimationsEnabled(std::optional<bool> enabled);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ReduceMotion();
+    void askPortal();
+    bool currentValue() const;
+
+    std::optional<bool> override_;
+    std::optional<bool> portalAnimationsEnabled_;
+
+private Q_SLOTS:
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+};
+
+} // namespace pindle
