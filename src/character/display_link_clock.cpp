@@ -8,8 +8,11 @@
 
 namespace pindle {
 
-DisplayLinkClock::DisplayLinkClock(QScreen* screen, QObject* parent) : QObject(parent), screen_(screen)
+DisplayLinkClock::DisplayLinkClock(QScreen* screen, QObject* parent, PrimaryScreen primaryScreen)
+    : QObject(parent), screen_(screen), primaryScreen_(std::move(primaryScreen))
 {
+    if (!primaryScreen_)
+        primaryScreen_ = [] { return QGuiApplication::primaryScreen(); };
     link_.setTimerType(Qt::PreciseTimer);
     fallbackTimer_.setTimerType(Qt::PreciseTimer);
     fallbackTimer_.setInterval(intervalForRate(60));
@@ -47,7 +50,7 @@ void DisplayLinkClock::start()
 {
     if (isRunning())
         return;
-    QScreen* screen = screen_ ? screen_.data() : QGuiApplication::primaryScreen();
+    QScreen* screen = screen_ ? screen_.data() : primaryScreen_();
     if (screen) {
         linkScreen_ = screen;
         link_.setInterval(intervalForRate(screen->refreshRate()));
@@ -85,7 +88,8 @@ void DisplayLinkClock::screenGone(QScreen* screen)
         stop();
         // The primary screen may still be the one going away while Qt tells
         // of its removal: tick on the timer until a screen is there again.
-        if (QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen() != screen)
+        QScreen* primary = primaryScreen_();
+        if (primary && primary != screen)
             start();
         else
             fallbackTimer_.start();

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
+
 
 namespace pindle {
 
@@ -20,8 +22,11 @@ class DisplayLinkClock final : public QObject, public FrameClock
 {
     Q_OBJECT
 public:
+    // Which screen is the primary one now (none when no screen is attached).
+    using PrimaryScreen = std::function<QScreen*()>;
+
     // Ticks on `screen`, or on the primary screen when there is none.
-    explicit DisplayLinkClock(QScreen* screen = nullptr, QObject* parent = nullptr);
+    explicit DisplayLinkClock(QScreen* screen = nullptr, QObject* parent = nullptr, PrimaryScreen primaryScreen = {});
     ~DisplayLinkClock() override;
 
     bool isRunning() const override { return link_.isActive() || fallbackTimer_.isActive(); }
@@ -51,6 +56,7 @@ private:
     QTimer link_;
     QTimer fallbackTimer_;
     QMetaObject::Connection rateConnection_;
+    PrimaryScreen primaryScreen_;
 };
 
 } // namespace pindle

@@ -9,6 +9,7 @@ class PoseCurve
 public:
     enum class Kind { spring, instant, easeIn, easeOut, easeInOut };
 
+    PoseCurve() : PoseCurve(Kind::instant) {}
     static PoseCurve spring(double bounce) { return PoseCurve(Kind::spring, bounce); }
     static PoseCurve instant() { return PoseCurve(Kind::instant); }
     static PoseCurve easeIn() { return PoseCurve(Kind::easeIn); }

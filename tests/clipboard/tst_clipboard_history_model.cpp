@@ -18,11 +18,11 @@ struct Fixture
     FakeClipboardHistorySource service;
     FakeScheduler scheduler;
     ClipboardHistoryModel model{service, scheduler};
-    QList<ClipboardReaction> reactions;
+    QList<CharacterChoreography::ClipboardReaction> reactions;
 
     Fixture()
     {
-        model.onReaction = [this](ClipboardReaction r) { reactions.append(r); };
+        model.onReaction = [this](CharacterChoreography::ClipboardReaction r) { reactions.append(r); };
     }
 
     // Three texts, newest first: "alpha", "beta", "gamma".
@@ -162,7 +162,7 @@ void TestClipboardHistoryModel::emptyStates()
     QCOMPARE(f.model.emptyState(), expected);
     QVERIFY(f.model.hasLoaded());
     // A blank query still counts as a search for the mascot.
-    QCOMPARE(f.reactions.contains(ClipboardReaction::searching), !query.isEmpty());
+    QCOMPARE(f.reactions.contains(CharacterChoreography::ClipboardReaction::searching), !query.isEmpty());
 }
 
 void TestClipboardHistoryModel::failedRefresh()
@@ -221,14 +221,14 @@ void TestClipboardHistoryModel::searchingOncePerSession()
     f.model.setQuery("al");
     f.model.setQuery("");
     f.model.setQuery("b");
-    QCOMPARE(f.reactions, QList<ClipboardReaction>({ClipboardReaction::searching}));
+    QCOMPARE(f.reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::searching}));
 
     f.model.beginSession(false);
     QVERIFY(f.model.query().isEmpty());
     QCOMPARE(f.reactions.size(), 1); // clearing the search is no search
     f.model.setQuery("g");
     QCOMPARE(f.reactions,
-             QList<ClipboardReaction>({ClipboardReaction::searching, ClipboardReaction::searching}));
+             QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::searching, CharacterChoreography::ClipboardReaction::searching}));
 }
 
 void TestClipboardHistoryModel::sessionStart()
@@ -258,7 +258,7 @@ void TestClipboardHistoryModel::sessionStart()
     QVERIFY(empty.reactions.isEmpty());
     empty.service.setStatus(ClipboardService::Status::of(ClipboardService::Status::Kind::recording));
     empty.model.beginSession(true);
-    QCOMPARE(empty.reactions, QList<ClipboardReaction>({ClipboardReaction::puzzled}));
+    QCOMPARE(empty.reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::puzzled}));
 
     // Without a reaction callback nothing is sent, and nothing breaks.
     empty.model.onReaction = nullptr;
@@ -297,7 +297,7 @@ void TestClipboardHistoryModel::quickStarTogglesWriteInOrder()
     QCOMPARE(f.service.countCalls("entries"), 2); // the first fill and this one
 
     // Each write that gave the star looked approving.
-    QCOMPARE(f.reactions, QList<ClipboardReaction>({ClipboardReaction::approving, ClipboardReaction::approving}));
+    QCOMPARE(f.reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::approving, CharacterChoreography::ClipboardReaction::approving}));
     QVERIFY(f.model.results()[1].isFavorite);
 }
 
@@ -366,7 +366,7 @@ void TestClipboardHistoryModel::pinning()
     QCOMPARE(f.previews(), QStringList({"gamma", "alpha", "beta"}));
     QCOMPARE(f.model.pinnedEntries().size(), 1);
     QCOMPARE(f.model.recentEntries().size(), 2);
-    QCOMPARE(f.reactions, QList<ClipboardReaction>({ClipboardReaction::approving}));
+    QCOMPARE(f.reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::approving}));
 
     f.model.togglePin();
     QCOMPARE(f.reactions.size(), 1); // unpinning does not approve

@@ -161,13 +161,13 @@ void TestPaperHostWindow::arrowsEnterAndClose()
 void TestPaperHostWindow::shiftEnterKeepsOpen()
 {
     Fixture f;
-    QList<ClipboardReaction> reactions;
-    f.host.onReaction = [&](ClipboardReaction r) { reactions.append(r); };
+    QList<CharacterChoreography::ClipboardReaction> reactions;
+    f.host.onReaction = [&](CharacterChoreography::ClipboardReaction r) { reactions.append(r); };
     QVERIFY(f.open());
     f.key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(f.returning.calls.mid(1), QStringList({"copy:alpha"}));
     QVERIFY(f.host.isVisible());
-    QCOMPARE(reactions, QList<ClipboardReaction>({ClipboardReaction::handingOver}));
+    QCOMPARE(reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::handingOver}));
 
     // A failed copy says so, keeps the paper and reloads.
     f.returning.copyResult = ClipboardReturning::CopyResult::missingPayload;
