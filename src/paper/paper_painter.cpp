@@ -1,5 +1,6 @@
 #include "paper/paper_painter.h"
 
+#include "character/gaussian_blur.h"
 #include "paper/paper_colors.h"
 
 #include <QCache>
@@ -11,52 +12,6 @@
 namespace pindle::PaperPainter {
 
 namespace {
-
-// A separable box blur run three times approximates a Gaussian; sigma is
-// taken as half the radius, as soft shadows are usually specified.
-void blurAlpha(QImage& image, qreal radius)
-{
-    const qreal sigma = radius / 2;
-    if (sigma <= 0.1)
-        return;
-    // Box width for three passes (Wells' formula).
-    const int box = qMax(1, int(std::floor(std::sqrt(12 * sigma * sigma / 3 + 1))));
-    const int half = box / 2;
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> line(size_t(qMax(w, h)));
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[size_t(x)] = qAlpha(row[x]);
-            int sum = 0;
-            for (int x = -half - 1; x < half; ++x)
-                sum += (x >= 0 && x < w) ? line[size_t(x)] : 0;
-            for (int x = 0; x < w; ++x) {
-                const int add = x + half;
-                const int drop = x - half - 1;
-                sum += (add < w) ? line[size_t(add)] : 0;
-                sum -= (drop >= 0) ? line[size_t(drop)] : 0;
-                row[x] = qRgba(0, 0, 0, sum / (2 * half + 1));
-            }
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[size_t(y)] = qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
-            int sum = 0;
-            for (int y = -half - 1; y < half; ++y)
-                sum += (y >= 0 && y < h) ? line[size_t(y)] : 0;
-            for (int y = 0; y < h; ++y) {
-                const int add = y + half;
-                const int drop = y - half - 1;
-                sum += (add < h) ? line[size_t(add)] : 0;
-                sum -= (drop >= 0) ? line[size_t(drop)] : 0;
-                reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(0, 0, 0, sum / (2 * half + 1));
-            }
-        }
-    }
-}
 
 QPainterPath triangle(const QRectF& r)
 {
@@ -141,7 +96,7 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
     }
     QImage* mask = cache.object(shapeKey);
     if (!mask) {
-        auto* image = new QImage(pixels, QImage::Format_ARGB32);
+        auto* image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image->fill(Qt::transparent);
         {
             QPainter p(image);
@@ -150,11 +105,11 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
             p.translate(pad - bounds.left(), pad - bounds.top());
             p.fillPath(path, Qt::black);
         }
-        blurAlpha(*image, radius * ratio);
+        GaussianBlur::blur(*image, radius, ratio);
         cache.insert(shapeKey, image);
         mask = image;
     }
-    QImage tinted = mask->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage tinted = *mask;
     {
         QPainter p(&tinted);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);

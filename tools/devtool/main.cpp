@@ -1,0 +1,55 @@
+#include "devtool.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace devtool {
+
+int usage(const QString& command, const QString& problem)
+{
+    QTextStream err(stderr);
+    if (!problem.isEmpty())
+        err << "pindle-devtool: " << problem << "\n";
+    const QString render = QStringLiteral(
+        "usage: pindle-devtool render-mascot --pose neutral|startled|yawning|presenting|held [--blink B] "
+        "[--scale S] --out FILE.png");
+    const QString demo = QStringLiteral("usage: pindle-devtool mascot-demo [--play SEQUENCE] [--reduce-motion]\n"
+                                        "  sequences: wake wakeFromReturn returnToSleep travel grab land presentPaper "
+                                        "expandPaper collapsePaper deliverPaper stowPaper clipboardReaction "
+                                        "acknowledgeCapture presentCapture braceForCatch catchReaction");
+    const QString trace = QStringLiteral("usage: pindle-devtool notch-trace peek|dispense|rest [--reduce-motion]");
+    if (command == QLatin1String("render-mascot"))
+        err << render << "\n";
+    else if (command == QLatin1String("mascot-demo"))
+        err << demo << "\n";
+    else if (command == QLatin1String("notch-trace"))
+        err << trace << "\n";
+    else
+        err << render << "\n" << demo << "\n" << trace << "\n";
+    return 2;
+}
+
+} // namespace devtool
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.isEmpty())
+        return devtool::usage();
+    const QString command = arguments.takeFirst();
+    if (command == QLatin1String("render-mascot"))
+        return devtool::renderMascot(arguments);
+    if (command == QLatin1String("mascot-demo"))
+        return devtool::mascotDemo(argc, argv, arguments);
+    if (command == QLatin1String("notch-trace"))
+        return devtool::notchTrace(arguments);
+    if (command == QLatin1String("--help") || command == QLatin1String("help")) {
+        devtool::usage();
+        return 0;
+    }
+    return devtool::usage({}, QStringLiteral("unknown command \"%1\"").arg(command));
+}
