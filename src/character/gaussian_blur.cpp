@@ -1,5 +1,10 @@
 #include "character/gaussian_blur.h"
 
+// The blur runs on every frame of the mascot: let the compiler use wide
+// registers for its loops whatever the build type.
+#pragma GCC optimize("O3")
+
+#include <QColor>
 #include <QImage>
 
 #include <algorithm>
@@ -11,7 +16,7 @@ namespace pindle::GaussianBlur {
 namespace {
 
 // Fixed-point weights (16 bits) of a normalised Gaussian, from the centre out.
-std::vector<int> kernel(qreal sigma)
+std::vector<quint32> kernel(qreal sigma)
 {
     const int reach = std::max(1, int(std::ceil(3 * sigma)));
     std::vector<double> weights(size_t(reach) + 1);
@@ -20,54 +25,66 @@ std::vector<int> kernel(qreal sigma)
         weights[size_t(i)] = std::exp(-(i * i) / (2 * sigma * sigma));
         sum += i == 0 ? weights[0] : 2 * weights[size_t(i)];
     }
-    std::vector<int> fixed(weights.size());
+    std::vector<quint32> fixed(weights.size());
     for (size_t i = 0; i < weights.size(); ++i)
-        fixed[i] = int(std::lround(weights[i] / sum * 65536));
+        fixed[i] = quint32(std::lround(weights[i] / sum * 65536));
     return fixed;
 }
 
-// One pass along lines of `count` pixels, `stride` apart (in pixels), for
-// `lines` lines whose starts are `lineStride` apart.
-void pass(quint32* pixels, int count, int stride, int lines, int lineStride, const std::vector<int>& k)
+// Blurs rows of bytes in place: `rowBytes` bytes per row (`channels`
+// interleaved channels per pixel), `rows` rows `stride` bytes apart. Both
+// passes run along contiguous memory, one tap at a time, so that the
+// compiler can use wide registers.
+void blurPlanes(uchar* data, int rowBytes, int rows, qsizetype stride, int channels, const std::vector<quint32>& k)
 {
     const int reach = int(k.size()) - 1;
-    std::vector<quint32> line(static_cast<size_t>(count));
-    for (int l = 0; l < lines; ++l) {
-        quint32* start = pixels + ptrdiff_t(l) * lineStride;
-        int first = count;
-        int last = -1;
-        for (int i = 0; i < count; ++i) {
-            const quint32 p = start[ptrdiff_t(i) * stride];
-            line[size_t(i)] = p;
-            if (p) {
-                first = std::min(first, i);
-                last = i;
-            }
+    const int pad = reach * channels;
+    std::vector<quint32> sums(static_cast<size_t>(rowBytes));
+    std::vector<uchar> padded(static_cast<size_t>(rowBytes + 2 * pad), 0);
+
+    // Along each row.
+    for (int y = 0; y < rows; ++y) {
+        uchar* row = data + y * stride;
+        std::copy(row, row + rowBytes, padded.begin() + pad);
+        const uchar* __restrict in = padded.data() + pad;
+        quint32* __restrict out = sums.data();
+        const quint32 w0 = k[0];
+        for (int x = 0; x < rowBytes; ++x)
+            out[x] = w0 * in[x];
+        for (int j = 1; j <= reach; ++j) {
+            const quint32 w = k[size_t(j)];
+            const int d = j * channels;
+            for (int x = 0; x < rowBytes; ++x)
+                out[x] += w * (quint32(in[x - d]) + quint32(in[x + d]));
         }
-        if (last < 0)
-            continue; // nothing drawn on this line
-        const int from = std::max(0, first - reach);
-        const int to = std::min(count - 1, last + reach);
-        for (int i = from; i <= to; ++i) {
-            quint32 a = 0, r = 0, g = 0, b = 0;
-            const int lo = std::max(first, i - reach);
-            const int hi = std::min(last, i + reach);
-            for (int j = lo; j <= hi; ++j) {
-                const quint32 p = line[size_t(j)];
-                if (!p)
-                    continue;
-                const quint32 w = quint32(k[size_t(std::abs(j - i))]);
-                a += (p >> 24) * w;
-                r += ((p >> 16) & 0xff) * w;
-                g += ((p >> 8) & 0xff) * w;
-                b += (p & 0xff) * w;
-            }
-            const auto channel = [](quint32 v) { return std::min<quint32>(255, (v + 32768) >> 16); };
-            const quint32 alpha = channel(a);
-            // Premultiplied: no colour may exceed its alpha.
-            start[ptrdiff_t(i) * stride] = (alpha << 24) | (std::min(alpha, channel(r)) << 16)
-                                           | (std::min(alpha, channel(g)) << 8) | std::min(alpha, channel(b));
+        for (int x = 0; x < rowBytes; ++x)
+            row[x] = uchar(std::min<quint32>(255, (out[x] + 32768) >> 16));
+    }
+
+    // Across the rows: each output row from its neighbours above and below.
+    std::vector<uchar> copy(static_cast<size_t>(rowBytes) * size_t(rows));
+    for (int y = 0; y < rows; ++y)
+        std::copy(data + y * stride, data + y * stride + rowBytes, copy.begin() + ptrdiff_t(y) * rowBytes);
+    for (int y = 0; y < rows; ++y) {
+        quint32* __restrict out = sums.data();
+        const uchar* __restrict centre = copy.data() + ptrdiff_t(y) * rowBytes;
+        const quint32 w0 = k[0];
+        for (int x = 0; x < rowBytes; ++x)
+            out[x] = w0 * centre[x];
+        for (int j = 1; j <= reach; ++j) {
+            const quint32 w = k[size_t(j)];
+            const uchar* __restrict above = y - j >= 0 ? copy.data() + ptrdiff_t(y - j) * rowBytes : nullptr;
+            const uchar* __restrict below = y + j < rows ? copy.data() + ptrdiff_t(y + j) * rowBytes : nullptr;
+            if (above)
+                for (int x = 0; x < rowBytes; ++x)
+                    out[x] += w * above[x];
+            if (below)
+                for (int x = 0; x < rowBytes; ++x)
+                    out[x] += w * below[x];
         }
+        uchar* __restrict row = data + y * stride;
+        for (int x = 0; x < rowBytes; ++x)
+            row[x] = uchar(std::min<quint32>(255, (out[x] + 32768) >> 16));
     }
 }
 
@@ -76,17 +93,44 @@ void pass(quint32* pixels, int count, int stride, int lines, int lineStride, con
 void blur(QImage& image, qreal radius, qreal devicePixelRatio)
 {
     const qreal sigma = sigmaForRadius(radius) * devicePixelRatio;
-    if (!(sigma >= 0.2) || image.isNull())
-        return; // below a fifth of a pixel a blur shows nothing
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (!isVisible(radius, devicePixelRatio) || image.isNull())
+        return;
+    const std::vector<quint32> k = kernel(std::min<qreal>(sigma, 200));
+    if (image.format() != QImage::Format_Alpha8 && image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const std::vector<int> k = kernel(std::min<qreal>(sigma, 200));
-    auto* pixels = reinterpret_cast<quint32*>(image.bits());
-    const int width = image.width();
-    const int height = image.height();
-    const int rowStride = int(image.bytesPerLine() / 4);
-    pass(pixels, width, 1, height, rowStride, k);
-    pass(pixels, height, rowStride, width, 1, k);
+    // The same weights on every channel keep premultiplied colours within
+    // their alpha.
+    const int channels = image.format() == QImage::Format_Alpha8 ? 1 : 4;
+    blurPlanes(image.bits(), image.width() * channels, image.height(), image.bytesPerLine(), channels, k);
+}
+
+QImage tinted(const QImage& alpha, const QColor& color)
+{
+    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(alpha.devicePixelRatio());
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    // The colour at each of the 256 coverages.
+    quint32 table[256];
+    for (quint32 a = 0; a < 256; ++a) {
+        const auto scale = [a](int c) {
+            const quint32 v = quint32(c) * a + 128;
+            return (v + (v >> 8)) >> 8;
+        };
+        table[a] = (scale(qAlpha(premultiplied)) << 24) | (scale(qRed(premultiplied)) << 16)
+                   | (scale(qGreen(premultiplied)) << 8) | scale(qBlue(premultiplied));
+    }
+    const int width = alpha.width();
+    const qsizetype inStride = alpha.bytesPerLine();
+    const qsizetype outStride = out.bytesPerLine() / 4;
+    const uchar* in = alpha.constBits();
+    auto* pixels = reinterpret_cast<quint32*>(out.bits());
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar* __restrict source = in + y * inStride;
+        quint32* __restrict row = pixels + y * outStride;
+        for (int x = 0; x < width; ++x)
+            row[x] = table[source[x]];
+    }
+    return out;
 }
 
 } // namespace pindle::GaussianBlur

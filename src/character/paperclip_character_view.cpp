@@ -64,23 +64,29 @@ QPen strokePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJo
     return pen;
 }
 
-// An offscreen layer over `rect` (points) at `pixelsPerPoint`.
+// An offscreen layer over `rect` (points) at `pixelsPerPoint`: colour, or a
+// one-channel shape for what is blurred and tinted.
 struct Layer
 {
     QRectF rect;
     QImage image;
 
-    Layer(const QRectF& r, qreal pixelsPerPoint) : rect(r)
+    Layer(const QRectF& r, qreal pixelsPerPoint, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
+        // On whole pixels, so that the layer is copied, not resampled.
+        : rect(QPointF(std::floor(r.left() * pixelsPerPoint) / pixelsPerPoint,
+                       std::floor(r.top() * pixelsPerPoint) / pixelsPerPoint),
+               r.bottomRight() + QPointF(1 / pixelsPerPoint, 1 / pixelsPerPoint))
     {
-        const QSize pixels(std::max(1, int(std::ceil(r.width() * pixelsPerPoint))),
-                           std::max(1, int(std::ceil(r.height() * pixelsPerPoint))));
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        const QSize pixels(std::max(1, int(std::ceil(rect.width() * pixelsPerPoint))),
+                           std::max(1, int(std::ceil(rect.height() * pixelsPerPoint))));
+        image = QImage(pixels, format);
         image.setDevicePixelRatio(pixelsPerPoint);
-        image.fill(Qt::transparent);
+        image.fill(0);
     }
 
     // A painter in the drawing's point coordinates.
-    void paint(const std::function<void(QPainter&)>& draw)
+    template <typename Draw>
+    void paint(Draw&& draw)
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -89,19 +95,156 @@ struct Layer
     }
 
     void drawOnto(QPainter& painter, QPointF shift = {}) const { painter.drawImage(rect.topLeft() + shift, image); }
+};
 
-    // The layer's shape in one colour, blurred: a shadow or a glow.
-    QImage silhouette(const QColor& color, qreal radius) const
+// A soft copy of a shape: drawn in one channel, blurred, tinted and painted
+// moved by `shift`.
+template <typename Draw>
+void paintSoft(QPainter& painter, QRectF bounds, qreal ppp, qreal radius, const QColor& color, QPointF shift,
+               Draw&& draw)
+{
+    if (!GaussianBlur::isVisible(radius, ppp)) {
+        // Too fine to show at this resolution: the shape itself.
+        painter.save();
+        painter.translate(shift);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        draw(painter);
+        painter.restore();
+        return;
+    }
+    const qreal reach = 1.5 * radius + 1;
+    Layer shape(bounds.adjusted(-reach, -reach, reach, reach), ppp, QImage::Format_Alpha8);
+    shape.paint([&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        draw(p);
+    });
+    GaussianBlur::blur(shape.image, radius, ppp);
+    painter.drawImage(shape.rect.topLeft() + shift, GaussianBlur::tinted(shape.image, color));
+}
+
+// Parts of the face whose look depends on a few numbers only (an eye's
+// size, a pupil's size) are drawn once per key and resolution and then
+// copied: each call site keeps its own few.
+template <typename Draw>
+const Layer& sprite(std::initializer_list<double> key, const QRectF& rect, qreal ppp, Draw&& draw)
+{
+    struct Kept
     {
-        QImage s = image.copy();
-        s.setDevicePixelRatio(image.devicePixelRatio());
-        {
-            QPainter p(&s);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(QPointF(), s.deviceIndependentSize()), color);
+        std::vector<double> key;
+        Layer layer;
+    };
+    thread_local std::vector<Kept> kept;
+    std::vector<double> wanted(key);
+    wanted.push_back(ppp);
+    for (const Kept& k : kept) {
+        if (k.key == wanted)
+            return k.layer;
+    }
+    if (kept.size() >= 12)
+        kept.erase(kept.begin());
+    Layer layer(rect, ppp);
+    layer.paint(draw);
+    kept.push_back({std::move(wanted), std::move(layer)});
+    return kept.back().layer;
+}
+
+// The outline of a stroke along `points` whose half-width at each point is
+// given, with round ends: one simple polygon, much cheaper to fill than a
+// stroker's output, and the same shape for a smooth line like the wire.
+QPolygonF strokeOutline(const std::vector<QPointF>& points, const std::vector<double>& halfWidths)
+{
+    const size_t n = points.size();
+    QPolygonF polygon;
+    if (n < 2)
+        return polygon;
+    std::vector<QPointF> normals(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF t = points[std::min(i + 1, n - 1)] - points[i == 0 ? 0 : i - 1];
+        const double length = std::max(1e-9, std::hypot(t.x(), t.y()));
+        normals[i] = QPointF(-t.y() / length, t.x() / length);
+    }
+    constexpr int capSteps = 8;
+    polygon.reserve(int(2 * n + 2 * capSteps));
+    for (size_t i = 0; i < n; ++i)
+        polygon << points[i] + normals[i] * halfWidths[i];
+    const auto cap = [&](size_t i, double direction) {
+        const QPointF normal = normals[i] * direction;
+        const QPointF along(-normal.y(), normal.x());
+        for (int k = 1; k < capSteps; ++k) {
+            const double a = M_PI * k / capSteps;
+            polygon << points[i] + (normal * std::cos(a) - along * std::sin(a)) * halfWidths[i];
         }
-        GaussianBlur::blur(s, radius, image.devicePixelRatio());
-        return s;
+    };
+    cap(n - 1, 1);
+    for (size_t i = n; i-- > 0;)
+        polygon << points[i] - normals[i] * halfWidths[i];
+    cap(0, -1);
+    return polygon;
+}
+
+// The wire's centre line in the frame for a bend, with the arc length at
+// each point, computed once per frame.
+struct WireLine
+{
+    std::vector<QPointF> points;
+    std::vector<double> designY;
+    std::vector<double> length;
+
+    WireLine(const QRectF& frame, double bend)
+    {
+        const auto& line = PaperclipCharacterView::smoothedCenterLine();
+        const double sx = frame.width() / PaperclipCharacterView::designWidth;
+        const double sy = frame.height() / PaperclipCharacterView::designHeight;
+        points.reserve(line.size());
+        designY.reserve(line.size());
+        length.reserve(line.size());
+        double s = 0;
+        for (const QPointF& p : line) {
+            const QPointF mapped(frame.left() + (p.x() + PaperclipCharacterView::bendShift(p.y(), bend)) * sx,
+                                 frame.top() + p.y() * sy);
+            if (!points.empty())
+                s += std::hypot(mapped.x() - points.back().x(), mapped.y() - points.back().y());
+            points.push_back(mapped);
+            designY.push_back(p.y());
+            length.push_back(s);
+        }
+    }
+
+    // The three strokes of a tapered stroke (the whole wire at `width`, the
+    // part above y 15.5 at width + extra/2, above 10.5 at width + extra) as
+    // one outline; near the ends of the thicker parts their round caps blend
+    // into the thinner stroke.
+    QPolygonF tapered(double width, double extra) const
+    {
+        std::vector<double> half(points.size(), width / 2);
+        for (const auto& [maxY, w] : {std::pair{15.5, width + extra / 2}, std::pair{10.5, width + extra}}) {
+            double from = std::numeric_limits<double>::infinity();
+            double to = -from;
+            for (size_t i = 0; i < points.size(); ++i) {
+                if (designY[i] <= maxY) {
+                    from = std::min(from, length[i]);
+                    to = std::max(to, length[i]);
+                }
+            }
+            if (from > to)
+                continue;
+            const double h = w / 2;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const double d = std::max({0.0, from - length[i], length[i] - to});
+                if (d < h)
+                    half[i] = std::max(half[i], std::sqrt(h * h - d * d));
+            }
+        }
+        return strokeOutline(points, half);
+    }
+
+    QPolygonF uniform(double width, QPointF shift = {}) const
+    {
+        QPolygonF outline = strokeOutline(points, std::vector<double>(points.size(), width / 2));
+        outline.translate(shift);
+        return outline;
     }
 };
 
@@ -120,15 +263,6 @@ const EyePlacement eyes[2] = {
     {{33.8, 32.4}, {19.6, 17.4}, {4.0, -2.8}, {15.5, 6.6}, 10, false},
 };
 
-// Three round strokes of the wire, the top bend drawn thicker.
-void taperedStroke(QPainter& p, const QBrush& brush, double width, double extra, const QPainterPath& whole,
-                   const QPainterPath& middle, const QPainterPath& top)
-{
-    p.strokePath(whole, strokePen(brush, width, Qt::RoundCap, Qt::RoundJoin));
-    p.strokePath(middle, strokePen(brush, width + extra / 2, Qt::RoundCap, Qt::RoundJoin));
-    p.strokePath(top, strokePen(brush, width + extra, Qt::RoundCap, Qt::RoundJoin));
-}
-
 bool finite(const CharacterPose& p)
 {
     for (double v : {p.offset.x, p.offset.y, p.rotation, p.scale, p.stretch, p.bend, p.eyeOpenness, p.eyeSize,
@@ -137,6 +271,162 @@ bool finite(const CharacterPose& p)
         if (!std::isfinite(v))
             return false;
     return true;
+}
+
+} // namespace
+
+namespace {
+
+constexpr double wireMargin = 6;
+
+// The wire without bend: a soft shadow, the dark outline, then the metal with
+// its shade, highlight and gloss kept inside the metal's shape. It depends
+// only on the frame and the resolution, so it is drawn once and kept.
+struct StraightWire
+{
+    QSizeF size;
+    qreal ppp = 0;
+    QRectF rect;
+    QImage image;
+};
+
+const StraightWire& straightWire(QSizeF size, qreal ppp)
+{
+    thread_local std::vector<StraightWire> kept;
+    for (const StraightWire& w : kept) {
+        if (w.size == size && w.ppp == ppp)
+            return w;
+    }
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+
+    const Palette& c = Palette::shared();
+    const QRectF frame(QPointF(), size);
+    const WireLine line(frame, 0);
+    const QPolygonF outline = line.tapered(gauge + 1.1, taper);
+    const QPolygonF metal = line.tapered(gauge, taper);
+    const QRectF wireBounds = outline.boundingRect();
+    Layer wire(frame.adjusted(-wireMargin, -wireMargin, wireMargin, wireMargin), ppp);
+    wire.paint([&](QPainter& painter) {
+        QColor shadowInk = c.deepInk;
+        shadowInk.setAlphaF(0.4f);
+        paintSoft(painter, wireBounds, ppp, 1.5, shadowInk, {0.6, 1.5},
+                  [&](QPainter& p) { p.drawPolygon(outline, Qt::WindingFill); });
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(c.wireOutline);
+        painter.drawPolygon(outline, Qt::WindingFill);
+
+        Layer body(wireBounds.adjusted(-2, -2, 2, 2), ppp);
+        body.paint([&](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(metalGradient(frame));
+            p.drawPolygon(metal, Qt::WindingFill);
+            // Everything after this lands only where the metal is.
+            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            QColor shade = c.wireShade;
+            shade.setAlphaF(0.55f);
+            paintSoft(p, wireBounds, ppp, 0.55, shade, {0.85, 0.85},
+                      [&](QPainter& q) { q.drawPolygon(line.uniform(0.6 * gauge), Qt::WindingFill); });
+            paintSoft(p, wireBounds, ppp, 0.4, rgb(1, 1, 1, 0.55), {-0.55, -0.65},
+                      [&](QPainter& q) { q.drawPolygon(line.uniform(0.42 * gauge), Qt::WindingFill); });
+            p.setBrush(glossGradient(frame.translated(-0.7, -0.8)));
+            p.drawPolygon(line.uniform(0.65, {-0.7, -0.8}), Qt::WindingFill);
+        });
+        body.drawOnto(painter);
+    });
+    kept.push_back({size, ppp, wire.rect, wire.image});
+    return kept.back();
+}
+
+// The bend moves every point sideways by an amount that depends only on its
+// height, so the bent wire is the straight one with each row of pixels moved
+// sideways (to a fraction of a pixel).
+void drawBentWire(QPainter& painter, QSizeF size, qreal ppp, double bend)
+{
+    const StraightWire& wire = straightWire(size, ppp);
+    if (bend == 0) {
+        painter.drawImage(wire.rect.topLeft(), wire.image);
+        return;
+    }
+    const double sx = size.width() / PaperclipCharacterView::designWidth;
+    const double toDesign = PaperclipCharacterView::designHeight / size.height();
+    const QImage& in = wire.image;
+    const int rows = in.height();
+    // Room for the largest shift, at the top of the layer.
+    const double largest = std::abs(PaperclipCharacterView::bendShift(wire.rect.top() * toDesign, bend)) * sx;
+    const int room = int(std::ceil(largest * ppp)) + 1;
+    QImage out(in.width() + room, rows, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ppp);
+    const int base = bend < 0 ? room : 0; // where an unshifted row starts
+    const int inWidth = in.width();
+    const int outWidth = out.width();
+    for (int r = 0; r < rows; ++r) {
+        const double y = (wire.rect.top() + (r + 0.5) / ppp) * toDesign;
+        const double shift = PaperclipCharacterView::bendShift(y, bend) * sx * ppp;
+        const double whole = std::floor(shift);
+        const quint32 f = quint32(std::lround((shift - whole) * 256)); // weight of the pixel to the left
+        const int offset = base + int(whole);
+        const auto* source = reinterpret_cast<const quint32*>(in.constScanLine(r));
+        auto* target = reinterpret_cast<quint32*>(out.scanLine(r));
+        for (int x = 0; x < outWidth; ++x) {
+            const int at = x - offset; // out(x) = (1 − f)·in(at) + f·in(at − 1)
+            const quint32 a = at >= 0 && at < inWidth ? source[at] : 0;
+            const quint32 b = at - 1 >= 0 && at - 1 < inWidth ? source[at - 1] : 0;
+            if (!(a | b)) {
+                target[x] = 0;
+                continue;
+            }
+            const quint32 g = 256 - f;
+            const quint32 rb = (((a & 0x00ff00ff) * g + (b & 0x00ff00ff) * f) >> 8) & 0x00ff00ff;
+            const quint32 ag = ((((a >> 8) & 0x00ff00ff) * g + ((b >> 8) & 0x00ff00ff) * f)) & 0xff00ff00;
+            target[x] = rb | ag;
+        }
+    }
+    painter.drawImage(wire.rect.topLeft() - QPointF(double(base) / ppp, 0), out);
+}
+
+} // namespace
+
+namespace {
+
+// An eyebrow with its faint white glow, centred on the origin (mirrored for
+// the right eye). Its shape never changes, only where it sits and its turn,
+// so it is drawn once per resolution.
+const Layer& eyebrowSprite(bool isLeft, QSizeF size, qreal ppp)
+{
+    struct Sprite
+    {
+        bool isLeft;
+        QSizeF size;
+        qreal ppp;
+        Layer layer;
+    };
+    thread_local std::vector<Sprite> kept;
+    for (const Sprite& s : kept) {
+        if (s.isLeft == isLeft && s.size == size && s.ppp == ppp)
+            return s.layer;
+    }
+    if (kept.size() >= 8)
+        kept.erase(kept.begin());
+    const Palette& c = Palette::shared();
+    const QRectF rect(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+    QPainterPath brow = PaperclipCharacterView::eyebrowPath(rect);
+    if (!isLeft)
+        brow = QTransform::fromScale(-1, 1).map(brow);
+    const double reach = size.width() / 2 + 3;
+    Layer layer(QRectF(-reach, -reach, 2 * reach, 2 * reach), ppp);
+    layer.paint([&](QPainter& p) {
+        paintSoft(p, brow.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5), ppp, 0.6, rgb(1, 1, 1, 0.3), {},
+                  [&](QPainter& q) {
+                      q.setPen(strokePen(Qt::black, 0.9, Qt::FlatCap, Qt::RoundJoin));
+                      q.drawPath(brow);
+                  });
+        p.setPen(strokePen(c.faceInk, 0.9, Qt::FlatCap, Qt::RoundJoin));
+        p.setBrush(c.faceInk);
+        p.drawPath(brow);
+    });
+    kept.push_back({isLeft, size, ppp, layer});
+    return kept.back().layer;
 }
 
 } // namespace
@@ -268,62 +558,27 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
     const Palette& c = Palette::shared();
     const QRectF frame(QPointF(), size_);
     const double bend = pose_.bend;
-    const double margin = 6 + 16.2 * std::max(0.0, std::abs(bend) - 0.5);
-    const QRectF area = frame.adjusted(-margin, -margin, margin, margin);
 
-    // The wire: outline, then the masked metal with its shade, highlight and
-    // gloss, the whole casting a soft shadow.
-    const QPainterPath whole = wirePath(frame, bend, std::numeric_limits<double>::infinity());
-    const QPainterPath middle = wirePath(frame, bend, 15.5);
-    const QPainterPath top = wirePath(frame, bend, 10.5);
-
-    Layer body(area, ppp);
-    body.paint([&](QPainter& p) {
-        taperedStroke(p, metalGradient(frame), gauge, taper, whole, middle, top);
-        const auto blurredStroke = [&](const QColor& color, double width, QPointF shift, double radius) {
-            Layer layer(area, ppp);
-            layer.paint([&](QPainter& q) {
-                q.translate(shift);
-                q.strokePath(whole, strokePen(color, width, Qt::RoundCap, Qt::RoundJoin));
-            });
-            GaussianBlur::blur(layer.image, radius, ppp);
-            layer.drawOnto(p);
-        };
-        blurredStroke(rgb(c.wireShade.redF(), c.wireShade.greenF(), c.wireShade.blueF(), 0.55), 0.6 * gauge,
-                      {0.85, 0.85}, 0.55);
-        blurredStroke(rgb(1, 1, 1, 0.55), 0.42 * gauge, {-0.55, -0.65}, 0.4);
-        p.save();
-        p.translate(-0.7, -0.8);
-        p.strokePath(whole, strokePen(glossGradient(frame.translated(0.7, 0.8)), 0.65, Qt::RoundCap, Qt::RoundJoin));
-        p.restore();
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        taperedStroke(p, Qt::black, gauge, taper, whole, middle, top);
-    });
-
-    Layer wire(area, ppp);
-    wire.paint([&](QPainter& p) {
-        taperedStroke(p, c.wireOutline, gauge + 1.1, taper, whole, middle, top);
-        body.drawOnto(p);
-    });
-    QColor shadowInk = c.deepInk;
-    shadowInk.setAlphaF(0.4f);
-    painter.drawImage(area.topLeft() + QPointF(0.6, 1.5), wire.silhouette(shadowInk, 1.5));
-    wire.drawOnto(painter);
+    drawBentWire(painter, size_, ppp, bend);
 
     // The mouth opens downward from a fixed top line.
     if (showsMouth()) {
         const double m = pose_.mouthOpen;
         const QPointF centre(23.6 + bendShift(46, bend), 46);
+        // Drawn full size once, then squeezed, outline and all.
+        const Layer& mouth = sprite({}, QRectF(-4.5, -1, 9, 13), ppp * 2, [&](QPainter& p) {
+            QRadialGradient inside(QPointF(0, 0.75 * 11), 6);
+            inside.setColorAt(0, rgb(0.32, 0.12, 0.14));
+            inside.setColorAt(1, c.faceInk);
+            p.setPen(strokePen(c.faceInk, 1.0, Qt::FlatCap, Qt::MiterJoin));
+            p.setBrush(inside);
+            p.drawEllipse(QRectF(-3.75, 0, 7.5, 11));
+        });
         painter.save();
         painter.translate(centre.x(), centre.y() - 5.5);
         painter.scale(0.4 * m + 0.6, m);
-        const QRectF mouth(-3.75, 0, 7.5, 11);
-        QRadialGradient inside(QPointF(0, 0.75 * 11), 6);
-        inside.setColorAt(0, rgb(0.32, 0.12, 0.14));
-        inside.setColorAt(1, c.faceInk);
-        painter.setPen(strokePen(c.faceInk, 1.0, Qt::FlatCap, Qt::MiterJoin));
-        painter.setBrush(inside);
-        painter.drawEllipse(mouth);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        mouth.drawOnto(painter);
         painter.restore();
     }
 
@@ -338,82 +593,95 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
         const QRectF eyeRect(centre - QPointF(S.width() / 2, S.height() / 2), S);
 
         if (openness >= 0.15) {
-            const QRectF eyeArea = eyeRect.adjusted(-3, -3, 3, 3);
-            Layer ball(eyeArea, ppp);
-            ball.paint([&](QPainter& p) {
-                p.translate(centre);
-                p.scale(1, openness);
-                p.translate(-centre);
-                QPainterPath outline;
-                outline.addEllipse(eyeRect);
-                p.save();
-                p.setClipPath(outline);
+            // The eyeball's pieces, kept per size, around the origin.
+            const QRectF local(-S.width() / 2, -S.height() / 2, S.width(), S.height());
+            const QRectF around = local.adjusted(-1, -1, 1, 1);
+            const double w = S.width();
+            const double h = S.height();
+
+            // Its shadow, squinted with it.
+            QColor ink = c.deepInk;
+            ink.setAlphaF(0.35f);
+            const Layer& shadow = sprite({w, h}, local.adjusted(-3, -3, 3, 3), ppp, [&](QPainter& p) {
+                const QRectF outer = local.adjusted(-0.45, -0.45, 0.45, 0.45);
+                paintSoft(p, outer, ppp, 0.9, ink, {}, [&](QPainter& q) { q.drawEllipse(outer); });
+            });
+            const Layer& white = sprite({w, h}, around, ppp, [&](QPainter& p) {
                 p.setPen(Qt::NoPen);
-
-                QRadialGradient white(eyeRect.topLeft() + QPointF(0.42 * S.width(), 0.36 * S.height()), 0.6 * S.width());
-                white.setColorAt(0, rgb(1, 1, 1));
-                white.setColorAt(0.5, rgb(0.96, 0.96, 0.98));
-                white.setColorAt(1, rgb(0.74, 0.75, 0.84));
-                p.setBrush(white);
-                p.drawEllipse(eyeRect);
-
-                QLinearGradient shade(QPointF(eyeRect.center().x(), eyeRect.top()),
-                                      QPointF(eyeRect.center().x(), eyeRect.top() + 0.32 * S.height()));
-                QColor shadeTop = c.wireShade;
-                shadeTop.setAlphaF(0.3f);
+                QRadialGradient gradient(local.topLeft() + QPointF(0.42 * w, 0.36 * h), 0.6 * w);
+                gradient.setColorAt(0, rgb(1, 1, 1));
+                gradient.setColorAt(0.5, rgb(0.96, 0.96, 0.98));
+                gradient.setColorAt(1, rgb(0.74, 0.75, 0.84));
+                p.setBrush(gradient);
+                p.drawEllipse(local);
+                QLinearGradient shade(QPointF(0, local.top()), QPointF(0, local.top() + 0.32 * h));
+                QColor top = c.wireShade;
+                top.setAlphaF(0.3f);
                 QColor clear = c.wireShade;
                 clear.setAlphaF(0);
-                shade.setColorAt(0, shadeTop);
+                shade.setColorAt(0, top);
                 shade.setColorAt(1, clear);
                 p.setBrush(shade);
-                p.drawEllipse(eyeRect);
-
-                const QSizeF P = QSizeF(8.4, 7.8) * pose_.pupilSize;
-                const QPointF pupilCentre = centre + QPointF(g.x * S.width() * 0.24, g.y * S.height() * 0.22);
-                const QRectF pupil(pupilCentre - QPointF(P.width() / 2, P.height() / 2), P);
-                QRadialGradient dark(pupil.topLeft() + QPointF(0.4 * P.width(), 0.35 * P.height()),
+                p.drawEllipse(local);
+            });
+            const QSizeF P = QSizeF(8.4, 7.8) * pose_.pupilSize;
+            const QRectF pupilRect(-P.width() / 2, -P.height() / 2, P.width(), P.height());
+            const Layer& pupil = sprite({P.width(), P.height()}, pupilRect.adjusted(-1, -1, 1, 1), ppp, [&](QPainter& p) {
+                p.setPen(Qt::NoPen);
+                QRadialGradient dark(pupilRect.topLeft() + QPointF(0.4 * P.width(), 0.35 * P.height()),
                                      std::max(1e-3, 0.6 * P.width()));
                 dark.setColorAt(0, rgb(0.28, 0.28, 0.28));
                 dark.setColorAt(1, rgb(0.04, 0.04, 0.04));
                 p.setBrush(dark);
-                p.drawEllipse(pupil);
+                p.drawEllipse(pupilRect);
                 const double catchLight = 0.3 * P.width();
                 p.setBrush(Qt::white);
-                p.drawEllipse(QRectF(pupil.topLeft() + QPointF(0.18 * P.width(), 0.14 * P.height()),
+                p.drawEllipse(QRectF(pupilRect.topLeft() + QPointF(0.18 * P.width(), 0.14 * P.height()),
                                      QSizeF(catchLight, catchLight)));
-
-                const QPointF glintCentre = centre + QPointF(-0.22 * S.width(), -0.25 * S.height());
-                Layer glint(eyeArea, ppp);
-                glint.paint([&](QPainter& q) {
-                    q.translate(glintCentre);
-                    q.rotate(-25);
-                    q.setPen(Qt::NoPen);
-                    q.setBrush(rgb(1, 1, 1, 0.7));
-                    q.drawEllipse(QRectF(-0.11 * S.width(), -0.07 * S.height(), 0.22 * S.width(), 0.14 * S.height()));
-                });
-                GaussianBlur::blur(glint.image, 0.3, ppp);
-                // The layer is in unscaled coordinates: undo the squint for it.
-                p.restore();
-                p.save();
-                p.setClipPath(outline);
-                p.resetTransform();
-                p.translate(-eyeArea.topLeft());
-                p.translate(centre);
-                p.scale(1, openness);
-                p.translate(-centre);
-                glint.drawOnto(p);
-                p.restore();
-
-                QColor ring = c.faceInk;
-                ring.setAlphaF(0.5f);
-                p.setPen(strokePen(ring, 0.9, Qt::FlatCap, Qt::MiterJoin));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(eyeRect);
             });
-            QColor ink = c.deepInk;
-            ink.setAlphaF(0.35f);
-            painter.drawImage(eyeArea.topLeft() + QPointF(0.3, 0.9), ball.silhouette(ink, 0.9));
+            const Layer& glint = sprite({w, h}, around, ppp, [&](QPainter& p) {
+                const QPointF at(-0.22 * w, -0.25 * h);
+                paintSoft(p, QRectF(at - QPointF(0.12 * w, 0.12 * w), QSizeF(0.24 * w, 0.24 * w)), ppp, 0.3,
+                          rgb(1, 1, 1, 0.7), {}, [&](QPainter& q) {
+                              q.translate(at);
+                              q.rotate(-25);
+                              q.drawEllipse(QRectF(-0.11 * w, -0.07 * h, 0.22 * w, 0.14 * h));
+                          });
+            });
+            const Layer& mask = sprite({w, h}, around, ppp, [&](QPainter& p) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawEllipse(local);
+            });
+            const Layer& ring = sprite({w, h}, around, ppp, [&](QPainter& p) {
+                QColor ringInk = c.faceInk;
+                ringInk.setAlphaF(0.5f);
+                p.setPen(strokePen(ringInk, 0.9, Qt::FlatCap, Qt::MiterJoin));
+                p.drawEllipse(local);
+            });
+
+            // White, pupil where the eye looks, glint, cut to the ellipse.
+            Layer ball(around, ppp);
+            ball.paint([&](QPainter& p) {
+                white.drawOnto(p);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                pupil.drawOnto(p, QPointF(g.x * w * 0.24, g.y * h * 0.22));
+                glint.drawOnto(p);
+                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                mask.drawOnto(p);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                ring.drawOnto(p);
+            });
+
+            painter.save();
+            painter.translate(centre);
+            if (openness != 1) {
+                painter.scale(1, openness);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            }
+            shadow.drawOnto(painter, QPointF(0.3, 0.9 / openness));
             ball.drawOnto(painter);
+            painter.restore();
         } else {
             const QRectF lid(centre - QPointF(0.36 * S.width(), 2), QSizeF(0.72 * S.width(), 4));
             painter.strokePath(closedEyeLidPath(lid), strokePen(c.faceInk, 1.8, Qt::RoundCap, Qt::MiterJoin));
@@ -423,24 +691,13 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
         const QPointF browCentre = centre + QPointF(eye.browOffset.x(),
                                                     eye.browOffset.y() - S.height() / 2 - 4 * pose_.browRaise);
         const double angle = eye.isLeft ? eye.browAngle - pose_.browTilt : eye.browAngle + pose_.browTilt;
-        const QRectF browRect(-eye.browSize.width() / 2, -eye.browSize.height() / 2, eye.browSize.width(),
-                              eye.browSize.height());
-        const auto drawBrow = [&](QPainter& p) {
-            p.save();
-            p.translate(browCentre);
-            p.rotate(angle);
-            if (!eye.isLeft)
-                p.scale(-1, 1);
-            p.setPen(strokePen(c.faceInk, 0.9, Qt::FlatCap, Qt::RoundJoin));
-            p.setBrush(c.faceInk);
-            p.drawPath(eyebrowPath(browRect));
-            p.restore();
-        };
-        const double reach = eye.browSize.width() / 2 + 4;
-        Layer brow(QRectF(browCentre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)), ppp);
-        brow.paint(drawBrow);
-        painter.drawImage(brow.rect.topLeft(), brow.silhouette(rgb(1, 1, 1, 0.3), 0.6));
-        brow.drawOnto(painter);
+        painter.save();
+        painter.translate(browCentre);
+        painter.rotate(angle);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const Layer& sprite = eyebrowSprite(eye.isLeft, eye.browSize, ppp);
+        sprite.drawOnto(painter);
+        painter.restore();
     }
 }
 

@@ -96,7 +96,7 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
     }
     QImage* mask = cache.object(shapeKey);
     if (!mask) {
-        auto* image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        auto* image = new QImage(pixels, QImage::Format_Alpha8);
         image->fill(Qt::transparent);
         {
             QPainter p(image);
@@ -109,12 +109,7 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
         cache.insert(shapeKey, image);
         mask = image;
     }
-    QImage tinted = *mask;
-    {
-        QPainter p(&tinted);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(tinted.rect(), color);
-    }
+    QImage tinted = GaussianBlur::tinted(*mask, color);
     tinted.setDevicePixelRatio(ratio);
     painter.drawImage(bounds.topLeft() - QPointF(pad, pad) + offset, tinted);
 }

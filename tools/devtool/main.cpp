@@ -14,7 +14,7 @@ int usage(const QString& command, const QString& problem)
         err << "pindle-devtool: " << problem << "\n";
     const QString render = QStringLiteral(
         "usage: pindle-devtool render-mascot --pose neutral|startled|yawning|presenting|held [--blink B] "
-        "[--scale S] --out FILE.png");
+        "[--scale S] [--margin POINTS] --out FILE.png");
     const QString demo = QStringLiteral("usage: pindle-devtool mascot-demo [--play SEQUENCE] [--reduce-motion]\n"
                                         "  sequences: wake wakeFromReturn returnToSleep travel grab land presentPaper "
                                         "expandPaper collapsePaper deliverPaper stowPaper clipboardReaction "

@@ -37,6 +37,7 @@ int renderMascot(const QStringList& arguments)
     std::optional<pindle::CharacterPose> pose;
     double blink = 0;
     double scale = 1;
+    double margin = 0;
     QString out;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& option = arguments[i];
@@ -56,6 +57,10 @@ int renderMascot(const QStringList& arguments)
             scale = value.toDouble(&ok);
             if (!ok || !(scale >= 0.25 && scale <= 16))
                 return usage(command, QStringLiteral("--scale takes a number from 0.25 to 16"));
+        } else if (option == QLatin1String("--margin")) {
+            margin = value.toDouble(&ok);
+            if (!ok || !(margin >= 0 && margin <= 200))
+                return usage(command, QStringLiteral("--margin takes a number of points from 0 to 200"));
         } else if (option == QLatin1String("--out")) {
             out = value;
         } else {
@@ -76,7 +81,7 @@ int renderMascot(const QStringList& arguments)
 
     pindle::CharacterPose shown = *pose;
     shown.blink = std::max(shown.blink, blink);
-    QImage image = pindle::PaperclipCharacterView(shown, {}).render(scale);
+    QImage image = pindle::PaperclipCharacterView(shown, {}).render(scale, margin);
     image.setDevicePixelRatio(1);
     QImageWriter writer(out, "png");
     if (!writer.write(image)) {
