@@ -69,6 +69,10 @@ struct ChoreographyContext
     NotchPeekAmounts notchAmounts;
     double paperSpan = 185;
     ChoreographyAmounts amounts;
+
+    // The context for a display's geometry with the standard tables and the
+    // desktop's reduce-motion setting as it is now.
+    static ChoreographyContext current(const ChoreographyGeometry& geometry, double paperSpan = 185);
 };
 
 } // namespace pindle

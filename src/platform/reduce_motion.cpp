@@ -52,9 +52,19 @@ bool ReduceMotion::currentValue() const
         return *override_;
     if (portalAnimationsEnabled_)
         return !*portalAnimationsEnabled_;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return !QApplication::isEffectEnabled(Qt::UI_General);
-    return false;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !desktopThemeReportsEffects())
+        return false;
+    return !QApplication::isEffectEnabled(Qt::UI_General);
+}
+
+bool ReduceMotion::desktopThemeReportsEffects()
+{
+    // Qt's effects switch is off wherever the desktop's theme tells Qt
+    // nothing about animations (a bare window manager, most desktops): only
+    // Plasma's theme hands Qt its own animation setting. Elsewhere the
+    // switch would ask every user for less motion.
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
+    return desktop.split(':').contains("KDE");
 }
 
 bool ReduceMotion::isOn() const

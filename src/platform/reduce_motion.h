@@ -11,8 +11,8 @@ namespace pindle {
 // asks. The desktop portal's "org.gnome.desktop.interface" "enable-animations"
 // setting is read once over D-Bus and then followed through the portal's
 // change signal; until a portal answers (or where none runs) Qt's effects
-// switch, which desktops that turn animations off set, decides. Read it each
-// time an animation is built.
+// switch decides on Plasma, whose theme hands Qt its animation setting, and
+// motion is full elsewhere. Read it each time an animation is built.
 class ReduceMotion : public QObject
 {
     Q_OBJECT
@@ -21,6 +21,9 @@ public:
     static ReduceMotion& shared();
 
     bool isOn() const;
+
+    // Whether Qt's effects switch carries the desktop's animation setting.
+    static bool desktopThemeReportsEffects();
 
     // An explicit answer (tests, the developer tool); none gives the desktop's
     // answer back.

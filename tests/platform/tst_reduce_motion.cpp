@@ -20,7 +20,11 @@ void TestReduceMotion::answerOrder()
     ReduceMotion& source = ReduceMotion::shared();
     QSignalSpy changes(&source, &ReduceMotion::changed);
     source.setPortalAnimationsEnabled(std::nullopt);
+    // Without a portal, Qt's switch speaks only on Plasma.
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     QApplication::setEffectEnabled(Qt::UI_General, false);
+    QVERIFY(!source.isOn());
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
     QVERIFY(source.isOn());
     QApplication::setEffectEnabled(Qt::UI_General, true);
     QVERIFY(!source.isOn());

@@ -119,7 +119,7 @@ public:
         connect(&pointerPoll_, &QTimer::timeout, this, &DemoWindow::followPointer);
         pointerPoll_.start();
 
-        context_.reduceMotion = ReduceMotion::shared().isOn();
+        context_ = ChoreographyContext::current({});
         if (!sequence.isEmpty())
             parts_ = partsOf(sequence, context_);
         QTimer::singleShot(400, this, [this] { playNext(); });
