@@ -84,14 +84,30 @@ void drawing()
     });
     const Figures f = percentiles(samples);
     std::printf("mascot frame at 2x: median %.3f ms, p99 %.3f ms\n", f.median / 1000, f.p99 / 1000);
+    // Frames whose eye and pupil sizes were never drawn before (the face's
+    // parts are kept per size, to a hundredth): the first play of a sequence
+    // that widens the eyes.
+    int fresh = 0;
+    const auto misses = timeBatches(300, 1, [&] {
+        const int i = fresh++;
+        pose.eyeSize = 1.5 + i * 0.01;
+        pose.pupilSize = 0.5 + i * 0.01;
+        window.fill(Qt::transparent);
+        QPainter painter(&window);
+        painter.setRenderHint(QPainter::Antialiasing);
+        PaperclipCharacterView(pose, {0.2, 0.1}).paint(painter, QPointF(56, 70));
+    });
+    const Figures m = percentiles(misses);
+    std::printf("mascot frame at 2x with new eye and pupil sizes: median %.3f ms, p99 %.3f ms\n", m.median / 1000,
+                m.p99 / 1000);
     // The first frame at a new size or resolution also draws the parts that
     // are kept: the straight wire, the brows, the eyes' pieces.
     const auto start = std::chrono::steady_clock::now();
-    QImage fresh(QSize(160, 240) * 3, QImage::Format_ARGB32_Premultiplied);
-    fresh.setDevicePixelRatio(3);
-    fresh.fill(Qt::transparent);
+    QImage another(QSize(160, 240) * 3, QImage::Format_ARGB32_Premultiplied);
+    another.setDevicePixelRatio(3);
+    another.fill(Qt::transparent);
     {
-        QPainter painter(&fresh);
+        QPainter painter(&another);
         PaperclipCharacterView(pose, {}).paint(painter, QPointF(56, 70));
     }
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;

@@ -142,12 +142,19 @@ const Layer& sprite(std::initializer_list<double> key, const QRectF& rect, qreal
         if (k.key == wanted)
             return k.layer;
     }
-    if (kept.size() >= 12)
+    if (kept.size() >= 96)
         kept.erase(kept.begin());
     Layer layer(rect, ppp);
     layer.paint(draw);
     kept.push_back({std::move(wanted), std::move(layer)});
     return kept.back().layer;
+}
+
+// A size factor as the face's kept parts are drawn: to a hundredth, so that
+// the sizes the poses use are drawn exactly.
+double keptSize(double factor)
+{
+    return std::max(0.01, std::round(factor * 100) / 100);
 }
 
 // The outline of a stroke along `points` whose half-width at each point is
@@ -593,11 +600,15 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
         const QRectF eyeRect(centre - QPointF(S.width() / 2, S.height() / 2), S);
 
         if (openness >= 0.15) {
-            // The eyeball's pieces, kept per size, around the origin.
-            const QRectF local(-S.width() / 2, -S.height() / 2, S.width(), S.height());
+            // The eyeball's pieces, kept per size (to a hundredth, the
+            // drawing scaled to the exact size), around the origin.
+            const double eyeKept = keptSize(pose_.eyeSize);
+            const double eyeScale = pose_.eyeSize / eyeKept;
+            const QSizeF K = eye.size * eyeKept;
+            const QRectF local(-K.width() / 2, -K.height() / 2, K.width(), K.height());
             const QRectF around = local.adjusted(-1, -1, 1, 1);
-            const double w = S.width();
-            const double h = S.height();
+            const double w = K.width();
+            const double h = K.height();
 
             // Its shadow, squinted with it.
             QColor ink = c.deepInk;
@@ -624,7 +635,8 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
                 p.setBrush(shade);
                 p.drawEllipse(local);
             });
-            const QSizeF P = QSizeF(8.4, 7.8) * pose_.pupilSize;
+            const double pupilKept = keptSize(pose_.pupilSize);
+            const QSizeF P = QSizeF(8.4, 7.8) * pupilKept;
             const QRectF pupilRect(-P.width() / 2, -P.height() / 2, P.width(), P.height());
             const Layer& pupil = sprite({P.width(), P.height()}, pupilRect.adjusted(-1, -1, 1, 1), ppp, [&](QPainter& p) {
                 p.setPen(Qt::NoPen);
@@ -665,7 +677,12 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
             ball.paint([&](QPainter& p) {
                 white.drawOnto(p);
                 p.setRenderHint(QPainter::SmoothPixmapTransform);
-                pupil.drawOnto(p, QPointF(g.x * w * 0.24, g.y * h * 0.22));
+                p.save();
+                p.translate(g.x * w * 0.24, g.y * h * 0.22);
+                const double pupilScale = pose_.pupilSize / pupilKept / eyeScale;
+                p.scale(pupilScale, pupilScale);
+                pupil.drawOnto(p);
+                p.restore();
                 glint.drawOnto(p);
                 p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
                 mask.drawOnto(p);
@@ -675,11 +692,11 @@ void PaperclipCharacterView::paintLocal(QPainter& painter, qreal ppp) const
 
             painter.save();
             painter.translate(centre);
-            if (openness != 1) {
-                painter.scale(1, openness);
+            if (openness != 1 || eyeScale != 1) {
+                painter.scale(eyeScale, eyeScale * openness);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
             }
-            shadow.drawOnto(painter, QPointF(0.3, 0.9 / openness));
+            shadow.drawOnto(painter, QPointF(0.3 / eyeScale, 0.9 / (eyeScale * openness)));
             ball.drawOnto(painter);
             painter.restore();
         } else {
