@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QString>
 #include <QList>
+#include <QUrl>
 
 namespace pindle {
 
-// What became of files handed to the shelf: each file lands in exactly one
-// list. Until the shelf keeps real items, an item is the file's path.
+// What became of one request to add files to the shelf: every file handed in
+// lands in exactly one list, each list in the order of the request. Until the
+// shelf keeps items of its own, an added entry is its file's URL.
 struct FileShelfAddResult
 {
-    QList<QString> added;
-    QList<QString> duplicates;
-    QList<QString> rejectedAsFull;
-    QList<QString> failed;
+    QList<QUrl> added;
+    QList<QUrl> duplicates;     // already on the shelf, or repeated in the request
+    QList<QUrl> rejectedAsFull; // did not fit: the shelf holds 50 entries
+    QList<QUrl> failed;         // unreadable, or the shelf was not loaded
+
+    friend bool operator==(const FileShelfAddResult&, const FileShelfAddResult&) = default;
 };
 
 } // namespace pindle

@@ -334,14 +334,11 @@ void TestCharacterChoreography::catchOutcomeFromAddResult()
     QFETCH(int, failed);
     QFETCH(FileCatchOutcome, outcome);
     FileShelfAddResult result;
-    for (int i = 0; i < added; ++i)
-        result.added << QStringLiteral("/a%1").arg(i);
-    for (int i = 0; i < duplicates; ++i)
-        result.duplicates << QStringLiteral("/d%1").arg(i);
-    for (int i = 0; i < full; ++i)
-        result.rejectedAsFull << QStringLiteral("/f%1").arg(i);
-    for (int i = 0; i < failed; ++i)
-        result.failed << QStringLiteral("/x%1").arg(i);
+    // Only which lists are empty counts.
+    result.added.resize(added);
+    result.duplicates.resize(duplicates);
+    result.rejectedAsFull.resize(full);
+    result.failed.resize(failed);
     QCOMPARE(fileCatchOutcomeFromAddResult(result), outcome);
     QCOMPARE(caseNamed<FileCatchOutcome>(QStringLiteral("cancelled")), std::optional(FileCatchOutcome::cancelled));
     QCOMPARE(caseNamed<FileCatchOutcome>(QStringLiteral("Added")), std::nullopt);
