@@ -69,9 +69,11 @@ public:
     // Where the eyes should look; each component is rounded to a tenth.
     void setPointerTarget(Vector2 target);
 
-    // Sets the base pose and the player for owners that drive them directly,
-    // then applies the player's frame and updates the shown pose.
+    // For owners that drive the base pose or the player themselves (the
+    // living notch follows its own notch animation this way); they then
+    // apply the player's frame and update the shown pose.
     void setBasePose(const CharacterPose& pose) { basePose_ = pose; }
+    void setPlayer(std::optional<TimelinePlayer> player);
     void applyTimelineFrame(bool animatePaper);
     void updateDisplayedPose();
     // Starts the clock if it is stopped (the first interval counts as 1/60 s).
@@ -98,7 +100,6 @@ private:
     void setPaperStage(PaperStage stage);
     void setPaperTransition(std::optional<PaperTransition> transition);
     void setPointerGaze(Vector2 gaze);
-    void setPlayer(std::optional<TimelinePlayer> player);
     void setPriority(std::optional<AnimationPriority> priority);
     void stepGaze(double dt);
     void stepBlink(double time);
