@@ -187,10 +187,12 @@ void AppCoordinator::build()
     fileShelf_ = std::make_unique<FileShelfService>(
         FileShelfStore{inDataFolder(dataFolder(), QStringLiteral("FileShelf"))}, now);
     const QString notesFolder = inDataFolder(dataFolder(), QStringLiteral("QuickNotes"));
-    quickNotes_ = std::make_unique<QuickNotesService>(QuickNotesStore{notesFolder}, now, notesSaveDelay);
+    quickNotes_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(notesFolder), now, scheduler,
+                                                      notesSaveDelay);
     // The scripts live beside the notes, in a store of their own.
     const QString scriptsFolder = QFileInfo(notesFolder).dir().filePath(QStringLiteral("PrompterScripts"));
-    scripts_ = std::make_unique<QuickNotesService>(QuickNotesStore{scriptsFolder}, now, notesSaveDelay);
+    scripts_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(scriptsFolder), now, scheduler,
+                                                   notesSaveDelay);
 
     fileShelfPaper_ = std::make_unique<FileShelfPaperModel>(*fileShelf_);
     quickNotesPaper_ = std::make_unique<QuickNotesPaperModel>(*quickNotes_);
