@@ -22,6 +22,7 @@
 #include "platform/system_alert_sounds.h"
 #include "platform/user_defaults.h"
 #include "prompter/prompter_controller.h"
+#include "prompter/speech_follower.h"
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_service.h"
 #include "screenshots/bookmarked_screenshot_folder.h"
@@ -128,7 +129,14 @@ void AppCoordinator::build()
     Scheduler& scheduler = *environment_.scheduler;
     const Clock& now = environment_.clock;
 
-    prompter_ = std::make_unique<PrompterController>(defaults);
+    prompter_ = std::make_unique<PrompterController>(defaults, [&scheduler](const PrompterScript& script) {
+        // The recogniser listens for the script's words as written and as
+        // compared.
+        QStringList vocabulary = script.words;
+        for (const TextRange& range : script.ranges)
+            vocabulary << script.text.mid(range.location, range.length);
+        return std::make_unique<SpeechFollower>(scheduler, vocabulary);
+    });
     agents_ = std::make_unique<AgentCenter>(nullptr, environment_.homeFolder, environment_.executablePath,
                                             inDataFolder(dataFolder(), QStringLiteral("Agents/agents.sock")),
                                             defaults);
@@ -319,7 +327,7 @@ void AppCoordinator::launch()
     task([](AppCoordinator& self) { self.quickNotes_->load(); });
     task([](AppCoordinator& self) {
         self.scripts_->load(self.weakly([](AppCoordinator& again) {
-            again.prompter_->addDemoNoteOnce(*again.scripts_, again.defaults());
+            PrompterController::addDemoNoteOnce(*again.scripts_, again.defaults());
         }));
     });
 
