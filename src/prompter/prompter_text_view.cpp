@@ -19,7 +19,15 @@ PrompterTextView::PrompterTextView(PrompterScript script, QWidget* parent)
 {
     PaperFonts::ensureLoaded();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    layout_.setText(script_.text);
+    // The layout breaks lines only at line separators; each break becomes
+    // one, character for character, so the words' ranges stay as they are.
+    QString shown = script_.text;
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0B) || c == QChar(0x0C)
+            || c == QChar(0x85) || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+    }
+    layout_.setText(shown);
     layout_.setFont(PaperFonts::interface(26, QFont::DemiBold));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -119,7 +127,7 @@ void PrompterTextView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setClipRect(rect());
     // Only the lines in view are drawn.
-    layout_.draw(&painter, QPointF(0, offset), fade_, QRectF(0, -offset, width(), height()));
+    layout_.draw(&painter, QPointF(0, offset), fade_, QRectF(rect()));
 }
 
 void PrompterTextView::wheelEvent(QWheelEvent* event)

@@ -193,7 +193,13 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setWidgetResizable(true);
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setAttribute(Qt::WA_TranslucentBackground);
+    // The rows lie on the paper itself.
+    QPalette clear = scroller_->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroller_->setPalette(clear);
+    scroller_->setAutoFillBackground(false);
+    scroller_->viewport()->setPalette(clear);
     scroller_->viewport()->setAutoFillBackground(false);
     scroller_->setFocusPolicy(Qt::NoFocus);
     list_ = new QuickNoteListView(scroller_);

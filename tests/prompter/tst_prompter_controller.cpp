@@ -218,6 +218,20 @@ void PrompterControllerTest::textViewDimsAndScrolls()
     QVERIFY(view.lineCount() > 10);
     QCOMPARE(view.fadedUpTo(), 0);
     view.setPosition(3.7);
+    // Read words are drawn dim (on the panel's black), the rest white.
+    view.setPosition(6.2);
+    const QImage image = view.grab().toImage();
+    auto brightest = [&](int left, int right) {
+        int best = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = left; x < right; ++x)
+                best = std::max(best, qGray(image.pixel(x, y)));
+        return best;
+    };
+    QVERIFY(brightest(0, 60) < 140);
+    QVERIFY(brightest(190, 250) > 200);
+    QCOMPARE(view.fadedUpTo(), 6);
+    view.setPosition(3.7);
     view.grab();
     QCOMPARE(view.fadedUpTo(), 3);
 
