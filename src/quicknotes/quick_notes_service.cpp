@@ -1,6 +1,7 @@
 #include "quicknotes/quick_notes_service.h"
 
 #include "commands/search_folding.h"
+#include "platform/serial_executor.h"
 #include "platform/stored_values.h"
 
 #include <QPointer>
@@ -59,6 +60,7 @@ QuickNotesService::QuickNotesService(std::unique_ptr<QuickNotesStore> store, Clo
 QuickNotesService::~QuickNotesService()
 {
     scheduledSave_.cancel();
+    folding_.reset();
     // Stop the store's worker before the members its jobs refer to go.
     store_.reset();
 }
@@ -96,10 +98,12 @@ std::optional<QuickNote> QuickNotesService::selectedNote() const
     return note(*selectedID_);
 }
 
-void QuickNotesService::setNotes(QList<QuickNote> notes)
+void QuickNotesService::setNotes(QList<QuickNote> notes, bool compare)
 {
     std::sort(notes.begin(), notes.end(), &QuickNotesService::sortsBefore);
-    if (notes == notes_)
+    // Edits know they changed something; comparing every note would cost a
+    // keystroke more than the change itself.
+    if (compare && notes == notes_)
         return;
     notes_ = std::move(notes);
     Q_EMIT notesChanged();
@@ -144,12 +148,13 @@ void QuickNotesService::load(std::function<void()> done)
                 Q_EMIT noticeChanged();
             }
             folded_.clear();
-            setNotes(result->snapshot.notes);
+            setNotes(result->snapshot.notes, true);
             const std::optional<QUuid> selected = result->snapshot.selectedID;
             setSelectedID(selected && indexOf(*selected) >= 0 ? selected : std::nullopt);
             setStorageProblem(std::nullopt);
             ready_ = true;
             Q_EMIT isReadyChanged();
+            warmSearch();
         }
         for (auto& waiter : std::exchange(loadWaiters_, {}))
             waiter();
@@ -169,7 +174,7 @@ std::optional<QuickNote> QuickNotesService::newNote()
     QList<QuickNote> notes = notes_;
     notes << note;
     untouched_.insert(note.id);
-    setNotes(std::move(notes));
+    setNotes(std::move(notes), false);
     select(note.id);
     return note;
 }
@@ -212,7 +217,7 @@ void QuickNotesService::setText(const QUuid& id, const QString& text, bool title
     folded_.remove(id);
     untouched_.remove(id);
     dirty_.insert(id);
-    setNotes(std::move(notes));
+    setNotes(std::move(notes), false);
     scheduleSave();
 }
 
@@ -228,7 +233,7 @@ void QuickNotesService::setPinned(bool pinned, const QUuid& id, std::function<vo
     notes[index].isPinned = pinned;
     untouched_.remove(id);
     dirty_.insert(id);
-    setNotes(std::move(notes));
+    setNotes(std::move(notes), false);
     saveNow(std::move(done));
 }
 
@@ -344,6 +349,43 @@ void QuickNotesService::finishSave(const QuickNotesStore::Changes& changes, bool
         deleted_.insert(id);
     selectionChanged_ = true;
     setStorageProblem(cantSaveText);
+}
+
+void QuickNotesService::warmSearch()
+{
+    if (notes_.size() < 200)
+        return; // folding on the first keystroke is quick enough
+    if (!folding_)
+        folding_ = std::make_unique<SerialExecutor>("pindle-notes-fold");
+    struct Source
+    {
+        QUuid id;
+        QString title;
+        QString body;
+        Folded folded;
+    };
+    using Sources = std::vector<Source>;
+    auto sources = std::make_shared<Sources>();
+    for (const QuickNote& note : std::as_const(notes_))
+        sources->push_back({note.id, note.title, note.body, {}});
+    folding_->submit<std::shared_ptr<Sources>>(
+        this,
+        [sources] {
+            for (Source& source : *sources)
+                source.folded = {foldForSearch(source.title), foldForSearch(source.body)};
+            return sources;
+        },
+        [this](std::shared_ptr<Sources> done) {
+            for (const Source& source : *done) {
+                // Only what still stands as it was folded.
+                const int index = indexOf(source.id);
+                if (index < 0 || folded_.contains(source.id))
+                    continue;
+                const QuickNote& note = notes_.at(index);
+                if (note.title == source.title && note.body == source.body)
+                    folded_.insert(source.id, source.folded);
+            }
+        });
 }
 
 QList<QuickNote> QuickNotesService::matching(const QString& query) const

@@ -18,6 +18,8 @@
 
 namespace pindle {
 
+class SerialExecutor;
+
 // The notes whose title or body holds the query (trimmed; case, accents and
 // width ignored), in the order given; all of them for a blank query.
 QList<QuickNote> quickNotesMatching(const QList<QuickNote>& notes, const QString& query);
@@ -91,13 +93,16 @@ Q_SIGNALS:
     void pendingChangesWritten();
 
 private:
-    void setNotes(QList<QuickNote> notes);
+    void setNotes(QList<QuickNote> notes, bool compare);
     void setSelectedID(const std::optional<QUuid>& id);
     void setStorageProblem(const std::optional<QString>& problem);
     void setText(const QUuid& id, const QString& text, bool title);
     void scheduleSave();
     void finishSave(const QuickNotesStore::Changes& changes, bool succeeded);
     int indexOf(const QUuid& id) const;
+    // Folds every note for search on a worker, so the first search after
+    // loading does not fold thousands of notes while the user types.
+    void warmSearch();
 
     std::unique_ptr<QuickNotesStore> store_;
     Clock now_;
@@ -127,6 +132,7 @@ private:
         QString body;
     };
     mutable QHash<QUuid, Folded> folded_;
+    std::unique_ptr<SerialExecutor> folding_;
 };
 
 } // namespace pindle
