@@ -100,6 +100,7 @@ private Q_SLOTS:
     void searchFoldsCaseAccentsAndWidth();
     void aFailedLoadLeavesTheServiceEmpty_data();
     void aFailedLoadLeavesTheServiceEmpty();
+    void aDamagedFileIsRebuiltWithANotice();
     void paperModelSteps();
     void paperDeleteSelectsTheNeighbour_data();
     void paperDeleteSelectsTheNeighbour();
@@ -262,6 +263,27 @@ void QuickNotesServiceTest::aFailedLoadLeavesTheServiceEmpty_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("newer version") << "newer" << "Your notes were saved by a newer version of Pindle.";
     QTest::newRow("folder cannot be made") << "folder" << "Your notes can't be opened.";
+}
+
+void QuickNotesServiceTest::aDamagedFileIsRebuiltWithANotice()
+{
+    QTemporaryDir folder;
+    QFile damaged(folder.filePath(QStringLiteral("notes.sqlite")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'z'));
+    damaged.close();
+    FakeScheduler scheduler;
+    QuickNotesService service(std::make_unique<QuickNotesStore>(folder.path()), scheduler.wallClock(), scheduler,
+                              500ms);
+    bool loaded = false;
+    service.load([&] { loaded = true; });
+    QTRY_VERIFY(loaded);
+    QVERIFY(service.isReady());
+    QCOMPARE(service.notice(), std::optional<QString>(QStringLiteral(
+                                   "Your notes were damaged. I kept a copy of the damaged file and recovered what I "
+                                   "could.")));
+    QCOMPARE(service.storageProblem(), std::nullopt);
+    QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("notes.damaged-*.sqlite")}).size(), 1);
 }
 
 void QuickNotesServiceTest::aFailedLoadLeavesTheServiceEmpty()
