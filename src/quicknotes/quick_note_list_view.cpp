@@ -6,6 +6,7 @@
 #include "paper/paper_symbol_button.h"
 #include "paper/search_reflow.h"
 #include "paper/swatched_text.h"
+#include "quicknotes/quick_note_list_accessible.h"
 #include "paper/symbol_icons.h"
 
 #include <QAbstractButton>
@@ -77,6 +78,7 @@ QuickNoteListView::QuickNoteListView(QWidget* parent)
     , delete_(new DeleteButton(this))
     , reflow_(new SearchReflow(this))
 {
+    QuickNoteListAccessible::installFactory();
     setAccessibleName(QStringLiteral("Notes"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     pin_->setFocusPolicy(Qt::NoFocus);

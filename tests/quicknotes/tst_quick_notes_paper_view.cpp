@@ -7,6 +7,7 @@
 #include "quicknotes/quick_notes_service.h"
 #include "support/fake_scheduler.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -143,6 +144,20 @@ void QuickNotesPaperViewTest::deleteArmsThenDeletes()
     QCOMPARE(paper.service.notes().size(), 2);
     QTRY_VERIFY(paper.service.selectedID()); // the next note took its place, once written
     QCOMPARE(list->pinButton()->toolTip(), QStringLiteral("Pin to the top (Ctrl+P)"));
+
+    // Screen readers hear each row by its title, ", pinned" when pinned, and
+    // can pin and delete through the row's actions.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(access->role(), QAccessible::List);
+    QCOMPARE(access->childCount(), 2);
+    QAccessibleInterface* row = access->child(0);
+    const QString title = list->snapshot().notes.first().displayTitle();
+    QCOMPARE(row->text(QAccessible::Name), title);
+    QVERIFY(row->state().selected);
+    row->actionInterface()->doAction(QStringLiteral("Pin"));
+    QTRY_VERIFY(list->snapshot().notes.first().isPinned);
+    QCOMPARE(access->child(0)->text(QAccessible::Name), title + QStringLiteral(", pinned"));
+    QVERIFY(access->child(0)->actionInterface()->actionNames().contains(QStringLiteral("Unpin")));
 }
 
 void QuickNotesPaperViewTest::notReadyShowsTheProblem()
