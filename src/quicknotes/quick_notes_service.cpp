@@ -376,12 +376,16 @@ void QuickNotesService::warmSearch()
             return sources;
         },
         [this](std::shared_ptr<Sources> done) {
+            QHash<QUuid, int> positions;
+            positions.reserve(notes_.size());
+            for (int i = 0; i < notes_.size(); ++i)
+                positions.insert(notes_.at(i).id, i);
             for (const Source& source : *done) {
                 // Only what still stands as it was folded.
-                const int index = indexOf(source.id);
-                if (index < 0 || folded_.contains(source.id))
+                const auto position = positions.constFind(source.id);
+                if (position == positions.cend() || folded_.contains(source.id))
                     continue;
-                const QuickNote& note = notes_.at(index);
+                const QuickNote& note = notes_.at(*position);
                 if (note.title == source.title && note.body == source.body)
                     folded_.insert(source.id, source.folded);
             }
