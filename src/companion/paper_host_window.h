@@ -21,8 +21,8 @@ class PaperSheetView;
 class QuickNotesPaperModel;
 class QuickNotesPaperView;
 
-// A small frameless window that holds the clipboard paper on its sheet,
-// until the companion holds its papers itself. The tray menu's "Clipboard
+// A small frameless window that holds the clipboard paper, or the quick-notes
+// paper, on its sheet, until the companion holds its papers itself. The tray menu's "Clipboard
 // History" entry and the clipboard hot key open it at the top of the screen
 // under the pointer; it keeps the app that was in front as the paste
 // target, works from the keyboard alone, and gives the keyboard back to that
