@@ -11,9 +11,11 @@ PINDLE_PACKAGES=(
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   qt6-qpa-plugins speedtest-cli
+  libpocketsphinx-dev pocketsphinx-en-us
 )
-# Only the tests need these: a virtual X server, a few X tools and a private D-Bus.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon)
+# Only the tests need these: a virtual X server, a few X tools, a private D-Bus
+# and a speech synthesiser that speaks test recordings for voice follow.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng)
 
 pindle_install_packages() {
   local missing=()

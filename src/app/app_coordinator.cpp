@@ -22,6 +22,7 @@
 #include "platform/system_alert_sounds.h"
 #include "platform/user_defaults.h"
 #include "prompter/prompter_controller.h"
+#include "prompter/speech_follower.h"
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_service.h"
 #include "screenshots/bookmarked_screenshot_folder.h"
@@ -128,7 +129,14 @@ void AppCoordinator::build()
     Scheduler& scheduler = *environment_.scheduler;
     const Clock& now = environment_.clock;
 
-    prompter_ = std::make_unique<PrompterController>(defaults);
+    prompter_ = std::make_unique<PrompterController>(defaults, [&scheduler](const PrompterScript& script) {
+        // The recogniser listens for the script's words as written and as
+        // compared.
+        QStringList vocabulary = script.words;
+        for (const TextRange& range : script.ranges)
+            vocabulary << script.text.mid(range.location, range.length);
+        return std::make_unique<SpeechFollower>(scheduler, vocabulary);
+    });
     agents_ = std::make_unique<AgentCenter>(nullptr, environment_.homeFolder, environment_.executablePath,
                                             inDataFolder(dataFolder(), QStringLiteral("Agents/agents.sock")),
                                             defaults);
@@ -187,10 +195,12 @@ void AppCoordinator::build()
     fileShelf_ = std::make_unique<FileShelfService>(
         FileShelfStore{inDataFolder(dataFolder(), QStringLiteral("FileShelf"))}, now);
     const QString notesFolder = inDataFolder(dataFolder(), QStringLiteral("QuickNotes"));
-    quickNotes_ = std::make_unique<QuickNotesService>(QuickNotesStore{notesFolder}, now, notesSaveDelay);
+    quickNotes_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(notesFolder), now, scheduler,
+                                                      notesSaveDelay);
     // The scripts live beside the notes, in a store of their own.
     const QString scriptsFolder = QFileInfo(notesFolder).dir().filePath(QStringLiteral("PrompterScripts"));
-    scripts_ = std::make_unique<QuickNotesService>(QuickNotesStore{scriptsFolder}, now, notesSaveDelay);
+    scripts_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(scriptsFolder), now, scheduler,
+                                                   notesSaveDelay);
 
     fileShelfPaper_ = std::make_unique<FileShelfPaperModel>(*fileShelf_);
     quickNotesPaper_ = std::make_unique<QuickNotesPaperModel>(*quickNotes_);
@@ -199,6 +209,7 @@ void AppCoordinator::build()
 
     companion_ = std::make_unique<CompanionController>(*settings_, *commands_, *recentCaptures_);
     companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
+    companion_->hostQuickNotesPaper(*quickNotesPaper_);
     annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
 
     // The editor opens captures from the companion and from the captures tab.
@@ -316,7 +327,7 @@ void AppCoordinator::launch()
     task([](AppCoordinator& self) { self.quickNotes_->load(); });
     task([](AppCoordinator& self) {
         self.scripts_->load(self.weakly([](AppCoordinator& again) {
-            again.prompter_->addDemoNoteOnce(*again.scripts_, again.defaults());
+            PrompterController::addDemoNoteOnce(*again.scripts_, again.defaults());
         }));
     });
 

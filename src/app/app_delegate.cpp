@@ -118,7 +118,6 @@ void AppDelegate::flushAndTerminate()
 
     QuickNotesService& notes = coordinator_->quickNotes();
     QuickNotesService& scripts = coordinator_->scripts();
-    notes.editing().clear();
     notes.discardUntouchedNotes(std::nullopt);
     // The scripts save their edits after a short delay too; quitting within
     // it must not lose them.

@@ -7,6 +7,7 @@
 #include "platform/logging.h"
 #include "platform/private_files.h"
 #include "platform/serial_executor.h"
+#include "platform/stored_values.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,8 +39,6 @@ const QString databaseCompanions[] = {QStringLiteral("-journal"), QStringLiteral
 constexpr int currentSchemaVersion = 2;
 constexpr int previewCharacters = 1000;
 constexpr int searchCharacters = 20000;
-// Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
-constexpr qint64 referenceDateMSecs = 978307200000;
 
 // SQLite's primary result codes that mean the file itself is bad.
 constexpr int sqliteCorrupt = 11;
@@ -92,19 +91,12 @@ using Value = SQLiteDatabase::Value;
 using Failure = SQLiteDatabase::Failure;
 using Code = ClipboardStoreError::Code;
 
-double referenceSeconds(const QDateTime& date)
-{
-    return static_cast<double>(date.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
-}
-
-QDateTime dateFromReferenceSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0) + referenceDateMSecs, Qt::UTC);
-}
+using StoredValues::dateFromReferenceSeconds;
+using StoredValues::referenceSeconds;
 
 QString idText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return StoredValues::uuidText(id);
 }
 
 Value optionalText(const std::optional<QString>& text)
@@ -577,12 +569,12 @@ std::optional<ClipEntry> ClipboardStore::Worker::decodeRow(const SQLiteDatabase:
     const std::optional<QString> kindText = row.text(1);
     if (!id || !kindText)
         return std::nullopt;
-    const QUuid uuid = QUuid::fromString(*id);
+    const std::optional<QUuid> uuid = StoredValues::uuidFromText(*id);
     const std::optional<ClipKind> kind = clipKindFromRawValue(*kindText);
-    if (uuid.isNull() || !kind)
+    if (!uuid || !kind)
         return std::nullopt;
     ClipEntry entry;
-    entry.id = uuid;
+    entry.id = *uuid;
     entry.kind = *kind;
     entry.capturedAt = dateFromReferenceSeconds(row.real(2));
     entry.lastUsedAt = dateFromReferenceSeconds(row.real(3));

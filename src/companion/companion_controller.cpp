@@ -91,11 +91,15 @@ void CompanionController::hostClipboardPaper(ClipboardHistoryModel& history, Cli
     history.onReaction = nullptr;
 }
 
-void CompanionController::openClipboardHistory()
+void CompanionController::hostQuickNotesPaper(QuickNotesPaperModel& model)
 {
-    Q_EMIT clipboardHistoryRequested();
+    quickNotesPaper_ = &model;
+}
+
+PaperHostWindow* CompanionController::paperWindow()
+{
     if (!clipboardHistory_)
-        return;
+        return nullptr;
     if (!clipboardPaper_) {
         clipboardReturning_ =
             std::make_unique<SystemClipboardReturning>(*clipboardActions_, QCoreApplication::applicationPid());
@@ -103,12 +107,25 @@ void CompanionController::openClipboardHistory()
         clipboardPaper_ = std::make_unique<PaperHostWindow>(PaperHostWindow::Services{
             *clipboardHistory_, settings_, *scheduler_, *clipboardReturning_, [service] { service->updateRecording(); }});
     }
-    clipboardPaper_->toggleClipboardHistory();
+    if (quickNotesPaper_)
+        clipboardPaper_->hostQuickNotes(*quickNotesPaper_);
+    return clipboardPaper_.get();
+}
+
+void CompanionController::openClipboardHistory()
+{
+    Q_EMIT clipboardHistoryRequested();
+    if (PaperHostWindow* window = paperWindow())
+        window->toggleClipboardHistory();
 }
 
 void CompanionController::togglePaper(PaperMode mode)
 {
     Q_EMIT paperToggled(mode);
+    if (mode != PaperMode::quickNotes || !quickNotesPaper_)
+        return;
+    if (PaperHostWindow* window = paperWindow())
+        window->toggleQuickNotes();
 }
 
 void CompanionController::startCapture(std::optional<CaptureMode> mode, std::optional<bool> annotate)

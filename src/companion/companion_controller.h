@@ -26,6 +26,7 @@ class ClipPayload;
 class CommandPaperMenu;
 class CommandRegistry;
 class QuickAnnotateCoordinator;
+class QuickNotesPaperModel;
 class RecentCaptures;
 class ShortcutRegistry;
 
@@ -79,6 +80,8 @@ public:
     // clips back. Until the companion holds papers itself, the paper opens
     // in a small window of its own at the top of the screen.
     void hostClipboardPaper(ClipboardHistoryModel& history, ClipboardActionService& actions, Scheduler& scheduler);
+    // The quick-notes paper, on the same window's sheet.
+    void hostQuickNotesPaper(QuickNotesPaperModel& model);
     // That window, once opened.
     PaperHostWindow* clipboardPaper() const { return clipboardPaper_.get(); }
 
@@ -103,6 +106,7 @@ Q_SIGNALS:
 
 private:
     void setState(CompanionState state);
+    PaperHostWindow* paperWindow();
 
     AppSettings& settings_;
     CommandRegistry& commands_;
@@ -114,6 +118,7 @@ private:
     Scheduler* scheduler_ = nullptr;
     std::unique_ptr<SystemClipboardReturning> clipboardReturning_;
     std::unique_ptr<PaperHostWindow> clipboardPaper_;
+    QuickNotesPaperModel* quickNotesPaper_ = nullptr;
     CompanionState state_ = CompanionState::sleeping;
 };
 

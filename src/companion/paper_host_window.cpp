@@ -6,13 +6,19 @@
 #include "paper/paper_painter.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_sheet_view.h"
+#include "quicknotes/quick_notes_paper_model.h"
+#include "quicknotes/quick_notes_paper_view.h"
+#include "quicknotes/quick_notes_service.h"
 #include "settings/app_settings.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pindle {
@@ -85,8 +91,11 @@ PaperHostWindow::PaperHostWindow(Services services, QWidget* parent)
     auto* sheetLayout = new QVBoxLayout(sheet_);
     const int m = int(PaperPainter::sheetShadowMargin);
     sheetLayout->setContentsMargins(m, m, m, m);
-    paper_ = new ClipboardPaperView(services_.model, services_.scheduler, sheet_);
-    sheetLayout->addWidget(paper_);
+    pages_ = new QStackedWidget(sheet_);
+    pages_->setAttribute(Qt::WA_TranslucentBackground);
+    paper_ = new ClipboardPaperView(services_.model, services_.scheduler, pages_);
+    pages_->addWidget(paper_);
+    sheetLayout->addWidget(pages_);
 
     const QSize sheetSize = paperSize(QGuiApplication::primaryScreen()
                                           ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -162,7 +171,7 @@ void PaperHostWindow::placeOnScreen()
 
 void PaperHostWindow::toggleClipboardHistory()
 {
-    if (open_)
+    if (open_ && !showingNotes_)
         closePaper();
     else
         openClipboardHistory();
@@ -170,8 +179,16 @@ void PaperHostWindow::toggleClipboardHistory()
 
 void PaperHostWindow::openClipboardHistory()
 {
-    if (open_)
+    if (open_ && !showingNotes_)
         return;
+    if (open_) {
+        // From the notes to the clipboard: the notes are left as usual.
+        notesModel_->finishSession();
+        open_ = false;
+    }
+    showingNotes_ = false;
+    setWindowTitle(QStringLiteral("Clipboard History"));
+    pages_->setCurrentWidget(paper_);
     // Before the paper takes the keyboard: the app in front is where pastes go.
     services_.returning.rememberTarget();
     open_ = true;
@@ -192,6 +209,10 @@ void PaperHostWindow::closePaper()
 {
     if (!open_)
         return;
+    if (showingNotes_) {
+        leaveQuickNotes();
+        return;
+    }
     open_ = false;
     paper_->setPresented(false);
     hide();
@@ -339,8 +360,108 @@ bool PaperHostWindow::handleKey(const OverlayKeyCommand& command)
     return false;
 }
 
+void PaperHostWindow::hostQuickNotes(QuickNotesPaperModel& model)
+{
+    if (notesPaper_)
+        return;
+    notesModel_ = &model;
+    notesPaper_ = new QuickNotesPaperView(model, pages_);
+    pages_->addWidget(notesPaper_);
+    QPointer<PaperHostWindow> self(this);
+    notesPaper_->setActions(QuickNotesPaperActions{[self] {
+        if (self)
+            self->leaveQuickNotes();
+    }});
+    for (QWidget* field : {static_cast<QWidget*>(notesPaper_->searchField()),
+                           static_cast<QWidget*>(notesPaper_->titleField()),
+                           static_cast<QWidget*>(notesPaper_->bodyEditor())})
+        field->installEventFilter(this);
+}
+
+void PaperHostWindow::toggleQuickNotes()
+{
+    if (isShowingQuickNotes())
+        leaveQuickNotes();
+    else
+        openQuickNotes();
+}
+
+void PaperHostWindow::openQuickNotes()
+{
+    if (!notesPaper_ || isShowingQuickNotes())
+        return;
+    if (open_) {
+        // From the clipboard to the notes.
+        paper_->setPresented(false);
+        open_ = false;
+    }
+    leavingNotes_ = false;
+    open_ = true;
+    showingNotes_ = true;
+    notesModel_->prepareForShow();
+    setWindowTitle(QStringLiteral("Quick Notes"));
+    pages_->setCurrentWidget(notesPaper_);
+    placeOnScreen();
+    show();
+    raise();
+    activateWindow();
+    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+        QApplication::setActiveWindow(this);
+    notesPaper_->presented();
+}
+
+void PaperHostWindow::leaveQuickNotes()
+{
+    if (!isShowingQuickNotes() || leavingNotes_)
+        return;
+    leavingNotes_ = true;
+    QPointer<PaperHostWindow> self(this);
+    notesModel_->finishSession([self] {
+        if (!self || !self->leavingNotes_)
+            return; // shown again meanwhile
+        self->leavingNotes_ = false;
+        self->open_ = false;
+        self->showingNotes_ = false;
+        self->hide();
+    });
+}
+
+bool PaperHostWindow::handleQuickNotesKey(const OverlayKeyCommand& command)
+{
+    using K = OverlayKeyCommand::Kind;
+    switch (command.kind) {
+    case K::escape:
+        if (!notesModel_->handleEscape())
+            leaveQuickNotes();
+        return true;
+    case K::togglePin:
+        if (const std::optional<QUuid> id = notesModel_->service().selectedID())
+            notesModel_->togglePin(*id);
+        return true;
+    case K::save:
+        notesModel_->service().saveNow();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool PaperHostWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (showingNotes_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (notesPaper_->searchField()->isComposing())
+            return QWidget::eventFilter(watched, event);
+        const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*key);
+        using K = OverlayKeyCommand::Kind;
+        if (!command || (command->kind != K::escape && command->kind != K::togglePin && command->kind != K::save))
+            return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return false;
+        }
+        return handleQuickNotesKey(*command);
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Keys typed while an input method composes belong to the field.

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QStackedWidget;
+
 #include <functional>
 
 namespace pindle {
@@ -16,9 +18,11 @@ class AppSettings;
 class ClipboardHistoryModel;
 class ClipboardPaperView;
 class PaperSheetView;
+class QuickNotesPaperModel;
+class QuickNotesPaperView;
 
-// A small frameless window that holds the clipboard paper on its sheet,
-// until the companion holds its papers itself. The tray menu's "Clipboard
+// A small frameless window that holds the clipboard paper, or the quick-notes
+// paper, on its sheet, until the companion holds its papers itself. The tray menu's "Clipboard
 // History" entry and the clipboard hot key open it at the top of the screen
 // under the pointer; it keeps the app that was in front as the paste
 // target, works from the keyboard alone, and gives the keyboard back to that
@@ -62,6 +66,19 @@ public:
     // The paper's keys: answers whether the command was used.
     bool handleKey(const OverlayKeyCommand& command);
 
+    // The quick-notes paper on the same sheet, over the one notes model.
+    void hostQuickNotes(QuickNotesPaperModel& model);
+    QuickNotesPaperView* quickNotesPaper() const { return notesPaper_; }
+    bool isShowingQuickNotes() const { return open_ && showingNotes_; }
+    void toggleQuickNotes();
+    void openQuickNotes();
+    // Leaves the notes paper: disarms, drops an untouched new note, writes
+    // what is pending, then closes.
+    void leaveQuickNotes();
+    // The notes paper's keys: Esc by layers, Ctrl+P, Ctrl+S; the rest goes on
+    // to the focused field.
+    bool handleQuickNotesKey(const OverlayKeyCommand& command);
+
     // The mascot's reactions to giving clips back (none until the companion
     // exists to play them).
     std::function<void(CharacterChoreography::ClipboardReaction)> onReaction;
@@ -81,7 +98,12 @@ private:
 
     Services services_;
     PaperSheetView* sheet_;
+    QStackedWidget* pages_;
     ClipboardPaperView* paper_;
+    QuickNotesPaperModel* notesModel_ = nullptr;
+    QuickNotesPaperView* notesPaper_ = nullptr;
+    bool showingNotes_ = false;
+    bool leavingNotes_ = false;
     bool open_ = false;
     bool pastingInPlace_ = false;
     WaitHandle pasteWait_;

@@ -29,6 +29,9 @@ QList<qreal> ruledLineYs(qreal height);
 // The sheet in `rect`, back to front: paper, lines and margin, the light
 // falling on it, its edge and its shadow (which spills outside `rect`).
 void paintSheet(QPainter& painter, const QRectF& rect, std::optional<int> ruledLineLimit = std::nullopt);
+// A highlighter pen's stroke filling `rect`, a little uneven at its ends:
+// what marks the chosen line of a list.
+QPainterPath highlighterSwash(const QRectF& rect);
 // Ruled lines alone, in `rect`.
 void paintRuledLines(QPainter& painter, const QRectF& rect);
 // A small folded note: a sheet with its top-trailing corner folded over.

@@ -33,6 +33,15 @@ const QHash<QString, QString>& table()
         {QStringLiteral("pause.circle"), QStringLiteral("pause-circle")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand")},
         {QStringLiteral("clock"), QStringLiteral("clock")},
+        // Drawn for Pindle in the same style (see resources/icons/README).
+        {QStringLiteral("square.and.pencil"), QStringLiteral("note-pencil")},
+        {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("minus"), QStringLiteral("minus")},
+        {QStringLiteral("play.fill"), QStringLiteral("play-fill")},
+        {QStringLiteral("pause.fill"), QStringLiteral("pause-fill")},
+        {QStringLiteral("mic.fill"), QStringLiteral("microphone-fill")},
+        {QStringLiteral("speedometer"), QStringLiteral("gauge")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning-fill")},
     };
     return names;
 }

@@ -1,0 +1,115 @@
+// A user's first session with quick notes in the assembled program: the
+// notes hot key opens the paper on a new note with the keyboard in its body;
+// typing, search, pin, a two-step delete and Esc by layers, all from real key
+// presses; leaving writes the notes.
+
+#include "app/app_delegate.h"
+#include "app/coordinator_fixture.h"
+#include "companion/paper_host_window.h"
+#include "paper/paper_button.h"
+#include "paper/paper_search_field.h"
+#include "platform/x11_key_poster.h"
+#include "quicknotes/quick_note_list_view.h"
+#include "quicknotes/quick_notes_paper_view.h"
+#include "quicknotes/quick_notes_service.h"
+#include "settings/app_settings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <X11/keysym.h>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+bool type(X11KeyPoster& poster, const QByteArray& letters)
+{
+    for (char letter : letters) {
+        const uint32_t keysym = letter == ' ' ? XK_space : uint32_t(letter);
+        if (!poster.postChord({}, keysym))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestQuickNotesPaper : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstSession();
+};
+
+void TestQuickNotesPaper::firstSession()
+{
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    AppCoordinator& app = delegate.coordinator();
+    app.settings().setHasSeenWelcome(true);
+    delegate.applicationDidFinishLaunching();
+    QuickNotesService& notes = app.quickNotes();
+    QTRY_VERIFY(notes.isReady() && app.scripts().isReady());
+    // Both stores exist, and the demo script waits in the scripts.
+    QTRY_COMPARE(app.scripts().notes().size(), 1);
+    QCOMPARE(app.scripts().notes().first().title, QStringLiteral("Try the Prompter"));
+    QVERIFY(QFileInfo::exists(notes.store().databasePath()));
+
+    X11KeyPoster poster;
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_n));
+    QTRY_VERIFY(app.companion().clipboardPaper() && app.companion().clipboardPaper()->isShowingQuickNotes());
+    PaperHostWindow* window = app.companion().clipboardPaper();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QuickNotesPaperView* paper = window->quickNotesPaper();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(paper->bodyEditor()));
+    QCOMPARE(notes.notes().size(), 1);
+
+    QVERIFY(type(poster, "hello there"));
+    QTRY_COMPARE(notes.selectedNote()->body, QStringLiteral("hello there"));
+    QCOMPARE(paper->titleField()->placeholderText(), QStringLiteral("hello there"));
+
+    // Ctrl+P pins, from the body.
+    QVERIFY(poster.postChord({XK_Control_L}, XK_p));
+    QTRY_VERIFY(notes.selectedNote()->isPinned);
+
+    // A second note, a search, and Esc by layers.
+    paper->newButton()->click();
+    QVERIFY(type(poster, "second"));
+    QTRY_COMPARE(notes.selectedNote()->body, QStringLiteral("second"));
+    QCOMPARE(notes.notes().size(), 2);
+    paper->searchField()->setFocus();
+    QVERIFY(type(poster, "hello"));
+    QTRY_COMPARE(paper->list()->snapshot().notes.size(), 1);
+    QTest::mouseClick(paper->list(), Qt::LeftButton, {}, QPoint(60, 13)); // selects the match
+    QTRY_COMPARE(notes.selectedNote()->body, QStringLiteral("hello there"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(paper->searchField()));
+    paper->list()->deleteButton()->click(); // arms it
+    QVERIFY(paper->list()->deleteButton()->accessibleName().startsWith(QStringLiteral("Confirm")));
+    QVERIFY(poster.postChord({}, XK_Escape)); // disarms
+    QTRY_COMPARE(paper->list()->deleteButton()->accessibleName(), QStringLiteral("Delete note"));
+    QVERIFY(poster.postChord({}, XK_Escape)); // empties the search
+    QTRY_COMPARE(paper->searchField()->text(), QString());
+    QVERIFY(window->isVisible());
+
+    // Delete twice: the pinned note goes, the other takes its place.
+    paper->list()->deleteButton()->click();
+    paper->list()->deleteButton()->click();
+    QTRY_COMPARE(notes.notes().size(), 1);
+    QTRY_COMPARE(notes.selectedNote()->body, QStringLiteral("second"));
+
+    QVERIFY(poster.postChord({}, XK_Escape)); // leaves
+    QTRY_VERIFY(!window->isVisible());
+    QuickNotesStore reader(notes.store().directory());
+    const auto onDisk = reader.loadNow();
+    QVERIFY(onDisk.hasValue());
+    QCOMPARE(onDisk->snapshot.notes.size(), 1);
+    QCOMPARE(onDisk->snapshot.notes.first().body, QStringLiteral("second"));
+}
+
+QTEST_MAIN(TestQuickNotesPaper)
+#include "tst_quick_notes_paper_x11.moc"

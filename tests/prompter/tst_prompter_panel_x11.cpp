@@ -1,0 +1,89 @@
+// The prompter in the assembled program under a real X server: the prompter
+// hot key hangs the demo script at the top centre of the screen, the window
+// in front keeps the keyboard, the bar says why voice follow cannot run here
+// (no microphone), and at a set speed the text moves and a resting pointer
+// holds it.
+
+#include "app/app_delegate.h"
+#include "app/coordinator_fixture.h"
+#include "platform/x11_key_poster.h"
+#include "prompter/prompter_controller.h"
+#include "prompter/prompter_panel.h"
+#include "quicknotes/quick_notes_service.h"
+#include "settings/app_settings.h"
+#include "support/fake_window_manager.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QtTest>
+
+#include <X11/keysym.h>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+class TestPrompterPanel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void hangsAtTheTopWithoutTakingTheKeyboard();
+};
+
+void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
+{
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    AppCoordinator& app = delegate.coordinator();
+    app.settings().setHasSeenWelcome(true);
+    delegate.applicationDidFinishLaunching();
+    QTRY_COMPARE(app.scripts().notes().size(), 1);
+
+    QLineEdit field;
+    field.setWindowTitle(QStringLiteral("editor"));
+    field.resize(300, 40);
+    field.move(100, 400);
+    FakeWindowManager manager;
+    QVERIFY(manager.showInFront(field, "gedit", "Gedit"));
+
+    X11KeyPoster poster;
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_r));
+    PrompterController& prompter = app.prompter();
+    QTRY_VERIFY(prompter.panel() && prompter.panel()->isVisible());
+    PrompterPanel* panel = prompter.panel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(panel->frameGeometry().size(), QSize(std::min(available.width() - 32, 560), 184));
+    QCOMPARE(panel->geometry().top(), available.top());
+    QVERIFY(qAbs(panel->geometry().center().x() - available.center().x()) <= 1);
+
+    // Voice follow has no microphone here: the bar says so, at a set speed.
+    PrompterSession* session = prompter.session();
+    QTRY_VERIFY(session->problem().has_value());
+    QCOMPARE(session->problem()->message, QStringLiteral("No microphone is connected."));
+    QCOMPARE(session->follow(), PrompterSession::Follow::speed);
+
+    // Typing still reaches the window in front.
+    QVERIFY(poster.postChord({}, XK_o));
+    QVERIFY(poster.postChord({}, XK_k));
+    QTRY_COMPARE(field.text(), QStringLiteral("ok"));
+    QVERIFY(!panel->isActiveWindow());
+
+    // At a set speed the text moves; the pointer resting on it holds it.
+    session->play();
+    QTRY_VERIFY(session->position() > 0.3);
+    QTest::mouseMove(panel, QPoint(100, 60));
+    QTRY_VERIFY(session->isHovered());
+    const double held = session->position();
+    QTest::qWait(300);
+    QCOMPARE(session->position(), held);
+
+    // The hot key pauses and plays.
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_r));
+    QTRY_VERIFY(!session->isPlaying());
+    prompter.close();
+    QVERIFY(!prompter.panel());
+}
+
+QTEST_MAIN(TestPrompterPanel)
+#include "tst_prompter_panel_x11.moc"
