@@ -14,6 +14,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_service_history.h"
 #include "companion/companion_controller.h"
+#include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
 #include "platform/app_paths.h"
@@ -185,7 +186,7 @@ void AppCoordinator::build()
         environment_.colourSample ? environment_.colourSample : ScreenColorPicker::systemSampler(), now);
 
     fileShelf_ = std::make_unique<FileShelfService>(
-        FileShelfStore{inDataFolder(dataFolder(), QStringLiteral("FileShelf"))}, now);
+        std::make_unique<FileShelfStore>(inDataFolder(dataFolder(), QStringLiteral("FileShelf")), now), now);
     const QString notesFolder = inDataFolder(dataFolder(), QStringLiteral("QuickNotes"));
     quickNotes_ = std::make_unique<QuickNotesService>(QuickNotesStore{notesFolder}, now, notesSaveDelay);
     // The scripts live beside the notes, in a store of their own.
