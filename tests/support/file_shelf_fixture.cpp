@@ -44,6 +44,12 @@ void FakeShelfBookmarks::remove(const QString& name)
     removed_.insert(name);
 }
 
+void FakeShelfBookmarks::restore(const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    removed_.remove(name);
+}
+
 void FakeShelfBookmarks::replace(const QString& name)
 {
     std::lock_guard lock(mutex_);

@@ -28,6 +28,7 @@ public:
     void sameFileAs(const QString& name, const QString& other);
     // The file behind `name` is gone; or replaced by another (stale).
     void remove(const QString& name);
+    void restore(const QString& name);
     void replace(const QString& name);
     // What it is called now, after a rename the shelf did not see.
     void rename(const QString& name, const QString& newName);
