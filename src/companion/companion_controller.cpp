@@ -91,24 +91,41 @@ void CompanionController::hostClipboardPaper(ClipboardHistoryModel& history, Cli
     history.onReaction = nullptr;
 }
 
-void CompanionController::openClipboardHistory()
+void CompanionController::hostFileShelfPaper(FileShelfPaperModel& shelf)
 {
-    Q_EMIT clipboardHistoryRequested();
-    if (!clipboardHistory_)
-        return;
-    if (!clipboardPaper_) {
+    fileShelf_ = &shelf;
+    if (clipboardPaper_)
+        clipboardPaper_->hostFileShelf(shelf);
+}
+
+PaperHostWindow* CompanionController::paperWindow()
+{
+    if (!clipboardPaper_ && clipboardHistory_) {
         clipboardReturning_ =
             std::make_unique<SystemClipboardReturning>(*clipboardActions_, QCoreApplication::applicationPid());
         ClipboardService* service = &clipboardActions_->service();
         clipboardPaper_ = std::make_unique<PaperHostWindow>(PaperHostWindow::Services{
             *clipboardHistory_, settings_, *scheduler_, *clipboardReturning_, [service] { service->updateRecording(); }});
+        if (fileShelf_)
+            clipboardPaper_->hostFileShelf(*fileShelf_);
     }
-    clipboardPaper_->toggleClipboardHistory();
+    return clipboardPaper_.get();
+}
+
+void CompanionController::openClipboardHistory()
+{
+    Q_EMIT clipboardHistoryRequested();
+    if (PaperHostWindow* window = paperWindow())
+        window->toggleClipboardHistory();
 }
 
 void CompanionController::togglePaper(PaperMode mode)
 {
     Q_EMIT paperToggled(mode);
+    if (mode != PaperMode::fileShelf || !fileShelf_)
+        return;
+    if (PaperHostWindow* window = paperWindow())
+        window->toggleFileShelf();
 }
 
 void CompanionController::startCapture(std::optional<CaptureMode> mode, std::optional<bool> annotate)

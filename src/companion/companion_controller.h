@@ -19,6 +19,7 @@ namespace pindle {
 class AppSettings;
 class ClipboardActionService;
 class ClipboardHistoryModel;
+class FileShelfPaperModel;
 class PaperHostWindow;
 class Scheduler;
 class SystemClipboardReturning;
@@ -81,6 +82,8 @@ public:
     void hostClipboardPaper(ClipboardHistoryModel& history, ClipboardActionService& actions, Scheduler& scheduler);
     // That window, once opened.
     PaperHostWindow* clipboardPaper() const { return clipboardPaper_.get(); }
+    // The file shelf paper, held by the same window.
+    void hostFileShelfPaper(FileShelfPaperModel& shelf);
 
     // Set by the composition root.
     std::function<void(const CapturedScreenshot&, bool decodeAfresh)> editScreenshot;
@@ -103,6 +106,9 @@ Q_SIGNALS:
 
 private:
     void setState(CompanionState state);
+    // The paper window, made on first use; none before the clipboard paper
+    // is hosted.
+    PaperHostWindow* paperWindow();
 
     AppSettings& settings_;
     CommandRegistry& commands_;
@@ -110,6 +116,7 @@ private:
     NotchWorkspaceController notchWorkspace_;
     std::unique_ptr<CommandPaperMenu> commandPaper_;
     ClipboardHistoryModel* clipboardHistory_ = nullptr;
+    FileShelfPaperModel* fileShelf_ = nullptr;
     ClipboardActionService* clipboardActions_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     std::unique_ptr<SystemClipboardReturning> clipboardReturning_;

@@ -3,6 +3,10 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_paper_view.h"
+#include "fileshelf/file_shelf_bookmarking.h"
+#include "fileshelf/file_shelf_drag.h"
+#include "fileshelf/file_shelf_paper_model.h"
+#include "fileshelf/file_shelf_paper_view.h"
 #include "paper/paper_painter.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_sheet_view.h"
@@ -11,8 +15,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pindle {
@@ -76,6 +84,7 @@ PaperHostWindow::PaperHostWindow(Services services, QWidget* parent)
     setWindowTitle(QStringLiteral("Clipboard History"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,8 +94,11 @@ PaperHostWindow::PaperHostWindow(Services services, QWidget* parent)
     auto* sheetLayout = new QVBoxLayout(sheet_);
     const int m = int(PaperPainter::sheetShadowMargin);
     sheetLayout->setContentsMargins(m, m, m, m);
-    paper_ = new ClipboardPaperView(services_.model, services_.scheduler, sheet_);
-    sheetLayout->addWidget(paper_);
+    auto* papers = new QWidget(sheet_);
+    papers_ = new QStackedLayout(papers);
+    paper_ = new ClipboardPaperView(services_.model, services_.scheduler, papers);
+    papers_->addWidget(paper_);
+    sheetLayout->addWidget(papers);
 
     const QSize sheetSize = paperSize(QGuiApplication::primaryScreen()
                                           ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -162,7 +174,7 @@ void PaperHostWindow::placeOnScreen()
 
 void PaperHostWindow::toggleClipboardHistory()
 {
-    if (open_)
+    if (open_ && mode_ == Mode::clipboard)
         closePaper();
     else
         openClipboardHistory();
@@ -170,12 +182,23 @@ void PaperHostWindow::toggleClipboardHistory()
 
 void PaperHostWindow::openClipboardHistory()
 {
-    if (open_)
+    if (open_ && mode_ == Mode::clipboard)
         return;
+    if (open_)
+        closePaper();
     // Before the paper takes the keyboard: the app in front is where pastes go.
     services_.returning.rememberTarget();
-    open_ = true;
     services_.model.beginSession(true);
+    present(Mode::clipboard);
+    paper_->setPresented(true);
+}
+
+void PaperHostWindow::present(Mode mode)
+{
+    mode_ = mode;
+    open_ = true;
+    papers_->setCurrentWidget(mode == Mode::fileShelf ? static_cast<QWidget*>(shelf_) : paper_);
+    setWindowTitle(mode == Mode::fileShelf ? QStringLiteral("File Shelf") : QStringLiteral("Clipboard History"));
     placeOnScreen();
     show();
     raise();
@@ -185,7 +208,8 @@ void PaperHostWindow::openClipboardHistory()
     // still the focus window but no longer the active one: make it so.
     if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
         QApplication::setActiveWindow(this);
-    paper_->setPresented(true);
+    if (mode == Mode::fileShelf)
+        shelf_->setFocus(Qt::OtherFocusReason);
 }
 
 void PaperHostWindow::closePaper()
@@ -195,6 +219,159 @@ void PaperHostWindow::closePaper()
     open_ = false;
     paper_->setPresented(false);
     hide();
+}
+
+void PaperHostWindow::hostFileShelf(FileShelfPaperModel& model)
+{
+    if (shelf_)
+        return;
+    shelfModel_ = &model;
+    shelf_ = new FileShelfPaperView(model, papers_->parentWidget());
+    shelf_->setFocusPolicy(Qt::StrongFocus);
+    shelf_->installEventFilter(this);
+    papers_->addWidget(shelf_);
+    rebuildShelfActions();
+}
+
+void PaperHostWindow::rebuildShelfActions()
+{
+    FileShelfPaperActions actions;
+    QPointer<PaperHostWindow> self(this);
+    actions.addFiles = [self] {
+        if (self)
+            self->shelfModel_->chooseFilesToAdd();
+    };
+    actions.reveal = [self](const FileShelfItem& item) {
+        if (!self)
+            return;
+        // Shown: the paper steps aside for the file manager.
+        self->shelfModel_->revealItem(item.id, [self](bool shown) {
+            if (self && shown && self->mode_ == Mode::fileShelf)
+                self->closePaper();
+        });
+    };
+    actions.remove = [self](const FileShelfItem& item) {
+        if (self)
+            self->shelfModel_->removeItem(item.id);
+    };
+    actions.clear = [self] {
+        if (self)
+            self->shelfModel_->clearShelf();
+    };
+    actions.back = [self] {
+        if (self)
+            self->closePaper();
+    };
+    actions.canGoBack = false;
+    shelf_->setActions(std::move(actions));
+}
+
+void PaperHostWindow::toggleFileShelf()
+{
+    if (open_ && mode_ == Mode::fileShelf)
+        closePaper();
+    else
+        openFileShelf();
+}
+
+void PaperHostWindow::openFileShelf()
+{
+    if (!shelf_ || (open_ && mode_ == Mode::fileShelf))
+        return;
+    if (open_)
+        closePaper();
+    shelfModel_->prepareToShow();
+    present(Mode::fileShelf);
+}
+
+bool PaperHostWindow::handleShelfKey(const OverlayKeyCommand& command)
+{
+    using K = OverlayKeyCommand::Kind;
+    FileShelfPaperModel& model = *shelfModel_;
+    const std::optional<FileShelfItem> selected = model.selectedItem();
+    const FileShelfPaperActions& actions = shelf_->actions();
+    switch (command.kind) {
+    case K::escape:
+        if (model.isConfirmingClear())
+            model.setIsConfirmingClear(false);
+        else if (actions.back)
+            actions.back();
+        return true;
+    case K::moveUp:
+        model.moveSelection(-1);
+        return true;
+    case K::moveDown:
+        model.moveSelection(1);
+        return true;
+    case K::moveLeft:
+    case K::moveRight:
+        return true;
+    case K::confirm:
+        if (!selected) {
+            if (actions.addFiles)
+                actions.addFiles();
+        } else if (actions.reveal) {
+            actions.reveal(*selected);
+        }
+        return true;
+    case K::deleteEntry:
+        if (selected && actions.remove)
+            actions.remove(*selected);
+        return true;
+    case K::selectFilter:
+    case K::confirmKeepingOpen:
+    case K::copy:
+    case K::togglePin:
+    case K::toggleFavorite:
+    case K::save:
+    case K::edit:
+    case K::previousTab:
+    case K::nextTab:
+        return false;
+    }
+    return false;
+}
+
+bool PaperHostWindow::takesDrop(const QDropEvent* event) const
+{
+    return open_ && mode_ == Mode::fileShelf && shelfModel_ && event->mimeData()
+           && !FileShelfDragSource::isOwnDrag(event->mimeData()) && pasteboardHasFileURLs(*event->mimeData());
+}
+
+void PaperHostWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+}
+
+void PaperHostWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+}
+
+void PaperHostWindow::dropEvent(QDropEvent* event)
+{
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    const QList<QUrl> files = fileURLsOnPasteboard(*event->mimeData());
+    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+    QPointer<FileShelfPaperModel> model(shelfModel_);
+    shelfModel_->addFiles(files, [model](FileShelfAddResult) {
+        if (model)
+            model->refreshAvailability();
+    });
 }
 
 void PaperHostWindow::react(ClipboardReaction reaction)
@@ -281,6 +458,8 @@ void PaperHostWindow::pasteKeepingOpen()
 bool PaperHostWindow::handleKey(const OverlayKeyCommand& command)
 {
     using K = OverlayKeyCommand::Kind;
+    if (mode_ == Mode::fileShelf && shelf_)
+        return handleShelfKey(command);
     ClipboardHistoryModel& model = services_.model;
     const std::optional<ClipEntry> selected = model.selectedEntry();
     const bool pastes = services_.settings.clipboardReturnAction() == ClipboardReturnAction::paste;
@@ -344,11 +523,15 @@ bool PaperHostWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Keys typed while an input method composes belong to the field.
-        if (paper_->searchField()->isComposing())
+        if (mode_ == Mode::clipboard && paper_->searchField()->isComposing())
             return QWidget::eventFilter(watched, event);
         const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*key);
         if (!command)
             return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride && mode_ == Mode::fileShelf) {
+            event->accept();
+            return false;
+        }
         if (event->type() == QEvent::ShortcutOverride) {
             // Claim the key before the field's own shortcuts (Ctrl+C, Ctrl+Backspace)
             // unless it is a copy the field should do itself.
@@ -370,8 +553,15 @@ bool PaperHostWindow::event(QEvent* event)
 {
     // Clicking another window closes the paper, except while a paste into
     // that app is under way.
-    if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_)
-        closePaper();
+    if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_) {
+        if (mode_ != Mode::fileShelf) {
+            closePaper();
+        } else if (!shelfModel_->isPicking()) {
+            // (The shelf's own file picker takes the keyboard for a while:
+            // the paper waits for it.)
+            closePaper();
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QStackedLayout;
+
 #include <functional>
 
 namespace pindle {
@@ -15,6 +17,8 @@ namespace pindle {
 class AppSettings;
 class ClipboardHistoryModel;
 class ClipboardPaperView;
+class FileShelfPaperModel;
+class FileShelfPaperView;
 class PaperSheetView;
 
 // A small frameless window that holds the clipboard paper on its sheet,
@@ -24,6 +28,9 @@ class PaperSheetView;
 // target, works from the keyboard alone, and gives the keyboard back to that
 // app before pasting (0.15 s later, so the app is in front when the keys
 // arrive). Clicking elsewhere or Esc closes it.
+//
+// It holds the file shelf paper the same way (Super+Shift+F and the "File
+// Shelf" command), and takes files dropped on it while the shelf shows.
 class PaperHostWindow : public QWidget
 {
     Q_OBJECT
@@ -50,14 +57,25 @@ public:
     explicit PaperHostWindow(Services services, QWidget* parent = nullptr);
     ~PaperHostWindow() override;
 
+    enum class Mode { clipboard, fileShelf };
+
     ClipboardPaperView& paper() const { return *paper_; }
     bool isOpen() const { return open_; }
+    Mode mode() const { return mode_; }
     bool isPastingInPlace() const { return pastingInPlace_; }
 
     // Opens the clipboard history; closes it when it is already open.
     void toggleClipboardHistory();
     void openClipboardHistory();
     void closePaper();
+
+    // The shelf paper over the shelf's model; made on first use.
+    void hostFileShelf(FileShelfPaperModel& model);
+    FileShelfPaperView* shelfPaper() const { return shelf_; }
+    // Opens the file shelf (showing the clipboard paper switches over);
+    // closes it when it is already open.
+    void toggleFileShelf();
+    void openFileShelf();
 
     // The paper's keys: answers whether the command was used.
     bool handleKey(const OverlayKeyCommand& command);
@@ -69,6 +87,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void rebuildActions();
@@ -78,10 +99,18 @@ private:
     void pasteKeepingOpen();
     void react(ClipboardReaction reaction);
     void placeOnScreen();
+    void present(Mode mode);
+    bool handleShelfKey(const OverlayKeyCommand& command);
+    void rebuildShelfActions();
+    bool takesDrop(const QDropEvent* event) const;
 
     Services services_;
     PaperSheetView* sheet_;
     ClipboardPaperView* paper_;
+    QStackedLayout* papers_;
+    FileShelfPaperModel* shelfModel_ = nullptr;
+    FileShelfPaperView* shelf_ = nullptr;
+    Mode mode_ = Mode::clipboard;
     bool open_ = false;
     bool pastingInPlace_ = false;
     WaitHandle pasteWait_;

@@ -146,9 +146,11 @@ void FileShelfPaperModel::chooseFilesToAdd(std::function<void()> done)
         return;
     }
     QPointer<FileShelfPaperModel> self(this);
+    picking_ = true;
     picker_->chooseItems([self, done = std::move(done)](QList<QUrl> urls) {
         if (!self)
             return;
+        self->picking_ = false;
         if (urls.isEmpty()) {
             finish(done);
             return;

@@ -58,6 +58,8 @@ public:
     std::optional<FileShelfItem> selectedItem() const;
     // Whether files can be added now (loaded, with room).
     bool canAdd() const;
+    // True while the picker is open.
+    bool isPicking() const { return picking_; }
 
     // The paper is about to show: clears the message and the armed clear,
     // repairs the selection and looks for missing files.
@@ -103,6 +105,7 @@ private:
     std::optional<QString> note_;
     bool confirmingClear_ = false;
     quint64 refreshRound_ = 0;
+    bool picking_ = false;
 };
 
 // Why files cannot be added: the shelf is full, or not loaded.

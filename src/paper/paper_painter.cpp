@@ -217,4 +217,16 @@ void paintFoldedPaper(QPainter& painter, const QRectF& rect)
     painter.restore();
 }
 
+QPainterPath highlighterSwash(const QRectF& r)
+{
+    QPainterPath path;
+    path.moveTo(r.left() + 2, r.top() + 3);
+    path.quadTo(QPointF(r.center().x(), r.top() - 1), QPointF(r.right() - 6, r.top() + 1));
+    path.quadTo(QPointF(r.right() + 2, r.center().y()), QPointF(r.right() - 2, r.bottom() - 3));
+    path.quadTo(QPointF(r.center().x(), r.bottom() + 1), QPointF(r.left() + 4, r.bottom()));
+    path.quadTo(QPointF(r.left() - 2, r.center().y()), QPointF(r.left() + 2, r.top() + 3));
+    path.closeSubpath();
+    return path;
+}
+
 } // namespace pindle::PaperPainter

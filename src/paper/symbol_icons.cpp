@@ -33,6 +33,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("pause.circle"), QStringLiteral("pause-circle")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand")},
         {QStringLiteral("clock"), QStringLiteral("clock")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("doc"), QStringLiteral("file")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("x-circle")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
     };
     return names;
 }
