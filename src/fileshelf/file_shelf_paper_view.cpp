@@ -126,7 +126,8 @@ private:
     Laid layoutFor(qreal width) const
     {
         Laid laid;
-        const qreal full = font_.pointSizeF();
+        // In points at X11's 96 dots per inch, whichever way the size was given.
+        const qreal full = font_.pixelSize() > 0 ? font_.pixelSize() * 0.75 : font_.pointSizeF();
         for (qreal scale = 1.0; scale >= minimumScale_ - 1e-6; scale -= 0.05) {
             laid.font = font_;
             laid.font.setPointSizeF(full * scale);
@@ -216,6 +217,8 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     PaperFonts::ensureLoaded();
     FileShelfRowAccessible::installFactory();
     setAccessibleName(QStringLiteral("File shelf"));
+    // A click anywhere on the paper keeps the keyboard with it.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* column = new QVBoxLayout(this);
@@ -279,12 +282,12 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     textLayout->addStretch(1);
     scroll_ = new QScrollArea(bodyHost);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Keys go to the paper (the host maps them), never to the scroll area.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAccessibleName(QStringLiteral("Items"));
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     rowsHost_ = new QWidget;
     rowsHost_->setAutoFillBackground(false);
     rowsLayout_ = new QVBoxLayout(rowsHost_);
@@ -292,6 +295,9 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     rowsLayout_->setSpacing(0);
     rowsLayout_->addStretch(1);
     scroll_->setWidget(rowsHost_);
+    // The paper shows through: the scroll area would paint its own ground.
+    rowsHost_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
     body_->addWidget(textPage);
     body_->addWidget(scroll_);
     column->addWidget(bodyHost, 1);
