@@ -28,14 +28,16 @@ QColor missingColor()
     return QColor::fromRgbF(0.7f, 0.3f, 0.1f);
 }
 
-QFont nameFont()
+const QFont& nameFont()
 {
-    return PaperFonts::interface(12.5);
+    static const QFont font = PaperFonts::interface(12.5);
+    return font;
 }
 
-QFont missingFont()
+const QFont& missingFont()
 {
-    return PaperFonts::handwriting(11);
+    static const QFont font = PaperFonts::handwriting(11);
+    return font;
 }
 
 } // namespace
@@ -90,6 +92,8 @@ void FileShelfRow::setState(const State& state)
         return;
     const QString before = accessibilityLabel();
     const bool wasSelected = state_.isSelected;
+    if (icon_.isNull() || state.item.name != state_.item.name || state.item.isDirectory != state_.item.isDirectory)
+        icon_ = shelfItemIcon(state.item.name, state.item.isDirectory);
     state_ = state;
     setToolTip(QString());
     revealButton_->setVisible(state_.isSelected && !state_.isUnavailable);
@@ -168,26 +172,38 @@ void FileShelfRow::paintEvent(QPaintEvent*)
 
     const QRectF iconRect(leading, (rowHeight - iconSide) / 2, iconSide, iconSide);
     painter.setOpacity(state_.isUnavailable ? 0.45 : 1.0);
-    shelfItemIcon(state_.item.name, state_.item.isDirectory).paint(&painter, iconRect.toRect());
+    icon_.paint(&painter, iconRect.toRect());
     painter.setOpacity(1.0);
 
     const QRectF missing = missingRect();
     const qreal nameLeft = iconRect.right() + spacing;
     const qreal nameRight = state_.isUnavailable ? missing.left() - spacing : buttonsLeft();
     const QFont font = nameFont();
+    const qreal nameWidth = std::max<qreal>(0, nameRight - nameLeft);
+    if (nameWidth != nameWidth_ || nameFor_ != state_.item.name) {
+        nameWidth_ = nameWidth;
+        nameFor_ = state_.item.name;
+        name_.setText(QFontMetricsF(font).elidedText(state_.item.name, Qt::ElideMiddle, nameWidth));
+        name_.setTextFormat(Qt::PlainText);
+        name_.prepare(QTransform(), font);
+    }
     painter.setFont(font);
     painter.setPen(PaperColors::ink(state_.isUnavailable ? 0.55 : 1.0));
-    const QString name = QFontMetricsF(font).elidedText(state_.item.name, Qt::ElideMiddle, std::max<qreal>(0, nameRight - nameLeft));
-    painter.drawText(QRectF(nameLeft, 0, std::max<qreal>(0, nameRight - nameLeft), rowHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    const qreal nameTop = (rowHeight - QFontMetricsF(font).height()) / 2;
+    painter.drawStaticText(QPointF(nameLeft, nameTop), name_);
 
     if (state_.isUnavailable) {
         SymbolIcons::paint(painter, QStringLiteral("exclamationmark.triangle"),
                            QRectF(missing.left(), (rowHeight - 11) / 2.0, 11, 11), 11, missingColor());
+        if (missingText_.text().isEmpty()) {
+            missingText_.setText(missingLabel);
+            missingText_.setTextFormat(Qt::PlainText);
+            missingText_.prepare(QTransform(), missingFont());
+        }
         painter.setFont(missingFont());
         painter.setPen(missingColor());
-        painter.drawText(missing.adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         missingLabel);
+        painter.drawStaticText(QPointF(missing.left() + 14, (rowHeight - QFontMetricsF(missingFont()).height()) / 2),
+                               missingText_);
     }
 }
 

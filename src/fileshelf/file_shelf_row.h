@@ -3,6 +3,8 @@
 #include "fileshelf/file_shelf_drag.h"
 #include "fileshelf/file_shelf_item.h"
 
+#include <QIcon>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +70,13 @@ private:
     qreal buttonsLeft() const;
 
     State state_;
+    QIcon icon_; // of the entry's type, looked up when the entry changes
+    // The name as laid out for the last width, so scrolling does not shape
+    // the text again for every frame.
+    QStaticText name_;
+    QString nameFor_;
+    qreal nameWidth_ = -1;
+    QStaticText missingText_;
     FileShelfDragHandle handle_;
     PaperSymbolButton* revealButton_;
     PaperSymbolButton* removeButton_;
