@@ -95,8 +95,13 @@ void FileShelfService::setNotice(std::optional<QString> notice)
 
 void FileShelfService::load(std::function<void()> done)
 {
-    if (ready_ || loading_) {
+    if (ready_) {
         finish(done);
+        return;
+    }
+    if (loading_) {
+        // Answered with the load under way.
+        loadWaiters_.push_back(std::move(done));
         return;
     }
     loading_ = true;
@@ -117,6 +122,8 @@ void FileShelfService::load(std::function<void()> done)
             setStorageProblem(cannotOpenProblem());
         }
         finish(done);
+        for (auto& waiter : std::exchange(loadWaiters_, {}))
+            finish(waiter);
     });
 }
 

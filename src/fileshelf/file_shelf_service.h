@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pindle {
 
@@ -119,6 +120,7 @@ private:
     QList<FileShelfItem> items_;
     bool ready_ = false;
     bool loading_ = false;
+    std::vector<std::function<void()>> loadWaiters_; // asked while loading
     std::optional<QString> storageProblem_;
     std::optional<QString> notice_;
     qint64 generation_ = 0;

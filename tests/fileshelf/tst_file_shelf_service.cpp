@@ -163,7 +163,12 @@ void FileShelfServiceTest::loads()
         QFile in(f.folder() + "/shelf.json");
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }();
-    f.load();
+    // Asked twice while the first load runs: both answered once it is done.
+    QList<bool> answers;
+    f.service->load([&] { answers << f.service->isReady(); });
+    f.service->load([&] { answers << f.service->isReady(); });
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(answers, QList<bool>({ready, ready}));
     QCOMPARE(f.service->isReady(), ready);
     QCOMPARE(f.service->notice().value_or(QString()), notice);
     QCOMPARE(f.service->storageProblem().value_or(QString()), problem);
