@@ -340,6 +340,15 @@ void FileShelfX11Test::aFirstSession()
     QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(window));
+    // Left and right do nothing; Ctrl+Backspace takes the selected entry off.
+    paper->model().select(app.fileShelf().items().at(0).id);
+    QVERIFY(poster.postChord({}, XK_Right));
+    QVERIFY(poster.postChord({XK_Control_L}, XK_BackSpace));
+    QTRY_COMPARE(names(app), QStringList({"Holiday photos", "notes.txt"}));
+    QCOMPARE(paper->model().selectedItem()->name, QStringLiteral("Holiday photos"));
+    // (The removal is finished once its save has been answered.)
+    app.fileShelf().store().waitForIdle();
+    QTest::qWait(20);
     paper->clearButton()->click();
     QVERIFY(paper->model().isConfirmingClear());
     QCOMPARE(paper->clearButton()->text(), QStringLiteral("Clear all?"));
