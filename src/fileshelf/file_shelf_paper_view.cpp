@@ -433,8 +433,14 @@ void FileShelfPaperView::refreshRows()
             };
             r->dragOut = [this, id](QWidget* source) {
                 QPointer<QWidget> from(source);
-                model_.dragItemOut(id, [this, id, from](const QUrl& url, std::function<void()> ended) {
-                    const std::optional<FileShelfItem> entry = model_.service().item(id);
+                QPointer<FileShelfPaperView> self(this);
+                // The file is looked up first; the paper may be gone by then.
+                model_.dragItemOut(id, [self, id, from](const QUrl& url, std::function<void()> ended) {
+                    if (!self) {
+                        ended();
+                        return;
+                    }
+                    const std::optional<FileShelfItem> entry = self->model_.service().item(id);
                     beginShelfFileDrag(url, entry ? entry->name : QString(), entry && entry->isDirectory, from.data(),
                                        std::move(ended));
                 });
