@@ -353,6 +353,12 @@ void FileShelfX11Test::aFirstSession()
     QVERIFY(paper->model().isConfirmingClear());
     QCOMPARE(paper->clearButton()->text(), QStringLiteral("Clear all?"));
     screenshot(window, "clear-armed");
+    // Escape first disarms, and the paper stays.
+    QVERIFY(poster.postChord({}, XK_Escape));
+    QTRY_VERIFY(!paper->model().isConfirmingClear());
+    QVERIFY(window->isVisible());
+    paper->clearButton()->click();
+    QVERIFY(app.fileShelf().items().size() == 2);
     paper->clearButton()->click();
     QTRY_VERIFY(app.fileShelf().items().isEmpty());
     QTRY_COMPARE(paper->messageText(), FileShelfPaperModel::clearedMessage());
