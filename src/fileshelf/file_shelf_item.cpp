@@ -92,7 +92,8 @@ std::optional<FileShelfItem> FileShelfItem::fromJson(const nlohmann::json& objec
     item.name = text(*name);
     item.isDirectory = isDirectory->get<bool>();
     const double seconds = addedAt->get<double>();
-    if (!std::isfinite(seconds))
+    // Beyond some 30,000 years either way it is no date at all.
+    if (!std::isfinite(seconds) || std::abs(seconds) > 1e12)
         return std::nullopt;
     item.addedAt = dateFromReferenceSeconds(seconds);
 

@@ -115,6 +115,8 @@ void FileShelfStoreTest::loads_data()
     badId[0]["id"] = "nobody";
     Json negativeFileID = items(1);
     negativeFileID[0]["identity"]["fileID"] = -4;
+    Json farDate = items(1);
+    farDate[0]["addedAt"] = 1e300;
     Json extraKeys = items(2);
     extraKeys[0]["colour"] = "teal";
     Json repeated = items(3);
@@ -141,6 +143,7 @@ void FileShelfStoreTest::loads_data()
     QTest::newRow("a bookmark not in Base64") << shelf(badBase64) << "damaged" << 0 << -1;
     QTest::newRow("an id that is no UUID") << shelf(badId) << "damaged" << 0 << -1;
     QTest::newRow("a negative file id") << shelf(negativeFileID) << "damaged" << 0 << -1;
+    QTest::newRow("a date out of any range") << shelf(farDate) << "damaged" << 0 << -1;
     QTest::newRow("over the size cap") << QByteArray(FileShelfStore::maxFileBytes + 1, ' ') << "storage" << 0 << -1;
 }
 
