@@ -267,16 +267,31 @@ void FileShelfService::itemStatus(const QUuid& id, std::function<void(ItemStatus
         finish(done, ItemStatus::unavailable());
         return;
     }
+    // One look at a time per entry: asking again while the first look is
+    // still out (a file on a mount that does not answer) waits for that
+    // look, so a stuck file holds one worker however often the paper opens.
+    const QByteArray key = id.toRfc4122() + entry->bookmark;
+    auto waiting = resolving_.find(key);
+    if (waiting != resolving_.end()) {
+        waiting->push_back(std::move(done));
+        return;
+    }
+    resolving_.insert(key, {std::move(done)});
     background_.run<Resolved>(
         [bookmarks = bookmarks_, bookmark = entry->bookmark] { return resolve(*bookmarks, bookmark); },
-        [this, id, old = entry->bookmark, done = std::move(done)](Resolved resolved) {
+        [this, id, key, old = entry->bookmark](Resolved resolved) {
+            const std::vector<std::function<void(ItemStatus)>> waiters = resolving_.take(key);
+            const auto answer = [waiters](const ItemStatus& status) {
+                for (const auto& waiter : waiters)
+                    finish(waiter, status);
+            };
             if (!resolved.available) {
-                finish(done, ItemStatus::unavailable());
+                answer(ItemStatus::unavailable());
                 return;
             }
             const ItemStatus status = ItemStatus::at(resolved.url);
             if (!resolved.info) {
-                finish(done, status);
+                answer(status);
                 return;
             }
             // Only the entry as it was resolved takes the renewal: one
@@ -286,7 +301,7 @@ void FileShelfService::itemStatus(const QUuid& id, std::function<void(ItemStatus
                 return item.id == id && item.bookmark == old;
             });
             if (found == items.end()) {
-                finish(done, status);
+                answer(status);
                 return;
             }
             found->bookmark = resolved.bookmark;
@@ -294,7 +309,7 @@ void FileShelfService::itemStatus(const QUuid& id, std::function<void(ItemStatus
             found->isDirectory = resolved.info->isDirectory;
             found->identity = resolved.info->identity;
             setItems(std::move(items));
-            save([done, status] { finish(done, status); });
+            save([answer, status] { answer(status); });
         });
 }
 

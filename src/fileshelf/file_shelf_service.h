@@ -7,6 +7,7 @@
 #include "platform/background_work.h"
 #include "platform/clock.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -121,6 +122,8 @@ private:
     bool ready_ = false;
     bool loading_ = false;
     std::vector<std::function<void()>> loadWaiters_; // asked while loading
+    // Looks at entries' files under way (by id and bookmark), with who waits.
+    QHash<QByteArray, std::vector<std::function<void(ItemStatus)>>> resolving_;
     std::optional<QString> storageProblem_;
     std::optional<QString> notice_;
     qint64 generation_ = 0;

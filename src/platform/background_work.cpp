@@ -12,7 +12,9 @@ BackgroundWork::Runner BackgroundWork::pool()
         // end of the process.
         static QThreadPool* const workers = [] {
             auto* pool = new QThreadPool;
-            pool->setMaxThreadCount(4);
+            // Room for a few workers stuck on mounts that do not answer
+            // beside the ones doing work; idle ones end after half a minute.
+            pool->setMaxThreadCount(16);
             pool->setObjectName(QStringLiteral("pindle-background"));
             return pool;
         }();

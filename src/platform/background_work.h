@@ -20,7 +20,7 @@ class BackgroundWork
 public:
     using Runner = std::function<void(std::function<void()>)>;
 
-    // The default runner: up to four workers shared by every user of it.
+    // The default runner: a pool of workers shared by every user of it.
     static Runner pool();
 
     // The owner lives on the main thread and outlives this object.

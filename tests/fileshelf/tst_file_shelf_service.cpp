@@ -23,6 +23,7 @@ private Q_SLOTS:
     void renewsAStaleBookmarkOnce();
     void renewalDoesNotBringARemovedEntryBack();
     void reportsGoneFiles();
+    void oneLookAtATimePerEntry();
     void failedSaveKeepsTheEntries();
     void removeAndClearWriteOnlyChanges();
 };
@@ -239,6 +240,28 @@ void FileShelfServiceTest::reportsGoneFiles()
     QCOMPARE(f.status(f.service->items().at(0).id), FileShelfService::ItemStatus::unavailable());
     QCOMPARE(f.status(QUuid::createUuid()), FileShelfService::ItemStatus::unavailable());
     QCOMPARE(f.names(), QStringList{"a"});
+}
+
+void FileShelfServiceTest::oneLookAtATimePerEntry()
+{
+    FileShelfFixture f;
+    f.writeShelf({"a", "b"});
+    f.load();
+    f.bookmarks->replace("a"); // stale: the answer renews and saves
+    f.work.setImmediate(false);
+    const QUuid a = f.service->items().at(0).id;
+    const QUuid b = f.service->items().at(1).id;
+    QList<FileShelfService::ItemStatus> answers;
+    for (const QUuid& id : {a, a, b, a})
+        f.service->itemStatus(id, [&](FileShelfService::ItemStatus status) { answers << status; });
+    // The file of "a" does not answer yet: asking again adds no work.
+    QCOMPARE(f.work.runAll(), 2);
+    QTRY_COMPARE(answers.size(), 4);
+    QCOMPARE(answers.count(FileShelfService::ItemStatus::at(FakeShelfBookmarks::url("a"))), 3);
+    QCOMPARE(answers.count(FileShelfService::ItemStatus::at(FakeShelfBookmarks::url("b"))), 1);
+    // Renewed once; the next look is new work again.
+    f.service->itemStatus(a, {});
+    QCOMPARE(f.work.runAll(), 1);
 }
 
 void FileShelfServiceTest::failedSaveKeepsTheEntries()
