@@ -18,6 +18,14 @@ namespace {
 constexpr char magic[8] = {'P', 'N', 'D', 'L', 'B', 'M', '1', '\0'};
 constexpr qsizetype headerSize = 8 + 8 + 8;
 
+quint64 readLittleEndian(const QByteArray& bytes, qsizetype at)
+{
+    quint64 value = 0;
+    for (qsizetype i = 7; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -88,8 +96,8 @@ std::optional<FileBookmark> FileBookmark::decode(const QByteArray& bytes)
     const QByteArray path = bytes.mid(headerSize);
     if (!path.startsWith('/') || path.contains('\0'))
         return std::nullopt;
-    const quint64 device = qFromLittleEndian<quint64>(bytes.constData() + 8);
-    const quint64 inode = qFromLittleEndian<quint64>(bytes.constData() + 16);
+    const quint64 device = readLittleEndian(bytes, 8);
+    const quint64 inode = readLittleEndian(bytes, 16);
     return FileBookmark(path, device, inode);
 }
 
