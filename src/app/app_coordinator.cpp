@@ -14,6 +14,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_service_history.h"
 #include "companion/companion_controller.h"
+#include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
 #include "platform/app_paths.h"
@@ -193,7 +194,7 @@ void AppCoordinator::build()
         environment_.colourSample ? environment_.colourSample : ScreenColorPicker::systemSampler(), now);
 
     fileShelf_ = std::make_unique<FileShelfService>(
-        FileShelfStore{inDataFolder(dataFolder(), QStringLiteral("FileShelf"))}, now);
+        std::make_unique<FileShelfStore>(inDataFolder(dataFolder(), QStringLiteral("FileShelf")), now), now);
     const QString notesFolder = inDataFolder(dataFolder(), QStringLiteral("QuickNotes"));
     quickNotes_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(notesFolder), now, scheduler,
                                                       notesSaveDelay);
@@ -210,6 +211,7 @@ void AppCoordinator::build()
     companion_ = std::make_unique<CompanionController>(*settings_, *commands_, *recentCaptures_);
     companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
     companion_->hostQuickNotesPaper(*quickNotesPaper_);
+    companion_->hostFileShelfPaper(*fileShelfPaper_);
     annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
 
     // The editor opens captures from the companion and from the captures tab.

@@ -96,6 +96,13 @@ void CompanionController::hostQuickNotesPaper(QuickNotesPaperModel& model)
     quickNotesPaper_ = &model;
 }
 
+void CompanionController::hostFileShelfPaper(FileShelfPaperModel& shelf)
+{
+    fileShelf_ = &shelf;
+    if (clipboardPaper_)
+        clipboardPaper_->hostFileShelf(shelf);
+}
+
 PaperHostWindow* CompanionController::paperWindow()
 {
     if (!clipboardHistory_)
@@ -106,6 +113,8 @@ PaperHostWindow* CompanionController::paperWindow()
         ClipboardService* service = &clipboardActions_->service();
         clipboardPaper_ = std::make_unique<PaperHostWindow>(PaperHostWindow::Services{
             *clipboardHistory_, settings_, *scheduler_, *clipboardReturning_, [service] { service->updateRecording(); }});
+        if (fileShelf_)
+            clipboardPaper_->hostFileShelf(*fileShelf_);
     }
     if (quickNotesPaper_)
         clipboardPaper_->hostQuickNotes(*quickNotesPaper_);
@@ -122,10 +131,13 @@ void CompanionController::openClipboardHistory()
 void CompanionController::togglePaper(PaperMode mode)
 {
     Q_EMIT paperToggled(mode);
-    if (mode != PaperMode::quickNotes || !quickNotesPaper_)
-        return;
-    if (PaperHostWindow* window = paperWindow())
-        window->toggleQuickNotes();
+    if (mode == PaperMode::quickNotes && quickNotesPaper_) {
+        if (PaperHostWindow* window = paperWindow())
+            window->toggleQuickNotes();
+    } else if (mode == PaperMode::fileShelf && fileShelf_) {
+        if (PaperHostWindow* window = paperWindow())
+            window->toggleFileShelf();
+    }
 }
 
 void CompanionController::startCapture(std::optional<CaptureMode> mode, std::optional<bool> annotate)

@@ -19,6 +19,7 @@ namespace pindle {
 class AppSettings;
 class ClipboardActionService;
 class ClipboardHistoryModel;
+class FileShelfPaperModel;
 class PaperHostWindow;
 class Scheduler;
 class SystemClipboardReturning;
@@ -84,6 +85,8 @@ public:
     void hostQuickNotesPaper(QuickNotesPaperModel& model);
     // That window, once opened.
     PaperHostWindow* clipboardPaper() const { return clipboardPaper_.get(); }
+    // The file shelf paper, held by the same window.
+    void hostFileShelfPaper(FileShelfPaperModel& shelf);
 
     // Set by the composition root.
     std::function<void(const CapturedScreenshot&, bool decodeAfresh)> editScreenshot;
@@ -106,6 +109,8 @@ Q_SIGNALS:
 
 private:
     void setState(CompanionState state);
+    // The paper window, made on first use; none before the clipboard paper
+    // is hosted.
     PaperHostWindow* paperWindow();
 
     AppSettings& settings_;
@@ -114,6 +119,7 @@ private:
     NotchWorkspaceController notchWorkspace_;
     std::unique_ptr<CommandPaperMenu> commandPaper_;
     ClipboardHistoryModel* clipboardHistory_ = nullptr;
+    FileShelfPaperModel* fileShelf_ = nullptr;
     ClipboardActionService* clipboardActions_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     std::unique_ptr<SystemClipboardReturning> clipboardReturning_;

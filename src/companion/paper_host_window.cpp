@@ -3,22 +3,29 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_paper_view.h"
-#include "paper/paper_painter.h"
-#include "paper/paper_search_field.h"
-#include "paper/paper_sheet_view.h"
+#include "fileshelf/file_shelf_bookmarking.h"
+#include "fileshelf/file_shelf_drag.h"
+#include "fileshelf/file_shelf_paper_model.h"
+#include "fileshelf/file_shelf_paper_view.h"
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_paper_view.h"
 #include "quicknotes/quick_notes_service.h"
+#include "paper/paper_painter.h"
+#include "paper/paper_search_field.h"
+#include "paper/paper_sheet_view.h"
 #include "settings/app_settings.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStackedWidget>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pindle {
@@ -82,6 +89,7 @@ PaperHostWindow::PaperHostWindow(Services services, QWidget* parent)
     setWindowTitle(QStringLiteral("Clipboard History"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,11 +99,11 @@ PaperHostWindow::PaperHostWindow(Services services, QWidget* parent)
     auto* sheetLayout = new QVBoxLayout(sheet_);
     const int m = int(PaperPainter::sheetShadowMargin);
     sheetLayout->setContentsMargins(m, m, m, m);
-    pages_ = new QStackedWidget(sheet_);
-    pages_->setAttribute(Qt::WA_TranslucentBackground);
-    paper_ = new ClipboardPaperView(services_.model, services_.scheduler, pages_);
-    pages_->addWidget(paper_);
-    sheetLayout->addWidget(pages_);
+    auto* papers = new QWidget(sheet_);
+    papers_ = new QStackedLayout(papers);
+    paper_ = new ClipboardPaperView(services_.model, services_.scheduler, papers);
+    papers_->addWidget(paper_);
+    sheetLayout->addWidget(papers);
 
     const QSize sheetSize = paperSize(QGuiApplication::primaryScreen()
                                           ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -171,7 +179,7 @@ void PaperHostWindow::placeOnScreen()
 
 void PaperHostWindow::toggleClipboardHistory()
 {
-    if (open_ && !showingNotes_)
+    if (open_ && mode_ == Mode::clipboard)
         closePaper();
     else
         openClipboardHistory();
@@ -179,20 +187,35 @@ void PaperHostWindow::toggleClipboardHistory()
 
 void PaperHostWindow::openClipboardHistory()
 {
-    if (open_ && !showingNotes_)
+    if (open_ && mode_ == Mode::clipboard)
         return;
-    if (open_) {
-        // From the notes to the clipboard: the notes are left as usual.
-        notesModel_->finishSession();
-        open_ = false;
-    }
-    showingNotes_ = false;
-    setWindowTitle(QStringLiteral("Clipboard History"));
-    pages_->setCurrentWidget(paper_);
+    if (open_)
+        leaveForAnotherPaper();
     // Before the paper takes the keyboard: the app in front is where pastes go.
     services_.returning.rememberTarget();
-    open_ = true;
     services_.model.beginSession(true);
+    present(Mode::clipboard);
+    paper_->setPresented(true);
+}
+
+void PaperHostWindow::present(Mode mode)
+{
+    mode_ = mode;
+    open_ = true;
+    switch (mode) {
+    case Mode::clipboard:
+        papers_->setCurrentWidget(paper_);
+        setWindowTitle(QStringLiteral("Clipboard History"));
+        break;
+    case Mode::fileShelf:
+        papers_->setCurrentWidget(shelf_);
+        setWindowTitle(QStringLiteral("File Shelf"));
+        break;
+    case Mode::quickNotes:
+        papers_->setCurrentWidget(notesPaper_);
+        setWindowTitle(QStringLiteral("Quick Notes"));
+        break;
+    }
     placeOnScreen();
     show();
     raise();
@@ -202,20 +225,260 @@ void PaperHostWindow::openClipboardHistory()
     // still the focus window but no longer the active one: make it so.
     if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
         QApplication::setActiveWindow(this);
-    paper_->setPresented(true);
+    if (mode == Mode::fileShelf)
+        shelf_->setFocus(Qt::OtherFocusReason);
+    if (mode == Mode::quickNotes)
+        notesPaper_->presented();
+}
+
+void PaperHostWindow::leaveForAnotherPaper()
+{
+    if (open_ && mode_ == Mode::quickNotes) {
+        // The notes are left as usual, but the window stays for the next paper.
+        leavingNotes_ = false;
+        notesModel_->finishSession();
+        open_ = false;
+        return;
+    }
+    closePaper();
 }
 
 void PaperHostWindow::closePaper()
 {
     if (!open_)
         return;
-    if (showingNotes_) {
+    if (mode_ == Mode::quickNotes) {
         leaveQuickNotes();
         return;
     }
     open_ = false;
     paper_->setPresented(false);
     hide();
+}
+
+void PaperHostWindow::hostFileShelf(FileShelfPaperModel& model)
+{
+    if (shelf_)
+        return;
+    shelfModel_ = &model;
+    shelf_ = new FileShelfPaperView(model, papers_->parentWidget());
+    shelf_->setFocusPolicy(Qt::StrongFocus);
+    shelf_->installEventFilter(this);
+    papers_->addWidget(shelf_);
+    rebuildShelfActions();
+}
+
+void PaperHostWindow::rebuildShelfActions()
+{
+    FileShelfPaperActions actions;
+    QPointer<PaperHostWindow> self(this);
+    actions.addFiles = [self] {
+        if (self)
+            self->shelfModel_->chooseFilesToAdd();
+    };
+    actions.reveal = [self](const FileShelfItem& item) {
+        if (!self)
+            return;
+        // Shown: the paper steps aside for the file manager.
+        self->shelfModel_->revealItem(item.id, [self](bool shown) {
+            if (self && shown && self->mode_ == Mode::fileShelf)
+                self->closePaper();
+        });
+    };
+    actions.remove = [self](const FileShelfItem& item) {
+        if (self)
+            self->shelfModel_->removeItem(item.id);
+    };
+    actions.clear = [self] {
+        if (self)
+            self->shelfModel_->clearShelf();
+    };
+    actions.back = [self] {
+        if (self)
+            self->closePaper();
+    };
+    actions.canGoBack = false;
+    shelf_->setActions(std::move(actions));
+}
+
+void PaperHostWindow::toggleFileShelf()
+{
+    if (open_ && mode_ == Mode::fileShelf)
+        closePaper();
+    else
+        openFileShelf();
+}
+
+void PaperHostWindow::openFileShelf()
+{
+    if (!shelf_ || (open_ && mode_ == Mode::fileShelf))
+        return;
+    if (open_)
+        leaveForAnotherPaper();
+    shelfModel_->prepareToShow();
+    present(Mode::fileShelf);
+}
+
+bool PaperHostWindow::handleShelfKey(const OverlayKeyCommand& command)
+{
+    using K = OverlayKeyCommand::Kind;
+    FileShelfPaperModel& model = *shelfModel_;
+    const std::optional<FileShelfItem> selected = model.selectedItem();
+    const FileShelfPaperActions& actions = shelf_->actions();
+    switch (command.kind) {
+    case K::escape:
+        if (model.isConfirmingClear())
+            model.setIsConfirmingClear(false);
+        else if (actions.back)
+            actions.back();
+        return true;
+    case K::moveUp:
+        model.moveSelection(-1);
+        return true;
+    case K::moveDown:
+        model.moveSelection(1);
+        return true;
+    case K::moveLeft:
+    case K::moveRight:
+        return true;
+    case K::confirm:
+        if (!selected) {
+            if (actions.addFiles)
+                actions.addFiles();
+        } else if (actions.reveal) {
+            actions.reveal(*selected);
+        }
+        return true;
+    case K::deleteEntry:
+        if (selected && actions.remove)
+            actions.remove(*selected);
+        return true;
+    case K::selectFilter:
+    case K::confirmKeepingOpen:
+    case K::copy:
+    case K::togglePin:
+    case K::toggleFavorite:
+    case K::save:
+    case K::edit:
+    case K::previousTab:
+    case K::nextTab:
+        return false;
+    }
+    return false;
+}
+
+void PaperHostWindow::hostQuickNotes(QuickNotesPaperModel& model)
+{
+    if (notesPaper_)
+        return;
+    notesModel_ = &model;
+    notesPaper_ = new QuickNotesPaperView(model, papers_->parentWidget());
+    papers_->addWidget(notesPaper_);
+    QPointer<PaperHostWindow> self(this);
+    notesPaper_->setActions(QuickNotesPaperActions{[self] {
+        if (self)
+            self->leaveQuickNotes();
+    }});
+    for (QWidget* field : {static_cast<QWidget*>(notesPaper_->searchField()),
+                           static_cast<QWidget*>(notesPaper_->titleField()),
+                           static_cast<QWidget*>(notesPaper_->bodyEditor())})
+        field->installEventFilter(this);
+}
+
+void PaperHostWindow::toggleQuickNotes()
+{
+    if (isShowingQuickNotes())
+        leaveQuickNotes();
+    else
+        openQuickNotes();
+}
+
+void PaperHostWindow::openQuickNotes()
+{
+    if (!notesPaper_ || isShowingQuickNotes())
+        return;
+    if (open_)
+        leaveForAnotherPaper();
+    leavingNotes_ = false;
+    notesModel_->prepareForShow();
+    present(Mode::quickNotes);
+}
+
+void PaperHostWindow::leaveQuickNotes()
+{
+    if (!isShowingQuickNotes() || leavingNotes_)
+        return;
+    leavingNotes_ = true;
+    QPointer<PaperHostWindow> self(this);
+    notesModel_->finishSession([self] {
+        if (!self || !self->leavingNotes_)
+            return; // shown again meanwhile
+        self->leavingNotes_ = false;
+        self->open_ = false;
+        self->hide();
+    });
+}
+
+bool PaperHostWindow::handleQuickNotesKey(const OverlayKeyCommand& command)
+{
+    using K = OverlayKeyCommand::Kind;
+    switch (command.kind) {
+    case K::escape:
+        if (!notesModel_->handleEscape())
+            leaveQuickNotes();
+        return true;
+    case K::togglePin:
+        if (const std::optional<QUuid> id = notesModel_->service().selectedID())
+            notesModel_->togglePin(*id);
+        return true;
+    case K::save:
+        notesModel_->service().saveNow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PaperHostWindow::takesDrop(const QDropEvent* event) const
+{
+    return open_ && mode_ == Mode::fileShelf && shelfModel_ && event->mimeData()
+           && !FileShelfDragSource::isOwnDrag(event->mimeData()) && pasteboardHasFileURLs(*event->mimeData());
+}
+
+void PaperHostWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+}
+
+void PaperHostWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+}
+
+void PaperHostWindow::dropEvent(QDropEvent* event)
+{
+    if (!takesDrop(event)) {
+        event->ignore();
+        return;
+    }
+    const QList<QUrl> files = fileURLsOnPasteboard(*event->mimeData());
+    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+    QPointer<FileShelfPaperModel> model(shelfModel_);
+    shelfModel_->addFiles(files, [model](FileShelfAddResult) {
+        if (model)
+            model->refreshAvailability();
+    });
 }
 
 void PaperHostWindow::react(CharacterChoreography::ClipboardReaction reaction)
@@ -302,6 +565,10 @@ void PaperHostWindow::pasteKeepingOpen()
 bool PaperHostWindow::handleKey(const OverlayKeyCommand& command)
 {
     using K = OverlayKeyCommand::Kind;
+    if (mode_ == Mode::fileShelf && shelf_)
+        return handleShelfKey(command);
+    if (mode_ == Mode::quickNotes && notesPaper_)
+        return handleQuickNotesKey(command);
     ClipboardHistoryModel& model = services_.model;
     const std::optional<ClipEntry> selected = model.selectedEntry();
     const bool pastes = services_.settings.clipboardReturnAction() == ClipboardReturnAction::paste;
@@ -360,95 +627,9 @@ bool PaperHostWindow::handleKey(const OverlayKeyCommand& command)
     return false;
 }
 
-void PaperHostWindow::hostQuickNotes(QuickNotesPaperModel& model)
-{
-    if (notesPaper_)
-        return;
-    notesModel_ = &model;
-    notesPaper_ = new QuickNotesPaperView(model, pages_);
-    pages_->addWidget(notesPaper_);
-    QPointer<PaperHostWindow> self(this);
-    notesPaper_->setActions(QuickNotesPaperActions{[self] {
-        if (self)
-            self->leaveQuickNotes();
-    }});
-    for (QWidget* field : {static_cast<QWidget*>(notesPaper_->searchField()),
-                           static_cast<QWidget*>(notesPaper_->titleField()),
-                           static_cast<QWidget*>(notesPaper_->bodyEditor())})
-        field->installEventFilter(this);
-}
-
-void PaperHostWindow::toggleQuickNotes()
-{
-    if (isShowingQuickNotes())
-        leaveQuickNotes();
-    else
-        openQuickNotes();
-}
-
-void PaperHostWindow::openQuickNotes()
-{
-    if (!notesPaper_ || isShowingQuickNotes())
-        return;
-    if (open_) {
-        // From the clipboard to the notes.
-        paper_->setPresented(false);
-        open_ = false;
-    }
-    leavingNotes_ = false;
-    open_ = true;
-    showingNotes_ = true;
-    notesModel_->prepareForShow();
-    setWindowTitle(QStringLiteral("Quick Notes"));
-    pages_->setCurrentWidget(notesPaper_);
-    placeOnScreen();
-    show();
-    raise();
-    activateWindow();
-    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
-        QApplication::setActiveWindow(this);
-    notesPaper_->presented();
-}
-
-void PaperHostWindow::leaveQuickNotes()
-{
-    if (!isShowingQuickNotes() || leavingNotes_)
-        return;
-    leavingNotes_ = true;
-    QPointer<PaperHostWindow> self(this);
-    notesModel_->finishSession([self] {
-        if (!self || !self->leavingNotes_)
-            return; // shown again meanwhile
-        self->leavingNotes_ = false;
-        self->open_ = false;
-        self->showingNotes_ = false;
-        self->hide();
-    });
-}
-
-bool PaperHostWindow::handleQuickNotesKey(const OverlayKeyCommand& command)
-{
-    using K = OverlayKeyCommand::Kind;
-    switch (command.kind) {
-    case K::escape:
-        if (!notesModel_->handleEscape())
-            leaveQuickNotes();
-        return true;
-    case K::togglePin:
-        if (const std::optional<QUuid> id = notesModel_->service().selectedID())
-            notesModel_->togglePin(*id);
-        return true;
-    case K::save:
-        notesModel_->service().saveNow();
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool PaperHostWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (showingNotes_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    if (open_ && mode_ == Mode::quickNotes && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (notesPaper_->searchField()->isComposing())
             return QWidget::eventFilter(watched, event);
@@ -465,11 +646,15 @@ bool PaperHostWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Keys typed while an input method composes belong to the field.
-        if (paper_->searchField()->isComposing())
+        if (mode_ == Mode::clipboard && paper_->searchField()->isComposing())
             return QWidget::eventFilter(watched, event);
         const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*key);
         if (!command)
             return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride && mode_ == Mode::fileShelf) {
+            event->accept();
+            return false;
+        }
         if (event->type() == QEvent::ShortcutOverride) {
             // Claim the key before the field's own shortcuts (Ctrl+C, Ctrl+Backspace)
             // unless it is a copy the field should do itself.
@@ -491,8 +676,15 @@ bool PaperHostWindow::event(QEvent* event)
 {
     // Clicking another window closes the paper, except while a paste into
     // that app is under way.
-    if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_)
-        closePaper();
+    if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_) {
+        if (mode_ != Mode::fileShelf) {
+            closePaper();
+        } else if (!shelfModel_->isPicking()) {
+            // (The shelf's own file picker takes the keyboard for a while:
+            // the paper waits for it.)
+            closePaper();
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-class QStackedWidget;
+class QStackedLayout;
 
 #include <functional>
 
@@ -17,17 +17,22 @@ namespace pindle {
 class AppSettings;
 class ClipboardHistoryModel;
 class ClipboardPaperView;
-class PaperSheetView;
+class FileShelfPaperModel;
+class FileShelfPaperView;
 class QuickNotesPaperModel;
 class QuickNotesPaperView;
+class PaperSheetView;
 
-// A small frameless window that holds the clipboard paper, or the quick-notes
-// paper, on its sheet, until the companion holds its papers itself. The tray menu's "Clipboard
+// A small frameless window that holds the clipboard paper on its sheet,
+// until the companion holds its papers itself. The tray menu's "Clipboard
 // History" entry and the clipboard hot key open it at the top of the screen
 // under the pointer; it keeps the app that was in front as the paste
 // target, works from the keyboard alone, and gives the keyboard back to that
 // app before pasting (0.15 s later, so the app is in front when the keys
 // arrive). Clicking elsewhere or Esc closes it.
+//
+// It holds the file shelf paper the same way (Super+Shift+F and the "File
+// Shelf" command), and takes files dropped on it while the shelf shows.
 class PaperHostWindow : public QWidget
 {
     Q_OBJECT
@@ -54,8 +59,11 @@ public:
     explicit PaperHostWindow(Services services, QWidget* parent = nullptr);
     ~PaperHostWindow() override;
 
+    enum class Mode { clipboard, fileShelf, quickNotes };
+
     ClipboardPaperView& paper() const { return *paper_; }
     bool isOpen() const { return open_; }
+    Mode mode() const { return mode_; }
     bool isPastingInPlace() const { return pastingInPlace_; }
 
     // Opens the clipboard history; closes it when it is already open.
@@ -63,21 +71,29 @@ public:
     void openClipboardHistory();
     void closePaper();
 
-    // The paper's keys: answers whether the command was used.
-    bool handleKey(const OverlayKeyCommand& command);
+    // The shelf paper over the shelf's model; made on first use.
+    void hostFileShelf(FileShelfPaperModel& model);
+    FileShelfPaperView* shelfPaper() const { return shelf_; }
+    // Opens the file shelf (showing the clipboard paper switches over);
+    // closes it when it is already open.
+    void toggleFileShelf();
+    void openFileShelf();
 
     // The quick-notes paper on the same sheet, over the one notes model.
     void hostQuickNotes(QuickNotesPaperModel& model);
     QuickNotesPaperView* quickNotesPaper() const { return notesPaper_; }
-    bool isShowingQuickNotes() const { return open_ && showingNotes_; }
+    bool isShowingQuickNotes() const { return open_ && mode_ == Mode::quickNotes; }
     void toggleQuickNotes();
     void openQuickNotes();
     // Leaves the notes paper: disarms, drops an untouched new note, writes
-    // what is pending, then closes.
+    // what is pending, then hides the window.
     void leaveQuickNotes();
     // The notes paper's keys: Esc by layers, Ctrl+P, Ctrl+S; the rest goes on
-    // to the focused field.
+    // to the fields.
     bool handleQuickNotesKey(const OverlayKeyCommand& command);
+
+    // The paper's keys: answers whether the command was used.
+    bool handleKey(const OverlayKeyCommand& command);
 
     // The mascot's reactions to giving clips back (none until the companion
     // exists to play them).
@@ -86,6 +102,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void rebuildActions();
@@ -95,15 +114,23 @@ private:
     void pasteKeepingOpen();
     void react(CharacterChoreography::ClipboardReaction reaction);
     void placeOnScreen();
+    void present(Mode mode);
+    // Leaves the paper shown for another one on the same window.
+    void leaveForAnotherPaper();
+    bool handleShelfKey(const OverlayKeyCommand& command);
+    void rebuildShelfActions();
+    bool takesDrop(const QDropEvent* event) const;
 
     Services services_;
     PaperSheetView* sheet_;
-    QStackedWidget* pages_;
     ClipboardPaperView* paper_;
+    QStackedLayout* papers_;
+    FileShelfPaperModel* shelfModel_ = nullptr;
+    FileShelfPaperView* shelf_ = nullptr;
     QuickNotesPaperModel* notesModel_ = nullptr;
     QuickNotesPaperView* notesPaper_ = nullptr;
-    bool showingNotes_ = false;
     bool leavingNotes_ = false;
+    Mode mode_ = Mode::clipboard;
     bool open_ = false;
     bool pastingInPlace_ = false;
     WaitHandle pasteWait_;

@@ -1,19 +1,29 @@
 #pragma once
 
+#include "fileshelf/file_shelf_item.h"
+
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 namespace pindle {
 
-// What became of one request to add files to the shelf: every file handed in
-// lands in exactly one list, each list in the order of the request. Until the
-// shelf keeps items of its own, an added entry is its file's URL.
+// The most entries the shelf holds.
+inline constexpr int fileShelfCapacity = 50;
+
+// The outcome of one request to add files to the shelf. Every URL handed in
+// ends up in exactly one list, each in the order of the request; only the
+// entries made are items, the rest stay URLs.
 struct FileShelfAddResult
 {
-    QList<QUrl> added;
-    QList<QUrl> duplicates;     // already on the shelf, or repeated in the request
-    QList<QUrl> rejectedAsFull; // did not fit: the shelf holds 50 entries
-    QList<QUrl> failed;         // unreadable, or the shelf was not loaded
+    QList<FileShelfItem> added;    // the entries made
+    QList<QUrl> duplicates;        // already on the shelf, or repeated in the request
+    QList<QUrl> rejectedAsFull;    // no room: the shelf holds 50
+    QList<QUrl> failed;            // unreadable, not a file or folder, or the shelf not loaded
+
+    // One sentence per non-empty list (added, duplicates, full, failed),
+    // joined by single spaces; empty when nothing was asked.
+    QString message() const;
 
     friend bool operator==(const FileShelfAddResult&, const FileShelfAddResult&) = default;
 };

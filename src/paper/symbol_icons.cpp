@@ -42,6 +42,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("mic.fill"), QStringLiteral("microphone-fill")},
         {QStringLiteral("speedometer"), QStringLiteral("gauge")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning-fill")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("doc"), QStringLiteral("file")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("x-circle")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
     };
     return names;
 }

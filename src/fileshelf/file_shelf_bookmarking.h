@@ -1,0 +1,52 @@
+#pragma once
+
+#include "fileshelf/file_shelf_item.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+class QMimeData;
+
+namespace pindle {
+
+// The shelf's way to keep lasting references to files. Every operation may
+// touch the file system and is called off the main thread; implementations
+// hold no state that calls share, so they are safe on any thread.
+class FileShelfBookmarking
+{
+public:
+    virtual ~FileShelfBookmarking() = default;
+
+    // A bookmark of the file at the URL, or why there is none.
+    virtual Result<QByteArray, QString> makeBookmark(const QUrl& url) const = 0;
+    // Where the bookmarked file is now; never fails: a file that is gone,
+    // in a trash folder or unreachable is unavailable.
+    virtual FileShelfResolution resolve(const QByteArray& bookmark) const = 0;
+    // The facts of the file at the URL, or why they cannot be read.
+    virtual Result<FileShelfFileInfo, QString> fileInfo(const QUrl& url) const = 0;
+    // Access to a file outside the program's own folders. Linux needs no
+    // such step: the system's bookmarks always answer true and do nothing.
+    virtual bool startAccessing(const QUrl& url) const = 0;
+    virtual void stopAccessing(const QUrl& url) const = 0;
+};
+
+// The system's bookmarks: the file's path with its device and inode.
+class SystemFileShelfBookmarks final : public FileShelfBookmarking
+{
+public:
+    Result<QByteArray, QString> makeBookmark(const QUrl& url) const override;
+    FileShelfResolution resolve(const QByteArray& bookmark) const override;
+    Result<FileShelfFileInfo, QString> fileInfo(const QUrl& url) const override;
+    bool startAccessing(const QUrl&) const override { return true; }
+    void stopAccessing(const QUrl&) const override {}
+};
+
+// Whether a drag or the clipboard holds at least one local file.
+bool pasteboardHasFileURLs(const QMimeData& data);
+// The local files among the URLs of a drag or the clipboard (text/uri-list),
+// in their order; web links and other URLs are left out.
+QList<QUrl> fileURLsOnPasteboard(const QMimeData& data);
+
+} // namespace pindle

@@ -1,0 +1,108 @@
+#include "fileshelf/system_file_shelf_picker.h"
+
+#include "platform/file_bookmark.h"
+#include "platform/x11_focus_hand_back.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace pindle {
+
+namespace {
+
+// Qt's own dialog, which can be told to take folders as well as files:
+// "Add" accepts whatever is selected or typed, as long as it exists.
+class FilesAndFoldersDialog final : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        const bool allThere = !chosen.isEmpty() && std::all_of(chosen.cbegin(), chosen.cend(), [](const QString& path) {
+            const QFileInfo info(path);
+            return info.exists() || info.isSymLink();
+        });
+        if (allThere)
+            QDialog::accept();
+        else
+            QFileDialog::accept(); // says what is missing
+    }
+};
+
+} // namespace
+
+const QString SystemFileShelfPicker::title = QStringLiteral("Add to File Shelf");
+const QString SystemFileShelfPicker::acceptLabel = QStringLiteral("Add");
+const QString SystemFileShelfPicker::message =
+    QStringLiteral("Pindle keeps a reference to what you choose. Nothing is copied or moved.");
+
+SystemFileShelfPicker::SystemFileShelfPicker() = default;
+
+SystemFileShelfPicker::~SystemFileShelfPicker()
+{
+    if (dialog_)
+        dialog_->deleteLater();
+}
+
+void SystemFileShelfPicker::chooseItems(std::function<void(QList<QUrl>)> done)
+{
+    if (dialog_) {
+        // One picker at a time: bring the open one forward.
+        dialog_->raise();
+        dialog_->activateWindow();
+        if (done)
+            done({});
+        return;
+    }
+    auto focus = std::make_shared<X11FocusHandBack>();
+    if (focus->isConnected())
+        focus->remember();
+
+    auto* dialog = new FilesAndFoldersDialog(nullptr, title,
+                                             QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog_ = dialog;
+    dialog->setObjectName(QStringLiteral("PindleShelfPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::DontResolveSymlinks);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, acceptLabel);
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* line = new QLabel(message, dialog);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        grid->addWidget(line, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, focus, done = std::move(done)](int result) {
+        QList<QUrl> urls;
+        if (result == QDialog::Accepted) {
+            for (const QString& path : dialog->selectedFiles()) {
+                const QByteArray bytes = FileBookmark::cleanPath(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+                if (!bytes.isEmpty())
+                    urls.append(FileBookmark::fileUrl(bytes));
+            }
+        }
+        if (focus->isConnected() && focus->rememberedWindow() != 0)
+            focus->handBack();
+        if (done)
+            done(urls);
+    });
+    dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace pindle

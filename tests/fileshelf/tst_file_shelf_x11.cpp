@@ -1,0 +1,374 @@
+// A new user's first session with the file shelf in the assembled program,
+// on a real X display with a fresh home: the hot key shows the empty paper,
+// Enter opens the picker, typed paths add a file and a folder, a file
+// dragged in from another window is added (and then is already there), an
+// entry dragged out reaches another window as its file, a shelved file put
+// in the trash shows as not found, Show in Folder reaches a file manager on
+// a private bus (or opens the folder without one), and Clear takes two
+// presses. Screenshots of the paper go to docs/screenshots when asked for.
+
+#include "app/app_delegate.h"
+#include "app/coordinator_fixture.h"
+#include "companion/paper_host_window.h"
+#include "fileshelf/file_shelf_paper_model.h"
+#include "fileshelf/file_shelf_paper_view.h"
+#include "fileshelf/file_shelf_row.h"
+#include "fileshelf/file_shelf_service.h"
+#include "paper/paper_button.h"
+#include "platform/x11_key_poster.h"
+#include "settings/app_settings.h"
+#include "support/run_shell.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/keysym.h>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
+};
+
+// Receives the folders the desktop would open.
+class FolderOpener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// Another program's window that starts a drag of one file when pressed.
+class DragSource : public QWidget
+{
+public:
+    QUrl file;
+    DragSource() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setUrls({file});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::LinkAction);
+    }
+};
+
+// Another program's window that takes dropped files.
+class DropTarget : public QWidget
+{
+public:
+    QList<QUrl> received;
+    QByteArray uriList;
+    DropTarget() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setAcceptDrops(true);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        received = event->mimeData()->urls();
+        uriList = event->mimeData()->data("text/uri-list");
+        event->acceptProposedAction();
+    }
+};
+
+const char* const busConfig =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig>\n"
+    "  <type>session</type>\n"
+    "  <listen>unix:dir=%1</listen>\n"
+    "  <policy context=\"default\">\n"
+    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+    "    <allow eavesdrop=\"true\"/>\n"
+    "    <allow own=\"*\"/>\n"
+    "  </policy>\n"
+    "</busconfig>\n";
+
+QString center(QWidget* widget, QPoint offset = {})
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center() + offset);
+    return QStringLiteral("%1 %2").arg(at.x()).arg(at.y());
+}
+
+} // namespace
+
+class FileShelfX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void aFirstSession();
+
+private:
+    QFileDialog* picker() const;
+    bool addThroughPicker(PaperHostWindow* window, const QString& path, bool withEnter);
+    void screenshot(PaperHostWindow* window, const QString& name);
+    QStringList names(AppCoordinator& app) const;
+
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+    FakeFileManager manager_;
+    FolderOpener opener_;
+    QString files_;
+};
+
+void FileShelfX11Test::initTestCase()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X display");
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is needed");
+    QVERIFY(dir_.isValid());
+    QFile config(dir_.filePath("bus.conf"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QString::fromLatin1(busConfig).arg(dir_.path()).toUtf8());
+    config.close();
+    daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address"});
+    if (!daemon_.waitForStarted(5000))
+        QSKIP("dbus-daemon is not installed");
+    QVERIFY(daemon_.waitForReadyRead(5000));
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    // The program's session bus is this one: it can start nothing.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+    QDBusConnection services = QDBusConnection::connectToBus(address_, "services");
+    QVERIFY(services.isConnected());
+    QVERIFY(services.registerObject("/org/freedesktop/FileManager1", &manager_, QDBusConnection::ExportAllSlots));
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath("data")));
+    QDesktopServices::setUrlHandler("file", &opener_, "open");
+
+    files_ = dir_.filePath("Documents");
+    QVERIFY(QDir().mkpath(files_ + "/Holiday photos"));
+    for (const char* name : {"Quarterly report.pdf", "notes.txt"}) {
+        QFile file(files_ + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+    }
+}
+
+void FileShelfX11Test::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler("file");
+    QDBusConnection::disconnectFromBus("services");
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+}
+
+QFileDialog* FileShelfX11Test::picker() const
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "PindleShelfPicker" && widget->isVisible())
+            return qobject_cast<QFileDialog*>(widget);
+    }
+    return nullptr;
+}
+
+bool FileShelfX11Test::addThroughPicker(PaperHostWindow* window, const QString& path, bool withEnter)
+{
+    if (withEnter) {
+        X11KeyPoster poster;
+        if (!poster.postChord({}, XK_Return))
+            return false;
+    } else {
+        window->shelfPaper()->addButton()->click();
+    }
+    if (!QTest::qWaitFor([this] { return picker() != nullptr; }))
+        return false;
+    QFileDialog* dialog = picker();
+    if (dialog->windowTitle() != "Add to File Shelf" || dialog->labelText(QFileDialog::Accept) != "Add")
+        return false;
+    if (!QTest::qWaitForWindowExposed(dialog))
+        return false;
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!name)
+        return false;
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+    return QTest::qWaitFor([this] { return picker() == nullptr; });
+}
+
+void FileShelfX11Test::screenshot(PaperHostWindow* window, const QString& name)
+{
+    const QByteArray folder = qgetenv("PINDLE_SCREENSHOTS");
+    QTest::qWait(50); // let the last change paint
+    if (!folder.isEmpty())
+        QVERIFY(window->grab().save(QString::fromLocal8Bit(folder) + "/file-shelf-" + name + ".png"));
+}
+
+QStringList FileShelfX11Test::names(AppCoordinator& app) const
+{
+    QStringList list;
+    for (const FileShelfItem& item : app.fileShelf().items())
+        list << item.name;
+    return list;
+}
+
+void FileShelfX11Test::aFirstSession()
+{
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    AppCoordinator& app = delegate.coordinator();
+    app.settings().setHasSeenWelcome(true);
+    delegate.applicationDidFinishLaunching();
+    QTRY_VERIFY(app.fileShelf().isReady());
+
+    // Super+Shift+F shows the empty paper.
+    X11KeyPoster poster;
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
+    QTRY_VERIFY(app.companion().clipboardPaper() && app.companion().clipboardPaper()->isVisible());
+    PaperHostWindow* window = app.companion().clipboardPaper();
+    QCOMPARE(window->mode(), PaperHostWindow::Mode::fileShelf);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    FileShelfPaperView* paper = window->shelfPaper();
+    QCOMPARE(paper->listText(), FileShelfPaperView::emptyText);
+    QCOMPARE(paper->hintText(), FileShelfPaperView::emptyHint);
+    screenshot(window, "empty");
+
+    // Enter opens the picker; a typed path adds a file, then a folder.
+    const QString report = files_ + "/Quarterly report.pdf";
+    QVERIFY(addThroughPicker(window, report, true));
+    QTRY_COMPARE(names(app), QStringList{"Quarterly report.pdf"});
+    QTRY_COMPARE(paper->messageText(), QStringLiteral("Added \u201CQuarterly report.pdf\u201D."));
+    QVERIFY(window->isVisible());
+    QVERIFY(addThroughPicker(window, files_ + "/Holiday photos", false));
+    QTRY_COMPARE(names(app), QStringList({"Quarterly report.pdf", "Holiday photos"}));
+    QVERIFY(app.fileShelf().items().at(1).isDirectory);
+    QTRY_VERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(paper->countText(), QStringLiteral("2 / 50"));
+
+    // A file dragged in from another window is added; again, it is there.
+    DragSource source;
+    source.file = QUrl::fromLocalFile(files_ + "/notes.txt");
+    source.setGeometry(40, 600, 160, 100);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    const QString dragIn = QStringLiteral("xdotool mousemove %1 mousedown 1 sleep 0.2 mousemove %2 sleep 0.2 "
+                                          "mousemove %3 sleep 0.3 mousemove %4 sleep 0.3 mouseup 1")
+                               .arg(center(&source), center(&source, {12, 12}), center(paper, {0, 20}),
+                                    center(paper, {6, 26}));
+    runShell(dragIn);
+    QTRY_COMPARE(names(app), QStringList({"Quarterly report.pdf", "Holiday photos", "notes.txt"}));
+    QTRY_COMPARE(paper->messageText(), QStringLiteral("Added \u201Cnotes.txt\u201D."));
+    runShell(dragIn);
+    QTRY_COMPARE(paper->messageText(), QStringLiteral("1 was already here."));
+    QCOMPARE(app.fileShelf().items().size(), 3);
+    source.hide();
+
+    // An entry dragged out reaches another window as its file.
+    DropTarget target;
+    target.setGeometry(40, 600, 200, 120);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    FileShelfRow* first = paper->rows().first();
+    runShell(QStringLiteral("xdotool mousemove %1 mousedown 1 sleep 0.2 mousemove %2 sleep 0.3 mousemove %3 "
+                            "sleep 0.3 mousemove %4 sleep 0.3 mouseup 1")
+                 .arg(center(first), center(first, {10, 0}), center(&target), center(&target, {5, 5})));
+    QTRY_COMPARE(target.received, QList<QUrl>{QUrl::fromLocalFile(report)});
+    QCOMPARE(target.uriList.trimmed(), QUrl::fromLocalFile(report).toEncoded());
+    QCOMPARE(names(app).size(), 3); // nothing moved or removed
+    target.hide();
+
+    // The folder selected, as the user would see it.
+    app.companion().clipboardPaper()->activateWindow();
+    QTRY_VERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(poster.postChord({}, XK_Down));
+    QTRY_COMPARE(paper->model().selectedItem()->name, QStringLiteral("Holiday photos"));
+    screenshot(window, "selected");
+
+    // Show in Folder reaches the file manager on the session bus, and the
+    // paper steps aside for it.
+    QDBusConnection services = QDBusConnection::connectToBus(address_, "services");
+    QVERIFY(services.registerService("org.freedesktop.FileManager1"));
+    QVERIFY(poster.postChord({}, XK_Return));
+    QTRY_COMPARE(manager_.shown.size(), 1);
+    QCOMPARE(manager_.shown.first(), QStringList{QUrl::fromLocalFile(files_ + "/Holiday photos").toString(QUrl::FullyEncoded)});
+    QTRY_VERIFY(!window->isVisible());
+
+    // A shelved file put in the trash shows as not found when the paper opens.
+    QVERIFY(QDir().mkpath(dir_.filePath("data/Trash/files")));
+    QVERIFY(QFile::rename(report, dir_.filePath("data/Trash/files/Quarterly report.pdf")));
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(paper->rows().first()->state().isUnavailable);
+    QCOMPARE(paper->rows().first()->accessibilityLabel(), QStringLiteral("File, Quarterly report.pdf, not found"));
+    screenshot(window, "missing");
+
+    // Without a file manager the folder opens instead.
+    QVERIFY(services.unregisterService("org.freedesktop.FileManager1"));
+    paper->model().select(app.fileShelf().items().at(2).id); // notes.txt
+    QVERIFY(poster.postChord({}, XK_Return));
+    QTRY_COMPARE(opener_.opened, QList<QUrl>{QUrl::fromLocalFile(files_)});
+    QCOMPARE(manager_.shown.size(), 1);
+
+    // Clear takes two presses, and leaves the files alone.
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // Left and right do nothing; Ctrl+Backspace takes the selected entry off.
+    paper->model().select(app.fileShelf().items().at(0).id);
+    QVERIFY(poster.postChord({}, XK_Right));
+    QVERIFY(poster.postChord({XK_Control_L}, XK_BackSpace));
+    QTRY_COMPARE(names(app), QStringList({"Holiday photos", "notes.txt"}));
+    QCOMPARE(paper->model().selectedItem()->name, QStringLiteral("Holiday photos"));
+    // (The removal is finished once its save has been answered.)
+    app.fileShelf().store().waitForIdle();
+    QTest::qWait(20);
+    paper->clearButton()->click();
+    QVERIFY(paper->model().isConfirmingClear());
+    QCOMPARE(paper->clearButton()->text(), QStringLiteral("Clear all?"));
+    screenshot(window, "clear-armed");
+    // Escape first disarms, and the paper stays.
+    QVERIFY(poster.postChord({}, XK_Escape));
+    QTRY_VERIFY(!paper->model().isConfirmingClear());
+    QVERIFY(window->isVisible());
+    paper->clearButton()->click();
+    QVERIFY(app.fileShelf().items().size() == 2);
+    paper->clearButton()->click();
+    QTRY_VERIFY(app.fileShelf().items().isEmpty());
+    QTRY_COMPARE(paper->messageText(), FileShelfPaperModel::clearedMessage());
+    QVERIFY(QFileInfo::exists(files_ + "/notes.txt"));
+    QVERIFY(QFileInfo::exists(files_ + "/Holiday photos"));
+
+    // Escape closes it.
+    QVERIFY(poster.postChord({}, XK_Escape));
+    QTRY_VERIFY(!window->isVisible());
+}
+
+QTEST_MAIN(FileShelfX11Test)
+#include "tst_file_shelf_x11.moc"
