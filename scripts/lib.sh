@@ -10,10 +10,12 @@ PINDLE_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev
+  libtesseract-dev tesseract-ocr-eng
   qt6-qpa-plugins speedtest-cli
 )
 # Only the tests need these: a virtual X server, a few X tools and a private D-Bus.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon)
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon tesseract-ocr)
 
 pindle_install_packages() {
   local missing=()

@@ -28,6 +28,7 @@
 #include "screenshots/recent_captures.h"
 #include "screenshots/screenshot_clipboard.h"
 #include "screenshots/screenshot_service.h"
+#include "screenshots/screenshot_stack.h"
 #include "settings/global_hot_key_service.h"
 #include "settings/qt_key_monitor.h"
 #include "settings/shortcut_recorder.h"
@@ -176,7 +177,8 @@ void AppCoordinator::build()
     clipboardHistory_ = std::make_unique<ClipboardHistoryModel>(*clipboardHistorySource_, scheduler);
 
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
-    screenshots_ = std::make_unique<ScreenshotService>(*settings_, *clipboardService_, *screenshotFolder_);
+    screenshotStack_ = std::make_unique<ScreenshotStack>(*settings_, *clipboardService_, *screenshotFolder_);
+    screenshots_ = &screenshotStack_->service();
     auto colourClipboard = std::make_shared<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName());
     colorPicker_ = std::make_unique<ScreenColorPicker>(
         [colourClipboard](const QString& text, const QDateTime& at, std::function<void(bool)> done) {

@@ -1,0 +1,63 @@
+#include "screenshots/screenshot_save_panel.h"
+
+#include "platform/x11_focus_hand_back.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace pindle {
+
+SystemScreenshotSavePanel::SystemScreenshotSavePanel() = default;
+
+SystemScreenshotSavePanel::~SystemScreenshotSavePanel()
+{
+    delete dialog_.data();
+}
+
+void SystemScreenshotSavePanel::chooseDestination(const QString& suggestedName,
+                                                  std::function<void(std::optional<QString>)> done)
+{
+    if (dialog_) {
+        // One panel at a time: an earlier one still up counts as cancelled.
+        dialog_->reject();
+    }
+    if (!focus_)
+        focus_ = std::make_unique<X11FocusHandBack>();
+    if (focus_->isConnected())
+        focus_->remember();
+
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Save Screenshot"));
+    dialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, false);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    dialog->setDirectory(folder);
+    dialog->selectFile(suggestedName);
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setWindowModality(Qt::NonModal);
+
+    auto answered = std::make_shared<bool>(false);
+    X11FocusHandBack* focus = focus_.get();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done, answered, focus](int result) {
+        if (*answered)
+            return;
+        *answered = true;
+        std::optional<QString> chosen;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+        if (focus && focus->rememberedWindow() != 0)
+            focus->handBack();
+        done(chosen);
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace pindle
