@@ -201,6 +201,7 @@ void AppCoordinator::build()
 
     companion_ = std::make_unique<CompanionController>(*settings_, *commands_, *recentCaptures_);
     companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
+    companion_->hostScreenshots(*screenshots_, screenshotStack_->ownWindows(), scheduler);
     annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
 
     // The editor opens captures from the companion and from the captures tab.

@@ -6,6 +6,7 @@
 #include "paper/paper_painter.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_sheet_view.h"
+#include "screenshots/screenshot_paper_view.h"
 #include "settings/app_settings.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void PaperHostWindow::rebuildActions()
     paper_->setActions(std::move(actions));
 }
 
-void PaperHostWindow::placeOnScreen()
+void PaperHostWindow::placeOnScreen(QSize sheetSize)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -156,13 +157,39 @@ void PaperHostWindow::placeOnScreen()
         return;
     const QRect usable = screen->availableGeometry();
     const int m = int(PaperPainter::sheetShadowMargin);
-    resize(paperSize(usable) + QSize(2 * m, 2 * m));
+    if (sheetSize.isEmpty())
+        sheetSize = paperSize(usable);
+    resize(sheetSize + QSize(2 * m, 2 * m));
     move(usable.center().x() - width() / 2, usable.top() + 4);
+}
+
+void PaperHostWindow::showScreenshotPaper(ScreenshotPaperModel& model)
+{
+    if (!screenshotView_) {
+        screenshotView_ = new ScreenshotPaperView(model, sheet_);
+        screenshotView_->setFocusPolicy(Qt::StrongFocus);
+        screenshotView_->installEventFilter(this);
+        sheet_->layout()->addWidget(screenshotView_);
+    }
+    if (open_ && !screenshotShown_)
+        paper_->setPresented(false);
+    screenshotShown_ = true;
+    paper_->hide();
+    screenshotView_->show();
+    open_ = true;
+    // The screenshot paper's size: 260 × 232.
+    placeOnScreen(QSize(260, 232));
+    show();
+    raise();
+    activateWindow();
+    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+        QApplication::setActiveWindow(this);
+    screenshotView_->setFocus();
 }
 
 void PaperHostWindow::toggleClipboardHistory()
 {
-    if (open_)
+    if (open_ && !screenshotShown_)
         closePaper();
     else
         openClipboardHistory();
@@ -172,11 +199,17 @@ void PaperHostWindow::openClipboardHistory()
 {
     if (open_)
         return;
+    if (open_ && screenshotShown_)
+        closePaper();
     // Before the paper takes the keyboard: the app in front is where pastes go.
     services_.returning.rememberTarget();
+    screenshotShown_ = false;
+    if (screenshotView_)
+        screenshotView_->hide();
+    paper_->show();
     open_ = true;
     services_.model.beginSession(true);
-    placeOnScreen();
+    placeOnScreen({});
     show();
     raise();
     activateWindow();
@@ -193,8 +226,11 @@ void PaperHostWindow::closePaper()
     if (!open_)
         return;
     open_ = false;
-    paper_->setPresented(false);
+    if (!screenshotShown_)
+        paper_->setPresented(false);
     hide();
+    if (onClosed)
+        onClosed();
 }
 
 void PaperHostWindow::react(ClipboardReaction reaction)
@@ -343,6 +379,18 @@ bool PaperHostWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (screenshotShown_) {
+            const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*key);
+            if (!command)
+                return QWidget::eventFilter(watched, event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return false;
+            }
+            if (screenshotKeys && screenshotKeys(*command))
+                return true;
+            return QWidget::eventFilter(watched, event);
+        }
         // Keys typed while an input method composes belong to the field.
         if (paper_->searchField()->isComposing())
             return QWidget::eventFilter(watched, event);

@@ -16,6 +16,8 @@ class AppSettings;
 class ClipboardHistoryModel;
 class ClipboardPaperView;
 class PaperSheetView;
+class ScreenshotPaperModel;
+class ScreenshotPaperView;
 
 // A small frameless window that holds the clipboard paper on its sheet,
 // until the companion holds its papers itself. The tray menu's "Clipboard
@@ -59,6 +61,15 @@ public:
     void openClipboardHistory();
     void closePaper();
 
+    // The screenshot paper on the same sheet, in place of the clipboard's.
+    // Its keys go to `screenshotKeys`.
+    void showScreenshotPaper(ScreenshotPaperModel& model);
+    bool showsScreenshotPaper() const { return open_ && screenshotShown_; }
+    ScreenshotPaperView* screenshotPaper() const { return screenshotView_; }
+    std::function<bool(const OverlayKeyCommand&)> screenshotKeys;
+    // The paper was put away (by a key, a click elsewhere or the owner).
+    std::function<void()> onClosed;
+
     // The paper's keys: answers whether the command was used.
     bool handleKey(const OverlayKeyCommand& command);
 
@@ -77,11 +88,13 @@ private:
     void pasteAndClose();
     void pasteKeepingOpen();
     void react(ClipboardReaction reaction);
-    void placeOnScreen();
+    void placeOnScreen(QSize sheetSize);
 
     Services services_;
     PaperSheetView* sheet_;
     ClipboardPaperView* paper_;
+    ScreenshotPaperView* screenshotView_ = nullptr;
+    bool screenshotShown_ = false;
     bool open_ = false;
     bool pastingInPlace_ = false;
     WaitHandle pasteWait_;

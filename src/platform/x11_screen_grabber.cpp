@@ -1,5 +1,7 @@
 #include "platform/x11_screen_grabber.h"
 
+#include <QPainter>
+
 #include <xcb/composite.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -116,12 +118,60 @@ QImage X11ScreenGrabber::grabRoot(const QRect& wanted)
         return {};
     if (screen->root_depth != 24 && screen->root_depth != 32)
         return {};
-    if (shmAvailable_ && shmAllowed_) {
-        QImage image = grabWithSharedMemory(rect);
-        if (!image.isNull())
-            return image;
+    QImage image;
+    if (shmAvailable_ && shmAllowed_)
+        image = grabWithSharedMemory(rect);
+    if (image.isNull())
+        image = grabPlain(connection_.root(), rect);
+    if (!image.isNull() && !hasCompositor())
+        addTranslucentWindows(image, rect);
+    return image;
+}
+
+void X11ScreenGrabber::addTranslucentWindows(QImage& image, const QRect& rect)
+{
+    // Without a compositing manager the server keeps windows with an alpha
+    // channel off screen and reading the root leaves them out: lay each
+    // over the picture as the user sees it.
+    if (!compositeAvailable_)
+        return;
+    xcb_connection_t* c = connection_.get();
+    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    QPainter* painter = nullptr;
+    for (int i = 0; i < count; ++i) {
+        x11::Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        x11::Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        if (!geometry || geometry->depth != 32)
+            continue;
+        const QRect bounds(geometry->x + geometry->border_width, geometry->y + geometry->border_width,
+                           geometry->width, geometry->height);
+        const QRect visible = bounds.intersected(rect);
+        if (visible.isEmpty())
+            continue;
+        const uint32_t pixmap = xcb_generate_id(c);
+        x11::Reply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, children[i], pixmap)));
+        if (error)
+            continue;
+        QImage window = grabPlain(pixmap, visible.translated(-bounds.topLeft()));
+        xcb_free_pixmap(c, pixmap);
+        if (window.isNull())
+            continue;
+        window.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!painter)
+            painter = new QPainter(&image);
+        painter->drawImage(visible.topLeft() - rect.topLeft(), window);
     }
-    return grabPlain(connection_.root(), rect);
+    delete painter;
+    xcb_flush(c);
 }
 
 QImage X11ScreenGrabber::grabWithSharedMemory(const QRect& rect)

@@ -54,6 +54,7 @@ public:
 private:
     QImage grabWithSharedMemory(const QRect& rect);
     QImage grabPlain(uint32_t drawable, const QRect& rect);
+    void addTranslucentWindows(QImage& image, const QRect& rect);
     bool ensureSegment(size_t bytes);
     void releaseSegment();
 

@@ -327,7 +327,10 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
         }
         if (model_.note()) {
             const QFont font = PaperFonts::handwriting(13);
-            const QRectF box(bounds.left(), y, bounds.width(), QFontMetricsF(font).lineSpacing() * 2);
+            const QFontMetricsF metrics(font);
+            const double wrapped =
+                metrics.boundingRect(QRectF(0, 0, bounds.width(), 1000), Qt::TextWordWrap, *model_.note()).height();
+            const QRectF box(bounds.left(), y, bounds.width(), std::min(wrapped, metrics.lineSpacing() * 2));
             if (p) {
                 p->setFont(font);
                 p->setPen(PaperColors::ink(0.85));
@@ -335,13 +338,20 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
             }
             y += box.height() + 6;
         }
+        // Copy and Save on the left, Done on the right; when the three do
+        // not fit on one line (long key names), Done goes below.
         const double baseline = std::min(y + 16, bounds.bottom() - 4);
         double x = keyButton(p, bounds.left(), baseline, QStringLiteral("Copy"), QStringLiteral("Ctrl+C"),
                              QStringLiteral("Copy (Ctrl+C)"), call(actions_.copy));
-        keyButton(p, x + 10, baseline, QStringLiteral("Save…"), QStringLiteral("Ctrl+S"),
-                  QStringLiteral("Save as PNG (Ctrl+S)"), call(actions_.save));
-        keyButton(p, bounds.right(), baseline, QStringLiteral("Done"), QStringLiteral("Esc"), QStringLiteral("Done (Esc)"),
-                  call(actions_.done), true);
+        x = keyButton(p, x + 10, baseline, QStringLiteral("Save…"), QStringLiteral("Ctrl+S"),
+                      QStringLiteral("Save as PNG (Ctrl+S)"), call(actions_.save));
+        const double doneWidth =
+            QFontMetricsF(PaperFonts::handwriting(14, QFont::Bold)).horizontalAdvance(QStringLiteral("Done"))
+            + QFontMetricsF(PaperFonts::interface(10, QFont::Medium)).horizontalAdvance(QStringLiteral("Esc")) + 4;
+        const bool fits = x + 10 + doneWidth <= bounds.right();
+        keyButton(p, bounds.right(), fits ? baseline : std::min(baseline + 22, bounds.bottom() - 2),
+                  QStringLiteral("Done"), QStringLiteral("Esc"), QStringLiteral("Done (Esc)"), call(actions_.done),
+                  true);
         break;
     }
     case ScreenshotPaperContent::Kind::text: {

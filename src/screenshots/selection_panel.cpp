@@ -25,9 +25,11 @@ const QFont& labelFont()
     return font;
 }
 
-DesktopPoint desktopPointer()
+// Where the event happened, in desktop coordinates. Events can queue up
+// behind a slow frame, so the pointer's position now would be too late.
+DesktopPoint desktopPointer(const QMouseEvent* event)
 {
-    return DesktopCoordinates::current().fromQt(QPointF(QCursor::pos()));
+    return DesktopCoordinates::current().fromQt(event->globalPosition());
 }
 
 } // namespace
@@ -183,11 +185,11 @@ void SelectionPanel::paintEvent(QPaintEvent*)
     }
 }
 
-void SelectionPanel::mouseMoveEvent(QMouseEvent*)
+void SelectionPanel::mouseMoveEvent(QMouseEvent* event)
 {
     setCursor(Qt::CrossCursor);
     if (overlay_)
-        overlay_->pointerMoved(desktopPointer());
+        overlay_->pointerMoved(desktopPointer(event));
 }
 
 void SelectionPanel::mousePressEvent(QMouseEvent* event)
@@ -197,13 +199,13 @@ void SelectionPanel::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton)
         overlay_->rightMouseDown();
     else if (event->button() == Qt::LeftButton)
-        overlay_->mouseDown(desktopPointer());
+        overlay_->mouseDown(desktopPointer(event));
 }
 
 void SelectionPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (overlay_ && event->button() == Qt::LeftButton)
-        overlay_->mouseUp(desktopPointer());
+        overlay_->mouseUp(desktopPointer(event));
 }
 
 void SelectionPanel::keyPressEvent(QKeyEvent* event)
