@@ -214,6 +214,15 @@ void ScreenSelectionOverlay::hold(const CaptureDisplay& display, const DesktopRe
 
 void ScreenSelectionOverlay::dismissPanels()
 {
+    // Without its panels a presentation could never be answered: it ends.
+    if (done_) {
+        finish(ScreenSelectionOutcome::cancelled());
+        return;
+    }
+    if (windowDone_) {
+        finishWindow(std::nullopt);
+        return;
+    }
     const QList<SelectionPanel*> panels = std::exchange(panels_, {});
     if (keyPanel_ && (keyboardGrabbed_ || pointerGrabbed_))
         releaseGrabs();

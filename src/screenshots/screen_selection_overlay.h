@@ -36,6 +36,7 @@ public:
                  std::function<void(ScreenSelectionOutcome)> done) override;
     // Lets the user click one window, outlined under the pointer.
     void pickWindow(const QList<CaptureDisplay>& displays, std::function<void(std::optional<WindowTarget>)> done);
+    // Takes the panels away; a presentation still running ends as cancelled.
     void dismissPanels() override;
     std::optional<std::pair<DesktopRect, CaptureDisplay>> held() const override { return held_; }
     void clearHeld() override { held_.reset(); }

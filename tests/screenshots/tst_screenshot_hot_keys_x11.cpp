@@ -16,6 +16,7 @@
 #include "screenshots/screenshot_stack.h"
 #include "settings/app_settings.h"
 #include "support/run_shell.h"
+#include "support/x11_input_grab.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,33 +24,11 @@
 #include <QtTest>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 
 using namespace pindle;
 using namespace pindle::testing;
 
 namespace {
-
-// Whether another program could take the keyboard and the pointer now.
-bool inputIsFree()
-{
-    x11::Connection other;
-    xcb_connection_t* c = other.get();
-    x11::Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
-    x11::Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
-        c,
-        xcb_grab_pointer(c, 0, other.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-        nullptr));
-    const bool free = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer
-                      && pointer->status == XCB_GRAB_STATUS_SUCCESS;
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    return free;
-}
 
 QString drag(QPoint from, QPoint to)
 {
@@ -148,7 +127,7 @@ void TestScreenshotHotKeys::textOnScreen()
     PaperHostWindow* paper = delegate_->coordinator().companion().clipboardPaper();
     QVERIFY(paper && paper->showsScreenshotPaper());
     QCOMPARE(delegate_->coordinator().companion().screenshotPaper().content().text, outcome->text());
-    QVERIFY(inputIsFree() || paper->isActiveWindow());
+    QVERIFY(x11InputIsFree() || paper->isActiveWindow());
 }
 
 void TestScreenshotHotKeys::areaPicture()
@@ -197,7 +176,7 @@ void TestScreenshotHotKeys::escapeAndRightClickCancel()
 {
     for (const QString& cancel : {QStringLiteral("xdotool key Escape"), QStringLiteral("xdotool click 3")}) {
         QVERIFY(startSelection(XK_s));
-        QVERIFY(!inputIsFree());
+        QVERIFY(!x11InputIsFree());
         runShell(cancel);
         const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
         QVERIFY(outcome);
@@ -205,7 +184,7 @@ void TestScreenshotHotKeys::escapeAndRightClickCancel()
         ScreenSelectionOverlay& overlay = delegate_->coordinator().screenshotStack().overlay();
         QVERIFY(!overlay.holdsGrabs());
         QTRY_VERIFY(overlay.panels().isEmpty());
-        QTRY_VERIFY(inputIsFree());
+        QTRY_VERIFY(x11InputIsFree());
     }
     // The keyboard works: the clipboard hot key opens its paper.
     QVERIFY(poster_.postChord({XK_Super_L, XK_Shift_L}, XK_v));
