@@ -20,9 +20,10 @@ namespace pindle {
 namespace {
 
 // Interface text is 11–16 pixels high; the engine reads best at about
-// twice that. Pictures larger than this are read as they are, so that a
-// capture of several large displays stays within memory and time.
-constexpr qint64 upscaleLimit = 12'000'000;
+// twice that. Only small areas (a line or a paragraph) are enlarged: beyond
+// this the time grows faster than what is gained, and a capture of large
+// displays has to stay within memory and its deadline.
+constexpr qint64 upscaleLimit = 300'000;
 
 QThreadPool& readerPool()
 {
@@ -107,7 +108,7 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
     if (image.isNull())
         return reading;
     QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    const bool upscaled = qint64(gray.width()) * gray.height() * 4 <= upscaleLimit;
+    const bool upscaled = qint64(gray.width()) * gray.height() <= upscaleLimit;
     if (upscaled)
         gray = gray.scaled(gray.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));

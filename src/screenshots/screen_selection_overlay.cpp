@@ -22,7 +22,10 @@ ScreenSelectionOverlay::~ScreenSelectionOverlay()
 {
     watchScreens(false);
     releaseGrabs();
+    done_ = nullptr;
+    windowDone_ = nullptr;
     dismissPanels();
+    qDeleteAll(spare_);
 }
 
 QImage ScreenSelectionOverlay::stillFor(const CaptureDisplay& display) const
@@ -72,7 +75,17 @@ void ScreenSelectionOverlay::showPanels(Purpose purpose, const QList<CaptureDisp
 
     const std::optional<CaptureDisplay> under = CaptureDisplay::displayAt(pointer_, displays);
     for (const CaptureDisplay& display : displays) {
-        auto* panel = new SelectionPanel(this, display);
+        SelectionPanel* panel = nullptr;
+        const QSize size = DesktopCoordinates::current().toQt(display.frame).toAlignedRect().size();
+        for (qsizetype i = 0; i < spare_.size(); ++i) {
+            if (spare_[i]->size() == size) {
+                panel = spare_.takeAt(i);
+                panel->attach(this, display);
+                break;
+            }
+        }
+        if (!panel)
+            panel = new SelectionPanel(this, display);
         panels_ << panel;
         if (!keyPanel_ && under && *under == display)
             keyPanel_ = panel;
@@ -228,16 +241,16 @@ void ScreenSelectionOverlay::dismissPanels()
         releaseGrabs();
     keyPanel_ = nullptr;
     for (SelectionPanel* panel : panels) {
-        panel->detach();
         panel->hide();
-        panel->deleteLater();
+        panel->detach();
+        spare_ << panel;
     }
 }
 
 void ScreenSelectionOverlay::redraw()
 {
     for (SelectionPanel* panel : std::as_const(panels_))
-        panel->update();
+        panel->refresh();
 }
 
 std::optional<WindowTarget> ScreenSelectionOverlay::windowAt(DesktopPoint p) const

@@ -58,8 +58,8 @@ public:
     bool handleKey(int key);
 
     // How long a grab held by another program is retried.
-    static constexpr int grabAttempts = 25;
-    static constexpr int grabRetryMs = 20;
+    static constexpr int grabAttempts = 125;
+    static constexpr int grabRetryMs = 4;
 
 Q_SIGNALS:
     // After the panels are shown and painted (for measuring).
@@ -81,6 +81,7 @@ private:
     Purpose purpose_ = Purpose::area;
     QList<CaptureDisplay> displays_;
     QList<SelectionPanel*> panels_;
+    QList<SelectionPanel*> spare_; // put away, kept for the next presentation
     std::function<void(ScreenSelectionOutcome)> done_;
     std::function<void(std::optional<WindowTarget>)> windowDone_;
     bool holdsSelection_ = false;

@@ -1,5 +1,6 @@
 #include "screenshots/selection_panel.h"
 
+#include "platform/x11_input_shape.h"
 #include "screenshots/screen_selection_overlay.h"
 
 #include <QCursor>
@@ -73,6 +74,26 @@ SelectionPanel::SelectionPanel(ScreenSelectionOverlay* overlay, const CaptureDis
     setGeometry(DesktopCoordinates::current().toQt(display.frame).toAlignedRect());
 }
 
+void SelectionPanel::detach()
+{
+    overlay_ = nullptr;
+    still_ = QImage();
+    dimmed_.clear();
+    drawn_ = QRegion();
+    setX11ClickThrough(uint32_t(winId()), false);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void SelectionPanel::attach(ScreenSelectionOverlay* overlay, const CaptureDisplay& display)
+{
+    overlay_ = overlay;
+    display_ = display;
+    still_ = overlay->stillFor(display);
+    dimmed_.clear();
+    drawn_ = QRegion();
+    setGeometry(DesktopCoordinates::current().toQt(display.frame).toAlignedRect());
+}
+
 QRectF SelectionPanel::toLocal(const DesktopRect& rect) const
 {
     const QRectF global = DesktopCoordinates::current().toQt(rect);
@@ -94,59 +115,142 @@ void SelectionPanel::drawPill(QPainter& painter, const QRectF& box, const QStrin
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+const QImage& SelectionPanel::dimmed(int alpha)
+{
+    auto found = dimmed_.find(alpha);
+    if (found != dimmed_.end())
+        return *found;
+    QImage image = still_.isNull() ? QImage(size(), QImage::Format_RGB32) : still_.copy();
+    if (still_.isNull())
+        image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, alpha));
+    }
+    return *dimmed_.insert(alpha, std::move(image));
+}
+
+namespace {
+
+constexpr int areaDim = int(0.22 * 255);
+
+std::optional<std::pair<DesktopRect, CaptureDisplay>> shownSelection(const ScreenSelectionOverlay& overlay)
+{
+    if (auto held = overlay.held())
+        return held;
+    if (const auto start = overlay.dragStart())
+        return std::make_pair(start->second.rectBetween(start->first, overlay.pointer()), start->second);
+    return std::nullopt;
+}
+
+QRectF labelBox(const QRectF& local, const QRectF& bounds, const QString& label)
+{
+    const QSizeF text = QFontMetricsF(labelFont()).size(0, label);
+    const QSizeF box(text.width() + 12, text.height() + 6);
+    const double x = std::min(std::max(local.right() + 8, bounds.left() + 4), bounds.right() - box.width() - 4);
+    const double y = std::min(std::max(local.bottom() + 8, bounds.top() + 4), bounds.bottom() - box.height() - 4);
+    return {QPointF(x, y), box};
+}
+
+QRectF hintBox(const QRectF& bounds, const QString& hint)
+{
+    const QSizeF text = QFontMetricsF(labelFont()).size(0, hint);
+    return {bounds.center().x() - text.width() / 2 - 10, bounds.top() + 60, text.width() + 20, text.height() + 10};
+}
+
+} // namespace
+
+QRegion SelectionPanel::decorations() const
+{
+    QRegion region;
+    if (!overlay_)
+        return region;
+    const QRectF bounds = rect();
+    const bool here = pointerIsHere();
+    const auto purpose = overlay_->purpose();
+    if (purpose == ScreenSelectionOverlay::Purpose::window) {
+        if (const std::optional<WindowTarget> window = overlay_->hoveredWindow())
+            region += toLocal(window->frame).toAlignedRect().adjusted(-3, -3, 3, 3);
+    } else if (purpose == ScreenSelectionOverlay::Purpose::area) {
+        const auto selection = shownSelection(*overlay_);
+        if (selection && selection->second == display_) {
+            const QRectF local = toLocal(selection->first);
+            region += local.toAlignedRect().adjusted(-2, -2, 2, 2);
+            region += labelBox(local, bounds, sizeLabel(selection->first, display_.scale)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        } else if (!selection && here) {
+            const QRectF frame = DesktopCoordinates::current().toQt(display_.frame);
+            const QPointF p = DesktopCoordinates::current().toQt(overlay_->pointer()) - frame.topLeft();
+            region += QRect(0, int(std::floor(p.y())) - 1, width(), 3);
+            region += QRect(int(std::floor(p.x())) - 1, 0, 3, height());
+        }
+    }
+    return region;
+}
+
+void SelectionPanel::refresh()
+{
+    const bool here = pointerIsHere();
+    if (here != pointerWasHere_) {
+        // The hint and, for displays, the whole dimming follow the pointer.
+        pointerWasHere_ = here;
+        drawn_ = decorations();
+        update();
+        return;
+    }
+    const QRegion now = decorations();
+    QRegion dirty = drawn_ + now;
+    // The hint shows or hides as a drag starts and ends.
+    if (overlay_) {
+        const QString hint = overlay_->purpose() == ScreenSelectionOverlay::Purpose::area ? areaHint()
+                             : overlay_->purpose() == ScreenSelectionOverlay::Purpose::display ? displayHint()
+                                                                                               : windowHint();
+        dirty += hintBox(rect(), hint).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    drawn_ = now;
+    update(dirty);
+}
+
 void SelectionPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (!still_.isNull())
-        painter.drawImage(rect(), still_);
-    else
-        painter.fillRect(rect(), Qt::black);
-    if (!overlay_)
+    if (!overlay_) {
+        painter.drawImage(0, 0, dimmed(areaDim));
         return;
+    }
     painter.setFont(labelFont());
     const QFontMetricsF metrics(labelFont());
     const QRectF bounds = rect();
     const bool here = pointerIsHere();
+    pointerWasHere_ = here;
     const auto purpose = overlay_->purpose();
 
     if (purpose == ScreenSelectionOverlay::Purpose::display) {
-        painter.fillRect(bounds, QColor(0, 0, 0, int((here ? 0.06 : 0.3) * 255)));
+        painter.drawImage(0, 0, dimmed(int((here ? 0.06 : 0.3) * 255)));
         if (here) {
             painter.setPen(QPen(QColor(255, 255, 255, int(0.8 * 255)), 6));
             painter.drawRect(bounds.adjusted(3, 3, -3, -3));
         }
     } else if (purpose == ScreenSelectionOverlay::Purpose::window) {
-        const std::optional<WindowTarget> window = overlay_->hoveredWindow();
-        QPainterPath dim;
-        dim.setFillRule(Qt::OddEvenFill);
-        dim.addRect(bounds);
-        if (window) {
-            const QRectF local = toLocal(window->frame).intersected(bounds);
-            if (!local.isEmpty())
-                dim.addRect(local);
-        }
-        painter.fillPath(dim, QColor(0, 0, 0, int(0.22 * 255)));
-        if (window) {
+        painter.drawImage(0, 0, dimmed(areaDim));
+        if (const std::optional<WindowTarget> window = overlay_->hoveredWindow()) {
             const QRectF local = toLocal(window->frame);
+            const QRect clear = local.intersected(bounds).toAlignedRect();
+            if (!still_.isNull() && !clear.isEmpty())
+                painter.drawImage(clear.topLeft(), still_, clear);
             painter.setPen(QPen(QColor(255, 255, 255, int(0.9 * 255)), 3));
             painter.drawRect(local.adjusted(1.5, 1.5, -1.5, -1.5));
         }
     } else {
-        std::optional<std::pair<DesktopRect, CaptureDisplay>> selection = overlay_->held();
-        if (!selection) {
-            if (const auto start = overlay_->dragStart())
-                selection = std::make_pair(start->second.rectBetween(start->first, overlay_->pointer()), start->second);
-        }
+        painter.drawImage(0, 0, dimmed(areaDim));
+        const auto selection = shownSelection(*overlay_);
         std::optional<QRectF> local;
         if (selection && selection->second == display_)
             local = toLocal(selection->first);
-        QPainterPath dim;
-        dim.setFillRule(Qt::OddEvenFill);
-        dim.addRect(bounds);
-        if (local)
-            dim.addRect(*local);
-        painter.fillPath(dim, QColor(0, 0, 0, int(0.22 * 255)));
-        if (!local && here) {
+        if (local) {
+            const QRect clear = local->intersected(bounds).toAlignedRect();
+            if (!still_.isNull() && !clear.isEmpty())
+                painter.drawImage(clear.topLeft(), still_, clear);
+        } else if (here && !selection) {
             const QRectF frame = DesktopCoordinates::current().toQt(display_.frame);
             const QPointF p = DesktopCoordinates::current().toQt(overlay_->pointer()) - frame.topLeft();
             QPen guide(QColor(255, 255, 255, int(0.55 * 255)), 1);
@@ -162,12 +266,7 @@ void SelectionPanel::paintEvent(QPaintEvent*)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(local->adjusted(-0.5, -0.5, 0.5, 0.5));
             const QString label = sizeLabel(selection->first, display_.scale);
-            const QSizeF text = metrics.size(0, label);
-            const QSizeF box(text.width() + 12, text.height() + 6);
-            const double x = std::min(std::max(local->right() + 8, bounds.left() + 4), bounds.right() - box.width() - 4);
-            const double y =
-                std::min(std::max(local->bottom() + 8, bounds.top() + 4), bounds.bottom() - box.height() - 4);
-            drawPill(painter, QRectF(QPointF(x, y), box), label);
+            drawPill(painter, labelBox(*local, bounds, label), label);
         }
     }
 
@@ -178,11 +277,9 @@ void SelectionPanel::paintEvent(QPaintEvent*)
         const QString hint = purpose == ScreenSelectionOverlay::Purpose::area    ? areaHint()
                              : purpose == ScreenSelectionOverlay::Purpose::display ? displayHint()
                                                                                    : windowHint();
-        const QSizeF text = metrics.size(0, hint);
-        const QRectF box(bounds.center().x() - text.width() / 2 - 10, bounds.top() + 60, text.width() + 20,
-                         text.height() + 10);
-        drawPill(painter, box, hint);
+        drawPill(painter, hintBox(bounds, hint), hint);
     }
+    drawn_ = decorations();
 }
 
 void SelectionPanel::mouseMoveEvent(QMouseEvent* event)
