@@ -2,18 +2,20 @@
 // (over shared memory, and with plain image requests) and encoding the PNG
 // (at the fast level used, and at Qt's default level), with the file sizes.
 //
-// Run under an X server showing something busy, e.g.:
+// Run under an X server (it shows a busy desktop picture first), e.g.:
 //   build/bin/bench_screen_capture [--repeat N] [--picture FILE.png]
 // With --picture the encoding is measured on that picture instead of the
 // grabbed screen (a busy 1920×1080 screenshot is a fair test).
 // --save-root FILE writes what the screen shows now to FILE and exits.
 
+#include "busy_screen.h"
 #include "platform/x11_screen_grabber.h"
 #include "screenshots/png_encoding.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QScreen>
@@ -46,7 +48,7 @@ QByteArray defaultPNG(const QImage& image)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     int repeat = 10;
     QString picture;
     QString saveRoot;
@@ -69,6 +71,16 @@ int main(int argc, char** argv)
     }
     const QRect root = QGuiApplication::primaryScreen()->geometry();
     grabber.setSharedMemoryAllowed(!plainOnly);
+    // A busy desktop on the screen while it is read.
+    QLabel busy;
+    if (saveRoot.isEmpty()) {
+        busy.setWindowFlags(Qt::FramelessWindowHint);
+        busy.setPixmap(QPixmap::fromImage(bench::busyScreen(root.size())));
+        busy.setGeometry(root);
+        busy.show();
+        for (int i = 0; i < 20; ++i)
+            app.processEvents();
+    }
     if (!saveRoot.isEmpty()) {
         const QImage image = grabber.grabRoot(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->virtualSize()));
         return image.save(saveRoot, "PNG") ? 0 : 1;

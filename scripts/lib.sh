@@ -11,7 +11,7 @@ PINDLE_PACKAGES=(
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev
-  libtesseract-dev tesseract-ocr-eng
+  libtesseract-dev tesseract-ocr-eng zlib1g-dev
   qt6-qpa-plugins speedtest-cli
 )
 # Only the tests need these: a virtual X server, a few X tools and a private D-Bus.

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void removeAndLookUp();
     void pngResolution_data();
     void pngResolution();
+    void pngKeepsEveryPixel();
 };
 
 void RecentCapturesTest::keepsTheTwelveNewest()
@@ -167,6 +169,21 @@ void RecentCapturesTest::pngResolution()
     QCOMPARE(decoded.size(), QSize(10, 10));
     QCOMPARE(qRound(decoded.dotsPerMeterX() * 0.0254), dpi);
     QCOMPARE(qRound(decoded.dotsPerMeterY() * 0.0254), dpi);
+}
+
+void RecentCapturesTest::pngKeepsEveryPixel()
+{
+    QRandomGenerator random(3);
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        QImage image(37, 23, format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, format == QImage::Format_RGB32 ? (random.generate() | 0xff000000u)
+                                                                    : random.generate());
+        const QImage decoded = QImage::fromData(*encodePNG(image, 1), "PNG");
+        QCOMPARE(decoded.convertToFormat(format), image);
+    }
+    QVERIFY(!encodePNG(QImage(), 1));
 }
 
 QTEST_GUILESS_MAIN(RecentCapturesTest)
