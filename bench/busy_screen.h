@@ -46,7 +46,7 @@ inline QStringList drawTextLines(QPainter& p, const QRect& area, QRandomGenerato
     return drawn;
 }
 
-inline QImage busyScreen(QSize size, QStringList* words = nullptr)
+inline QImage busyScreen(QSize size, QStringList* words = nullptr, bool photo = true)
 {
     QRandomGenerator random(7);
     QImage image(size, QImage::Format_RGB32);
@@ -56,7 +56,7 @@ inline QImage busyScreen(QSize size, QStringList* words = nullptr)
     sky.setColorAt(1, QColor(150, 80, 60));
     p.fillRect(image.rect(), sky);
     // Photo-like noise in one corner.
-    for (int y = size.height() - 300; y < size.height(); ++y)
+    for (int y = size.height() - 300; photo && y < size.height(); ++y)
         for (int x = 0; x < 400; ++x)
             image.setPixel(x, y, qRgb(random.bounded(256), random.bounded(200), random.bounded(120)));
     const QList<QRect> windows{{60, 40, 900, 620}, {1000, 120, 860, 520}, {480, 520, 980, 520}};

@@ -6,7 +6,8 @@
 //   build/bin/bench_screen_capture [--repeat N] [--picture FILE.png]
 // With --picture the encoding is measured on that picture instead of the
 // grabbed screen (a busy 1920×1080 screenshot is a fair test).
-// --save-root FILE writes what the screen shows now to FILE and exits.
+// --save-root FILE writes what the screen shows now to FILE and exits;
+// --show-busy SECONDS only shows the busy desktop for that long.
 
 #include "busy_screen.h"
 #include "platform/x11_screen_grabber.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     QString picture;
     QString saveRoot;
     bool plainOnly = false;
+    int showSeconds = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
@@ -63,6 +66,8 @@ int main(int argc, char** argv)
             saveRoot = args[++i];
         else if (args[i] == QLatin1String("--plain"))
             plainOnly = true;
+        else if (args[i] == QLatin1String("--show-busy") && i + 1 < args.size())
+            showSeconds = args[++i].toInt();
     }
     X11ScreenGrabber grabber;
     if (!grabber.isConnected()) {
@@ -75,11 +80,17 @@ int main(int argc, char** argv)
     QLabel busy;
     if (saveRoot.isEmpty()) {
         busy.setWindowFlags(Qt::FramelessWindowHint);
-        busy.setPixmap(QPixmap::fromImage(bench::busyScreen(root.size())));
+        // Shown for screenshots, without the photo that would only make them big.
+        busy.setPixmap(QPixmap::fromImage(bench::busyScreen(root.size(), nullptr, showSeconds == 0)));
         busy.setGeometry(root);
         busy.show();
         for (int i = 0; i < 20; ++i)
             app.processEvents();
+    }
+    if (showSeconds > 0) {
+        // Only the desktop picture, for a while (to take screenshots over it).
+        QTimer::singleShot(showSeconds * 1000, &app, &QCoreApplication::quit);
+        return app.exec();
     }
     if (!saveRoot.isEmpty()) {
         const QImage image = grabber.grabRoot(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->virtualSize()));

@@ -71,7 +71,7 @@ void CompanionController::openCommandPaper(const std::optional<QString>& query)
                     openClipboardHistory();
                     break;
                 case PaperMode::screenshot:
-                    startCapture();
+                    openScreenshotChooser();
                     break;
                 case PaperMode::fileShelf:
                 case PaperMode::quickNotes:
@@ -212,6 +212,12 @@ void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outc
     case ScreenshotRunOutcome::Kind::cancelled:
         break;
     }
+}
+
+void CompanionController::openScreenshotChooser()
+{
+    screenshotPaper_.beginChoosing(settings_.screenshotDefaultMode(), settings_.screenshotDestination());
+    presentCaptureResult(false);
 }
 
 void CompanionController::presentCaptureResult(bool lingers)

@@ -76,6 +76,9 @@ public:
     void hostScreenshots(ScreenshotService& screenshots, OwnWindows& ownWindows, Scheduler& scheduler);
     ScreenshotPaperModel& screenshotPaper() { return screenshotPaper_; }
     ScreenshotPaperActions screenshotPaperActions();
+    // The screenshot paper as a chooser of what to capture and where it goes
+    // (the command paper's Screenshot).
+    void openScreenshotChooser();
     bool handleScreenshotPaperKey(const OverlayKeyCommand& command);
     // Whether the screenshot paper is up.
     bool showsScreenshotPaper() const;

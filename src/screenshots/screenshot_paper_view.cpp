@@ -283,10 +283,15 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
         }
         y += 26;
         if (p) {
-            p->setFont(PaperFonts::interface(9.5, QFont::Medium));
+            const QFont font = PaperFonts::interface(9.5, QFont::Medium);
+            p->setFont(font);
             p->setPen(PaperColors::ink(0.5));
-            p->drawText(QRectF(bounds.left(), y, bounds.width() + trailingInset, 20), Qt::AlignBottom | Qt::AlignLeft,
-                        hintLine(actions_.shortcut));
+            const QRectF line(bounds.left(), y, bounds.width() + trailingInset, 20);
+            QString hint = hintLine(actions_.shortcut);
+            // A shortcut name too long for the paper's width is left out.
+            if (QFontMetricsF(font).horizontalAdvance(hint) > line.width())
+                hint = hintLine(std::nullopt);
+            p->drawText(line, Qt::AlignBottom | Qt::AlignLeft, hint);
         }
         break;
     }
@@ -358,7 +363,10 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
         const QFont font = PaperFonts::handwriting(13);
         const QFontMetricsF metrics(font);
         // The text read, plain, cut at the fifth line.
-        QTextLayout layout(content.text, font);
+        // Line feeds become line breaks of the layout, which draws no control characters.
+        QString shown = content.text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
