@@ -167,9 +167,10 @@ bool CompanionController::showsScreenshotPaper() const
 void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper, bool,
                                      bool quickAnnotate)
 {
+    Q_EMIT captureRequested(mode, quickAnnotate);
+    // One run at a time: a request while one is under way is let go.
     if (!screenshots_ || !screenshots_->isIdle())
         return;
-    Q_EMIT captureRequested(mode, quickAnnotate);
     // The paper makes way for the selection.
     screenshotLingerTask_.cancel();
     if (clipboardPaper_ && clipboardPaper_->isOpen())
