@@ -5,6 +5,7 @@
 #include "screenshots/own_windows.h"
 #include "screenshots/screen_selection_overlay.h"
 #include "screenshots/screenshot_clipboard.h"
+#include "screenshots/screenshot_drag.h"
 #include "screenshots/screenshot_file_system.h"
 #include "screenshots/screenshot_save_panel.h"
 #include "screenshots/screenshot_saver.h"
@@ -34,6 +35,7 @@ ScreenshotStack::ScreenshotStack(AppSettings& settings, ClipboardService& clipbo
                                                   });
         },
         [] { return QDateTime::currentDateTime(); }});
+    dragSource_ = std::make_unique<ScreenshotDragSource>();
 }
 
 ScreenshotStack::~ScreenshotStack() = default;

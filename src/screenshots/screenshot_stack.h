@@ -12,6 +12,7 @@ class ClipboardService;
 class OwnWindows;
 class ScreenSelectionOverlay;
 class ScreenshotClipboard;
+class ScreenshotDragSource;
 class ScreenshotFileSystem;
 class ScreenshotSavePanelPresenting;
 class ScreenshotSaver;
@@ -33,6 +34,8 @@ public:
     OwnWindows& ownWindows() const { return *ownWindows_; }
     ScreenSelectionOverlay& overlay() const { return *overlay_; }
     X11ScreenCapturer& capturer() const { return *capturer_; }
+    // Drags of finished shots out of the program (the workspace's cards).
+    ScreenshotDragSource& dragSource() const { return *dragSource_; }
 
 private:
     std::unique_ptr<OwnWindows> ownWindows_;
@@ -44,6 +47,7 @@ private:
     std::unique_ptr<ScreenshotSavePanelPresenting> panel_;
     std::unique_ptr<ScreenshotSaver> saver_;
     std::unique_ptr<ScreenshotService> service_;
+    std::unique_ptr<ScreenshotDragSource> dragSource_;
 };
 
 } // namespace pindle
