@@ -12,7 +12,10 @@
 #include "platform/x11_key_poster.h"
 #include "screenshots/recent_captures.h"
 #include "screenshots/screen_selection_overlay.h"
+#include "screenshots/bookmarked_screenshot_folder.h"
 #include "screenshots/screenshot_paper_model.h"
+#include "screenshots/screenshot_paper_view.h"
+#include "screenshots/screenshot_saver.h"
 #include "screenshots/screenshot_stack.h"
 #include "settings/app_settings.h"
 #include "support/run_shell.h"
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void returnTakesTheDisplay();
     void spaceThenClickTakesAWindow();
     void escapeAndRightClickCancel();
+    void paperKeysSaveCopyAndClose();
 
 private:
     bool startSelection(uint32_t keysym);
@@ -189,6 +193,35 @@ void TestScreenshotHotKeys::escapeAndRightClickCancel()
     // The keyboard works: the clipboard hot key opens its paper.
     QVERIFY(poster_.postChord({XK_Super_L, XK_Shift_L}, XK_v));
     QTRY_VERIFY(delegate_->coordinator().companion().clipboardPaper()->isVisible());
+}
+
+void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
+{
+    AppCoordinator& app = delegate_->coordinator();
+    QTemporaryDir folder;
+    QVERIFY(app.screenshotFolder().choose(folder.path()));
+    app.settings().setScreenshotSaveLocation(ScreenshotSaveLocation::folder);
+    QVERIFY(startSelection(XK_s));
+    runShell(drag({210, 310}, {330, 350}));
+    const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
+    QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
+    PaperHostWindow* paper = app.companion().clipboardPaper();
+    QVERIFY(paper && paper->showsScreenshotPaper());
+    QWidget* view = paper->screenshotPaper();
+    const ScreenshotPaperModel& model = app.companion().screenshotPaper();
+
+    // Two saves of the same shot: the same second, so the second is numbered.
+    const QString base = screenshotFileName(outcome->shot().capturedAt);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(model.note(), std::optional<QString>("Saved as “" + base + ".png”."));
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(model.note(), std::optional<QString>("Saved as “" + base + " (2).png”."));
+    QCOMPARE(QImage(folder.filePath(base + " (2).png")).size(), QSize(120, 40));
+
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(model.note(), std::optional<QString>(CompanionController::copiedFromPaperText()));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!paper->isVisible());
 }
 
 QTEST_MAIN(TestScreenshotHotKeys)
