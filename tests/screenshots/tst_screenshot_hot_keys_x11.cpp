@@ -58,6 +58,7 @@ private Q_SLOTS:
     void spaceThenClickTakesAWindow();
     void escapeAndRightClickCancel();
     void paperKeysSaveCopyAndClose();
+    void windowClosingMidPick();
 
 private:
     bool startSelection(uint32_t keysym);
@@ -222,6 +223,27 @@ void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
     QTRY_COMPARE(model.note(), std::optional<QString>(CompanionController::copiedFromPaperText()));
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!paper->isVisible());
+}
+
+void TestScreenshotHotKeys::windowClosingMidPick()
+{
+    QLabel leaving(QStringLiteral("I will close"));
+    leaving.setGeometry(700, 500, 200, 80);
+    leaving.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&leaving));
+    QVERIFY(startSelection(XK_s));
+    runShell(QStringLiteral("xdotool key space"));
+    ScreenSelectionOverlay& overlay = delegate_->coordinator().screenshotStack().overlay();
+    QTRY_COMPARE(overlay.purpose(), ScreenSelectionOverlay::Purpose::window);
+    QTRY_VERIFY(overlay.holdsGrabs());
+    leaving.close();
+    QTest::qWait(100);
+    runShell(QStringLiteral("xdotool mousemove 800 540 click 1"));
+    const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
+    QVERIFY(outcome);
+    QVERIFY(*outcome == ScreenshotRunOutcome::failed(ScreenshotError::windowUnavailable));
+    QCOMPARE(delegate_->coordinator().companion().screenshotPaper().content(),
+             ScreenshotPaperContent::problem(ScreenshotError::windowUnavailable));
 }
 
 QTEST_MAIN(TestScreenshotHotKeys)
