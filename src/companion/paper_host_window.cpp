@@ -173,6 +173,9 @@ void PaperHostWindow::showScreenshotPaper(ScreenshotPaperModel& model)
     }
     if (open_ && !screenshotShown_)
         paper_->setPresented(false);
+    // The app in front gets the keyboard back when the paper goes.
+    if (!open_)
+        services_.returning.rememberTarget();
     screenshotShown_ = true;
     paper_->hide();
     screenshotView_->show();
@@ -228,7 +231,10 @@ void PaperHostWindow::closePaper()
     open_ = false;
     if (!screenshotShown_)
         paper_->setPresented(false);
+    const bool handBack = screenshotShown_ && isActiveWindow();
     hide();
+    if (handBack)
+        services_.returning.handBackKeyboard();
     if (onClosed)
         onClosed();
 }

@@ -96,8 +96,8 @@ void ScreenSelectionOverlay::showPanels(Purpose purpose, const QList<CaptureDisp
         panel->show();
         panel->raise();
     }
-    keyPanel_->activateWindow();
-    keyPanel_->setFocus();
+    // The keys come through the keyboard grab: the app in front keeps the
+    // input focus, and has it still when the panels go.
     watchScreens(true);
     grabTries_ = 0;
     tryGrab();
