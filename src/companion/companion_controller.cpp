@@ -173,8 +173,11 @@ void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination des
         return;
     // The paper makes way for the selection.
     screenshotLingerTask_.cancel();
-    if (clipboardPaper_ && clipboardPaper_->isOpen())
+    if (clipboardPaper_ && clipboardPaper_->isOpen()) {
         clipboardPaper_->closePaper();
+        if (ownWindows_)
+            ownWindows_->noteHidden();
+    }
     QPointer<CompanionController> self(this);
     screenshots_->run(mode, destination, [self, fromPaper](const ScreenshotRunOutcome& outcome) {
         if (self)

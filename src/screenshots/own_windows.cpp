@@ -9,6 +9,11 @@ void OwnWindows::add(QWidget* window)
         windows_ << window;
 }
 
+void OwnWindows::noteHidden()
+{
+    lastHidden_.start();
+}
+
 bool OwnWindows::hide()
 {
     hidden_.clear();
@@ -18,7 +23,8 @@ bool OwnWindows::hide()
             hidden_ << window;
         }
     }
-    return !hidden_.isEmpty();
+    const bool recent = lastHidden_.isValid() && lastHidden_.elapsed() < 250;
+    return !hidden_.isEmpty() || recent;
 }
 
 void OwnWindows::restore()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,12 @@ class OwnWindows
 {
 public:
     void add(QWidget* window);
-    // Hides every registered window that is on screen; true when any was.
+    // One of them was just put away by its owner: the screen under it may
+    // not be redrawn yet.
+    void noteHidden();
+    // Hides every registered window that is on screen; true when any was,
+    // or one was put away a moment ago (the caller then gives the screen
+    // time to redraw).
     bool hide();
     // Shows again what hide() hid.
     void restore();
@@ -21,6 +27,7 @@ public:
 private:
     QList<QPointer<QWidget>> windows_;
     QList<QPointer<QWidget>> hidden_;
+    QElapsedTimer lastHidden_;
 };
 
 } // namespace pindle
