@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     std::vector<double> presentCall;
     std::vector<double> paintStarts;
     std::vector<double> repaints;
+    std::vector<double> grabs;
     for (int i = 0; i < repeat; ++i) {
         QElapsedTimer still;
         still.start();
@@ -92,8 +93,13 @@ int main(int argc, char** argv)
         presentCall.push_back(timer.nsecsElapsed() / 1e6);
         watch.timer = &timer;
         overlay.panels().first()->installEventFilter(&watch);
-        while (!watch.painted || !overlay.holdsGrabs())
+        double grabbedAt = overlay.holdsGrabs() ? timer.nsecsElapsed() / 1e6 : -1;
+        while (!watch.painted || !overlay.holdsGrabs()) {
             app.processEvents(QEventLoop::WaitForMoreEvents);
+            if (grabbedAt < 0 && overlay.holdsGrabs())
+                grabbedAt = timer.nsecsElapsed() / 1e6;
+        }
+        grabs.push_back(grabbedAt);
         app.processEvents(); // the flush that follows the paint
         QGuiApplication::sync();
         shown.push_back(timer.nsecsElapsed() / 1e6);
@@ -114,6 +120,7 @@ int main(int argc, char** argv)
     std::printf("still of the display: %.2f ms (median)\n", median(stills));
     std::printf("of which the call that reads the still and maps the panels: %.2f ms\n", median(presentCall));
     std::printf("the panel's paint starts at: %.2f ms\n", median(paintStarts));
+    std::printf("the keyboard and pointer held at: %.2f ms\n", median(grabs));
     std::printf("a whole repaint, shown: %.2f ms\n", median(repaints));
     std::printf("hot key to panels painted and holding the input, still included: %.2f ms (median), %.2f ms (worst)\n",
                 median(shown), *std::max_element(shown.begin(), shown.end()));

@@ -120,12 +120,29 @@ const QImage& SelectionPanel::dimmed(int alpha)
     auto found = dimmed_.find(alpha);
     if (found != dimmed_.end())
         return *found;
-    QImage image = still_.isNull() ? QImage(size(), QImage::Format_RGB32) : still_.copy();
-    if (still_.isNull())
-        image.fill(Qt::black);
-    {
+    if (still_.isNull() || still_.format() != QImage::Format_RGB32) {
+        QImage image = still_.isNull() ? QImage(size(), QImage::Format_RGB32) : still_.copy();
+        if (still_.isNull())
+            image.fill(Qt::black);
         QPainter painter(&image);
         painter.fillRect(image.rect(), QColor(0, 0, 0, alpha));
+        painter.end();
+        return *dimmed_.insert(alpha, std::move(image));
+    }
+    // Black at `alpha` over opaque pixels scales each channel by
+    // (255 − alpha) / 255: done in one pass while copying, two channels at
+    // a time, since this stands between the hot key and the first frame.
+    QImage image(still_.size(), QImage::Format_RGB32);
+    const quint32 keep = quint32(255 - alpha) * 257 / 256; // 0…256
+    for (int y = 0; y < still_.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(still_.constScanLine(y));
+        auto* to = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < still_.width(); ++x) {
+            const quint32 p = from[x];
+            const quint32 rb = (((p & 0xff00ffu) * keep) >> 8) & 0xff00ffu;
+            const quint32 g = (((p & 0x00ff00u) * keep) >> 8) & 0x00ff00u;
+            to[x] = 0xff000000u | rb | g;
+        }
     }
     return *dimmed_.insert(alpha, std::move(image));
 }
@@ -190,13 +207,14 @@ QRegion SelectionPanel::decorations() const
 void SelectionPanel::refresh()
 {
     const bool here = pointerIsHere();
-    if (here != pointerWasHere_) {
-        // The hint and, for displays, the whole dimming follow the pointer.
+    if (here != pointerWasHere_ && overlay_ && overlay_->purpose() == ScreenSelectionOverlay::Purpose::display) {
+        // Choosing a display, the whole dimming follows the pointer.
         pointerWasHere_ = here;
         drawn_ = decorations();
         update();
         return;
     }
+    pointerWasHere_ = here;
     const QRegion now = decorations();
     QRegion dirty = drawn_ + now;
     // The hint shows or hides as a drag starts and ends.
