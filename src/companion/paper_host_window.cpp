@@ -424,8 +424,13 @@ bool PaperHostWindow::event(QEvent* event)
 {
     // Clicking another window closes the paper, except while a paste into
     // that app is under way.
-    if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_)
-        closePaper();
+    if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_) {
+        // The screenshot paper's own save panel takes the keyboard for a
+        // while: the paper stays for its answer.
+        QWidget* active = QApplication::activeWindow();
+        if (!(screenshotShown_ && active && active != this))
+            closePaper();
+    }
     return QWidget::event(event);
 }
 

@@ -296,10 +296,30 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
         break;
     }
     case ScreenshotPaperContent::Kind::result: {
+        // What goes below the picture (the note, the buttons) decides how
+        // tall the picture may be on this small paper, at most 100.
+        double below = 24 + 6;
+        if (model_.note()) {
+            const QFontMetricsF metrics(PaperFonts::handwriting(13));
+            below += std::min(metrics.boundingRect(QRectF(0, 0, bounds.width(), 1000), Qt::TextWordWrap, *model_.note())
+                                  .height(),
+                              metrics.lineSpacing() * 2)
+                     + 6;
+        }
+        const double buttonsWidth =
+            QFontMetricsF(PaperFonts::handwriting(14, QFont::Bold))
+                .horizontalAdvance(QStringLiteral("CopySave…Done"))
+            + QFontMetricsF(PaperFonts::interface(10, QFont::Medium))
+                  .horizontalAdvance(QStringLiteral("Ctrl+CCtrl+SEsc"))
+            + 3 * 4 + 2 * 10;
+        if (buttonsWidth > bounds.width())
+            below += 22; // Done on a line of its own
+        const double pictureHeight = std::clamp(bounds.bottom() - y - below, 40.0, 100.0);
         if (!model_.preview().isNull()) {
             const QImage& preview = model_.preview();
             const QSizeF points = QSizeF(preview.size()) / preview.devicePixelRatio();
-            const QSizeF fitted = points.scaled(QSizeF(std::min(196.0, bounds.width()), 100), Qt::KeepAspectRatio);
+            const QSizeF fitted =
+                points.scaled(QSizeF(std::min(196.0, bounds.width()), pictureHeight), Qt::KeepAspectRatio);
             const QRectF box(bounds.left(), y, fitted.width(), fitted.height());
             if (p) {
                 p->save();

@@ -2,7 +2,11 @@
 
 #include "platform/x11_focus_hand_back.h"
 
+#include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace pindle {
@@ -35,7 +39,7 @@ void SystemScreenshotSavePanel::chooseDestination(const QString& suggestedName,
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, false);
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     dialog->setDirectory(folder);
     dialog->selectFile(suggestedName);
@@ -55,6 +59,14 @@ void SystemScreenshotSavePanel::chooseDestination(const QString& suggestedName,
             focus->handBack();
         done(chosen);
     });
+    // Below the paper at the top of the screen, not over it.
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
+        const QRect usable = screen->availableGeometry();
+        const QSize size = dialog->sizeHint().expandedTo(QSize(620, 420)).boundedTo(usable.size());
+        dialog->resize(size);
+        dialog->move(usable.center().x() - size.width() / 2,
+                     std::min(usable.top() + 270, usable.bottom() - size.height()));
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
