@@ -249,9 +249,9 @@ void ScreenshotSaverTest::bookmarkedFolder()
     QCOMPARE(folder.resolvedPath(), std::optional(path));
     QCOMPARE(changed.count(), 0);
 
-    // Replaced at its path: stale, so renewed.
-    QVERIFY(QDir().rmdir(path));
-    QVERIFY(QDir().mkpath(dir.path() + "/other"));
+    // Replaced at its path (the old one kept elsewhere, so the new one
+    // cannot reuse its inode): stale, so renewed.
+    QVERIFY(QDir().rename(path, dir.path() + "/Screenshots-old"));
     QVERIFY(QDir().mkpath(path));
     QCOMPARE(folder.resolvedPath(), std::optional(path));
     QCOMPARE(changed.count(), 1);
