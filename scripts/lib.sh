@@ -10,12 +10,15 @@ PINDLE_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev
+  libtesseract-dev tesseract-ocr-eng zlib1g-dev
   qt6-qpa-plugins speedtest-cli
   libpocketsphinx-dev pocketsphinx-en-us
 )
-# Only the tests need these: a virtual X server, a few X tools, a private D-Bus
-# and a speech synthesiser that speaks test recordings for voice follow.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng)
+# Only the tests need these: a virtual X server, a few X tools, a private D-Bus,
+# a speech synthesiser that speaks test recordings for voice follow, and the
+# text-recognition tool the benchmark compares with.
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng tesseract-ocr)
 
 pindle_install_packages() {
   local missing=()

@@ -30,6 +30,7 @@
 #include "screenshots/recent_captures.h"
 #include "screenshots/screenshot_clipboard.h"
 #include "screenshots/screenshot_service.h"
+#include "screenshots/screenshot_stack.h"
 #include "settings/global_hot_key_service.h"
 #include "settings/qt_key_monitor.h"
 #include "settings/shortcut_recorder.h"
@@ -185,7 +186,8 @@ void AppCoordinator::build()
     clipboardHistory_ = std::make_unique<ClipboardHistoryModel>(*clipboardHistorySource_, scheduler);
 
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
-    screenshots_ = std::make_unique<ScreenshotService>(*settings_, *clipboardService_, *screenshotFolder_);
+    screenshotStack_ = std::make_unique<ScreenshotStack>(*settings_, *clipboardService_, *screenshotFolder_);
+    screenshots_ = &screenshotStack_->service();
     auto colourClipboard = std::make_shared<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName());
     colorPicker_ = std::make_unique<ScreenColorPicker>(
         [colourClipboard](const QString& text, const QDateTime& at, std::function<void(bool)> done) {
@@ -212,6 +214,7 @@ void AppCoordinator::build()
     companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
     companion_->hostQuickNotesPaper(*quickNotesPaper_);
     companion_->hostFileShelfPaper(*fileShelfPaper_);
+    companion_->hostScreenshots(*screenshots_, screenshotStack_->ownWindows(), scheduler);
     annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
 
     // The editor opens captures from the companion and from the captures tab.

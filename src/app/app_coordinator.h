@@ -58,6 +58,7 @@ class QuickNotesService;
 class RecentCaptures;
 class RestingPositionStore;
 class ScreenshotService;
+class ScreenshotStack;
 class ScreenshotClipboard;
 class SettingsWindowController;
 class ShortcutRecorder;
@@ -136,6 +137,7 @@ public:
     ClipboardHistoryModel& clipboardHistory() const { return *clipboardHistory_; }
     BookmarkedScreenshotFolder& screenshotFolder() const { return *screenshotFolder_; }
     ScreenshotService& screenshots() const { return *screenshots_; }
+    ScreenshotStack& screenshotStack() const { return *screenshotStack_; }
     ScreenColorPicker& colorPicker() const { return *colorPicker_; }
     FileShelfService& fileShelf() const { return *fileShelf_; }
     QuickNotesService& quickNotes() const { return *quickNotes_; }
@@ -267,7 +269,8 @@ private:
     std::unique_ptr<ClipboardServiceHistory> clipboardHistorySource_;
     std::unique_ptr<ClipboardHistoryModel> clipboardHistory_;
     std::unique_ptr<BookmarkedScreenshotFolder> screenshotFolder_;
-    std::unique_ptr<ScreenshotService> screenshots_;
+    std::unique_ptr<ScreenshotStack> screenshotStack_;
+    ScreenshotService* screenshots_ = nullptr;
     std::unique_ptr<ScreenColorPicker> colorPicker_;
     std::unique_ptr<FileShelfService> fileShelf_;
     std::unique_ptr<QuickNotesService> quickNotes_;

@@ -46,8 +46,7 @@ void AppCoordinator::handleShortcut(ShortcutAction action)
         runCommand("file-shelf");
         break;
     case ShortcutAction::textCapture:
-        companion.runCapture(CaptureMode::text, settings_->screenshotDestination(), settings_->screenshotSaveLocation(),
-                             settings_->screenshotAfterSelection(), false);
+        companion.runCapture(CaptureMode::text, settings_->screenshotDestination(), false, false, false);
         break;
     case ShortcutAction::pickColour:
         pickColour();

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -31,6 +32,11 @@ std::string executableFolder()
 int main(int argc, char** argv)
 {
     pindle::runAgentHookRelay(argc, argv);
+
+    // Text recognition reads on one worker thread; the engine's OpenMP team
+    // would only spin against the rest of the desktop and make it slower
+    // (a limit the user set stays). Set before the library and its runtime load.
+    ::setenv("OMP_THREAD_LIMIT", "1", 0);
 
     const std::string library = executableFolder() + "/../lib/pindle/libpindle_core.so";
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

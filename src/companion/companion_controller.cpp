@@ -8,7 +8,16 @@
 #include "companion/command_paper_menu.h"
 #include "companion/paper_host_window.h"
 #include "companion/system_clipboard_returning.h"
+#include "screenshots/own_windows.h"
+#include "screenshots/recent_captures.h"
+#include "screenshots/screenshot_paper_view.h"
+#include "screenshots/screenshot_saver.h"
+#include "screenshots/screenshot_service.h"
 #include "settings/app_settings.h"
+#include "settings/shortcut_registry.h"
+
+#include <QCursor>
+#include <QPointer>
 
 #include <QCoreApplication>
 
@@ -62,7 +71,7 @@ void CompanionController::openCommandPaper(const std::optional<QString>& query)
                     openClipboardHistory();
                     break;
                 case PaperMode::screenshot:
-                    startCapture();
+                    openScreenshotChooser();
                     break;
                 case PaperMode::fileShelf:
                 case PaperMode::quickNotes:
@@ -103,7 +112,7 @@ void CompanionController::hostFileShelfPaper(FileShelfPaperModel& shelf)
         clipboardPaper_->hostFileShelf(shelf);
 }
 
-PaperHostWindow* CompanionController::paperWindow()
+PaperHostWindow* CompanionController::paperHost()
 {
     if (!clipboardHistory_)
         return nullptr;
@@ -113,6 +122,18 @@ PaperHostWindow* CompanionController::paperWindow()
         ClipboardService* service = &clipboardActions_->service();
         clipboardPaper_ = std::make_unique<PaperHostWindow>(PaperHostWindow::Services{
             *clipboardHistory_, settings_, *scheduler_, *clipboardReturning_, [service] { service->updateRecording(); }});
+        QPointer<CompanionController> self(this);
+        clipboardPaper_->screenshotKeys = [self](const OverlayKeyCommand& command) {
+            return self && self->handleScreenshotPaperKey(command);
+        };
+        clipboardPaper_->onClosed = [self] {
+            if (!self)
+                return;
+            self->screenshotLingerTask_.cancel();
+            self->screenshotLingers_ = false;
+        };
+        if (ownWindows_)
+            ownWindows_->add(clipboardPaper_.get());
         if (fileShelf_)
             clipboardPaper_->hostFileShelf(*fileShelf_);
     }
@@ -124,18 +145,18 @@ PaperHostWindow* CompanionController::paperWindow()
 void CompanionController::openClipboardHistory()
 {
     Q_EMIT clipboardHistoryRequested();
-    if (PaperHostWindow* window = paperWindow())
-        window->toggleClipboardHistory();
+    if (PaperHostWindow* host = paperHost())
+        host->toggleClipboardHistory();
 }
 
 void CompanionController::togglePaper(PaperMode mode)
 {
     Q_EMIT paperToggled(mode);
     if (mode == PaperMode::quickNotes && quickNotesPaper_) {
-        if (PaperHostWindow* window = paperWindow())
+        if (PaperHostWindow* window = paperHost())
             window->toggleQuickNotes();
     } else if (mode == PaperMode::fileShelf && fileShelf_) {
-        if (PaperHostWindow* window = paperWindow())
+        if (PaperHostWindow* window = paperHost())
             window->toggleFileShelf();
     }
 }
@@ -148,19 +169,282 @@ void CompanionController::startCapture(std::optional<CaptureMode> mode, std::opt
     const bool quickAnnotate =
         annotate.value_or(resolved == CaptureMode::area
                           && settings_.screenshotAfterSelection() == ScreenshotAfterSelection::quickAnnotate);
-    runCapture(resolved, settings_.screenshotDestination(), settings_.screenshotSaveLocation(),
-               settings_.screenshotAfterSelection(), quickAnnotate);
+    runCapture(resolved, settings_.screenshotDestination(), false, false, quickAnnotate);
 }
 
-void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination, ScreenshotSaveLocation,
-                                     ScreenshotAfterSelection, bool quickAnnotate)
+void CompanionController::hostScreenshots(ScreenshotService& screenshots, OwnWindows& ownWindows, Scheduler& scheduler)
+{
+    screenshots_ = &screenshots;
+    ownWindows_ = &ownWindows;
+    if (!scheduler_)
+        scheduler_ = &scheduler;
+    if (clipboardPaper_)
+        ownWindows.add(clipboardPaper_.get());
+}
+
+bool CompanionController::showsScreenshotPaper() const
+{
+    return clipboardPaper_ && clipboardPaper_->showsScreenshotPaper();
+}
+
+void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper, bool,
+                                     bool quickAnnotate)
 {
     Q_EMIT captureRequested(mode, quickAnnotate);
+    // One run at a time: a request while one is under way is let go.
+    if (!screenshots_ || !screenshots_->isIdle())
+        return;
+    // The paper makes way for the selection.
+    screenshotLingerTask_.cancel();
+    if (clipboardPaper_ && clipboardPaper_->isOpen()) {
+        clipboardPaper_->closePaper();
+        if (ownWindows_)
+            ownWindows_->noteHidden();
+    }
+    QPointer<CompanionController> self(this);
+    screenshots_->run(mode, destination, [self, fromPaper](const ScreenshotRunOutcome& outcome) {
+        if (self)
+            self->deliverCaptureOutcome(outcome, fromPaper);
+    });
 }
 
-void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool)
+void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper)
 {
     Q_EMIT captureOutcomeDelivered(outcome);
+    switch (outcome.kind()) {
+    case ScreenshotRunOutcome::Kind::captured: {
+        recentCaptures_.add(outcome.shot());
+        screenshotPaper_.showShot(outcome.shot(), outcome.delivery().message());
+        const ScreenshotDelivery& delivery = outcome.delivery();
+        const bool copyWorked = !delivery.copied || *delivery.copied;
+        const bool saveWorked = !delivery.save || delivery.save->kind != ScreenshotSaveResult::Kind::failed;
+        presentCaptureResult(!fromPaper && copyWorked && saveWorked);
+        break;
+    }
+    case ScreenshotRunOutcome::Kind::text:
+        screenshotPaper_.setContent(ScreenshotPaperContent::readText(outcome.text()));
+        screenshotPaper_.setShot(std::nullopt);
+        screenshotPaper_.setPreview(QImage());
+        screenshotPaper_.setNote(QStringLiteral("Copied to the clipboard."));
+        presentCaptureResult(!fromPaper);
+        break;
+    case ScreenshotRunOutcome::Kind::failed:
+        screenshotPaper_.setContent(ScreenshotPaperContent::problem(outcome.error()));
+        screenshotPaper_.setShot(std::nullopt);
+        screenshotPaper_.setPreview(QImage());
+        screenshotPaper_.setNote(std::nullopt);
+        presentCaptureResult(false);
+        break;
+    case ScreenshotRunOutcome::Kind::busy:
+    case ScreenshotRunOutcome::Kind::cancelled:
+        break;
+    }
+}
+
+void CompanionController::openScreenshotChooser()
+{
+    screenshotPaper_.beginChoosing(settings_.screenshotDefaultMode(), settings_.screenshotDestination());
+    presentCaptureResult(false);
+}
+
+void CompanionController::presentCaptureResult(bool lingers)
+{
+    PaperHostWindow* host = paperHost();
+    if (!host)
+        return;
+    screenshotLingers_ = lingers;
+    host->showScreenshotPaper(screenshotPaper_);
+    host->screenshotPaper()->setActions(screenshotPaperActions());
+    if (lingers)
+        scheduleScreenshotLinger();
+    else
+        screenshotLingerTask_.cancel();
+}
+
+void CompanionController::scheduleScreenshotLinger()
+{
+    screenshotLingerTask_.cancel();
+    if (!scheduler_)
+        return;
+    QPointer<CompanionController> self(this);
+    screenshotLingerTask_ = scheduler_->after(lingerTime, [self] {
+        if (!self || !self->showsScreenshotPaper())
+            return;
+        if (self->clipboardPaper_->frameGeometry().contains(QCursor::pos())) {
+            self->scheduleScreenshotLinger();
+            return;
+        }
+        self->closeScreenshotPaper();
+    });
+}
+
+void CompanionController::closeScreenshotPaper()
+{
+    screenshotLingerTask_.cancel();
+    if (showsScreenshotPaper())
+        clipboardPaper_->closePaper();
+    screenshotPaper_.setShot(std::nullopt);
+    screenshotPaper_.setPreview(QImage());
+}
+
+ScreenshotPaperActions CompanionController::screenshotPaperActions()
+{
+    QPointer<CompanionController> self(this);
+    ScreenshotPaperActions actions;
+    actions.capture = [self](CaptureMode mode) {
+        if (self)
+            self->captureFromPaper(mode);
+    };
+    actions.setDestination = [self](ScreenshotDestination destination) {
+        if (self)
+            self->screenshotPaper_.setDestination(destination);
+    };
+    actions.copy = [self] {
+        if (self)
+            self->copyFromPaper();
+    };
+    actions.save = [self] {
+        if (self)
+            self->saveFromPaper();
+    };
+    actions.edit = [self] {
+        if (self)
+            self->editFromPaper();
+    };
+    actions.done = [self] {
+        if (self)
+            self->closeScreenshotPaper();
+    };
+    actions.canGoBack = false;
+    actions.back = actions.done;
+    if (shortcuts)
+        actions.shortcut = shortcuts->displayText(ShortcutAction::screenshot);
+    return actions;
+}
+
+void CompanionController::captureFromPaper(CaptureMode mode)
+{
+    if (!showsScreenshotPaper())
+        return;
+    const auto& modes = ScreenshotPaperModel::modes;
+    screenshotPaper_.setSelectedModeIndex(int(std::find(modes.begin(), modes.end(), mode) - modes.begin()));
+    const bool quickAnnotate =
+        mode == CaptureMode::area && settings_.screenshotAfterSelection() == ScreenshotAfterSelection::quickAnnotate;
+    runCapture(mode, screenshotPaper_.destination(), true, false, quickAnnotate);
+}
+
+void CompanionController::copyFromPaper()
+{
+    const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
+    if (!shot || !screenshots_)
+        return;
+    screenshotLingerTask_.cancel();
+    if (screenshotLingers_)
+        scheduleScreenshotLinger();
+    QPointer<CompanionController> self(this);
+    const QUuid id = shot->id;
+    screenshots_->copyToClipboard(*shot, [self, id](bool copied) {
+        if (!self || !self->showsScreenshotPaper() || !self->screenshotPaper_.shot()
+            || self->screenshotPaper_.shot()->id != id)
+            return;
+        if (!copied) {
+            self->screenshotPaper_.setNoteText(ScreenshotDelivery{false, std::nullopt}.message());
+            return;
+        }
+        self->screenshotPaper_.setNoteText(copiedFromPaperText());
+        self->screenshotLingerTask_.cancel();
+        if (!self->scheduler_)
+            return;
+        self->screenshotLingerTask_ = self->scheduler_->after(copyCloseDelay, [self, id] {
+            if (self && self->showsScreenshotPaper() && self->screenshotPaper_.shot()
+                && self->screenshotPaper_.shot()->id == id)
+                self->closeScreenshotPaper();
+        });
+    });
+}
+
+void CompanionController::saveFromPaper()
+{
+    const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
+    if (!shot || !screenshots_)
+        return;
+    screenshotLingerTask_.cancel();
+    QPointer<CompanionController> self(this);
+    const CapturedScreenshot saved = *shot;
+    screenshots_->saver().save(saved.png, saved.capturedAt, settings_.screenshotSaveLocation(), QString(),
+                               [self, saved](ScreenshotSaveResult result) {
+                                   if (!self)
+                                       return;
+                                   const QString message = ScreenshotDelivery{std::nullopt, result}.message();
+                                   const bool same = self->showsScreenshotPaper() && self->screenshotPaper_.shot()
+                                                     && self->screenshotPaper_.shot()->id == saved.id;
+                                   if (same) {
+                                       self->screenshotPaper_.setNoteText(message);
+                                       if (self->screenshotLingers_)
+                                           self->scheduleScreenshotLinger();
+                                       return;
+                                   }
+                                   if (result.kind == ScreenshotSaveResult::Kind::failed) {
+                                       self->screenshotPaper_.showShot(saved, message);
+                                       self->presentCaptureResult(false);
+                                   }
+                               });
+}
+
+void CompanionController::editFromPaper()
+{
+    const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
+    if (!shot || !editScreenshot)
+        return;
+    screenshotLingerTask_.cancel();
+    editScreenshot(*shot, false);
+    closeScreenshotPaper();
+}
+
+bool CompanionController::handleScreenshotPaperKey(const OverlayKeyCommand& command)
+{
+    using K = OverlayKeyCommand::Kind;
+    const ScreenshotPaperContent::Kind content = screenshotPaper_.content().kind;
+    const bool choosing = content == ScreenshotPaperContent::Kind::choosing;
+    const bool shows = content == ScreenshotPaperContent::Kind::result || content == ScreenshotPaperContent::Kind::text;
+    switch (command.kind) {
+    case K::escape:
+        closeScreenshotPaper();
+        return true;
+    case K::moveUp:
+    case K::moveDown:
+        if (choosing)
+            screenshotPaper_.stepMode(command.kind == K::moveUp ? -1 : 1);
+        return true;
+    case K::moveLeft:
+    case K::moveRight:
+        if (choosing)
+            screenshotPaper_.stepDestination(command.kind == K::moveLeft ? -1 : 1);
+        return true;
+    case K::confirm:
+        if (choosing)
+            captureFromPaper(screenshotPaper_.selectedMode());
+        else
+            closeScreenshotPaper();
+        return true;
+    case K::copy:
+        if (!shows)
+            return false;
+        copyFromPaper();
+        return true;
+    case K::save:
+        if (!shows)
+            return false;
+        saveFromPaper();
+        return true;
+    case K::edit:
+        if (!shows)
+            return false;
+        editFromPaper();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CompanionController::showCopiedNotice(const ClipPayload& payload)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "commands/paper_mode.h"
+#include "platform/scheduler.h"
 #include "screenshots/captured_screenshot.h"
+#include "screenshots/screenshot_paper_model.h"
 #include "screenshots/screenshot_run_outcome.h"
 #include "settings/screenshot_settings.h"
 #include "workspace/notch_workspace_controller.h"
@@ -27,9 +29,12 @@ class ClipPayload;
 class CommandPaperMenu;
 class CommandRegistry;
 class QuickAnnotateCoordinator;
+class OwnWindows;
 class QuickNotesPaperModel;
 class RecentCaptures;
+class ScreenshotService;
 class ShortcutRegistry;
+struct OverlayKeyCommand;
 
 enum class CompanionState { sleeping, waking, idle, working, notepad, dragging, returningToSleep };
 
@@ -58,9 +63,31 @@ public:
     // A missing mode is the default mode; annotating forces an area capture;
     // a missing choice annotates area captures when the settings say so.
     void startCapture(std::optional<CaptureMode> mode = std::nullopt, std::optional<bool> annotate = std::nullopt);
-    void runCapture(CaptureMode mode, ScreenshotDestination destination, ScreenshotSaveLocation saveLocation,
-                    ScreenshotAfterSelection afterSelection, bool quickAnnotate);
-    void deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromNotch);
+    // Starts one run unless one is under way. `fromPaper`: started on the
+    // screenshot paper, so its result never lingers; `fromNotch`: the result
+    // goes to the notch. Quick annotation runs as a plain area capture until
+    // it exists.
+    void runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper, bool fromNotch,
+                    bool quickAnnotate);
+    // Puts a run's outcome on the screenshot paper (and a capture into the
+    // recent captures).
+    void deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper);
+
+    // The screenshot stack the companion runs, and our windows to keep out
+    // of the pictures.
+    void hostScreenshots(ScreenshotService& screenshots, OwnWindows& ownWindows, Scheduler& scheduler);
+    ScreenshotPaperModel& screenshotPaper() { return screenshotPaper_; }
+    ScreenshotPaperActions screenshotPaperActions();
+    // The screenshot paper as a chooser of what to capture and where it goes
+    // (the command paper's Screenshot).
+    void openScreenshotChooser();
+    bool handleScreenshotPaperKey(const OverlayKeyCommand& command);
+    // Whether the screenshot paper is up.
+    bool showsScreenshotPaper() const;
+    // How long a result stays up by itself, renewed while the pointer rests on it.
+    static constexpr std::chrono::milliseconds lingerTime{6000};
+    static constexpr std::chrono::milliseconds copyCloseDelay{700};
+    static QString copiedFromPaperText() { return QStringLiteral("✓ Copied! Press Ctrl+V to paste it."); }
     // A clip was just recorded: the notch says so when it is on and copies
     // are to be shown.
     void showCopiedNotice(const ClipPayload& payload);
@@ -111,7 +138,14 @@ private:
     void setState(CompanionState state);
     // The paper window, made on first use; none before the clipboard paper
     // is hosted.
-    PaperHostWindow* paperWindow();
+    PaperHostWindow* paperHost();
+    void presentCaptureResult(bool lingers);
+    void scheduleScreenshotLinger();
+    void closeScreenshotPaper();
+    void copyFromPaper();
+    void saveFromPaper();
+    void editFromPaper();
+    void captureFromPaper(CaptureMode mode);
 
     AppSettings& settings_;
     CommandRegistry& commands_;
@@ -126,6 +160,11 @@ private:
     std::unique_ptr<PaperHostWindow> clipboardPaper_;
     QuickNotesPaperModel* quickNotesPaper_ = nullptr;
     CompanionState state_ = CompanionState::sleeping;
+    ScreenshotService* screenshots_ = nullptr;
+    OwnWindows* ownWindows_ = nullptr;
+    ScreenshotPaperModel screenshotPaper_;
+    bool screenshotLingers_ = false;
+    WaitHandle screenshotLingerTask_;
 };
 
 } // namespace pindle

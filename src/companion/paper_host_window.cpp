@@ -10,6 +10,7 @@
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_paper_view.h"
 #include "quicknotes/quick_notes_service.h"
+#include "screenshots/screenshot_paper_view.h"
 #include "paper/paper_painter.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_sheet_view.h"
@@ -164,7 +165,7 @@ void PaperHostWindow::rebuildActions()
     paper_->setActions(std::move(actions));
 }
 
-void PaperHostWindow::placeOnScreen()
+void PaperHostWindow::placeOnScreen(QSize sheetSize)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -173,7 +174,9 @@ void PaperHostWindow::placeOnScreen()
         return;
     const QRect usable = screen->availableGeometry();
     const int m = int(PaperPainter::sheetShadowMargin);
-    resize(paperSize(usable) + QSize(2 * m, 2 * m));
+    if (sheetSize.isEmpty())
+        sheetSize = paperSize(usable);
+    resize(sheetSize + QSize(2 * m, 2 * m));
     move(usable.center().x() - width() / 2, usable.top() + 4);
 }
 
@@ -215,8 +218,13 @@ void PaperHostWindow::present(Mode mode)
         papers_->setCurrentWidget(notesPaper_);
         setWindowTitle(QStringLiteral("Quick Notes"));
         break;
+    case Mode::screenshot:
+        papers_->setCurrentWidget(screenshotView_);
+        setWindowTitle(QStringLiteral("Screenshot"));
+        break;
     }
-    placeOnScreen();
+    // The screenshot paper is smaller: 260 × 232.
+    placeOnScreen(mode == Mode::screenshot ? QSize(260, 232) : QSize());
     show();
     raise();
     activateWindow();
@@ -229,6 +237,27 @@ void PaperHostWindow::present(Mode mode)
         shelf_->setFocus(Qt::OtherFocusReason);
     if (mode == Mode::quickNotes)
         notesPaper_->presented();
+    if (mode == Mode::screenshot)
+        screenshotView_->setFocus();
+}
+
+void PaperHostWindow::showScreenshotPaper(ScreenshotPaperModel& model)
+{
+    if (!screenshotView_) {
+        screenshotView_ = new ScreenshotPaperView(model, papers_->parentWidget());
+        screenshotView_->setFocusPolicy(Qt::StrongFocus);
+        screenshotView_->installEventFilter(this);
+        papers_->addWidget(screenshotView_);
+    }
+    if (!(open_ && mode_ == Mode::screenshot)) {
+        // The app in front gets the keyboard back when the paper goes.
+        const bool wasOpen = open_;
+        if (!wasOpen)
+            services_.returning.rememberTarget();
+        else
+            leaveForAnotherPaper();
+    }
+    present(Mode::screenshot);
 }
 
 void PaperHostWindow::leaveForAnotherPaper()
@@ -252,8 +281,14 @@ void PaperHostWindow::closePaper()
         return;
     }
     open_ = false;
-    paper_->setPresented(false);
+    if (mode_ == Mode::clipboard)
+        paper_->setPresented(false);
+    const bool handBack = mode_ == Mode::screenshot && isActiveWindow();
     hide();
+    if (handBack)
+        services_.returning.handBackKeyboard();
+    if (onClosed)
+        onClosed();
 }
 
 void PaperHostWindow::hostFileShelf(FileShelfPaperModel& model)
@@ -645,6 +680,18 @@ bool PaperHostWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (mode_ == Mode::screenshot) {
+            const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*key);
+            if (!command)
+                return QWidget::eventFilter(watched, event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return false;
+            }
+            if (screenshotKeys && screenshotKeys(*command))
+                return true;
+            return QWidget::eventFilter(watched, event);
+        }
         // Keys typed while an input method composes belong to the field.
         if (mode_ == Mode::clipboard && paper_->searchField()->isComposing())
             return QWidget::eventFilter(watched, event);
@@ -677,7 +724,13 @@ bool PaperHostWindow::event(QEvent* event)
     // Clicking another window closes the paper, except while a paste into
     // that app is under way.
     if (event->type() == QEvent::WindowDeactivate && open_ && !pastingInPlace_) {
-        if (mode_ != Mode::fileShelf) {
+        QWidget* active = QApplication::activeWindow();
+        if (mode_ == Mode::screenshot) {
+            // The screenshot paper's own save panel takes the keyboard for a
+            // while: the paper stays for its answer.
+            if (!(active && active != this))
+                closePaper();
+        } else if (mode_ != Mode::fileShelf) {
             closePaper();
         } else if (!shelfModel_->isPicking()) {
             // (The shelf's own file picker takes the keyboard for a while:

@@ -21,6 +21,8 @@ class FileShelfPaperModel;
 class FileShelfPaperView;
 class QuickNotesPaperModel;
 class QuickNotesPaperView;
+class ScreenshotPaperModel;
+class ScreenshotPaperView;
 class PaperSheetView;
 
 // A small frameless window that holds the clipboard paper on its sheet,
@@ -59,7 +61,7 @@ public:
     explicit PaperHostWindow(Services services, QWidget* parent = nullptr);
     ~PaperHostWindow() override;
 
-    enum class Mode { clipboard, fileShelf, quickNotes };
+    enum class Mode { clipboard, fileShelf, quickNotes, screenshot };
 
     ClipboardPaperView& paper() const { return *paper_; }
     bool isOpen() const { return open_; }
@@ -78,6 +80,15 @@ public:
     // closes it when it is already open.
     void toggleFileShelf();
     void openFileShelf();
+
+    // The screenshot paper on the same sheet, in place of the others. Its
+    // keys go to `screenshotKeys`.
+    void showScreenshotPaper(ScreenshotPaperModel& model);
+    bool showsScreenshotPaper() const { return open_ && mode_ == Mode::screenshot; }
+    ScreenshotPaperView* screenshotPaper() const { return screenshotView_; }
+    std::function<bool(const OverlayKeyCommand&)> screenshotKeys;
+    // The paper was put away (by a key, a click elsewhere or the owner).
+    std::function<void()> onClosed;
 
     // The quick-notes paper on the same sheet, over the one notes model.
     void hostQuickNotes(QuickNotesPaperModel& model);
@@ -113,7 +124,7 @@ private:
     void pasteAndClose();
     void pasteKeepingOpen();
     void react(CharacterChoreography::ClipboardReaction reaction);
-    void placeOnScreen();
+    void placeOnScreen(QSize sheetSize);
     void present(Mode mode);
     // Leaves the paper shown for another one on the same window.
     void leaveForAnotherPaper();
@@ -130,6 +141,7 @@ private:
     QuickNotesPaperModel* notesModel_ = nullptr;
     QuickNotesPaperView* notesPaper_ = nullptr;
     bool leavingNotes_ = false;
+    ScreenshotPaperView* screenshotView_ = nullptr;
     Mode mode_ = Mode::clipboard;
     bool open_ = false;
     bool pastingInPlace_ = false;

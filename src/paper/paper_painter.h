@@ -34,9 +34,6 @@ void paintSheet(QPainter& painter, const QRectF& rect, std::optional<int> ruledL
 QPainterPath highlighterSwash(const QRectF& rect);
 // Ruled lines alone, in `rect`.
 void paintRuledLines(QPainter& painter, const QRectF& rect);
-// A stroke of a highlighter pen across `rect`, slightly uneven at its ends,
-// behind a selected line.
-QPainterPath highlighterSwash(const QRectF& rect);
 
 // A small folded note: a sheet with its top-trailing corner folded over.
 void paintFoldedPaper(QPainter& painter, const QRectF& rect);

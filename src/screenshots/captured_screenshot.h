@@ -9,7 +9,9 @@
 
 namespace pindle {
 
-// A finished capture.
+// A finished capture. Two captures are the same capture when their ids are.
+// A kept capture may hold its PNG bytes only (`image` null): `picture()`
+// decodes them each time it is asked.
 struct CapturedScreenshot
 {
     QUuid id;
@@ -18,6 +20,18 @@ struct CapturedScreenshot
     QByteArray png;
     double scale = 1;
     QDateTime capturedAt;
+
+    QImage picture() const
+    {
+        if (!image.isNull())
+            return image;
+        return QImage::fromData(png, "PNG");
+    }
+    // The picture's size in pixels, read from the PNG header when only the
+    // bytes are kept.
+    QSize pixelSize() const;
+
+    friend bool operator==(const CapturedScreenshot& a, const CapturedScreenshot& b) { return a.id == b.id; }
 };
 
 } // namespace pindle

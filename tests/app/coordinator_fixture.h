@@ -72,6 +72,7 @@ struct CoordinatorFixture
         bool hasLid = true;
         bool acceptsLid = true;
         bool systemHotKeys = false; // real X11 key grabs instead of a fake
+        bool systemPasteboard = false; // the X11 clipboard instead of a fake
         InMemoryDefaults* sharedDefaults = nullptr; // kept by the test across coordinators
     };
 
@@ -131,9 +132,11 @@ struct CoordinatorFixture
             hotKeys = ownedHotKeys.get();
             environment.hotKeys = std::move(ownedHotKeys);
         }
-        auto ownedPasteboard = std::make_unique<FakePasteboard>();
-        pasteboard = ownedPasteboard.get();
-        environment.pasteboard = std::move(ownedPasteboard);
+        if (!options.systemPasteboard) {
+            auto ownedPasteboard = std::make_unique<FakePasteboard>();
+            pasteboard = ownedPasteboard.get();
+            environment.pasteboard = std::move(ownedPasteboard);
+        }
         auto ownedApps = std::make_unique<FakeAppTracker>();
         apps = ownedApps.get();
         environment.apps = std::move(ownedApps);

@@ -1,0 +1,357 @@
+#include "platform/x11_screen_grabber.h"
+
+#include <QPainter>
+
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+
+namespace pindle {
+
+namespace {
+
+// 24- and 32-bit TrueColor screens hand out pixels as little-endian 0xAARRGGBB
+// words, which is QImage's RGB32 layout.
+QImage imageFromZPixmap(const uint8_t* data, int width, int height, int bytesPerLine)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const int rowBytes = width * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), data + size_t(y) * size_t(bytesPerLine), size_t(rowBytes));
+    return image;
+}
+
+std::vector<uint32_t> cardinals(xcb_connection_t* c, uint32_t window, uint32_t property, uint32_t type)
+{
+    x11::Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1 << 16), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+} // namespace
+
+X11ScreenGrabber::X11ScreenGrabber()
+{
+    if (!connection_.isOpen())
+        return;
+    xcb_connection_t* c = connection_.get();
+    x11::Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    shmAvailable_ = shm != nullptr;
+    x11::Reply<xcb_composite_query_version_reply_t> composite(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
+    compositeAvailable_ = composite && (composite->major_version > 0 || composite->minor_version >= 2);
+}
+
+X11ScreenGrabber::~X11ScreenGrabber()
+{
+    releaseSegment();
+}
+
+void X11ScreenGrabber::setSharedMemoryAllowed(bool allowed)
+{
+    shmAllowed_ = allowed;
+}
+
+bool X11ScreenGrabber::ensureSegment(size_t bytes)
+{
+    if (shmAddress_ && shmSize_ >= bytes)
+        return true;
+    releaseSegment();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    xcb_connection_t* c = connection_.get();
+    const uint32_t segment = xcb_generate_id(c);
+    x11::Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(id), 0)));
+    // Marked for removal now: it goes away when both sides let go, also
+    // if we crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        shmdt(address);
+        return false;
+    }
+    shmId_ = id;
+    shmAddress_ = address;
+    shmSize_ = bytes;
+    segment_ = segment;
+    return true;
+}
+
+void X11ScreenGrabber::releaseSegment()
+{
+    if (!shmAddress_)
+        return;
+    if (connection_.isOpen()) {
+        xcb_shm_detach(connection_.get(), segment_);
+        xcb_flush(connection_.get());
+    }
+    shmdt(shmAddress_);
+    shmAddress_ = nullptr;
+    shmSize_ = 0;
+    shmId_ = -1;
+    segment_ = 0;
+}
+
+QImage X11ScreenGrabber::grabRoot(const QRect& wanted)
+{
+    if (!connection_.isOpen())
+        return {};
+    const xcb_screen_t* screen = connection_.screen();
+    const QRect rect = wanted.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    if (rect.isEmpty())
+        return {};
+    if (screen->root_depth != 24 && screen->root_depth != 32)
+        return {};
+    QImage image;
+    if (shmAvailable_ && shmAllowed_)
+        image = grabWithSharedMemory(rect);
+    if (image.isNull())
+        image = grabPlain(connection_.root(), rect);
+    if (!image.isNull() && !hasCompositor())
+        addTranslucentWindows(image, rect);
+    return image;
+}
+
+void X11ScreenGrabber::addTranslucentWindows(QImage& image, const QRect& rect)
+{
+    // Without a compositing manager the server keeps windows with an alpha
+    // channel off screen and reading the root leaves them out: lay each
+    // over the picture as the user sees it.
+    if (!compositeAvailable_)
+        return;
+    xcb_connection_t* c = connection_.get();
+    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    QPainter* painter = nullptr;
+    for (int i = 0; i < count; ++i) {
+        x11::Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        x11::Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        if (!geometry || geometry->depth != 32)
+            continue;
+        const QRect bounds(geometry->x + geometry->border_width, geometry->y + geometry->border_width,
+                           geometry->width, geometry->height);
+        const QRect visible = bounds.intersected(rect);
+        if (visible.isEmpty())
+            continue;
+        const uint32_t pixmap = xcb_generate_id(c);
+        x11::Reply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, children[i], pixmap)));
+        if (error)
+            continue;
+        QImage window = grabPlain(pixmap, visible.translated(-bounds.topLeft()));
+        xcb_free_pixmap(c, pixmap);
+        if (window.isNull())
+            continue;
+        window.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!painter)
+            painter = new QPainter(&image);
+        painter->drawImage(visible.topLeft() - rect.topLeft(), window);
+    }
+    delete painter;
+    xcb_flush(c);
+}
+
+QImage X11ScreenGrabber::grabWithSharedMemory(const QRect& rect)
+{
+    const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
+    if (!ensureSegment(bytes))
+        return {};
+    xcb_connection_t* c = connection_.get();
+    x11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, connection_.root(), int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                          uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+        nullptr));
+    if (!reply)
+        return {};
+    return imageFromZPixmap(static_cast<const uint8_t*>(shmAddress_), rect.width(), rect.height(), rect.width() * 4);
+}
+
+QImage X11ScreenGrabber::grabPlain(uint32_t drawable, const QRect& rect)
+{
+    xcb_connection_t* c = connection_.get();
+    // Large requests go in bands so each reply stays well under the
+    // server's request size limit.
+    const int bandHeight = std::max(1, (4 * 1024 * 1024) / std::max(1, rect.width() * 4));
+    QImage image(rect.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int top = 0; top < rect.height(); top += bandHeight) {
+        const int h = std::min(bandHeight, rect.height() - top);
+        x11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y() + top),
+                          uint16_t(rect.width()), uint16_t(h), ~0u),
+            nullptr));
+        if (!reply)
+            return {};
+        const int length = xcb_get_image_data_length(reply.get());
+        if (length < rect.width() * h * 4)
+            return {};
+        const int bytesPerLine = length / h;
+        const uint8_t* data = xcb_get_image_data(reply.get());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(top + y), data + size_t(y) * size_t(bytesPerLine), size_t(rect.width()) * 4);
+    }
+    return image;
+}
+
+bool X11ScreenGrabber::windowExists(uint32_t window)
+{
+    if (!connection_.isOpen())
+        return false;
+    xcb_connection_t* c = connection_.get();
+    x11::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QList<X11WindowInfo> X11ScreenGrabber::stackedWindows()
+{
+    QList<X11WindowInfo> windows;
+    if (!connection_.isOpen())
+        return windows;
+    xcb_connection_t* c = connection_.get();
+    const uint32_t root = connection_.root();
+    // The window manager's list, unless it is a leftover of one that has
+    // gone (its check window no longer exists).
+    std::vector<uint32_t> clients;
+    const std::vector<uint32_t> check =
+        cardinals(c, root, x11::atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (!check.empty()) {
+        x11::Reply<xcb_get_window_attributes_reply_t> alive(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, check.front()), nullptr));
+        if (alive)
+            clients = cardinals(c, root, x11::atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    }
+    const bool managed = !clients.empty();
+    if (!managed) {
+        x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (!tree)
+            return windows;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        clients.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    const uint32_t frameExtentsAtom = x11::atom(c, "_NET_FRAME_EXTENTS");
+    const uint32_t gtkExtentsAtom = x11::atom(c, "_GTK_FRAME_EXTENTS");
+    for (uint32_t client : clients) {
+        x11::Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, client), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (!managed && attributes->override_redirect)
+            continue; // menus and tooltips, and our own panels
+        x11::Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr));
+        x11::Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, client, root, 0, 0), nullptr));
+        if (!geometry || !origin)
+            continue;
+        X11WindowInfo info;
+        info.window = client;
+        QRect bounds(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        const std::vector<uint32_t> frame = cardinals(c, client, frameExtentsAtom, XCB_ATOM_CARDINAL);
+        if (frame.size() == 4)
+            bounds.adjust(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
+        const std::vector<uint32_t> gtk = cardinals(c, client, gtkExtentsAtom, XCB_ATOM_CARDINAL);
+        if (gtk.size() == 4)
+            bounds.adjust(int(gtk[0]), int(gtk[2]), -int(gtk[1]), -int(gtk[3]));
+        if (bounds.isEmpty())
+            continue;
+        info.bounds = bounds;
+        // The root child holding the client: the window manager's frame.
+        uint32_t window = client;
+        for (int depth = 0; depth < 16; ++depth) {
+            x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree || tree->parent == root || tree->parent == 0)
+                break;
+            window = tree->parent;
+        }
+        info.frameWindow = window;
+        x11::Reply<xcb_get_geometry_reply_t> frameGeometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        if (frameGeometry)
+            info.frameGeometry = QRect(frameGeometry->x + frameGeometry->border_width,
+                                       frameGeometry->y + frameGeometry->border_width, frameGeometry->width,
+                                       frameGeometry->height);
+        windows << info;
+    }
+    return windows;
+}
+
+bool X11ScreenGrabber::hasCompositor()
+{
+    if (!connection_.isOpen())
+        return false;
+    xcb_connection_t* c = connection_.get();
+    int screenNumber = 0;
+    const xcb_screen_t* screen = connection_.screen();
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (; screens.rem; xcb_screen_next(&screens), ++screenNumber) {
+        if (screens.data == screen)
+            break;
+    }
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    const uint32_t selection = x11::atom(c, name.constData());
+    x11::Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+QImage X11ScreenGrabber::grabComposited(const X11WindowInfo& window)
+{
+    if (!compositeAvailable_ || !hasCompositor() || window.frameGeometry.isEmpty())
+        return {};
+    xcb_connection_t* c = connection_.get();
+    const uint32_t pixmap = xcb_generate_id(c);
+    x11::Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window.frameWindow, pixmap)));
+    if (error)
+        return {};
+    x11::Reply<xcb_get_geometry_reply_t> depth(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+    QImage image;
+    if (depth && (depth->depth == 24 || depth->depth == 32)) {
+        const QRect inFrame = window.bounds.translated(-window.frameGeometry.topLeft())
+                                  .intersected(QRect(QPoint(0, 0), window.frameGeometry.size()));
+        image = grabPlain(pixmap, inFrame);
+    }
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+    return image;
+}
+
+void X11ScreenGrabber::raise(const X11WindowInfo& window)
+{
+    if (!connection_.isOpen())
+        return;
+    xcb_connection_t* c = connection_.get();
+    const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, window.frameWindow ? window.frameWindow : window.window, XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    x11::Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace pindle

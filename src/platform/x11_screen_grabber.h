@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/x11_connection.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <cstdint>
+
+namespace pindle {
+
+// A top-level window as the user sees it, in root (device) pixels.
+struct X11WindowInfo
+{
+    uint32_t window = 0;       // the client window
+    uint32_t frameWindow = 0;  // the root child that holds it (itself without a window manager)
+    QRect bounds;              // with the window manager's frame, without client-drawn shadows
+    QRect frameGeometry;       // of frameWindow
+};
+
+// Reads pixels from the X display on a connection of its own: the root
+// window over shared memory when the server offers it (a few milliseconds
+// for a full screen), else with plain image requests. Main thread only.
+class X11ScreenGrabber
+{
+public:
+    X11ScreenGrabber();
+    ~X11ScreenGrabber();
+    X11ScreenGrabber(const X11ScreenGrabber&) = delete;
+    X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
+
+    bool isConnected() const { return connection_.isOpen(); }
+    bool usesSharedMemory() const { return shmAvailable_; }
+    // Turns shared memory off (the benchmark compares both ways).
+    void setSharedMemoryAllowed(bool allowed);
+
+    // The pixels of a root rectangle (clipped to the root); null on failure.
+    QImage grabRoot(const QRect& rect);
+
+    // Top-level windows from the bottom of the stack to the top: the window
+    // manager's stacking list, or the mapped root children without one.
+    QList<X11WindowInfo> stackedWindows();
+    // Whether a compositing manager runs on this screen.
+    bool hasCompositor();
+    // The window's own pixels, also where others cover it, when a
+    // compositor keeps them; null otherwise.
+    QImage grabComposited(const X11WindowInfo& window);
+    // Brings the window to the front (through the window manager when there
+    // is one).
+    void raise(const X11WindowInfo& window);
+    bool windowExists(uint32_t window);
+
+private:
+    QImage grabWithSharedMemory(const QRect& rect);
+    QImage grabPlain(uint32_t drawable, const QRect& rect);
+    void addTranslucentWindows(QImage& image, const QRect& rect);
+    bool ensureSegment(size_t bytes);
+    void releaseSegment();
+
+    x11::Connection connection_;
+    bool shmAvailable_ = false;
+    bool shmAllowed_ = true;
+    bool compositeAvailable_ = false;
+    uint32_t segment_ = 0;
+    int shmId_ = -1;
+    void* shmAddress_ = nullptr;
+    size_t shmSize_ = 0;
+};
+
+} // namespace pindle

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+namespace pindle {
+
+// Our own windows that must not appear in a screenshot (the paper host now;
+// the mascot and the notch later). They are hidden for the moment of a grab
+// and shown again afterwards.
+class OwnWindows
+{
+public:
+    void add(QWidget* window);
+    // One of them was just put away by its owner: the screen under it may
+    // not be redrawn yet.
+    void noteHidden();
+    // Hides every registered window that is on screen; true when any was,
+    // or one was put away a moment ago (the caller then gives the screen
+    // time to redraw).
+    bool hide();
+    // Shows again what hide() hid.
+    void restore();
+
+private:
+    QList<QPointer<QWidget>> windows_;
+    QList<QPointer<QWidget>> hidden_;
+    QElapsedTimer lastHidden_;
+};
+
+} // namespace pindle

@@ -1,0 +1,43 @@
+#include "screenshots/screenshot_stack.h"
+
+#include "platform/tesseract_text_reader.h"
+#include "screenshots/bookmarked_screenshot_folder.h"
+#include "screenshots/own_windows.h"
+#include "screenshots/screen_selection_overlay.h"
+#include "screenshots/screenshot_clipboard.h"
+#include "screenshots/screenshot_drag.h"
+#include "screenshots/screenshot_file_system.h"
+#include "screenshots/screenshot_save_panel.h"
+#include "screenshots/screenshot_saver.h"
+#include "screenshots/screenshot_service.h"
+#include "screenshots/x11_screen_capturer.h"
+
+namespace pindle {
+
+ScreenshotStack::ScreenshotStack(AppSettings& settings, ClipboardService& clipboard, BookmarkedScreenshotFolder& folder)
+    : ownWindows_(std::make_unique<OwnWindows>()),
+      capturer_(std::make_unique<X11ScreenCapturer>(*ownWindows_)),
+      overlay_(std::make_unique<ScreenSelectionOverlay>(*capturer_)),
+      permission_(std::make_unique<X11ScreenCapturePermission>()),
+      clipboard_(std::make_unique<ScreenshotClipboard>(clipboard, QStringLiteral("Pindle Screenshot"))),
+      fileSystem_(std::make_unique<SystemScreenshotFileSystem>()),
+      panel_(std::make_unique<SystemScreenshotSavePanel>()),
+      saver_(std::make_unique<ScreenshotSaver>(*fileSystem_, folder, *panel_))
+{
+    capturer_->setWindowPicker(overlay_.get());
+    QObject* context = capturer_.get();
+    service_ = std::make_unique<ScreenshotService>(ScreenshotService::Collaborators{
+        settings, *capturer_, *overlay_, *permission_, *clipboard_, *saver_,
+        [context](const QImage& image, std::function<void(RecognizedText)> done) {
+            TesseractTextReader::readInBackground(image, context,
+                                                  [done = std::move(done)](TesseractTextReader::Reading reading) {
+                                                      done(RecognizedText{reading.text, reading.engineUnavailable});
+                                                  });
+        },
+        [] { return QDateTime::currentDateTime(); }});
+    dragSource_ = std::make_unique<ScreenshotDragSource>();
+}
+
+ScreenshotStack::~ScreenshotStack() = default;
+
+} // namespace pindle

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "screenshots/screen_capturing.h"
+#include "screenshots/selection_backdrop.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <memory>
+
+namespace pindle {
+
+class OwnWindows;
+class ScreenSelectionOverlay;
+class X11ScreenGrabber;
+struct X11WindowInfo;
+
+// The displays as Qt sees them, primary first.
+QList<CaptureDisplay> captureDisplaysFromScreens();
+
+// Captures on X11. Area and display pictures are cut from the stills taken
+// just before the selection panels appeared (so the panels, and our other
+// windows, are never in them); without stills the root is read at once.
+// Windows are read from the compositor's copy when one runs, else raised
+// and read from the screen.
+class X11ScreenCapturer final : public QObject, public ScreenCapturing, public SelectionBackdrop
+{
+    Q_OBJECT
+public:
+    explicit X11ScreenCapturer(OwnWindows& ownWindows, QObject* parent = nullptr);
+    ~X11ScreenCapturer() override;
+
+    void setWindowPicker(ScreenSelectionOverlay* overlay) { picker_ = overlay; }
+    X11ScreenGrabber& grabber() const { return *grabber_; }
+
+    // The display's pixels now (our windows hidden meanwhile); null on failure.
+    QImage grabDisplay(const CaptureDisplay& display);
+
+    QList<CaptureDisplay> displays() override;
+    void pickWindow(WindowPickCompletion done) override;
+    void captureDisplay(const CaptureDisplay& display, CaptureCompletion done) override;
+    void captureArea(const AreaSelection& area, CaptureCompletion done) override;
+    void captureWindow(const WindowTarget& window, CaptureCompletion done) override;
+
+    void takeStills(const QList<CaptureDisplay>& displays) override;
+    QImage still(const CaptureDisplay& display) const override;
+    void releaseStills() override;
+    QList<WindowTarget> windowsTopFirst() override;
+
+    // How long a raised window gets to draw itself before it is read.
+    static constexpr int raiseSettleMs = 150;
+
+private:
+    bool displayStillExists(const CaptureDisplay& display) const;
+
+    OwnWindows& ownWindows_;
+    std::unique_ptr<X11ScreenGrabber> grabber_;
+    ScreenSelectionOverlay* picker_ = nullptr;
+    QHash<uint32_t, QImage> stills_;
+    QList<X11WindowInfo> windows_;
+};
+
+// Reading the screen needs an X11 session; under XWayland it gives nothing
+// but our own windows, so it counts as not allowed.
+class X11ScreenCapturePermission final : public ScreenCapturePermission
+{
+public:
+    static bool isXWayland();
+    bool isGranted() override { return !isXWayland(); }
+    bool request() override { return !isXWayland(); }
+    void probe(std::function<void(bool)> done) override { done(!isXWayland()); }
+};
+
+} // namespace pindle

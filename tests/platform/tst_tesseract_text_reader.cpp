@@ -1,0 +1,61 @@
+// Reading text with Tesseract: the words of rendered interface text, lines
+// joined by line feeds, nothing from an empty picture, and the languages
+// it asks for.
+
+#include "platform/tesseract_text_reader.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pindle;
+
+class TesseractTextReaderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsInterfaceText();
+    void languages();
+};
+
+void TesseractTextReaderTest::readsInterfaceText()
+{
+    if (TesseractTextReader::dataFolder().isEmpty())
+        QSKIP("The English language data is not installed.");
+    QImage image(420, 70, QImage::Format_RGB32);
+    image.fill(QColor(245, 245, 245));
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(QColor(30, 30, 30));
+        painter.drawText(10, 24, QStringLiteral("Open the settings window"));
+        painter.drawText(10, 52, QStringLiteral("Save a copy of this document"));
+    }
+    const TesseractTextReader::Reading reading = TesseractTextReader::read(image);
+    QVERIFY(!reading.engineUnavailable);
+    QCOMPARE(reading.text, QString("Open the settings window\nSave a copy of this document"));
+
+    QImage blank(200, 100, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QCOMPARE(TesseractTextReader::read(blank).text, QString());
+    QCOMPARE(TesseractTextReader::read(QImage()).text, QString());
+}
+
+void TesseractTextReaderTest::languages()
+{
+    QTemporaryDir data;
+    QCOMPARE(TesseractTextReader::languages(data.path(), "deu"), QString("eng"));
+    QFile german(data.filePath("deu.traineddata"));
+    QVERIFY(german.open(QIODevice::WriteOnly));
+    german.close();
+    QCOMPARE(TesseractTextReader::languages(data.path(), "deu"), QString("eng+deu"));
+    QCOMPARE(TesseractTextReader::languages(data.path(), "eng"), QString("eng"));
+    QCOMPARE(TesseractTextReader::languages(data.path(), "../deu"), QString("eng"));
+}
+
+QTEST_MAIN(TesseractTextReaderTest)
+#include "tst_tesseract_text_reader.moc"
