@@ -33,6 +33,22 @@ const QHash<QString, QString>& table()
         {QStringLiteral("pause.circle"), QStringLiteral("pause-circle")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand")},
         {QStringLiteral("clock"), QStringLiteral("clock")},
+        // The annotation editor's tools and toolbar.
+        {QStringLiteral("cursorarrow"), QStringLiteral("cursor")},
+        {QStringLiteral("rectangle"), QStringLiteral("rectangle")},
+        {QStringLiteral("rectangle.fill"), QStringLiteral("rectangle-fill")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("scribble"), QStringLiteral("scribble")},
+        {QStringLiteral("highlighter"), QStringLiteral("highlighter")},
+        {QStringLiteral("textformat"), QStringLiteral("text-t")},
+        {QStringLiteral("crop"), QStringLiteral("crop")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-u-up-left")},
+        {QStringLiteral("arrow.uturn.forward"), QStringLiteral("arrow-u-up-right")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("magnifying-glass-minus")},
+        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("magnifying-glass-plus")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
+        {QStringLiteral("lineweight"), QStringLiteral("line-segment")},
+        {QStringLiteral("textformat.size"), QStringLiteral("text-aa")},
     };
     return names;
 }

@@ -1,0 +1,100 @@
+#include "annotation/model/annotation_text.h"
+
+#include "paper/paper_fonts.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
+#include <limits>
+
+namespace pindle {
+
+namespace {
+
+// A device of exactly 72 dots per inch, so that one point of a font is one
+// image pixel whatever the screen's resolution.
+class PixelDevice final : public QPaintDevice
+{
+public:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return 1000;
+        }
+    }
+};
+
+PixelDevice& pixelDevice()
+{
+    static PixelDevice device;
+    return device;
+}
+
+} // namespace
+
+QFont annotationFont(double fontSize)
+{
+    PaperFonts::ensureLoaded();
+    QFont font(PaperFonts::interfaceFamily);
+    font.setPointSizeF(std::max(1.0, fontSize));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setKerning(true);
+    return QFont(font, &pixelDevice());
+}
+
+std::unique_ptr<QTextLayout> annotationTextLayout(const QString& text, std::optional<double> lineWidth, double fontSize)
+{
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(laidOut, annotationFont(fontSize), &pixelDevice());
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(lineWidth ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    double y = 0;
+    const double width = lineWidth ? std::max(1.0, *lineWidth) : std::numeric_limits<double>::max() / 4;
+    while (true) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+QSizeF annotationLayoutSize(const QTextLayout& layout)
+{
+    double width = 0, height = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        width = std::max(width, line.naturalTextWidth());
+        height = std::max(height, line.y() + line.height());
+    }
+    return QSizeF(width, height);
+}
+
+} // namespace pindle
