@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screenshots/screenshot_clipboard.h"
+#include "screenshots/screenshot_saver.h"
 
 #include <QObject>
 
@@ -20,18 +21,20 @@ public:
     ScreenshotService(AppSettings& settings, ClipboardService& clipboard, BookmarkedScreenshotFolder& folder,
                       QObject* parent = nullptr)
         : QObject(parent), settings_(settings), folder_(folder),
-          clipboard_(clipboard, QStringLiteral("Pindle Screenshot"))
+          clipboard_(clipboard, QStringLiteral("Pindle Screenshot")), saver_(folder)
     {
     }
 
     AppSettings& settings() const { return settings_; }
     BookmarkedScreenshotFolder& folder() const { return folder_; }
     ScreenshotClipboard& clipboard() { return clipboard_; }
+    ScreenshotSaver& saver() { return saver_; }
 
 private:
     AppSettings& settings_;
     BookmarkedScreenshotFolder& folder_;
     ScreenshotClipboard clipboard_;
+    ScreenshotSaver saver_;
 };
 
 } // namespace pindle

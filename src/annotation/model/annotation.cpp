@@ -12,6 +12,10 @@ namespace pindle {
 
 using namespace geometry;
 
+namespace {
+QSizeF measureAnnotationText(const QString& text, std::optional<double> textWidth, double fontSize);
+}
+
 // --- Colours and tools
 
 const std::array<AnnotationColor, 6>& AnnotationColor::presets()
@@ -404,6 +408,37 @@ Annotation Annotation::resized(AnnotationHandle handle, bool shift, QPointF p) c
 
 QSizeF annotationTextSize(const QString& text, std::optional<double> textWidth, double fontSize)
 {
+    // Hit tests and painting measure the same few marks over and over; a
+    // long pasted text takes a while to lay out, so the answers are kept.
+    struct Key
+    {
+        QString text;
+        double width;
+        double fontSize;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry
+    {
+        Key key;
+        QSizeF size;
+    };
+    static std::array<Entry, 64> cache;
+    static std::size_t next = 0;
+    const Key key{text, textWidth.value_or(-1), fontSize};
+    for (const Entry& entry : cache) {
+        if (entry.key == key && entry.size.isValid())
+            return entry.size;
+    }
+    const QSizeF size = measureAnnotationText(text, textWidth, fontSize);
+    cache[next] = Entry{key, size};
+    next = (next + 1) % cache.size();
+    return size;
+}
+
+namespace {
+
+QSizeF measureAnnotationText(const QString& text, std::optional<double> textWidth, double fontSize)
+{
     QString measured = text;
     if (measured.isEmpty())
         measured = QStringLiteral(" ");
@@ -418,5 +453,7 @@ QSizeF annotationTextSize(const QString& text, std::optional<double> textWidth, 
     const double width = textWidth ? *textWidth : std::ceil(size.width()) + 2;
     return QSizeF(width, height);
 }
+
+} // namespace
 
 } // namespace pindle

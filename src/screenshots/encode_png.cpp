@@ -1,0 +1,29 @@
+#include "screenshots/encode_png.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <cmath>
+
+namespace pindle {
+
+std::optional<QByteArray> encodePNG(const QImage& image, double scale)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const double dpi = 72 * std::max(1.0, scale);
+    const int dotsPerMeter = int(std::round(dpi / 0.0254));
+    QImage marked = image;
+    marked.setDotsPerMeterX(dotsPerMeter);
+    marked.setDotsPerMeterY(dotsPerMeter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(marked))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace pindle
