@@ -168,10 +168,26 @@ void AnnotationSwatchButton::setSelected(bool selected)
     update();
 }
 
+void AnnotationSwatchButton::setWell(bool well)
+{
+    well_ = well;
+    update();
+}
+
 void AnnotationSwatchButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (well_) {
+        const QRectF frame = QRectF(rect()).adjusted(1.5, 3.5, -1.5, -3.5);
+        QPainterPath outer;
+        outer.addRoundedRect(frame, 4, 4);
+        p.fillPath(outer, isHovering() ? P::whiteWithOpacity(0.18) : P::whiteWithOpacity(0.10));
+        QPainterPath patch;
+        patch.addRoundedRect(frame.adjusted(3, 3, -3, -3), 2, 2);
+        p.fillPath(patch, color_.opaque());
+        return;
+    }
     const QRectF disc(3, 3, 16, 16);
     p.setPen(Qt::NoPen);
     p.setBrush(color_.toQColor());

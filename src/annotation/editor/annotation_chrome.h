@@ -90,6 +90,8 @@ public:
     const AnnotationColor& color() const { return color_; }
     void setColor(const AnnotationColor& color);
     void setSelected(bool selected);
+    // Drawn as a colour well: a framed patch rather than a dot.
+    void setWell(bool well);
     QSize sizeHint() const override { return {22, 22}; }
 
 protected:
@@ -98,6 +100,7 @@ protected:
 private:
     AnnotationColor color_;
     bool selected_ = false;
+    bool well_ = false;
 };
 
 } // namespace pindle

@@ -104,12 +104,13 @@ AnnotationToolbar::AnnotationToolbar(AnnotationEditor& editor, AnnotationEditorA
     row->addWidget(customSwatch_);
     colorWell_ = new AnnotationSwatchButton(editor_.style().color, QStringLiteral("Custom colour"), this);
     colorWell_->setFixedWidth(28);
+    colorWell_->setWell(true);
     connect(colorWell_, &QAbstractButton::clicked, this, &AnnotationToolbar::pickColor);
     row->addWidget(colorWell_);
     row->addWidget(separator(this));
 
     auto* sizeGroup = new QWidget(this);
-    sizeGroup->setFixedWidth(150);
+    sizeGroup->setFixedWidth(132);
     auto* sizeRowLayout = new QHBoxLayout(sizeGroup);
     sizeRowLayout->setContentsMargins(0, 0, 0, 0);
     sizeRowLayout->setSpacing(6);

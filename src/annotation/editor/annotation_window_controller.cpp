@@ -156,7 +156,15 @@ void AnnotationWindowController::show(const AnnotationSource& source, Annotation
     window_->setCoordinator(&coordinator);
     attachView(coordinator);
     window_->setWindowTitle(editorWindowTitle(source.image.width(), source.image.height()));
-    window_->setGeometry(content);
+    // The toolbar needs more than the smallest window on most screens: the
+    // window grows round its centre to show all of it, as far as it fits.
+    QRect placed = content;
+    const int least = std::min(std::max(smallestWidth, window_->layout()->minimumSize().width()), visible.width());
+    window_->setMinimumWidth(least);
+    if (placed.width() < least)
+        placed.adjust(-(least - placed.width()) / 2, 0, least - placed.width() - (least - placed.width()) / 2, 0);
+    placed.moveLeft(std::clamp(placed.left(), visible.left(), std::max(visible.left(), visible.right() + 1 - placed.width())));
+    window_->setGeometry(placed);
     bringToFront();
 }
 
