@@ -21,6 +21,10 @@ std::optional<QByteArray> encodePNG(const QImage& image, double scale)
     if (!buffer.open(QIODevice::WriteOnly))
         return std::nullopt;
     QImageWriter writer(&buffer, "png");
+    // Light compression: a 4K screenshot encodes in about half the time of
+    // the default level for a file about a tenth larger, and the encoding
+    // is what the user waits for after Ctrl+C.
+    writer.setQuality(80);
     if (!writer.write(marked))
         return std::nullopt;
     return bytes;

@@ -101,7 +101,12 @@ AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent) 
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, !hasAlpha(editor.image()));
     uptime_.start();
-    connect(&editor_, &AnnotationEditor::changed, this, qOverload<>(&QWidget::update));
+    for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::selectedIDChanged,
+                        &AnnotationEditor::draftChanged, &AnnotationEditor::draftTextBoxChanged,
+                        &AnnotationEditor::pendingCropChanged, &AnnotationEditor::editingTextIDChanged,
+                        &AnnotationEditor::toolChanged, &AnnotationEditor::zoomFactorChanged})
+        connect(&editor_, signal, this, qOverload<>(&QWidget::update));
+    connect(&editor_, &AnnotationEditor::annotationsChanged, this, &AnnotationSurface::marksChanged);
     connect(&editor_, &AnnotationEditor::temporaryHandChanged, this, [this] {
         if (editor_.isHandActive())
             hoverTarget_ = AnnotationHover::of(AnnotationHover::Kind::pan);
@@ -146,6 +151,31 @@ bool AnnotationSurface::shiftHeld()
 }
 
 // --- Painting
+
+void AnnotationSurface::marksChanged()
+{
+    // While one mark is dragged, only where it was and where it is now
+    // need painting again, with room for its handles.
+    const auto& gesture = editor_.gesture();
+    const bool oneMark = gesture && (gesture->kind == AnnotationEditor::Gesture::Kind::moving
+                                     || gesture->kind == AnnotationEditor::Gesture::Kind::resizing);
+    const Annotation* mark = oneMark ? editor_.markWithID(gesture->id) : nullptr;
+    if (!mark) {
+        dirtyID_ = QUuid();
+        update();
+        return;
+    }
+    const QRectF now = mark->selectionFrame();
+    QRectF dirty = now;
+    if (dirtyID_ == mark->id)
+        dirty = dirty.united(dirtyFrame_);
+    else
+        dirty = dirty.united(gesture->original.selectionFrame());
+    dirtyID_ = mark->id;
+    dirtyFrame_ = now;
+    const QRectF onSurface(toSurface(dirty.topLeft()), dirty.size() * viewport_.zoom);
+    update(onSurface.toAlignedRect().adjusted(-8, -8, 8, 8));
+}
 
 const QPixmap& AnnotationSurface::scaledImage()
 {

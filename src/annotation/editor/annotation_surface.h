@@ -57,6 +57,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void marksChanged();
     void dragChanged(QPointF start, QPointF current);
     void dragEnded(QPointF end);
     void hoverChanged(QPointF location);
@@ -84,6 +85,9 @@ private:
     // zoom, then copied 1:1, so a frame costs what the window shows.
     QPixmap scaled_;
     double scaledZoom_ = 0;
+    // The mark last repainted alone, and where it was.
+    QUuid dirtyID_;
+    QRectF dirtyFrame_;
 };
 
 } // namespace pindle

@@ -41,11 +41,10 @@ void drawText(const Annotation& mark, QPainter& painter)
         return;
     const QSizeF box = annotationTextSize(mark.shape.text, mark.textWidth, mark.fontSize);
     const double wrap = std::max(1.0, box.width() - 2);
-    const auto layout = annotationTextLayout(mark.shape.text, mark.textWidth ? std::optional<double>(wrap)
-                                                                             : std::nullopt,
-                                             mark.fontSize);
+    const QTextLayout& layout = cachedAnnotationTextLayout(
+        mark.shape.text, mark.textWidth ? std::optional<double>(wrap) : std::nullopt, mark.fontSize);
     painter.setPen(mark.color.toQColor());
-    layout->draw(&painter, mark.shape.origin);
+    layout.draw(&painter, mark.shape.origin);
 }
 
 } // namespace

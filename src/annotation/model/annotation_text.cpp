@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <array>
 #include <limits>
 
 namespace pindle {
@@ -84,6 +85,28 @@ std::unique_ptr<QTextLayout> annotationTextLayout(const QString& text, std::opti
     }
     layout->endLayout();
     return layout;
+}
+
+const QTextLayout& cachedAnnotationTextLayout(const QString& text, std::optional<double> lineWidth, double fontSize)
+{
+    struct Entry
+    {
+        QString text;
+        double lineWidth = -1;
+        double fontSize = 0;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    static std::array<Entry, 64> cache;
+    static std::size_t next = 0;
+    const double width = lineWidth.value_or(-1);
+    for (const Entry& entry : cache) {
+        if (entry.layout && entry.lineWidth == width && entry.fontSize == fontSize && entry.text == text)
+            return *entry.layout;
+    }
+    Entry& slot = cache[next];
+    next = (next + 1) % cache.size();
+    slot = Entry{text, width, fontSize, annotationTextLayout(text, lineWidth, fontSize)};
+    return *slot.layout;
 }
 
 QSizeF annotationLayoutSize(const QTextLayout& layout)

@@ -22,6 +22,10 @@ QFont annotationFont(double fontSize);
 // limit); line breaks in the text start new lines.
 std::unique_ptr<QTextLayout> annotationTextLayout(const QString& text, std::optional<double> lineWidth, double fontSize);
 
+// The same layout, kept for the few texts drawn over and over (every
+// frame of the canvas draws every text mark). Valid until the next call.
+const QTextLayout& cachedAnnotationTextLayout(const QString& text, std::optional<double> lineWidth, double fontSize);
+
 // The size of the laid-out lines: the widest line and the sum of heights.
 QSizeF annotationLayoutSize(const QTextLayout& layout);
 
