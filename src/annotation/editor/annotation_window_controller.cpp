@@ -175,10 +175,19 @@ void AnnotationWindowController::bringToFront()
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (!focus_)
             focus_ = std::make_unique<X11FocusHandBack>();
-        // Remember the window in front only while it is another program's.
-        if (!QApplication::activeWindow() && focus_->isConnected()) {
-            focus_->remember();
-            rememberedFocus_ = focus_->rememberedWindow() != 0;
+        // Remember the window in front only while it is another program's:
+        // the keyboard goes back there when the editor closes.
+        if (focus_->isConnected()) {
+            const uint32_t front = focus_->currentWindow();
+            bool ours = false;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->testAttribute(Qt::WA_WState_Created) && uint32_t(widget->winId()) == front)
+                    ours = true;
+            }
+            if (front != 0 && !ours) {
+                focus_->remember();
+                rememberedFocus_ = focus_->rememberedWindow() != 0;
+            }
         }
     }
     window_->show();
