@@ -297,6 +297,14 @@ void AnnotationSurface::paintOverlays(QPainter& p, const QRectF& visible)
             break;
         }
     }
+    // The frame of the text field being typed in (the field itself is clear).
+    if (textField_) {
+        QPen pen(P::withAlpha(P::accent(), 0.8), 1, Qt::CustomDashLine);
+        pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(textField_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5), 3, 3);
+    }
     if (const auto box = editor_.draftTextBox()) {
         p.setPen(dashedAccent());
         p.setBrush(Qt::NoBrush);
@@ -516,8 +524,7 @@ void AnnotationSurface::syncTextField()
         textField_->setAttribute(Qt::WA_TranslucentBackground);
         textField_->viewport()->setAutoFillBackground(false);
         textField_->document()->setDocumentMargin(0);
-        textField_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px dashed "
-                                                 "rgba(255, 209, 77, 204); border-radius: 3px; }"));
+        textField_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
         textField_->onEscape = [this] { exitTextEditor(); };
         connect(textField_, &QPlainTextEdit::textChanged, this, [this] {
             if (syncingText_ || !textField_)
@@ -546,8 +553,13 @@ void AnnotationSurface::syncTextField()
                                          : std::max(60.0, (measured.width() + mark->fontSize) * zoom);
     const double height = measured.height() * zoom + 6;
     const QPointF at = toSurface(mark->shape.origin) - QPointF(5, 0);
-    textField_->setGeometry(QRect(QPoint(int(std::floor(at.x())), int(std::floor(at.y()))),
-                                  QSize(int(std::ceil(width)), int(std::ceil(height)))));
+    const QRect geometry(QPoint(int(std::floor(at.x())), int(std::floor(at.y()))),
+                         QSize(int(std::ceil(width)), int(std::ceil(height))));
+    if (geometry != textField_->geometry()) {
+        update(textField_->geometry().adjusted(-2, -2, 2, 2));
+        textField_->setGeometry(geometry);
+        update(geometry.adjusted(-2, -2, 2, 2));
+    }
 }
 
 void AnnotationSurface::exitTextEditor()
