@@ -26,7 +26,12 @@ using namespace geometry;
 class AnnotationInlineTextEdit final : public QPlainTextEdit
 {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit AnnotationInlineTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        // The field reaches 5 points left of the mark, so its text starts
+        // where the mark's text is drawn.
+        setViewportMargins(5, 0, 5, 0);
+    }
     std::function<void()> onEscape;
     bool isComposing() const { return composing_; }
 
