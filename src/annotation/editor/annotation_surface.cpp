@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +37,17 @@ public:
     bool isComposing() const { return composing_; }
 
 protected:
+    // Pasted text arrives plain; a long word in it changes the wrapping
+    // first, so the field never lays it out the slow way.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source || !source->hasText())
+            return;
+        const QString text = source->text();
+        if (hasLongWord(text))
+            setWordWrapMode(QTextOption::WrapAnywhere);
+        insertPlainText(text);
+    }
     void inputMethodEvent(QInputMethodEvent* event) override
     {
         composing_ = !event->preeditString().isEmpty();
@@ -531,6 +543,8 @@ void AnnotationSurface::syncTextField()
         textField_->document()->setDocumentMargin(0);
         textField_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
         textField_->onEscape = [this] { exitTextEditor(); };
+        if (hasLongWord(mark->shape.text))
+            textField_->setWordWrapMode(QTextOption::WrapAnywhere);
         connect(textField_, &QPlainTextEdit::textChanged, this, [this] {
             if (syncingText_ || !textField_)
                 return;
@@ -546,6 +560,12 @@ void AnnotationSurface::syncTextField()
         textField_->moveCursor(QTextCursor::End);
         syncingText_ = false;
     }
+    // Breaking anywhere only where a long word needs it keeps a pasted
+    // token from stalling the field's layout.
+    const QTextOption::WrapMode wrap =
+        hasLongWord(mark->shape.text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (textField_->wordWrapMode() != wrap)
+        textField_->setWordWrapMode(wrap);
     const double zoom = viewport_.zoom;
     QFont font(PaperFonts::interfaceFamily);
     font.setPointSizeF(std::max(1.0, mark->fontSize * zoom) * 72.0 / std::max(1, logicalDpiY()));

@@ -49,7 +49,42 @@ PixelDevice& pixelDevice()
     return device;
 }
 
+// Qt's line breaking looks for a word boundary before breaking anywhere, and
+// in one very long word (a pasted token, a hash, a log line without spaces)
+// it looks again for every line: a 100,000-character word takes seconds.
+// Long words get an invisible break opportunity every few characters, so
+// each search is short; they still break anywhere, as before.
+QString withBreaksInLongWords(const QString& text)
+{
+    constexpr int longWord = 32;
+    QString result;
+    int run = 0;
+    bool changed = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > longWord) {
+            result += QChar(0x200B);
+            run = 1;
+            changed = true;
+        }
+        result += c;
+    }
+    return changed ? result : text;
+}
+
 } // namespace
+
+bool hasLongWord(const QString& text)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 32)
+            return true;
+    }
+    return false;
+}
 
 QFont annotationFont(double fontSize)
 {
@@ -64,7 +99,7 @@ QFont annotationFont(double fontSize)
 
 std::unique_ptr<QTextLayout> annotationTextLayout(const QString& text, std::optional<double> lineWidth, double fontSize)
 {
-    QString laidOut = text;
+    QString laidOut = lineWidth ? withBreaksInLongWords(text) : text;
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     auto layout = std::make_unique<QTextLayout>(laidOut, annotationFont(fontSize), &pixelDevice());
     QTextOption option;

@@ -26,6 +26,10 @@ std::unique_ptr<QTextLayout> annotationTextLayout(const QString& text, std::opti
 // frame of the canvas draws every text mark). Valid until the next call.
 const QTextLayout& cachedAnnotationTextLayout(const QString& text, std::optional<double> lineWidth, double fontSize);
 
+// Whether the text holds a word of more than 32 characters; such words are
+// broken anywhere when they do not fit.
+bool hasLongWord(const QString& text);
+
 // The size of the laid-out lines: the widest line and the sum of heights.
 QSizeF annotationLayoutSize(const QTextLayout& layout);
 

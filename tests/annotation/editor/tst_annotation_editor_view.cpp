@@ -4,6 +4,8 @@
 #include "annotation/editor/annotation_toolbar.h"
 #include "support/annotation_fixtures.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -183,6 +185,29 @@ private Q_SLOTS:
         QVERIFY(!f.editor->isEditingText());
         QCOMPARE(f.editor->annotations().first().shape.text, QStringLiteral("Hello"));
         QCOMPARE(f.editor->undoStack().size(), 1);
+    }
+
+    void pastesArrivePlain()
+    {
+        Fixture f;
+        f.editor->setTool(AnnotationTool::text);
+        drag(*f.editor, {20, 20}, {300, 60});
+        QPlainTextEdit* field = f.view.canvas().surface().textField();
+        QVERIFY(field);
+        auto* rich = new QMimeData;
+        rich->setHtml(QStringLiteral("<b>bold</b> <i>words</i>"));
+        rich->setText(QStringLiteral("bold words"));
+        QGuiApplication::clipboard()->setMimeData(rich);
+        field->paste();
+        QCOMPARE(f.editor->editingText(), QStringLiteral("bold words"));
+        // A long paste goes in whole and the mark measures it.
+        const QString longText = QString(QStringLiteral("0123456789")).repeated(10000);
+        QGuiApplication::clipboard()->setText(longText);
+        field->selectAll();
+        field->paste();
+        QCOMPARE(f.editor->editingText().size(), longText.size());
+        f.editor->endTextEditing();
+        QVERIFY(f.editor->annotations().first().textFrame().height() > 1000);
     }
 
     void clickCounting()

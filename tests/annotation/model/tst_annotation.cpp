@@ -157,6 +157,10 @@ private Q_SLOTS:
         // A fixed width wraps: the same text fits on more lines.
         const QString words = QStringLiteral("one two three four five six");
         QVERIFY(annotationTextSize(words, 120.0, 36).height() > annotationTextSize(words, {}, 36).height());
+        // One long word with no spaces still wraps, anywhere, in its width.
+        const QSizeF token = annotationTextSize(QString(QStringLiteral("0123456789")).repeated(10000), 280.0, 36);
+        QCOMPARE(token.width(), 280.0);
+        QVERIFY(token.height() > 100 * line.height());
         // Twice the font, about twice the size.
         const QSizeF big = annotationTextSize(QStringLiteral("Hello"), {}, 72);
         QVERIFY(std::abs(big.height() / line.height() - 2) < 0.1);
