@@ -5,7 +5,9 @@
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QPainterPath>
 
 namespace pindle {
@@ -66,7 +68,27 @@ void AnnotationToolButton::setActive(bool active)
     if (active_ == active)
         return;
     active_ = active;
-    update();
+    const double target = active ? 1.0 : 0.0;
+    // A change of tool eases out over 0.12 s, unless the desktop turned
+    // animations off.
+    if (!isVisible() || !QApplication::isEffectEnabled(Qt::UI_General)) {
+        activeness_ = target;
+        update();
+        return;
+    }
+    if (!fade_) {
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(120);
+        fade_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            activeness_ = value.toDouble();
+            update();
+        });
+    }
+    fade_->stop();
+    fade_->setStartValue(activeness_);
+    fade_->setEndValue(target);
+    fade_->start();
 }
 
 void AnnotationToolButton::paintEvent(QPaintEvent*)
@@ -74,12 +96,13 @@ void AnnotationToolButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    if (active_ || isHovering()) {
-        QPainterPath path;
-        path.addRoundedRect(r, 6, 6);
-        p.fillPath(path, active_ ? P::accent() : P::fill());
-    }
-    const QColor ink = active_ ? P::accentInk() : P::text();
+    QPainterPath path;
+    path.addRoundedRect(r, 6, 6);
+    if (isHovering() && activeness_ < 1)
+        p.fillPath(path, P::fill());
+    if (activeness_ > 0)
+        p.fillPath(path, P::withAlpha(P::accent(), activeness_));
+    const QColor ink = activeness_ >= 0.5 ? P::accentInk() : P::text();
     SymbolIcons::paint(p, annotationToolSymbol(tool_), r, 16, ink);
     QFont badge = PaperFonts::interface(7.5, QFont::Bold);
     p.setFont(badge);

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QVariantAnimation;
+
 // The chrome shared by the editor's toolbar and crop bar: the tools' names
 // and symbols, the tool button, and the two button looks (symbol buttons and
 // text buttons), all painted in the editor palette.
@@ -47,6 +49,9 @@ protected:
 private:
     AnnotationTool tool_;
     bool active_ = false;
+    // 0…1: how far the accent fill has come in (or gone out).
+    double activeness_ = 0;
+    QVariantAnimation* fade_ = nullptr;
 };
 
 // A symbol in a 26 × 26 frame; dimmed while disabled.
