@@ -6,7 +6,7 @@
 //     repaint of the canvas, for the worst case (an exposed window);
 //   - flattening the capture with 200 marks;
 //   - Ctrl+C: flattening, PNG encoding and the clipboard write, at 3840 ×
-//     2160 and at 1920 × 1080;
+//     2160, at 1920 × 1080, and once at 7680 × 4320;
 //   - history: the memory 200 undo steps add over 50 strokes of 2,000
 //     points each, and the time of one undo.
 //
@@ -343,6 +343,8 @@ int main(int argc, char** argv)
     benchFlatten(repeat, big);
     benchCopy(repeat, big);
     benchCopy(repeat, small);
+    // The largest captures a desktop makes (an 8K screen) still copy.
+    benchCopy(1, capture(7680, 4320));
     out.flush();
     return 0;
 }

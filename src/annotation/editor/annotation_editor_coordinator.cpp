@@ -29,9 +29,18 @@ AnnotationEditorCoordinator::AnnotationEditorCoordinator(ScreenshotClipboardWrit
 
 AnnotationEditorCoordinator::~AnnotationEditorCoordinator()
 {
-    // The window's views read the editor: they go first.
-    if (editor_)
+    if (editor_) {
         window_.close();
+        retire(std::move(editor_));
+    }
+}
+
+void AnnotationEditorCoordinator::retire(std::unique_ptr<AnnotationEditor> editor)
+{
+    // The closed window's views still point at the editor until the window
+    // is deleted, later in the event loop: the editor goes after them.
+    if (editor)
+        editor.release()->deleteLater();
 }
 
 void AnnotationEditorCoordinator::setStatus(const std::optional<QString>& status)
@@ -143,7 +152,7 @@ void AnnotationEditorCoordinator::finishOpen(const AnnotationSource& source, con
     setSource(source);
     setStatus(std::nullopt);
     window_.show(source, *this);
-    old.reset();
+    retire(std::move(old));
     done(OpenResult::opened);
 }
 
@@ -266,7 +275,7 @@ void AnnotationEditorCoordinator::closeAndReset()
     Q_EMIT editorChanged();
     setSource(std::nullopt);
     setStatus(std::nullopt);
-    old.reset();
+    retire(std::move(old));
     Q_EMIT closed();
 }
 

@@ -109,6 +109,7 @@ private:
     void setStatus(const std::optional<QString>& status);
     void setSource(const std::optional<AnnotationSource>& source);
     void bringForwardIfVisible();
+    static void retire(std::unique_ptr<AnnotationEditor> editor);
     bool isStillOpen(const QUuid& id) const { return source_ && source_->id == id; }
     void markExported(const AnnotationEditor::Snapshot& revision);
     void finishOpen(const AnnotationSource& source, const MakeDocument& makeDocument,

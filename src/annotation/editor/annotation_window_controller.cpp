@@ -75,8 +75,11 @@ AnnotationEditorView* AnnotationEditorWindow::view() const
 
 void AnnotationEditorWindow::setView(AnnotationEditorView* view)
 {
-    if (view_)
+    if (view_) {
+        layout()->removeWidget(view_);
+        view_->hide();
         view_->deleteLater();
+    }
     view_ = view;
     layout()->addWidget(view);
     view->setFocus(Qt::OtherFocusReason);
