@@ -1,6 +1,6 @@
 #pragma once
 
-#include "annotation/discard_alert.h"
+#include "annotation/editor/discard_alert.h"
 #include "screenshots/captured_screenshot.h"
 
 #include <QObject>

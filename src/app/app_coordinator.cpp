@@ -1,7 +1,7 @@
 #include "app/app_coordinator.h"
 
 #include "agents/agent_center.h"
-#include "annotation/annotation_editor_coordinator.h"
+#include "annotation/editor/annotation_editor_coordinator.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "platform/test_run_guard.h"
 #include "clipboard/clipboard_action_service.h"

@@ -46,6 +46,22 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc"), QStringLiteral("file")},
         {QStringLiteral("xmark.circle"), QStringLiteral("x-circle")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        // The annotation editor's tools and toolbar.
+        {QStringLiteral("cursorarrow"), QStringLiteral("cursor")},
+        {QStringLiteral("rectangle"), QStringLiteral("rectangle")},
+        {QStringLiteral("rectangle.fill"), QStringLiteral("rectangle-fill")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("scribble"), QStringLiteral("scribble")},
+        {QStringLiteral("highlighter"), QStringLiteral("highlighter")},
+        {QStringLiteral("textformat"), QStringLiteral("text-t")},
+        {QStringLiteral("crop"), QStringLiteral("crop")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-u-up-left")},
+        {QStringLiteral("arrow.uturn.forward"), QStringLiteral("arrow-u-up-right")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("magnifying-glass-minus")},
+        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("magnifying-glass-plus")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
+        {QStringLiteral("lineweight"), QStringLiteral("line-segment")},
+        {QStringLiteral("textformat.size"), QStringLiteral("text-aa")},
     };
     return names;
 }

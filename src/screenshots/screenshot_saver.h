@@ -28,11 +28,13 @@ public:
 
     ScreenshotSaver(ScreenshotFileSystem& fileSystem, ScreenshotFolderAccess& folder,
                     ScreenshotSavePanelPresenting& panel);
+    virtual ~ScreenshotSaver() = default;
 
     // The suffix goes between the dated name and the extension
     // (" (edited)"). `done` runs on the main thread, possibly at once.
-    void save(const QByteArray& png, const QDateTime& capturedAt, ScreenshotSaveLocation location,
-              const QString& suffix, std::function<void(ScreenshotSaveResult)> done);
+    // (Virtual so that callers' tests can hold its answers.)
+    virtual void save(const QByteArray& png, const QDateTime& capturedAt, ScreenshotSaveLocation location,
+                      const QString& suffix, std::function<void(ScreenshotSaveResult)> done);
 
 private:
     std::optional<ScreenshotSaveResult> saveIntoFolder(const QByteArray& png, const QString& base);

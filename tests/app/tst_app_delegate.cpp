@@ -2,12 +2,15 @@
 // pending notes and scripts are written before it ends, also when the
 // system asks and nobody answers.
 
-#include "annotation/annotation_editor_coordinator.h"
+#include "annotation/editor/annotation_editor_coordinator.h"
 #include "app/app_delegate.h"
 #include "coordinator_fixture.h"
 #include "quicknotes/quick_notes_service.h"
 #include "system/keep_awake.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QtTest>
 
 using namespace pindle;
@@ -20,16 +23,11 @@ struct Quitting
 {
     CoordinatorFixture fixture;
     QStringList events;
-    DiscardAnswer pendingAnswer;
     std::unique_ptr<AppDelegate> delegate;
 
     Quitting()
     {
         AppCoordinator& coordinator = *fixture.coordinator;
-        coordinator.annotations().discardAlert = [this](DiscardAnswer answer) {
-            events << "asked";
-            pendingAnswer = std::move(answer);
-        };
         QObject::connect(&coordinator.quickNotes(), &QuickNotesService::pendingChangesWritten,
                          [this] { events << "notes written"; });
         QObject::connect(&coordinator.scripts(), &QuickNotesService::pendingChangesWritten,
@@ -40,6 +38,51 @@ struct Quitting
     }
 
     AppCoordinator& coordinator() { return delegate->coordinator(); }
+
+    // A screenshot open in the editor with a mark neither copied nor saved.
+    void markUnexported()
+    {
+        AnnotationEditorCoordinator& editor = coordinator().annotations();
+        QImage image(50, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        editor.openScreenshot(CapturedScreenshot{QUuid::createUuid(), CaptureMode::area, image, {}, 1,
+                                                 QDateTime::currentDateTime()},
+                              false);
+        Annotation mark;
+        mark.id = QUuid::createUuid();
+        mark.shape = AnnotationShape::rectangle(QRectF(5, 5, 20, 20));
+        editor.editor()->setAnnotations({mark});
+    }
+
+    bool hasUnexportedEdits() { return coordinator().annotations().editor() &&
+                                       coordinator().annotations().editor()->hasUnexportedChanges(); }
+
+    // The discard question on the screen, if one is up.
+    QMessageBox* question()
+    {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    void noteQuestion()
+    {
+        if (question())
+            events << "asked";
+    }
+
+    void answer(bool discard)
+    {
+        QMessageBox* box = question();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Quit and discard your screenshot edits?"));
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == (discard ? QStringLiteral("Discard and Quit") : QStringLiteral("Keep Editing")))
+                button->click();
+        }
+    }
 };
 
 } // namespace
@@ -80,40 +123,44 @@ void AppDelegateTest::editsAskFirst()
     QFETCH(QStringList, events);
 
     Quitting q;
-    q.coordinator().annotations().setHasUnexportedEdits(true);
+    q.markUnexported();
     QSignalSpy decided(q.delegate.get(), &AppDelegate::terminationDecided);
     q.delegate->applicationShouldTerminate();
+    q.noteQuestion();
     QVERIFY(q.coordinator().annotations().isConfirming());
     QVERIFY(q.delegate->isQuitPending());
-    q.pendingAnswer(discard);
+    q.answer(discard);
     QCOMPARE(q.events, events);
     QCOMPARE(decided.count(), 1);
     QCOMPARE(decided.at(0).at(0).toBool(), discard);
     QVERIFY(!q.delegate->isQuitPending());
     // Kept edits stay as they were, and a later quit asks again.
-    QCOMPARE(q.coordinator().annotations().hasUnexportedEdits(), !discard);
+    QCOMPARE(q.hasUnexportedEdits(), !discard);
 }
 
 void AppDelegateTest::systemQuitIsBoundedInTime()
 {
     Quitting q;
-    q.coordinator().annotations().setHasUnexportedEdits(true);
+    q.markUnexported();
     q.delegate->applicationShouldTerminate(AppDelegate::QuitRequest::system);
+    q.noteQuestion();
     QCOMPARE(q.events, QStringList{"asked"});
     q.fixture.scheduler->advance(AppDelegate::systemQuitBound - 1ms);
     QCOMPARE(q.events, QStringList{"asked"});
     q.fixture.scheduler->advance(1ms);
     QCOMPARE(q.events, (QStringList{"asked", "editor closed", "notes written", "scripts written", "terminate"}));
-    // An answer that comes too late changes nothing.
-    q.pendingAnswer(false);
+    // The question went with the editor: nothing is left to answer late.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!q.question());
     QCOMPARE(q.events.size(), 5);
 }
 
 void AppDelegateTest::aSecondUserRequestWaitsForTheFirst()
 {
     Quitting q;
-    q.coordinator().annotations().setHasUnexportedEdits(true);
+    q.markUnexported();
     q.delegate->applicationShouldTerminate();
+    q.noteQuestion();
     q.delegate->applicationShouldTerminate();
     QCOMPARE(q.events, QStringList{"asked"});
     // A user's quit waits as long as they like, until the system asks too.

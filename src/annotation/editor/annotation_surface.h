@@ -1,0 +1,93 @@
+#pragma once
+
+#include "annotation/model/annotation_editor.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPlainTextEdit;
+
+namespace pindle {
+
+class AnnotationInlineTextEdit;
+
+// Shows the capture with its marks at the viewport's zoom and turns the
+// pointer into the editor's pointer operations. It paints only the part
+// that is exposed, so its cost follows the window, not the zoom. Surface
+// coordinates start at the content's top-left corner.
+class AnnotationSurface final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AnnotationSurface(AnnotationEditor& editor, QWidget* parent = nullptr);
+    ~AnnotationSurface() override;
+
+    void setViewport(const AnnotationViewport& viewport);
+    const AnnotationViewport& viewport() const { return viewport_; }
+
+    // The pointer's image point, or nothing when it left.
+    std::function<void(std::optional<QPointF>)> onPointer;
+    // Typing ended by a release or by Esc in the text field.
+    std::function<void()> onFinishedTyping;
+    // false: one panning step; true: the drag ended.
+    std::function<void(bool ended)> pan;
+    // Where a drag may start; everywhere when absent.
+    std::function<bool(QPointF)> accepts;
+
+    AnnotationHover hoverTarget() const { return hoverTarget_; }
+    // The press before this one, for double clicks; counts never exceed 2.
+    int registerClick(QPointF surfacePoint);
+    // Whether the Space key is down now; the view sets it as it sees the key.
+    std::function<bool()> spaceIsDown;
+    QPlainTextEdit* textField() const;
+    // An input method is composing in the text field: keys are its own.
+    bool isComposing() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void marksChanged();
+    void dragChanged(QPointF start, QPointF current);
+    void dragEnded(QPointF end);
+    void hoverChanged(QPointF location);
+    void releaseStaleHand();
+    void updateCursor();
+    void syncTextField();
+    void exitTextEditor();
+    const QPixmap& scaledImage();
+    void paintOverlays(QPainter& painter, const QRectF& visible);
+    QPointF toImage(QPointF surface) const { return viewport_.toImage(surface); }
+    QPointF toSurface(QPointF image) const { return viewport_.toSurface(image); }
+    static bool shiftHeld();
+
+    AnnotationEditor& editor_;
+    AnnotationViewport viewport_;
+    bool isPointerDown_ = false;
+    bool ignoresDrag_ = false;
+    std::optional<QPointF> dragStart_;
+    AnnotationHover hoverTarget_;
+    std::optional<std::pair<qint64, QPointF>> lastClick_;
+    QElapsedTimer uptime_;
+    AnnotationInlineTextEdit* textField_ = nullptr;
+    bool syncingText_ = false;
+    // The image at the present zoom when that shrinks it: made once per
+    // zoom, then copied 1:1, so a frame costs what the window shows.
+    QPixmap scaled_;
+    double scaledZoom_ = 0;
+    // The mark last repainted alone, and where it was.
+    QUuid dirtyID_;
+    QRectF dirtyFrame_;
+};
+
+} // namespace pindle

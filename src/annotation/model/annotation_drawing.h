@@ -1,0 +1,42 @@
+#pragma once
+
+#include "annotation/model/annotation.h"
+
+#include <QImage>
+#include <QPainterPath>
+
+#include <optional>
+
+class QPainter;
+
+// Drawing marks, and flattening an image with its marks and crop into one
+// picture. The painter must map image pixels to its device (origin top-left,
+// y downwards): the flattener sets that up itself, the canvas for its zoom.
+namespace pindle {
+
+void drawAnnotation(const Annotation& mark, QPainter& painter);
+// In list order, later marks over earlier ones, leaving out `skipping`.
+void drawAnnotations(const QList<Annotation>& marks, QPainter& painter, const QUuid& skipping = {});
+
+struct ArrowHead
+{
+    std::array<QPointF, 3> points; // the tip, then the two wings
+    QPointF shaftEnd;
+};
+ArrowHead arrowHead(QPointF start, QPointF end, double lineWidth);
+
+// Through the midpoints of the points, from the first to the last exactly.
+QPainterPath smoothedStrokePath(const QList<QPointF>& points);
+
+// A crop made valid for an image: standardised, cut to the image, edges
+// rounded to whole pixels; nothing when it is smaller than 4 × 4 pixels or
+// not finite.
+std::optional<QRectF> clampedCropRect(const QRectF& rect, double imageWidth, double imageHeight);
+
+// The image cut to the crop with the marks drawn on it. Outside the marks
+// every pixel is the image's own, bit for bit, in the image's format and
+// colour space. A null image when the crop misses the image or memory for
+// the picture cannot be had.
+QImage renderAnnotatedImage(const QImage& image, const QList<Annotation>& marks, const QRectF& crop);
+
+} // namespace pindle

@@ -1,0 +1,115 @@
+// The editor window on a real display: placed on the screen, titled for the
+// capture, with Ctrl chords reaching the editor before the text field, the
+// two-press close, and the close button's question.
+
+#include "annotation/editor/annotation_editor_view.h"
+#include "annotation/editor/annotation_surface.h"
+#include "annotation/editor/annotation_canvas_view.h"
+#include "annotation/editor/annotation_window_controller.h"
+#include "platform/user_defaults.h"
+#include "screenshots/bookmarked_screenshot_folder.h"
+#include "settings/app_settings.h"
+#include "support/annotation_fakes.h"
+#include "support/annotation_fixtures.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+using namespace pindle;
+using namespace pindle::test;
+
+namespace {
+
+struct Fixture
+{
+    InMemoryDefaults defaults;
+    AppSettings settings{defaults};
+    BookmarkedScreenshotFolder folder{settings};
+    FakeClipboardWriter clipboard;
+    FakeSaver saver{folder};
+    AnnotationWindowController window;
+    AnnotationEditorCoordinator coordinator{clipboard, saver, [] { return ScreenshotSaveLocation::folder; }, window};
+
+    void open(int width = 500, int height = 400)
+    {
+        coordinator.openScreenshot(CapturedScreenshot{QUuid::createUuid(), CaptureMode::area,
+                                                      plainImage(width, height), {}, 1, QDateTime::currentDateTime()},
+                                   false);
+        QVERIFY(QTest::qWaitForWindowExposed(window.window()));
+    }
+    AnnotationEditorView& view() { return *window.window()->view(); }
+};
+
+} // namespace
+
+class TestAnnotationEditorX11 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void placedAndTitled()
+    {
+        Fixture f;
+        f.open();
+        AnnotationEditorWindow* w = f.window.window();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Edit Screenshot — 500 × 400"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(w->geometry()));
+        QVERIFY(w->width() >= 760 && w->height() >= 480);
+        QCOMPARE(qAbs(w->geometry().center().x() - screen.center().x()) <= 1, true);
+    }
+
+    void ctrlChordsReachTheEditorFirst()
+    {
+        Fixture f;
+        f.open();
+        AnnotationEditor& editor = *f.coordinator.editor();
+        editor.setTool(AnnotationTool::text);
+        click(editor, {50, 50});
+        QPlainTextEdit* field = f.view().canvas().surface().textField();
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Fix 1"));
+        QCOMPARE(editor.editingText(), QStringLiteral("Fix 1"));
+        // Ctrl+S while typing: the text is committed and saved.
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!editor.isEditingText());
+        QCOMPARE(f.saver.suffixes.size(), 1);
+        f.saver.finish(ScreenshotSaveResult::cancelled());
+        QCOMPARE(*f.coordinator.status(), QStringLiteral("Not saved."));
+    }
+
+    void closeWarnsOnceThenCloses()
+    {
+        Fixture f;
+        f.open();
+        f.coordinator.editor()->setAnnotations({rectangleMark(QRectF(10, 10, 40, 40))});
+        QTRY_VERIFY(f.view().hasFocus());
+        QTest::keyClick(&f.view(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(*f.coordinator.editor()->notice(), AnnotationEditorView::unexportedNotice);
+        QTest::keyClick(&f.view(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!f.coordinator.editor());
+        QTRY_VERIFY(!f.window.window());
+    }
+
+    void closeButtonAsks()
+    {
+        Fixture f;
+        f.open();
+        f.coordinator.editor()->setAnnotations({rectangleMark(QRectF(10, 10, 40, 40))});
+        f.window.window()->close();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = f.window.window()->findChild<QMessageBox*>()) && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Close without copying or saving your edits?"));
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        box->defaultButton()->click();
+        QVERIFY(f.coordinator.editor());
+        QVERIFY(f.window.windowVisible());
+    }
+};
+
+QTEST_MAIN(TestAnnotationEditorX11)
+#include "tst_annotation_editor_x11.moc"
