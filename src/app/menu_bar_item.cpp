@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace pindle {
 
@@ -41,6 +42,10 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
     });
     connect(&companion, &CompanionController::noteShown, this,
             [this](const QString& note) { showMessage(QStringLiteral("Pindle"), note); });
+    // Once, as soon as the tray has placed the icon.
+    const QString problem = delegate_.coordinator().startupProblem();
+    if (!problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem] { showMessage(QStringLiteral("Pindle"), problem); });
 }
 
 MenuBarItem::~MenuBarItem() = default;

@@ -5,6 +5,7 @@
 #include "clipboard/clipboard_service.h"
 #include "clipboard/clipboard_store.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -37,8 +38,10 @@ public:
                          Completion<QList<ClipEntry>> done) = 0;
     // How many entries the history holds.
     virtual void count(QObject* context, Completion<qint64> done) = 0;
-    // Where an image entry's thumbnail file is; computed, touches no file.
-    virtual std::optional<QString> thumbnailPath(const ClipEntry& entry) const = 0;
+    // Reads and decodes an image entry's thumbnail away from the main thread;
+    // the image (null when missing or unreadable) comes back on the main
+    // thread, never once the context is gone.
+    virtual void loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done) = 0;
 
     virtual void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) = 0;
     virtual void setFavorite(bool favorite, const QUuid& id, QObject* context, Completion<void> done) = 0;

@@ -133,6 +133,12 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
+    static bool isStorageFailure(const ClipboardStoreError& error);
+    // A write to an open history failed: the status says so until a later
+    // write succeeds. Recording goes on meanwhile, so a freed disk or a
+    // released lock heals it.
+    void reportWriteFailure();
+    void clearWriteFailure();
     void bumpRevision();
     void setStorageProblem(const std::optional<QString>& problem);
     void setAccessDenied(bool denied);
@@ -151,6 +157,7 @@ private:
     std::optional<QString> notice_;
     bool accessDenied_ = false;
     bool isReady_ = false;
+    bool writeFailed_ = false; // storageProblem_ comes from a failed write
 };
 
 } // namespace pindle

@@ -7,11 +7,13 @@
 #include "platform/clock.h"
 #include "platform/result.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,6 +137,12 @@ public:
     // Where an image entry's thumbnail is; none for other kinds. Touches
     // neither the database nor the disk, so the file may be missing.
     std::optional<QUrl> thumbnailURL(const ClipEntry& entry) const;
+    // Reads and decodes an image entry's thumbnail in turn with the other
+    // operations. A null image for other kinds, and for a thumbnail that is
+    // missing, a link, larger than any thumbnail the store writes, or no PNG.
+    void loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done);
+    // No thumbnail the store writes comes near this.
+    static constexpr qint64 maxThumbnailFileBytes = 4'000'000;
 
     // An id that no entry has changes nothing and is no error.
     void setPinned(QUuid id, bool pinned, QObject* context, Completion<void> done);
@@ -168,6 +176,10 @@ public:
     // Blocks until every operation called so far has run (their completions
     // still arrive through the event loop). For shutdown and benchmarks.
     void waitForIdle();
+    // At quit: blocks until every operation called so far has run, or until
+    // the deadline; answers whether all ran. Past the deadline the store runs
+    // nothing more.
+    bool drain(std::chrono::steady_clock::time_point deadline);
 
 private:
     class Worker;

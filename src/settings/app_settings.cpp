@@ -210,8 +210,9 @@ void AppSettings::setClipboardRecording(ClipboardRecording value)
 
 void AppSettings::setClipboardMaxItems(qint64 value)
 {
-    assign(clipboardMaxItems_, normalizedClipboardMaxItems(value), kClipboardMaxItems,
-           &AppSettings::clipboardMaxItemsChanged);
+    // Stored as given: reading at the next start and retention both treat a
+    // value outside the allowed set as 100.
+    assign(clipboardMaxItems_, value, kClipboardMaxItems, &AppSettings::clipboardMaxItemsChanged);
 }
 
 void AppSettings::setClipboardRetention(ClipboardRetentionPeriod value)

@@ -141,11 +141,9 @@ public:
                 done(qint64(history.size()));
         });
     }
-    std::optional<QString> thumbnailPath(const ClipEntry& entry) const override
+    void loadThumbnail(const ClipEntry& entry, QObject*, std::function<void(QImage)> done) override
     {
-        if (entry.kind != ClipKind::image)
-            return std::nullopt;
-        return thumbnails.value(entry.id, QStringLiteral("/nonexistent/") + entry.id.toString() + ".png");
+        done(entry.kind == ClipKind::image ? QImage(thumbnails.value(entry.id)) : QImage());
     }
     void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) override
     {

@@ -519,8 +519,8 @@ void TestClipboardHistoryModel::thumbnails()
 
     QList<std::function<void(QImage)>> reads;
     QStringList paths;
-    f.model.setThumbnailReader([&](const QString& path, QObject*, std::function<void(QImage)> done) {
-        paths.append(path);
+    f.model.setThumbnailReader([&](const ClipEntry& entry, QObject*, std::function<void(QImage)> done) {
+        paths.append(entry.id.toString());
         reads.append(done);
     });
     f.model.loadThumbnailIfNeeded(f.service.history[2]); // text: nothing to read

@@ -17,7 +17,8 @@ class SerialExecutorTest : public QObject
 private Q_SLOTS:
     void jobsRunOneAtATimeInOrderOffTheMainThread();
     void completionIsDroppedWhenItsContextIsGone();
-    void destroyingTheExecutorDropsPendingWorkAndCompletions();
+    void destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions();
+    void drainingWaitsForQueuedWorkWithinItsDeadline();
     void aThrowingJobDoesNotStopTheWorker();
 };
 
@@ -83,7 +84,7 @@ void SerialExecutorTest::completionIsDroppedWhenItsContextIsGone()
     QVERIFY(!doomedCalled);
 }
 
-void SerialExecutorTest::destroyingTheExecutorDropsPendingWorkAndCompletions()
+void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions()
 {
     QObject context;
     std::atomic<bool> started{false};
@@ -112,10 +113,37 @@ void SerialExecutorTest::destroyingTheExecutorDropsPendingWorkAndCompletions()
         // the executor goes, and must never be delivered.
     }
     QVERIFY(firstFinished); // the running job was waited for, not cut off
-    QVERIFY(ran <= 10);
+    QCOMPARE(ran.load(), 10); // queued writes are not lost when the owner goes
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(completed, 0);
+}
+
+void SerialExecutorTest::drainingWaitsForQueuedWorkWithinItsDeadline()
+{
+    using namespace std::chrono_literals;
+    std::atomic<int> ran{0};
+    std::atomic<bool> release{false};
+    {
+        SerialExecutor executor;
+        for (int i = 0; i < 20; ++i)
+            executor.post([&] { ++ran; });
+        QVERIFY(executor.drain(std::chrono::steady_clock::now() + 60s));
+        QCOMPARE(ran.load(), 20);
+
+        // A job that does not finish in time: draining gives up at the
+        // deadline, and the jobs queued behind it are dropped, not run.
+        executor.post([&] {
+            while (!release)
+                QThread::yieldCurrentThread();
+        });
+        for (int i = 0; i < 5; ++i)
+            executor.post([&] { ++ran; });
+        QVERIFY(!executor.drain(std::chrono::steady_clock::now() + 50ms));
+        QTest::ignoreMessage(QtWarningMsg, "5 background jobs were dropped at the end of the quit's time limit.");
+        release = true;
+    }
+    QCOMPARE(ran.load(), 20);
 }
 
 void SerialExecutorTest::aThrowingJobDoesNotStopTheWorker()
