@@ -33,6 +33,13 @@ ClipboardService::ClipboardService(std::unique_ptr<ClipboardStore> store, std::u
         });
     });
     monitor_->setOnAccessDenied([this] { setAccessDenied(true); });
+    // A copy too large to record is never read whole; it is refused as the
+    // store refuses one, and said the same way.
+    monitor_->setOnTooLarge([](ClipboardCapture::Skip skip) {
+        const auto code = skip == ClipboardCapture::Skip::textTooLarge ? ClipboardStoreError::Code::textTooLarge
+                                                                        : ClipboardStoreError::Code::imageTooLarge;
+        qCInfo(lcClipboard, "Clip not recorded: %s", qUtf8Printable(ClipboardStoreError::make(code).description()));
+    });
     connect(&settings_, &AppSettings::clipboardRecordingChanged, this, &ClipboardService::statusChanged);
 }
 

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void sameTextTwiceKeepsOneEntry();
     void clipTheStoreRefusesIsLoggedAndDropped();
     void aFailingWriteShowsInTheStatusUntilOneSucceeds();
+    void aCopyTooLargeToReadIsLoggedAsTheStoreWould_data();
+    void aCopyTooLargeToReadIsLoggedAsTheStoreWould();
     void retentionThatRemovesNothingKeepsTheRevision();
     void unpinningAppliesRetentionButUnstarringDoesNot();
     void clearingKeepsWhatItShould();
@@ -217,6 +219,28 @@ void ClipboardServiceTest::aFailingWriteShowsInTheStatusUntilOneSucceeds()
     // Recording goes on, so the history heals once writing works again.
     QVERIFY(f.service->monitor().isRunning());
     QVERIFY(f.record("after"));
+    QCOMPARE(f.service->status(), Status::of(StatusKind::recording));
+}
+
+void ClipboardServiceTest::aCopyTooLargeToReadIsLoggedAsTheStoreWould_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text") << "UTF8_STRING" << "Clip not recorded: textTooLarge";
+    QTest::newRow("picture") << "image/png" << "Clip not recorded: imageTooLarge";
+}
+
+void ClipboardServiceTest::aCopyTooLargeToReadIsLoggedAsTheStoreWould()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, message);
+    Fixture f;
+    f.start();
+    f.pasteboard->tooLarge = {type};
+    f.pasteboard->copy({{type, QByteArray()}});
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(message));
+    f.scheduler.advance(ClipboardMonitor::pollInterval);
+    QCOMPARE(f.service->revision(), 0);
     QCOMPARE(f.service->status(), Status::of(StatusKind::recording));
 }
 
