@@ -13,7 +13,7 @@ PINDLE_PACKAGES=(
   qt6-qpa-plugins speedtest-cli
 )
 # Only the tests need these: a virtual X server, a few X tools and a private D-Bus.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon)
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon openbox)
 
 pindle_install_packages() {
   local missing=()
