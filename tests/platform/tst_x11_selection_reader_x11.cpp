@@ -80,7 +80,9 @@ public:
         for (Offer& offer : offers_)
             atoms_[intern(connection_, offer.target)] = &offer;
         xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
-        xcb_flush(connection_);
+        // A round trip: the display has made this the owner before any
+        // request of the reader's can arrive.
+        std::free(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
         thread_ = std::thread([this] { run(); });
     }
 
