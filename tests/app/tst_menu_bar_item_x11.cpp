@@ -202,8 +202,8 @@ void MenuBarItemTest::withoutATrayHostTheMenuPopsUp()
     QTRY_VERIFY(item.menu()->isVisible());
     const QStringList shown = titles(*item.menu());
     QVERIFY2(shown.contains("Cancel Timer (5 min left)"), qPrintable(shown.join(" | ")));
-    QCOMPARE(shown.first(), "Put Companion to Sleep  Super+Shift+Space");
-    QVERIFY(shown.contains("Clipboard History  Super+Shift+V"));
+    QCOMPARE(shown.first(), "Put Companion to Sleep\tSuper+Shift+Space");
+    QVERIFY(shown.contains("Clipboard History\tSuper+Shift+V"));
     QCOMPARE(shown.last(), "Quit Pindle");
     if (qEnvironmentVariableIsSet("PINDLE_MENU_SCREENSHOT"))
         item.menu()->grab().save(qEnvironmentVariable("PINDLE_MENU_SCREENSHOT"));
