@@ -249,7 +249,7 @@ void ClipboardHistoryModel::beginSession(bool resetFilter)
     ++focusRequest_;
     Q_EMIT focusRequestChanged();
     refresh([this] {
-        if (results_.isEmpty() && service_.status().kind == ClipboardService::Status::Kind::recording)
+        if (results_.isEmpty() && service_.status().kind == ClipboardStatus::Kind::recording)
             react(ClipboardReaction::puzzled);
     });
 }

@@ -2,10 +2,12 @@
 
 #include "clipboard/clip_entry.h"
 #include "clipboard/clip_kind.h"
-#include "clipboard/clipboard_service.h"
-#include "clipboard/clipboard_store.h"
+#include "clipboard/clipboard_status.h"
+#include "clipboard/clipboard_store_error.h"
+#include "platform/result.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -47,7 +49,7 @@ public:
     virtual void setFavorite(bool favorite, const QUuid& id, QObject* context, Completion<void> done) = 0;
     virtual void deleteEntry(const QUuid& id, QObject* context, Completion<void> done) = 0;
 
-    virtual ClipboardService::Status status() const = 0;
+    virtual ClipboardStatus status() const = 0;
     // A message for the user that the clipboard views show until cleared.
     virtual std::optional<QString> notice() const = 0;
     // Rises after every change of the stored history.

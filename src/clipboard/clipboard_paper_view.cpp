@@ -462,31 +462,31 @@ void ClipboardPaperView::refreshHeader()
                                                : QStringLiteral("Close (Esc)"));
 
     auto* control = static_cast<RecordingControl*>(recordingControl_);
-    const ClipboardService::Status status = model_.service().status();
+    const ClipboardStatus status = model_.service().status();
     switch (status.kind) {
-    case ClipboardService::Status::Kind::recording:
+    case ClipboardStatus::Kind::recording:
         control->show(QStringLiteral("record.circle"), recordingRed(), QStringLiteral("Recording"), true);
         control->setAccessibleName(QStringLiteral("Recording"));
         control->setAccessibleDescription(QStringLiteral("Pauses clipboard recording"));
         control->setToolTip(QStringLiteral("Pause recording"));
         control->setVisible(true);
         break;
-    case ClipboardService::Status::Kind::paused:
+    case ClipboardStatus::Kind::paused:
         control->show(QStringLiteral("pause.circle"), PaperColors::ink(0.6), QStringLiteral("Paused"), true);
         control->setAccessibleName(QStringLiteral("Recording paused"));
         control->setAccessibleDescription(QStringLiteral("Resumes clipboard recording"));
         control->setToolTip(QStringLiteral("Resume recording"));
         control->setVisible(true);
         break;
-    case ClipboardService::Status::Kind::accessDenied:
+    case ClipboardStatus::Kind::accessDenied:
         control->show(QStringLiteral("hand.raised"), PaperColors::ink(0.75), QStringLiteral("Blocked"), false);
         control->setAccessibleName(QStringLiteral("Blocked"));
         control->setAccessibleDescription({});
         control->setToolTip({});
         control->setVisible(true);
         break;
-    case ClipboardService::Status::Kind::notStarted:
-    case ClipboardService::Status::Kind::unavailable:
+    case ClipboardStatus::Kind::notStarted:
+    case ClipboardStatus::Kind::unavailable:
         control->setVisible(false);
         break;
     }
@@ -523,17 +523,17 @@ void ClipboardPaperView::refreshList()
 
 QString ClipboardPaperView::messageText() const
 {
-    const ClipboardService::Status status = model_.service().status();
-    if (status.kind == ClipboardService::Status::Kind::notStarted)
+    const ClipboardStatus status = model_.service().status();
+    if (status.kind == ClipboardStatus::Kind::notStarted)
         return introText;
-    if (status.kind == ClipboardService::Status::Kind::accessDenied && model_.results().isEmpty())
+    if (status.kind == ClipboardStatus::Kind::accessDenied && model_.results().isEmpty())
         return accessDeniedText;
-    if (status.kind == ClipboardService::Status::Kind::unavailable)
+    if (status.kind == ClipboardStatus::Kind::unavailable)
         return status.problem;
     if (model_.errorMessage())
         return *model_.errorMessage();
     if (model_.hasLoaded() && model_.results().isEmpty())
-        return emptyHistoryText(model_.emptyState(), model_.filter(), status.kind == ClipboardService::Status::Kind::paused);
+        return emptyHistoryText(model_.emptyState(), model_.filter(), status.kind == ClipboardStatus::Kind::paused);
     return {};
 }
 
@@ -541,7 +541,7 @@ void ClipboardPaperView::refreshBody()
 {
     const QString text = messageText();
     message_->setText(text);
-    startRemembering_->setVisible(model_.service().status().kind == ClipboardService::Status::Kind::notStarted);
+    startRemembering_->setVisible(model_.service().status().kind == ClipboardStatus::Kind::notStarted);
     body_->setCurrentWidget(text.isEmpty() ? static_cast<QWidget*>(list_) : messageView_);
 }
 

@@ -3,6 +3,7 @@
 #include "clipboard/captured_clip.h"
 #include "clipboard/clip_entry.h"
 #include "clipboard/clip_kind.h"
+#include "clipboard/clipboard_status.h"
 #include "clipboard/clipboard_store.h"
 #include "platform/clock.h"
 #include "settings/settings_enums.h"
@@ -36,16 +37,7 @@ class ClipboardService : public QObject
 {
     Q_OBJECT
 public:
-    struct Status
-    {
-        enum class Kind { unavailable, notStarted, recording, paused, accessDenied };
-        Kind kind = Kind::notStarted;
-        QString problem; // only for unavailable
-
-        static Status unavailable(QString problem) { return {Kind::unavailable, std::move(problem)}; }
-        static Status of(Kind kind) { return {kind, {}}; }
-        bool operator==(const Status&) const = default;
-    };
+    using Status = ClipboardStatus;
 
     template <typename T>
     using Completion = ClipboardStore::Completion<T>;

@@ -24,7 +24,7 @@ public:
     void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) override;
     void setFavorite(bool favorite, const QUuid& id, QObject* context, Completion<void> done) override;
     void deleteEntry(const QUuid& id, QObject* context, Completion<void> done) override;
-    ClipboardService::Status status() const override;
+    ClipboardStatus status() const override;
     std::optional<QString> notice() const override;
     qint64 revision() const override;
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 
 namespace pindle {
 
@@ -160,6 +161,7 @@ Q_SIGNALS:
     void agentDoneSoundChanged();
 
 private:
+    struct Table;
     void load();
     template <typename T>
     void assign(T& field, const T& value, const QString& key, void (AppSettings::*changed)());

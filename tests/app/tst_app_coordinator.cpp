@@ -4,6 +4,7 @@
 #include "agents/agent_center.h"
 #include "app/app_delegate.h"
 #include "app/menu_bar_menu.h"
+#include "clipboard/clipboard_monitor.h"
 #include "clipboard/clipboard_service.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "commands/command_registry.h"
@@ -591,7 +592,8 @@ void AppCoordinatorTest::copiesLandInTheHistory()
     CoordinatorFixture f({.honourTestGuard = false});
     f->settings().setHasSeenWelcome(true);
     f->launch();
-    QTRY_VERIFY(f->clipboardService().isReady());
+    // Ready once open; recording once retention ran after that.
+    QTRY_VERIFY(f->clipboardService().monitor().isRunning());
     QCOMPARE(f->clipboardService().status().kind, ClipboardService::Status::Kind::recording);
 
     f.pasteboard->copyText("copied in another app");

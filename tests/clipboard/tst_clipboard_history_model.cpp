@@ -253,10 +253,10 @@ void TestClipboardHistoryModel::sessionStart()
 
     // An empty history looks puzzling only while recording.
     Fixture empty;
-    empty.service.setStatus(ClipboardService::Status::of(ClipboardService::Status::Kind::paused));
+    empty.service.setStatus(ClipboardStatus::of(ClipboardStatus::Kind::paused));
     empty.model.beginSession(true);
     QVERIFY(empty.reactions.isEmpty());
-    empty.service.setStatus(ClipboardService::Status::of(ClipboardService::Status::Kind::recording));
+    empty.service.setStatus(ClipboardStatus::of(ClipboardStatus::Kind::recording));
     empty.model.beginSession(true);
     QCOMPARE(empty.reactions, QList<ClipboardReaction>({ClipboardReaction::puzzled}));
 

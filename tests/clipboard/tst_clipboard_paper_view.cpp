@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Kind = ClipboardService::Status::Kind;
+using Kind = ClipboardStatus::Kind;
 
 struct Fixture
 {
@@ -107,8 +107,8 @@ void TestClipboardPaperView::messageChoice()
     Fixture f;
     for (int i = 0; i < stored; ++i)
         f.add(QString("clip %1").arg(i));
-    f.service.setStatus(Kind(status) == Kind::unavailable ? ClipboardService::Status::unavailable("Broken store.")
-                                                          : ClipboardService::Status::of(Kind(status)));
+    f.service.setStatus(Kind(status) == Kind::unavailable ? ClipboardStatus::unavailable("Broken store.")
+                                                          : ClipboardStatus::of(Kind(status)));
     if (failRead)
         f.service.failing = {"entries"};
     if (loaded)
@@ -215,7 +215,7 @@ void TestClipboardPaperView::recordingControl()
     QFETCH(QString, shown);
     Fixture f;
     f.view.show();
-    f.service.setStatus(ClipboardService::Status::of(Kind(status)));
+    f.service.setStatus(ClipboardStatus::of(Kind(status)));
     QCOMPARE(f.view.recordingText(), shown);
 }
 
