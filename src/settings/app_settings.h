@@ -67,8 +67,9 @@ public:
     ClipboardRecording clipboardRecording() const { return clipboardRecording_; }
     void setClipboardRecording(ClipboardRecording value);
 
-    // Always one of the choices: a value outside them is taken as 100, so no
-    // value can make the history's retention delete every clip.
+    // Stored as given. Reading the file at start and retention take a value
+    // outside the choices as 100, so no value can make retention delete
+    // every clip.
     qint64 clipboardMaxItems() const { return clipboardMaxItems_; }
     void setClipboardMaxItems(qint64 value);
 
