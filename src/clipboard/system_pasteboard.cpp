@@ -56,7 +56,7 @@ SystemPasteboard::SystemPasteboard(ClipboardLimits limits, QObject* parent)
     : QObject(parent),
       limits_(limits),
       reader_(std::make_shared<Reader>()),
-      executor_(std::make_unique<SerialExecutor>("pindle-clipboard"))
+      executor_(std::make_unique<SerialExecutor>("pindle-clipboard", SerialExecutor::Queued::drop))
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)

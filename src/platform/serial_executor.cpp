@@ -9,8 +9,8 @@
 
 namespace pindle {
 
-SerialExecutor::SerialExecutor(const char* threadName)
-    : mailbox_(new QObject)
+SerialExecutor::SerialExecutor(const char* threadName, Queued atDestruction)
+    : atDestruction_(atDestruction), mailbox_(new QObject)
 {
     worker_ = std::thread([this] { run(); });
     // Linux limits thread names to 15 characters.
@@ -21,9 +21,12 @@ SerialExecutor::SerialExecutor(const char* threadName)
 
 SerialExecutor::~SerialExecutor()
 {
+    std::deque<std::function<void()>> unwanted;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (atDestruction_ == Queued::drop)
+            unwanted.swap(jobs_);
     }
     wake_.notify_all();
     // The worker finishes the queue (within the drain deadline) and stops.
@@ -34,6 +37,7 @@ SerialExecutor::~SerialExecutor()
         std::lock_guard lock(mutex_);
         dropped.swap(jobs_);
     }
+    unwanted.clear();
     if (!dropped.empty())
         qWarning("%zu background jobs were dropped at the end of the quit's time limit.", dropped.size());
     // Deleting the mailbox discards the completions still queued for it.

@@ -35,8 +35,13 @@ class SerialExecutor
 public:
     using Deadline = std::chrono::steady_clock::time_point;
 
+    // What destruction does with jobs still queued: a store's are the user's
+    // writes and are finished; reads or conversions nobody waits for any
+    // more are dropped.
+    enum class Queued { finish, drop };
+
     // The name is given to the worker thread (visible in debuggers and top).
-    explicit SerialExecutor(const char* threadName = "pindle-serial");
+    explicit SerialExecutor(const char* threadName = "pindle-serial", Queued atDestruction = Queued::finish);
     ~SerialExecutor();
 
     SerialExecutor(const SerialExecutor&) = delete;
@@ -90,6 +95,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     bool busy_ = false;
+    Queued atDestruction_ = Queued::finish;
     std::optional<Deadline> dropAfter_; // from drain(); none: finish every job
     // Lives on the creating thread; the worker posts completions to it. It is
     // deleted only after the worker has stopped, which discards whatever is

@@ -17,6 +17,7 @@ class SerialExecutorTest : public QObject
 private Q_SLOTS:
     void jobsRunOneAtATimeInOrderOffTheMainThread();
     void completionIsDroppedWhenItsContextIsGone();
+    void destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions_data();
     void destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions();
     void drainingWaitsForQueuedWorkWithinItsDeadline();
     void aThrowingJobDoesNotStopTheWorker();
@@ -84,8 +85,16 @@ void SerialExecutorTest::completionIsDroppedWhenItsContextIsGone()
     QVERIFY(!doomedCalled);
 }
 
+void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions_data()
+{
+    QTest::addColumn<bool>("finishQueued");
+    QTest::newRow("a store's writes are finished") << true;
+    QTest::newRow("reads nobody waits for are dropped") << false;
+}
+
 void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions()
 {
+    QFETCH(bool, finishQueued);
     QObject context;
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
@@ -93,7 +102,8 @@ void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompleti
     std::atomic<int> ran{0};
     int completed = 0;
     {
-        SerialExecutor executor;
+        SerialExecutor executor("test-serial",
+                                finishQueued ? SerialExecutor::Queued::finish : SerialExecutor::Queued::drop);
         executor.submit<int>(
             &context,
             [&] {
@@ -113,7 +123,10 @@ void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompleti
         // the executor goes, and must never be delivered.
     }
     QVERIFY(firstFinished); // the running job was waited for, not cut off
-    QCOMPARE(ran.load(), 10); // queued writes are not lost when the owner goes
+    // Queued writes are not lost when the owner goes. (Dropped reads may have
+    // started before the executor went, so their count is not fixed.)
+    if (finishQueued)
+        QCOMPARE(ran.load(), 10);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(completed, 0);
