@@ -59,10 +59,9 @@ public:
     qint64 answeredAt = 0;
     std::optional<std::pair<QString, ClipboardFilter>> lastAnswer;
     void count(QObject* context, Completion<qint64> done) override { store_.count(context, std::move(done)); }
-    std::optional<QString> thumbnailPath(const ClipEntry& entry) const override
+    void loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done) override
     {
-        const auto url = store_.thumbnailURL(entry);
-        return url ? std::optional(url->toLocalFile()) : std::nullopt;
+        store_.loadThumbnail(entry, context, std::move(done));
     }
     void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) override
     {

@@ -18,7 +18,7 @@ PINDLE_PACKAGES=(
 # Only the tests need these: a virtual X server, a few X tools, a private D-Bus,
 # a speech synthesiser that speaks test recordings for voice follow, and the
 # text-recognition tool the benchmark compares with.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng tesseract-ocr)
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng tesseract-ocr openbox)
 
 pindle_install_packages() {
   local missing=()

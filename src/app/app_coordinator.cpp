@@ -62,10 +62,11 @@ QString runningExecutable()
     return QDir::isAbsolutePath(path) ? path : QString();
 }
 
+// Empty when there is no private data folder: each store then refuses to
+// open and says so, rather than keep the user's files where anyone can read.
 QString inDataFolder(const QString& dataFolder, const QString& name)
 {
-    const QString base = dataFolder.isEmpty() ? QDir::tempPath() : dataFolder;
-    return QDir(base).filePath(name);
+    return dataFolder.isEmpty() ? QString() : QDir(dataFolder).filePath(name);
 }
 
 } // namespace
@@ -78,6 +79,8 @@ AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move
         environment_.scheduler = std::make_unique<SystemScheduler>();
     if (!environment_.clock)
         environment_.clock = systemClock();
+    if (environment_.dataFolder.isEmpty())
+        environment_.dataFolder = AppPaths::privateDataFolder();
     if (environment_.homeFolder.isEmpty())
         environment_.homeFolder = AppPaths::userHomeFolder();
     if (environment_.executablePath.isEmpty())
@@ -121,7 +124,7 @@ std::unique_ptr<AppCoordinator> AppCoordinator::makeForSystem()
         environment.defaults = std::make_unique<JsonFileDefaults>(settingsFile);
     environment.scheduler = std::make_unique<SystemScheduler>();
     environment.clock = systemClock();
-    environment.dataFolder = AppPaths::dataFolder();
+    environment.dataFolder = AppPaths::privateDataFolder();
     return std::make_unique<AppCoordinator>(std::move(environment));
 }
 
@@ -150,6 +153,13 @@ void AppCoordinator::build()
     capsLock_ = std::make_unique<CapsLockMonitor>(scheduler, environment_.capsLockReader);
 
     settings_ = std::make_unique<AppSettings>(defaults);
+    const QString settingsProblem = defaults.problem();
+    if (!settingsProblem.isEmpty()) {
+        // The user's choices were lost: one of them may have been to pause
+        // the clipboard history, so nothing is recorded until they say so.
+        settings_->setClipboardRecording(ClipboardRecording::paused);
+        startupProblem_ = settingsProblem + QStringLiteral(" Clipboard recording is paused until you turn it on again.");
+    }
     commands_ = std::make_unique<CommandRegistry>();
     if (environment_.hotKeys) {
         hotKeys_ = std::move(environment_.hotKeys);
@@ -166,9 +176,8 @@ void AppCoordinator::build()
 
     // The clipboard history. Its monitor starts from the clipboard's change
     // count now; nothing is read or opened before launch.
-    auto store = std::make_unique<ClipboardStore>(
-        dataFolder().isEmpty() ? ClipboardStore::defaultDirectory() : inDataFolder(dataFolder(), QStringLiteral("Clipboard")),
-        ClipboardLimits{}, now);
+    auto store = std::make_unique<ClipboardStore>(inDataFolder(dataFolder(), QStringLiteral("Clipboard")),
+                                                  ClipboardLimits{}, now);
     std::unique_ptr<PasteboardAccess> pasteboard = std::move(environment_.pasteboard);
     if (!pasteboard)
         pasteboard = std::make_unique<SystemPasteboard>(store->limits());
@@ -182,6 +191,8 @@ void AppCoordinator::build()
         paste = SystemPasteEnvironment::makeForSystem(clipboardService_->apps());
     clipboardActions_ = std::make_unique<ClipboardActionService>(*clipboardService_, std::move(paste));
     // The one history that every clipboard list shows.
+    if (!startupProblem_.isEmpty())
+        clipboardService_->setNotice(startupProblem_); // the clipboard paper shows it
     clipboardHistorySource_ = std::make_unique<ClipboardServiceHistory>(*clipboardService_);
     clipboardHistory_ = std::make_unique<ClipboardHistoryModel>(*clipboardHistorySource_, scheduler);
 
@@ -201,7 +212,7 @@ void AppCoordinator::build()
     quickNotes_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(notesFolder), now, scheduler,
                                                       notesSaveDelay);
     // The scripts live beside the notes, in a store of their own.
-    const QString scriptsFolder = QFileInfo(notesFolder).dir().filePath(QStringLiteral("PrompterScripts"));
+    const QString scriptsFolder = inDataFolder(dataFolder(), QStringLiteral("PrompterScripts"));
     scripts_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(scriptsFolder), now, scheduler,
                                                    notesSaveDelay);
 
@@ -387,6 +398,16 @@ void AppCoordinator::showOnboarding(const QList<OnboardingModel::Page>& pages)
 void AppCoordinator::takeTour()
 {
     showOnboarding(OnboardingModel::allFeatures());
+}
+
+bool AppCoordinator::finishStoreWork(std::chrono::steady_clock::time_point deadline)
+{
+    // Each store that queues work off the main thread is drained here.
+    bool drained = clipboardService_->store().drain(deadline);
+    drained = fileShelf_->store().drain(deadline) && drained;
+    drained = quickNotes_->store().drain(deadline) && drained;
+    drained = scripts_->store().drain(deadline) && drained;
+    return drained;
 }
 
 void AppCoordinator::willTerminate()

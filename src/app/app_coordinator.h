@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -118,6 +119,10 @@ public:
     const Clock& clock() const { return environment_.clock; }
     const QString& dataFolder() const { return environment_.dataFolder; }
 
+    // What went wrong while starting that the user must hear about once (a
+    // settings file that could not be read); empty when nothing did.
+    const QString& startupProblem() const { return startupProblem_; }
+
     // The services, in the order they are built.
     PrompterController& prompter() const { return *prompter_; }
     AgentCenter& agents() const { return *agents_; }
@@ -167,6 +172,10 @@ public:
     void openSettings() { showSettings(); }
     void showOnboarding(const QList<OnboardingModel::Page>& pages);
     void takeTour();
+
+    // Quitting: waits until the stores have written what was queued before,
+    // or until the deadline. Answers whether everything was written.
+    bool finishStoreWork(std::chrono::steady_clock::time_point deadline);
 
     // Last words before the process ends: keep awake off, lid released.
     void willTerminate();
@@ -287,6 +296,7 @@ private:
     std::unique_ptr<LivingNotchController> livingNotch_;
     std::unique_ptr<ScreenshotClipboard> pathWriter_; // made at launch
 
+    QString startupProblem_;
     bool launched_ = false;
     // Set first thing in the destructor, so no callback reaches a half-torn
     // coordinator while its services go.

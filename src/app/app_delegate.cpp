@@ -77,6 +77,8 @@ void AppDelegate::boundQuit()
             // rest goes with the process.
             flushAndTerminate();
         } else {
+            // Time is up: what the stores have not written by now is dropped.
+            coordinator_->finishStoreWork(std::chrono::steady_clock::now());
             reply(true);
         }
     });
@@ -121,10 +123,15 @@ void AppDelegate::flushAndTerminate()
     notes.discardUntouchedNotes(std::nullopt);
     // The scripts save their edits after a short delay too; quitting within
     // it must not lose them.
+    // Store work queued before the quit (copies being recorded, a clip just
+    // deleted) is written before the process ends, within the same bound.
+    const auto deadline = std::chrono::steady_clock::now() + systemQuitBound;
     const QPointer<AppDelegate> self(this);
-    notes.saveNow(whileCurrent(self, quit_, Stage::flushing, [this, self, &scripts] {
-        scripts.saveNow(
-            whileCurrent(self, quit_, Stage::flushing, [this] { reply(true); }));
+    notes.saveNow(whileCurrent(self, quit_, Stage::flushing, [this, self, &scripts, deadline] {
+        scripts.saveNow(whileCurrent(self, quit_, Stage::flushing, [this, deadline] {
+            coordinator_->finishStoreWork(deadline);
+            reply(true);
+        }));
     }));
 }
 

@@ -1,6 +1,7 @@
 #include "app/instance_lock.h"
 
 #include "platform/app_paths.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,9 +26,7 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::lockFilePath()
 {
-    QString folder = AppPaths::dataFolder();
-    if (folder.isEmpty())
-        folder = AppPaths::runtimeFolder();
+    const QString folder = AppPaths::privateDataFolder();
     if (folder.isEmpty())
         return {};
     return folder + QStringLiteral("/Pindle.lock");
@@ -37,8 +36,9 @@ InstanceLock::Acquisition InstanceLock::acquire(const QString& path)
 {
     if (path.isEmpty())
         return Failed{ENOENT};
-    // A failure here shows up as a failed open below.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The data folder holds the user's history: owner-only, like its
+    // stores. A failure here shows up as a failed open below.
+    PrivateFiles::ensureFolder(QFileInfo(path).absolutePath());
 
     // O_NOFOLLOW: the lock file is ours; never follow a link planted in its place.
     const int descriptor = ::open(QFile::encodeName(path).constData(),

@@ -5,11 +5,14 @@
 #include "app/menu_bar_menu.h"
 #include "companion/companion_controller.h"
 #include "platform/logging.h"
+#include "settings/hot_key_registering.h"
 
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace pindle {
 
@@ -32,8 +35,15 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
 
     CompanionController& companion = delegate_.coordinator().companion();
     connect(&companion, &CompanionController::summoned, this, [this] {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            popUp(QCursor::pos());
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        // Summoned by its hot key, the menu opens once the keys are let go:
+        // only then can it take the keyboard, for Esc and for choosing an
+        // item by keys.
+        delegate_.coordinator().hotKeys().afterRelease([self = QPointer<MenuBarItem>(this)] {
+            if (self)
+                self->popUp(QCursor::pos());
+        });
     });
     connect(&companion, &CompanionController::noticeRequested, this, [this](const NotchWorkspaceNotice& notice) {
         if (const auto message = trayMessage(notice))
@@ -41,6 +51,10 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
     });
     connect(&companion, &CompanionController::noteShown, this,
             [this](const QString& note) { showMessage(QStringLiteral("Pindle"), note); });
+    // Once, as soon as the tray has placed the icon.
+    const QString problem = delegate_.coordinator().startupProblem();
+    if (!problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem] { showMessage(QStringLiteral("Pindle"), problem); });
 }
 
 MenuBarItem::~MenuBarItem() = default;

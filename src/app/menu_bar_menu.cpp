@@ -22,7 +22,8 @@ QString withShortcut(const QString& title, const MenuBarState& state, ShortcutAc
     const auto text = state.shortcuts.constFind(action);
     if (text == state.shortcuts.constEnd() || text->isEmpty())
         return title;
-    return title + QStringLiteral("  ") + *text;
+    // After a tab, QMenu shows it in its own right-aligned shortcut column.
+    return title + QLatin1Char('\t') + *text;
 }
 
 MenuBarRow button(MenuBarEntry entry, QString title, MenuBarCommand command)

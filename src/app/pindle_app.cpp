@@ -29,7 +29,7 @@ LockDecision takeSingleInstanceLock(const QString& lockFilePath)
         return LockDecision::quit;
     }
     const int code = std::get<InstanceLock::Failed>(acquisition).code;
-    qCWarning(lcLaunch, "Couldn't take the single-instance lock (errno %d); launching anyway.", code);
+    qCCritical(lcLaunch, "Couldn't take the single-instance lock (errno %d); launching anyway.", code);
     return LockDecision::launch;
 }
 

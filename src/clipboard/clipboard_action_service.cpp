@@ -19,7 +19,7 @@ ClipboardActionService::ClipboardActionService(ClipboardService& service,
     : QObject(parent),
       service_(service),
       environment_(std::move(environment)),
-      converter_(std::make_unique<SerialExecutor>("pindle-png"))
+      converter_(std::make_unique<SerialExecutor>("pindle-png", SerialExecutor::Queued::drop))
 {
 }
 

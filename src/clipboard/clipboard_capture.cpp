@@ -93,7 +93,10 @@ ReadResult read(PasteboardContents& contents)
     bool sawText = false;
 
     if (const std::optional<QString> textType = firstOffered(textTypes(), offered)) {
-        if (const std::optional<QString> text = contents.string(*textType)) {
+        const std::optional<QString> text = contents.string(*textType);
+        if (!text && contents.lastReadTooLarge())
+            return ReadResult::failure(Skip::textTooLarge);
+        if (text) {
             const QString trimmed = text->trimmed();
             if (trimmed.isEmpty()) {
                 sawText = true;
@@ -113,6 +116,8 @@ ReadResult read(PasteboardContents& contents)
         const std::optional<QByteArray> bytes = contents.data(*imageType);
         if (bytes && !bytes->isEmpty())
             return ClipPayload::image(*bytes, *imageType);
+        if (!bytes && contents.lastReadTooLarge())
+            return ReadResult::failure(Skip::imageTooLarge);
     }
 
     if (offered.contains(mozillaURLType)) {

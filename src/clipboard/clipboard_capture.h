@@ -20,6 +20,8 @@ enum class Skip {
     selfWritten, // we wrote it ourselves
     unsupported, // copied files, or nothing we record (no text, link or image)
     empty,       // only whitespace, or a link set aside for an image that could not be read
+    textTooLarge,  // text above the size limit of what is recorded; never read whole
+    imageTooLarge, // an image above that limit; never read whole
 };
 
 using ReadResult = Result<ClipPayload, Skip>;

@@ -2,37 +2,11 @@
 
 #include "clipboard/clipboard_history_source.h"
 
-#include <QFile>
-#include <QImageReader>
-#include <QBuffer>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace pindle {
 
 namespace {
-
-// Reads and decodes off the main thread; a read or decode error gives a null
-// image. Qt's allocation limit for images stays in force.
-void readThumbnailInBackground(const QString& path, QObject* context, std::function<void(QImage)> done)
-{
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([path, guard, done = std::move(done)] {
-        QImage image;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QByteArray data = file.readAll();
-            QBuffer buffer(&data);
-            QImageReader reader(&buffer);
-            image = reader.read();
-        }
-        QObject* target = guard.data();
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target, [done, image = std::move(image)] { done(image); }, Qt::QueuedConnection);
-    });
-}
 
 bool isBlank(const QString& text)
 {
@@ -42,7 +16,9 @@ bool isBlank(const QString& text)
 } // namespace
 
 ClipboardHistoryModel::ClipboardHistoryModel(ClipboardHistorySource& service, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), service_(service), scheduler_(scheduler), thumbnailReader_(readThumbnailInBackground)
+    : QObject(parent), service_(service), scheduler_(scheduler), thumbnailReader_([&service](const ClipEntry& entry, QObject* context, std::function<void(QImage)> done) {
+          service.loadThumbnail(entry, context, std::move(done));
+      })
 {
 }
 
@@ -273,7 +249,7 @@ void ClipboardHistoryModel::beginSession(bool resetFilter)
     ++focusRequest_;
     Q_EMIT focusRequestChanged();
     refresh([this] {
-        if (results_.isEmpty() && service_.status().kind == ClipboardService::Status::Kind::recording)
+        if (results_.isEmpty() && service_.status().kind == ClipboardStatus::Kind::recording)
             react(CharacterChoreography::ClipboardReaction::puzzled);
     });
 }
@@ -302,12 +278,9 @@ void ClipboardHistoryModel::loadThumbnailIfNeeded(const ClipEntry& entry)
         return;
     if (thumbnails_.contains(entry.id) || loadingThumbnails_.contains(entry.id))
         return;
-    const std::optional<QString> path = service_.thumbnailPath(entry);
-    if (!path)
-        return;
     loadingThumbnails_.insert(entry.id);
     const QUuid id = entry.id;
-    thumbnailReader_(*path, this, [this, id](QImage image) {
+    thumbnailReader_(entry, this, [this, id](QImage image) {
         loadingThumbnails_.remove(id);
         if (image.isNull())
             return;

@@ -39,10 +39,10 @@ class ClipboardHistoryModel : public QObject
     Q_OBJECT
 public:
     using EmptyState = ClipboardEmptyState;
-    // Reads an image file away from the main thread and hands the decoded
-    // image (null when unreadable) back on the main thread, unless the context
-    // is gone by then.
-    using ThumbnailReader = std::function<void(const QString& path, QObject* context,
+    // Reads an image entry's thumbnail away from the main thread and hands
+    // the decoded image (null when unreadable) back on the main thread,
+    // unless the context is gone by then. The source's own by default.
+    using ThumbnailReader = std::function<void(const ClipEntry& entry, QObject* context,
                                                std::function<void(QImage)> done)>;
 
     static inline const QString readFailedText = QStringLiteral("I couldn't read the clipboard history.");

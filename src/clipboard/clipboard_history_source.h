@@ -2,9 +2,12 @@
 
 #include "clipboard/clip_entry.h"
 #include "clipboard/clip_kind.h"
-#include "clipboard/clipboard_service.h"
-#include "clipboard/clipboard_store.h"
+#include "clipboard/clipboard_status.h"
+#include "clipboard/clipboard_store_error.h"
+#include "platform/result.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -37,14 +40,16 @@ public:
                          Completion<QList<ClipEntry>> done) = 0;
     // How many entries the history holds.
     virtual void count(QObject* context, Completion<qint64> done) = 0;
-    // Where an image entry's thumbnail file is; computed, touches no file.
-    virtual std::optional<QString> thumbnailPath(const ClipEntry& entry) const = 0;
+    // Reads and decodes an image entry's thumbnail away from the main thread;
+    // the image (null when missing or unreadable) comes back on the main
+    // thread, never once the context is gone.
+    virtual void loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done) = 0;
 
     virtual void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) = 0;
     virtual void setFavorite(bool favorite, const QUuid& id, QObject* context, Completion<void> done) = 0;
     virtual void deleteEntry(const QUuid& id, QObject* context, Completion<void> done) = 0;
 
-    virtual ClipboardService::Status status() const = 0;
+    virtual ClipboardStatus status() const = 0;
     // A message for the user that the clipboard views show until cleared.
     virtual std::optional<QString> notice() const = 0;
     // Rises after every change of the stored history.

@@ -101,8 +101,13 @@ ClipboardMonitor::PollResult ClipboardMonitor::poll()
 ClipboardMonitor::PollResult ClipboardMonitor::finishRead(const ClipboardCapture::ReadResult& read,
                                                           const QList<ActiveApplication>& recent)
 {
-    if (!read)
-        return PollResult::skipped(read.error());
+    if (!read) {
+        const ClipboardCapture::Skip skip = read.error();
+        if ((skip == ClipboardCapture::Skip::textTooLarge || skip == ClipboardCapture::Skip::imageTooLarge)
+            && onTooLarge_)
+            onTooLarge_(skip);
+        return PollResult::skipped(skip);
+    }
 
     // The app is known only when exactly one was in front since the previous
     // poll; after a quick switch between apps nobody can tell which copied.

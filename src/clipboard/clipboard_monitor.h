@@ -76,6 +76,9 @@ public:
 
     void setOnCapture(std::function<void(const CapturedClip&)> onCapture) { onCapture_ = std::move(onCapture); }
     void setOnAccessDenied(std::function<void()> onAccessDenied) { onAccessDenied_ = std::move(onAccessDenied); }
+    // Called for a copy that was left unread because it is larger than what
+    // is recorded (textTooLarge or imageTooLarge).
+    void setOnTooLarge(std::function<void(ClipboardCapture::Skip)> onTooLarge) { onTooLarge_ = std::move(onTooLarge); }
 
     // Polls every half second until stopped. Whatever is on the clipboard
     // when polling begins, and anything copied while stopped, is never
@@ -110,6 +113,7 @@ private:
     Clock now_;
     Scheduler& scheduler_;
     std::function<void(const CapturedClip&)> onCapture_;
+    std::function<void(ClipboardCapture::Skip)> onTooLarge_;
     std::function<void()> onAccessDenied_;
     WaitHandle timer_;
     qint64 lastChangeCount_ = 0;

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace pindle {
 
@@ -68,12 +69,31 @@ public:
         update();
     }
     void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+    // Lets the text take up to this many lines, broken between its items
+    // (parts set apart by two spaces), at full size.
+    void setMaximumLines(int lines) { maximumLines_ = lines; }
+    QStringList shownLines() const
+    {
+        return ClipboardPaperView::wrapItems(text_, QFontMetricsF(font_), width(), maximumLines_);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        if (maximumLines_ > 1) {
+            painter.setFont(font_);
+            painter.setPen(color_);
+            const QStringList lines = shownLines();
+            const qreal spacing = QFontMetricsF(font_).lineSpacing();
+            qreal top = (height() - spacing * lines.size()) / 2;
+            for (const QString& line : lines) {
+                painter.drawText(QRectF(0, top, width(), spacing), int(alignment_) | Qt::TextSingleLine, line);
+                top += spacing;
+            }
+            return;
+        }
         QFont font = font_;
         const qreal full = font_.pixelSize() > 0 ? font_.pixelSize() : font_.pointSizeF() / 0.75;
         for (qreal scale = 1.0; scale >= minimumScale_ - 1e-6; scale -= 0.05) {
@@ -94,6 +114,7 @@ private:
     bool spoken_;
     QString text_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    int maximumLines_ = 1;
 };
 
 // A filter chip: its label in ink, full while chosen, over a highlighted
@@ -267,13 +288,15 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
     body_->addWidget(list_);
     column->addWidget(bodyHost, 1);
 
+    // The key names of a PC keyboard are longer than symbols: the hint takes
+    // a second line rather than a size too small to read.
+    const QFont hintFont = PaperFonts::handwriting(11);
     auto* hintRow = new QWidget(this);
-    hintRow->setFixedHeight(22 + 4);
+    hintRow->setFixedHeight(qCeil(2 * QFontMetricsF(hintFont).lineSpacing()) + 4);
     auto* hintLayout = new QHBoxLayout(hintRow);
     hintLayout->setContentsMargins(36, 0, 8, 4);
-    // The key names of a PC keyboard are longer than symbols: the line may
-    // shrink a little to stay whole.
-    auto* hint = new PaperLine(PaperFonts::handwriting(11), PaperColors::ink(0.5), 0.7, false, hintRow);
+    auto* hint = new PaperLine(hintFont, PaperColors::ink(0.5), 1.0, false, hintRow);
+    hint->setMaximumLines(2);
     hintLayout->addWidget(hint);
     column->addWidget(hintRow);
     hintLine_ = hint;
@@ -439,31 +462,31 @@ void ClipboardPaperView::refreshHeader()
                                                : QStringLiteral("Close (Esc)"));
 
     auto* control = static_cast<RecordingControl*>(recordingControl_);
-    const ClipboardService::Status status = model_.service().status();
+    const ClipboardStatus status = model_.service().status();
     switch (status.kind) {
-    case ClipboardService::Status::Kind::recording:
+    case ClipboardStatus::Kind::recording:
         control->show(QStringLiteral("record.circle"), recordingRed(), QStringLiteral("Recording"), true);
         control->setAccessibleName(QStringLiteral("Recording"));
         control->setAccessibleDescription(QStringLiteral("Pauses clipboard recording"));
         control->setToolTip(QStringLiteral("Pause recording"));
         control->setVisible(true);
         break;
-    case ClipboardService::Status::Kind::paused:
+    case ClipboardStatus::Kind::paused:
         control->show(QStringLiteral("pause.circle"), PaperColors::ink(0.6), QStringLiteral("Paused"), true);
         control->setAccessibleName(QStringLiteral("Recording paused"));
         control->setAccessibleDescription(QStringLiteral("Resumes clipboard recording"));
         control->setToolTip(QStringLiteral("Resume recording"));
         control->setVisible(true);
         break;
-    case ClipboardService::Status::Kind::accessDenied:
+    case ClipboardStatus::Kind::accessDenied:
         control->show(QStringLiteral("hand.raised"), PaperColors::ink(0.75), QStringLiteral("Blocked"), false);
         control->setAccessibleName(QStringLiteral("Blocked"));
         control->setAccessibleDescription({});
         control->setToolTip({});
         control->setVisible(true);
         break;
-    case ClipboardService::Status::Kind::notStarted:
-    case ClipboardService::Status::Kind::unavailable:
+    case ClipboardStatus::Kind::notStarted:
+    case ClipboardStatus::Kind::unavailable:
         control->setVisible(false);
         break;
     }
@@ -500,17 +523,17 @@ void ClipboardPaperView::refreshList()
 
 QString ClipboardPaperView::messageText() const
 {
-    const ClipboardService::Status status = model_.service().status();
-    if (status.kind == ClipboardService::Status::Kind::notStarted)
+    const ClipboardStatus status = model_.service().status();
+    if (status.kind == ClipboardStatus::Kind::notStarted)
         return introText;
-    if (status.kind == ClipboardService::Status::Kind::accessDenied && model_.results().isEmpty())
+    if (status.kind == ClipboardStatus::Kind::accessDenied && model_.results().isEmpty())
         return accessDeniedText;
-    if (status.kind == ClipboardService::Status::Kind::unavailable)
+    if (status.kind == ClipboardStatus::Kind::unavailable)
         return status.problem;
     if (model_.errorMessage())
         return *model_.errorMessage();
     if (model_.hasLoaded() && model_.results().isEmpty())
-        return emptyHistoryText(model_.emptyState(), model_.filter(), status.kind == ClipboardService::Status::Kind::paused);
+        return emptyHistoryText(model_.emptyState(), model_.filter(), status.kind == ClipboardStatus::Kind::paused);
     return {};
 }
 
@@ -518,7 +541,7 @@ void ClipboardPaperView::refreshBody()
 {
     const QString text = messageText();
     message_->setText(text);
-    startRemembering_->setVisible(model_.service().status().kind == ClipboardService::Status::Kind::notStarted);
+    startRemembering_->setVisible(model_.service().status().kind == ClipboardStatus::Kind::notStarted);
     body_->setCurrentWidget(text.isEmpty() ? static_cast<QWidget*>(list_) : messageView_);
 }
 
@@ -529,6 +552,40 @@ QString ClipboardPaperView::hintText() const
         return QStringLiteral("Esc  ") + leave;
     return QStringLiteral("Enter ") + (actions_.paste ? QStringLiteral("paste") : QStringLiteral("copy"))
            + QStringLiteral("  Shift+Enter keep open  Ctrl+P pin  Ctrl+D star  Ctrl+Backspace delete  Esc ") + leave;
+}
+
+QStringList ClipboardPaperView::hintLines() const
+{
+    return static_cast<PaperLine*>(hintLine_)->shownLines();
+}
+
+QStringList ClipboardPaperView::wrapItems(const QString& text, const QFontMetricsF& metrics, qreal width,
+                                          int maximumLines)
+{
+    static const QString gap = QStringLiteral("  ");
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    const QStringList items = text.split(gap);
+    QString line;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString candidate = line.isEmpty() ? items[i] : line + gap + items[i];
+        if (line.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        if (lines.size() + 1 == maximumLines) {
+            // The last line allowed takes the rest, cut short.
+            line = QStringList(items.mid(i)).join(gap).prepend(line + gap);
+            break;
+        }
+        lines.append(line);
+        line = items[i];
+    }
+    lines.append(line);
+    for (QString& shown : lines)
+        shown = metrics.elidedText(shown, Qt::ElideRight, width);
+    return lines;
 }
 
 QString ClipboardPaperView::recordingText() const

@@ -3,9 +3,12 @@
 #include "clipboard/clipboard_paper_actions.h"
 #include "platform/scheduler.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
+
+class QFontMetricsF;
 
 class QLabel;
 class QStackedLayout;
@@ -50,6 +53,12 @@ public:
 
     // What the paper shows now, as plain texts (for screen readers and tests).
     QString hintText() const;
+    // The hint as the paper lays it out now, one text per line.
+    QStringList hintLines() const;
+    // Packs items set apart by two spaces into lines no wider than the width,
+    // breaking only between items; the last line allowed takes the rest and
+    // is cut short with an ellipsis, as is an item wider than a line.
+    static QStringList wrapItems(const QString& text, const QFontMetricsF& metrics, qreal width, int maximumLines);
     // The body's message, or empty when the list shows.
     QString messageText() const;
     QString noteText() const;

@@ -33,6 +33,13 @@ ClipboardService::ClipboardService(std::unique_ptr<ClipboardStore> store, std::u
         });
     });
     monitor_->setOnAccessDenied([this] { setAccessDenied(true); });
+    // A copy too large to record is never read whole; it is refused as the
+    // store refuses one, and said the same way.
+    monitor_->setOnTooLarge([](ClipboardCapture::Skip skip) {
+        const auto code = skip == ClipboardCapture::Skip::textTooLarge ? ClipboardStoreError::Code::textTooLarge
+                                                                        : ClipboardStoreError::Code::imageTooLarge;
+        qCInfo(lcClipboard, "Clip not recorded: %s", qUtf8Printable(ClipboardStoreError::make(code).description()));
+    });
     connect(&settings_, &AppSettings::clipboardRecordingChanged, this, &ClipboardService::statusChanged);
 }
 
@@ -85,8 +92,8 @@ void ClipboardService::start(std::function<void()> done)
         if (opened.error().code == ClipboardStoreError::Code::newerSchema) {
             setStorageProblem(newerSchemaProblem());
         } else {
-            qCWarning(lcClipboard, "Clipboard history unavailable: %s",
-                      qUtf8Printable(opened.error().description()));
+            qCCritical(lcClipboard, "Clipboard history unavailable: %s",
+                       qUtf8Printable(opened.error().description()));
             setStorageProblem(unavailableProblem());
         }
         updateRecording();
@@ -105,11 +112,14 @@ void ClipboardService::record(CapturedClip clip, QObject* context, std::function
     store_->insert(std::move(clip), this,
                    [this, finish](ClipboardStore::Result<ClipboardStore::InsertOutcome> inserted) {
                        if (!inserted) {
-                           qCDebug(lcClipboard, "Clip not recorded: %s",
-                                   qUtf8Printable(inserted.error().description()));
+                           qCInfo(lcClipboard, "Clip not recorded: %s",
+                                  qUtf8Printable(inserted.error().description()));
+                           if (isStorageFailure(inserted.error()))
+                               reportWriteFailure();
                            finish(false);
                            return;
                        }
+                       clearWriteFailure();
                        applyRetention(this, [this, finish] {
                            bumpRevision();
                            finish(true);
@@ -201,7 +211,7 @@ void ClipboardService::clearAll(QObject* context, Completion<void> done)
 
 void ClipboardService::applyRetention(QObject* context, std::function<void()> done)
 {
-    store_->prune(int(settings_.clipboardMaxItems()), maximumAge(settings_.clipboardRetention()), now_(), this,
+    store_->prune(int(AppSettings::normalizedClipboardMaxItems(settings_.clipboardMaxItems())), maximumAge(settings_.clipboardRetention()), now_(), this,
                   [this, finish = guardedCompletion(context, std::move(done))](ClipboardStore::Result<qint64> removed) {
                       if (!removed)
                           qCWarning(lcClipboard, "Retention cleanup failed: %s",
@@ -274,6 +284,32 @@ bool ClipboardService::ignoreListContains(const QStringList& ignoreList, const Q
             return true;
     }
     return false;
+}
+
+bool ClipboardService::isStorageFailure(const ClipboardStoreError& error)
+{
+    // Refusals of one clip (too large, not an image) say nothing about the
+    // history; a disk or database that fails does.
+    using Code = ClipboardStoreError::Code;
+    return error.code == Code::storage || error.code == Code::notOpen;
+}
+
+void ClipboardService::reportWriteFailure()
+{
+    // Only an open history can fail to write; a history that never opened
+    // already says why.
+    if (!isReady_)
+        return;
+    writeFailed_ = true;
+    setStorageProblem(unavailableProblem());
+}
+
+void ClipboardService::clearWriteFailure()
+{
+    if (!writeFailed_)
+        return;
+    writeFailed_ = false;
+    setStorageProblem(std::nullopt);
 }
 
 void ClipboardService::bumpRevision()

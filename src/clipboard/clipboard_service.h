@@ -3,6 +3,7 @@
 #include "clipboard/captured_clip.h"
 #include "clipboard/clip_entry.h"
 #include "clipboard/clip_kind.h"
+#include "clipboard/clipboard_status.h"
 #include "clipboard/clipboard_store.h"
 #include "platform/clock.h"
 #include "settings/settings_enums.h"
@@ -36,16 +37,7 @@ class ClipboardService : public QObject
 {
     Q_OBJECT
 public:
-    struct Status
-    {
-        enum class Kind { unavailable, notStarted, recording, paused, accessDenied };
-        Kind kind = Kind::notStarted;
-        QString problem; // only for unavailable
-
-        static Status unavailable(QString problem) { return {Kind::unavailable, std::move(problem)}; }
-        static Status of(Kind kind) { return {kind, {}}; }
-        bool operator==(const Status&) const = default;
-    };
+    using Status = ClipboardStatus;
 
     template <typename T>
     using Completion = ClipboardStore::Completion<T>;
@@ -133,6 +125,12 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
+    static bool isStorageFailure(const ClipboardStoreError& error);
+    // A write to an open history failed: the status says so until a later
+    // write succeeds. Recording goes on meanwhile, so a freed disk or a
+    // released lock heals it.
+    void reportWriteFailure();
+    void clearWriteFailure();
     void bumpRevision();
     void setStorageProblem(const std::optional<QString>& problem);
     void setAccessDenied(bool denied);
@@ -151,6 +149,7 @@ private:
     std::optional<QString> notice_;
     bool accessDenied_ = false;
     bool isReady_ = false;
+    bool writeFailed_ = false; // storageProblem_ comes from a failed write
 };
 
 } // namespace pindle

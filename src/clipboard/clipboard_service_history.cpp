@@ -23,12 +23,9 @@ void ClipboardServiceHistory::count(QObject* context, Completion<qint64> done)
     service_.store().count(context, std::move(done));
 }
 
-std::optional<QString> ClipboardServiceHistory::thumbnailPath(const ClipEntry& entry) const
+void ClipboardServiceHistory::loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done)
 {
-    const std::optional<QUrl> url = service_.store().thumbnailURL(entry);
-    if (!url || !url->isLocalFile())
-        return std::nullopt;
-    return url->toLocalFile();
+    service_.store().loadThumbnail(entry, context, std::move(done));
 }
 
 void ClipboardServiceHistory::setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done)

@@ -20,11 +20,11 @@ public:
     void entries(const QString& query, ClipboardFilter filter, QObject* context,
                  Completion<QList<ClipEntry>> done) override;
     void count(QObject* context, Completion<qint64> done) override;
-    std::optional<QString> thumbnailPath(const ClipEntry& entry) const override;
+    void loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done) override;
     void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) override;
     void setFavorite(bool favorite, const QUuid& id, QObject* context, Completion<void> done) override;
     void deleteEntry(const QUuid& id, QObject* context, Completion<void> done) override;
-    ClipboardService::Status status() const override;
+    ClipboardStatus status() const override;
     std::optional<QString> notice() const override;
     qint64 revision() const override;
 

@@ -235,10 +235,11 @@ bool ClipboardStore::Worker::open()
 
 std::shared_ptr<SQLiteDatabase> ClipboardStore::Worker::openDatabase()
 {
+    // SQLite would create the file with the umask's modes; made here first,
+    // it is owner-only from the start, and the journal copies its modes.
+    if (const std::optional<QString> failure = PrivateFiles::ensureFile(databasePath()))
+        throw ClipboardStoreError::storage(*failure);
     auto database = SQLiteDatabase::open(databasePath());
-    // SQLite creates the file with the umask's modes; the journal copies the
-    // database's modes, so this keeps both owner-only.
-    ::chmod(QFile::encodeName(databasePath()).constData(), 0600);
     migrateSchema(*database);
     return database;
 }
@@ -246,7 +247,8 @@ std::shared_ptr<SQLiteDatabase> ClipboardStore::Worker::openDatabase()
 void ClipboardStore::Worker::prepareDirectories()
 {
     // Owner-only, also when the folders already existed with wider modes.
-    if (!PrivateFiles::ensureFolder(directory_) || !PrivateFiles::ensureFolder(payloads_))
+    // No folder at all (no private place for it) is refused, never guessed.
+    if (directory_.isEmpty() || !PrivateFiles::ensureFolder(directory_) || !PrivateFiles::ensureFolder(payloads_))
         throw ClipboardStoreError::storage(QStringLiteral("Can't create the history folder."));
 }
 
@@ -704,13 +706,9 @@ qint64 ClipboardStore::Worker::prune(int maxItems, std::optional<qint64> maxAgeS
 
 QString ClipboardStore::defaultDirectory()
 {
-    QString base = AppPaths::dataFolder();
-    if (base.isEmpty()) {
-        // No home folder: the per-user runtime folder, else the temporary one.
-        const QString runtime = AppPaths::runtimeFolder();
-        base = (runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/Pindle");
-    }
-    return base + QStringLiteral("/Clipboard");
+    // Empty when there is no private place: the store then refuses to open.
+    const QString base = AppPaths::privateDataFolder();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Clipboard");
 }
 
 ClipboardStore::ClipboardStore(QString directory, ClipboardLimits limits, Clock clock)
@@ -787,6 +785,34 @@ std::optional<QUrl> ClipboardStore::thumbnailURL(const ClipEntry& entry) const
                                + idText(entry.id) + thumbnailSuffix);
 }
 
+void ClipboardStore::loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done)
+{
+    if (entry.kind != ClipKind::image) {
+        if (done)
+            done(QImage());
+        return;
+    }
+    const QString path = directory_ + QLatin1Char('/') + payloadFolderName + QLatin1Char('/') + idText(entry.id)
+                         + thumbnailSuffix;
+    const int maxSide = limits_.thumbnailPixelSize;
+    executor_->submit<QImage>(
+        context,
+        [path, maxSide]() -> QImage {
+            const PrivateFiles::ReadResult file = PrivateFiles::read(path, maxThumbnailFileBytes);
+            if (file.status != PrivateFiles::ReadStatus::ok)
+                return {};
+            QByteArray data = file.data;
+            QBuffer buffer(&data);
+            QImageReader reader(&buffer, "png");
+            // A thumbnail is small; anything claiming more is not ours.
+            const QSize size = reader.size();
+            if (!size.isValid() || size.width() > maxSide * 4 || size.height() > maxSide * 4)
+                return {};
+            return reader.read();
+        },
+        std::move(done));
+}
+
 void ClipboardStore::setPinned(QUuid id, bool pinned, QObject* context, Completion<void> done)
 {
     run<void>(
@@ -850,6 +876,11 @@ void ClipboardStore::prune(int maxItems, std::optional<qint64> maxAgeSeconds, QD
 void ClipboardStore::waitForIdle()
 {
     executor_->waitForIdle();
+}
+
+bool ClipboardStore::drain(std::chrono::steady_clock::time_point deadline)
+{
+    return executor_->drain(deadline);
 }
 
 } // namespace pindle

@@ -4,14 +4,17 @@
 #include "clipboard/clip_entry.h"
 #include "clipboard/clip_kind.h"
 #include "clipboard/clip_payload.h"
+#include "clipboard/clipboard_store_error.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,46 +24,6 @@ class QObject;
 namespace pindle {
 
 class SerialExecutor;
-
-// Size limits of what is recorded, and the thumbnail size.
-struct ClipboardLimits
-{
-    qint64 maxTextBytes = 2'000'000;   // UTF-8 bytes; links have no limit
-    qint64 maxImageBytes = 25'000'000; // image bytes
-    int thumbnailPixelSize = 240;      // longest side of a thumbnail
-
-    bool operator==(const ClipboardLimits&) const = default;
-};
-
-// Why a store operation failed.
-struct ClipboardStoreError
-{
-    enum class Code {
-        newerSchema,       // the history was written by a newer Pindle (see version)
-        storage,           // the disk or the database failed (see text)
-        notOpen,           // the store is not open
-        textTooLarge,      // a text above maxTextBytes
-        imageTooLarge,     // an image above maxImageBytes
-        unreadableImage,   // image bytes that cannot be decoded or thumbnailed
-        entryNotFound,     // no entry has that id
-        missingPayload,    // the entry's text or image file is gone
-        unreadablePayload, // the image file is there but cannot be read now
-    };
-
-    Code code = Code::storage;
-    qint64 version = 0; // for newerSchema
-    QString text;       // for storage
-
-    static ClipboardStoreError make(Code code) { return {code, 0, {}}; }
-    static ClipboardStoreError newerSchema(qint64 version) { return {Code::newerSchema, version, {}}; }
-    static ClipboardStoreError storage(QString text) { return {Code::storage, 0, std::move(text)}; }
-
-    // The case and its value, as logs show it: notOpen, newerSchema(version: 3),
-    // storage(text: "SQLite error 13: database or disk is full").
-    QString description() const;
-
-    bool operator==(const ClipboardStoreError&) const = default;
-};
 
 // The clipboard history on disk: "history.sqlite" and a "payloads" folder of
 // image files and their thumbnails, in one owner-only folder.
@@ -135,6 +98,12 @@ public:
     // Where an image entry's thumbnail is; none for other kinds. Touches
     // neither the database nor the disk, so the file may be missing.
     std::optional<QUrl> thumbnailURL(const ClipEntry& entry) const;
+    // Reads and decodes an image entry's thumbnail in turn with the other
+    // operations. A null image for other kinds, and for a thumbnail that is
+    // missing, a link, larger than any thumbnail the store writes, or no PNG.
+    void loadThumbnail(const ClipEntry& entry, QObject* context, std::function<void(QImage)> done);
+    // No thumbnail the store writes comes near this.
+    static constexpr qint64 maxThumbnailFileBytes = 4'000'000;
 
     // An id that no entry has changes nothing and is no error.
     void setPinned(QUuid id, bool pinned, QObject* context, Completion<void> done);
@@ -168,6 +137,10 @@ public:
     // Blocks until every operation called so far has run (their completions
     // still arrive through the event loop). For shutdown and benchmarks.
     void waitForIdle();
+    // At quit: blocks until every operation called so far has run, or until
+    // the deadline; answers whether all ran. Past the deadline the store runs
+    // nothing more.
+    bool drain(std::chrono::steady_clock::time_point deadline);
 
 private:
     class Worker;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11_active_window.h"
+#include "platform/active_application.h"
 
 #include <QList>
 

@@ -34,6 +34,9 @@ public:
     virtual QStringList types() = 0;
     // The bytes for one type, or nothing when the owner refuses or fails.
     virtual std::optional<QByteArray> data(const QString& type) = 0;
+    // Whether the last data() answered nothing because the owner offered
+    // more than the size limit of what is recorded.
+    virtual bool lastReadTooLarge() const { return false; }
 
     // The bytes for one type as text, decoded the way that type is encoded
     // (see decodeText); nothing when the bytes cannot be read.

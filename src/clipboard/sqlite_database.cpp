@@ -24,8 +24,12 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString& path)
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (result == SQLITE_OK && handle)
+    if (result == SQLITE_OK && handle) {
+        // Another connection holding a lock for a moment (a backup tool, a
+        // second look with the sqlite3 shell) is waited for, not a failure.
+        sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
         return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(handle));
+    }
     const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("cannot open");
     sqlite3_close(handle);
     throw Failure{result, message};

@@ -89,6 +89,10 @@ public:
         std::shared_ptr<SQLiteDatabase> database_;
     };
 
+    // How long a statement waits for another connection's lock before it
+    // fails with SQLITE_BUSY.
+    static constexpr int busyTimeoutMilliseconds = 3000;
+
     // Opens the file for reading and writing, creating it when missing.
     static std::shared_ptr<SQLiteDatabase> open(const QString& path);
 

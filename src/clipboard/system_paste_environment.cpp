@@ -1,33 +1,14 @@
 #include "clipboard/system_paste_environment.h"
 
 #include "clipboard/frontmost_app_tracking.h"
-#include "platform/x11_key_poster.h"
+#include "platform/process_status.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSet>
-
-#include <X11/keysym.h>
-
-#include <cerrno>
-#include <csignal>
 
 namespace pindle {
 
 namespace {
-
-class XTestKeys final : public SystemPasteEnvironment::KeyPosting
-{
-public:
-    bool isAvailable() const override { return poster_.isAvailable(); }
-    bool postChord(const QList<uint32_t>& modifiers, uint32_t key) override
-    {
-        return poster_.postChord(modifiers, key);
-    }
-
-private:
-    X11KeyPoster poster_;
-};
 
 PasteTarget targetFor(const ActiveApplication& application)
 {
@@ -92,7 +73,7 @@ std::unique_ptr<SystemPasteEnvironment> SystemPasteEnvironment::makeForSystem(Fr
 
 std::unique_ptr<SystemPasteEnvironment::KeyPosting> SystemPasteEnvironment::xtestKeys()
 {
-    return std::make_unique<XTestKeys>();
+    return makeXTestPasteKeys();
 }
 
 bool SystemPasteEnvironment::isOwn(const ActiveApplication& application) const
@@ -123,8 +104,7 @@ std::optional<PasteFailure> SystemPasteEnvironment::paste(const std::optional<Pa
     ActiveApplication front;
     if (const std::optional<PasteFailure> failure = check(target, &front))
         return failure;
-    const Chord chord = pasteChord(front);
-    if (!keys_->postChord(chord.modifiers, chord.key))
+    if (!keys_->post(pasteChord(front)))
         return PasteFailure::keystrokeFailed;
     return std::nullopt;
 }
@@ -157,31 +137,18 @@ SystemPasteEnvironment::Chord SystemPasteEnvironment::pasteChord(const ActiveApp
                              application.identifier.toLower()};
     for (const QString& name : names) {
         if (rxvtClasses().contains(name))
-            return {{XK_Control_L, XK_Alt_L}, XK_v};
+            return PasteKeys::ctrlAltV;
     }
     for (const QString& name : names) {
         if (terminalClasses().contains(name))
-            return {{XK_Control_L, XK_Shift_L}, XK_v};
+            return PasteKeys::ctrlShiftV;
     }
-    return {{XK_Control_L}, XK_v};
+    return PasteKeys::ctrlV;
 }
 
 bool SystemPasteEnvironment::isProcessRunning(qint64 processId)
 {
-    if (processId <= 0)
-        return false;
-    if (::kill(pid_t(processId), 0) != 0 && errno != EPERM)
-        return false;
-    // A process that has ended but was not yet reaped by its parent still
-    // answers kill(); /proc says it is a zombie (state Z).
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close >= 0 && close + 2 < line.size())
-            return line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-    }
-    return true;
+    return ProcessStatus::isRunning(processId);
 }
 
 } // namespace pindle

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "clipboard/paste_environment.h"
+#include "platform/paste_keys.h"
 
-#include <QList>
-
-#include <cstdint>
 #include <memory>
 
 namespace pindle {
@@ -23,23 +21,9 @@ struct ActiveApplication;
 class SystemPasteEnvironment final : public PasteEnvironment
 {
 public:
-    // Posts key chords into whatever window has the keyboard.
-    class KeyPosting
-    {
-    public:
-        virtual ~KeyPosting() = default;
-        virtual bool isAvailable() const = 0;
-        // Modifier keysyms pressed in order, then the key; released in reverse.
-        virtual bool postChord(const QList<uint32_t>& modifiers, uint32_t key) = 0;
-    };
-
-    struct Chord
-    {
-        QList<uint32_t> modifiers; // X keysyms
-        uint32_t key = 0;
-
-        bool operator==(const Chord&) const = default;
-    };
+    // Posts the paste chords into whatever window has the keyboard.
+    using KeyPosting = PasteKeyPosting;
+    using Chord = PasteKeys;
 
     SystemPasteEnvironment(FrontmostAppTracking& apps, std::unique_ptr<KeyPosting> keys, qint64 ownProcessId);
     ~SystemPasteEnvironment() override;

@@ -30,14 +30,17 @@ public:
     std::optional<QByteArray> data(const QString& type) override
     {
         if (ClipboardCapture::imageTypes().contains(type))
-            return reader_.data(type, SystemPasteboard::imageTimeLimit, limits_.maxImageBytes);
-        return reader_.data(type, SystemPasteboard::requestTimeLimit, limits_.maxTextBytes);
+            return reader_.data(type, SystemPasteboard::imageTimeLimit, limits_.maxImageBytes, &tooLarge_);
+        return reader_.data(type, SystemPasteboard::requestTimeLimit, limits_.maxTextBytes, &tooLarge_);
     }
+
+    bool lastReadTooLarge() const override { return tooLarge_; }
 
 private:
     X11SelectionReader& reader_;
     const ClipboardLimits& limits_;
     std::optional<QStringList> types_;
+    bool tooLarge_ = false;
 };
 
 } // namespace
@@ -53,7 +56,7 @@ SystemPasteboard::SystemPasteboard(ClipboardLimits limits, QObject* parent)
     : QObject(parent),
       limits_(limits),
       reader_(std::make_shared<Reader>()),
-      executor_(std::make_unique<SerialExecutor>("pindle-clipboard"))
+      executor_(std::make_unique<SerialExecutor>("pindle-clipboard", SerialExecutor::Queued::drop))
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)

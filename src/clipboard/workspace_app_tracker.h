@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/frontmost_app_tracking.h"
+#include "platform/x11_active_window.h"
 
 #include <QObject>
 

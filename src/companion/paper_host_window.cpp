@@ -154,7 +154,7 @@ void PaperHostWindow::rebuildActions()
     actions.togglePause = [self] {
         if (!self)
             return;
-        const bool paused = self->services_.model.service().status().kind == ClipboardService::Status::Kind::paused;
+        const bool paused = self->services_.model.service().status().kind == ClipboardStatus::Kind::paused;
         self->services_.settings.setClipboardRecording(paused ? ClipboardRecording::recording
                                                               : ClipboardRecording::paused);
         if (self->services_.updateRecording)

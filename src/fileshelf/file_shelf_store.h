@@ -65,6 +65,8 @@ public:
 
     // Blocks until every operation asked for so far has run.
     void waitForIdle() { executor_.waitForIdle(); }
+    // For the quit: runs what is queued, until the deadline at most.
+    bool drain(SerialExecutor::Deadline deadline) { return executor_.drain(deadline); }
 
     // The same steps, run on the calling thread: for the worker's jobs,
     // tests and benchmarks. Not to be mixed with queued operations.

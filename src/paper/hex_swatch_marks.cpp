@@ -59,7 +59,7 @@ private:
 
 HexSwatchMarks::HexSwatchMarks(QPlainTextEdit* editor)
     : QObject(editor), editor_(editor), highlighter_(new SwatchKerning(editor->document())),
-      overlay_(new SwatchOverlay(*this, editor->viewport()))
+      overlay_(new SwatchOverlay(*this, editor->viewport())), viewport_(editor->viewport())
 {
     highlighter_->rehighlight(); // at once, not on the next turn of the event loop
     overlay_->show();
@@ -97,8 +97,10 @@ QList<HexSwatchMarks::Swatch> HexSwatchMarks::swatchRects() const
 
 bool HexSwatchMarks::eventFilter(QObject* watched, QEvent* event)
 {
-    if (editor_ && watched == editor_->viewport() && event->type() == QEvent::Resize)
-        overlay_->resize(editor_->viewport()->size());
+    // Events also come while the editor is being destroyed, when it is no
+    // longer a QPlainTextEdit: only the watched object itself is looked at.
+    if (event->type() == QEvent::Resize && watched == viewport_)
+        overlay_->resize(static_cast<QWidget*>(watched)->size());
     return QObject::eventFilter(watched, event);
 }
 

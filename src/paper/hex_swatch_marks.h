@@ -44,6 +44,7 @@ private:
     QPointer<QPlainTextEdit> editor_;
     QSyntaxHighlighter* highlighter_;
     QWidget* overlay_;
+    const QObject* viewport_; // compared with, never dereferenced
 };
 
 } // namespace pindle

@@ -40,6 +40,15 @@ QString runtimeFolder()
     return QDir::cleanPath(QString::fromLocal8Bit(value));
 }
 
+QString privateDataFolder()
+{
+    const QString data = dataFolder();
+    if (!data.isEmpty())
+        return data;
+    const QString runtime = runtimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/Pindle");
+}
+
 QString settingsFile()
 {
     const QString folder = configFolder();

@@ -14,6 +14,12 @@ QString configFolder();
 // The per-user runtime folder ($XDG_RUNTIME_DIR), empty when there is none.
 QString runtimeFolder();
 
+// Where Pindle's private files go: the data folder, else "Pindle" in the
+// runtime folder. Empty when there is neither: the shared temporary folder
+// is never used, so stores then refuse to open rather than put the user's
+// copies where other accounts can reach them.
+QString privateDataFolder();
+
 // The settings file, settings.json in the config folder.
 QString settingsFile();
 

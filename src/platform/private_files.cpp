@@ -100,6 +100,21 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& da
     return std::nullopt;
 }
 
+std::optional<QString> ensureFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    if (fd < 0)
+        return errnoText(errno);
+    struct stat info{};
+    std::optional<QString> failure;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        failure = errnoText(errno ? errno : EINVAL);
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 0700) != 0)
+        failure = errnoText(errno);
+    ::close(fd);
+    return failure;
+}
+
 ReadResult read(const QString& path, qint64 maxBytes)
 {
     ReadResult result;

@@ -19,6 +19,13 @@ bool ensureFolder(const QString& path);
 // On failure the reason (errno text) is returned.
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data);
 
+// Makes sure the file exists and only its owner may use it: a missing file
+// is created empty with mode 0600; an existing one loses every permission of
+// group and others (the owner's stay as they are, so a file the user made
+// read-only stays read-only). Never follows a symbolic link. On failure the
+// reason is returned.
+std::optional<QString> ensureFile(const QString& path);
+
 // Reading a file, telling "there is no such file" apart from every other
 // failure (permissions, I/O, a symbolic link where a file should be).
 enum class ReadStatus { ok, missing, failed };

@@ -9,8 +9,8 @@
 
 namespace pindle {
 
-SerialExecutor::SerialExecutor(const char* threadName)
-    : mailbox_(new QObject)
+SerialExecutor::SerialExecutor(const char* threadName, Queued atDestruction)
+    : atDestruction_(atDestruction), mailbox_(new QObject)
 {
     worker_ = std::thread([this] { run(); });
     // Linux limits thread names to 15 characters.
@@ -21,15 +21,25 @@ SerialExecutor::SerialExecutor(const char* threadName)
 
 SerialExecutor::~SerialExecutor()
 {
-    std::deque<std::function<void()>> dropped;
+    std::deque<std::function<void()>> unwanted;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        dropped.swap(jobs_);
+        if (atDestruction_ == Queued::drop)
+            unwanted.swap(jobs_);
     }
     wake_.notify_all();
+    // The worker finishes the queue (within the drain deadline) and stops.
     if (worker_.joinable())
         worker_.join();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(jobs_);
+    }
+    unwanted.clear();
+    if (!dropped.empty())
+        qWarning("%zu background jobs were dropped at the end of the quit's time limit.", dropped.size());
     // Deleting the mailbox discards the completions still queued for it.
     delete mailbox_;
     dropped.clear();
@@ -57,6 +67,14 @@ void SerialExecutor::waitForIdle()
     idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !busy_); });
 }
 
+bool SerialExecutor::drain(Deadline deadline)
+{
+    std::unique_lock lock(mutex_);
+    if (!dropAfter_ || deadline < *dropAfter_)
+        dropAfter_ = deadline;
+    return idle_.wait_until(lock, deadline, [this] { return jobs_.empty() && !busy_; });
+}
+
 bool SerialExecutor::isWorkerThread() const
 {
     return std::this_thread::get_id() == worker_.get_id();
@@ -69,7 +87,9 @@ void SerialExecutor::run()
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
+            // Stopping: the queue is finished first. Once the quit's time is
+            // up, nothing more runs.
+            if ((stopping_ && jobs_.empty()) || (dropAfter_ && std::chrono::steady_clock::now() >= *dropAfter_))
                 break;
             job = std::move(jobs_.front());
             jobs_.pop_front();

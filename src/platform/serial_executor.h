@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace pindle {
@@ -21,13 +23,25 @@ namespace pindle {
 // Results come back through a queued call on the main thread. Each submission
 // names a context object; when that object is gone by the time the result
 // arrives, the completion is dropped, so a destroyed owner is never called
-// back. Destroying the executor drops the jobs that have not started, waits
-// for the running one and drops every completion not yet delivered.
+// back.
+//
+// Queued jobs are writes the user made (a copy recorded, a clip deleted), so
+// they are not thrown away when the executor goes: destroying it finishes
+// every job already queued, then stops. Only a deadline given to drain()
+// that has passed lets the destructor drop what is still queued, so a quit
+// stays bounded in time. Completions not yet delivered are always dropped.
 class SerialExecutor
 {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // What destruction does with jobs still queued: a store's are the user's
+    // writes and are finished; reads or conversions nobody waits for any
+    // more are dropped.
+    enum class Queued { finish, drop };
+
     // The name is given to the worker thread (visible in debuggers and top).
-    explicit SerialExecutor(const char* threadName = "pindle-serial");
+    explicit SerialExecutor(const char* threadName = "pindle-serial", Queued atDestruction = Queued::finish);
     ~SerialExecutor();
 
     SerialExecutor(const SerialExecutor&) = delete;
@@ -63,6 +77,12 @@ public:
     // shutdown paths and benchmarks; interactive code uses submit().
     void waitForIdle();
 
+    // Blocks the calling (main) thread until every job submitted so far has
+    // run, or until the deadline. Answers whether the queue ran dry. For the
+    // quit: once the deadline has passed, the executor runs nothing more, and
+    // its destructor drops what is still queued.
+    bool drain(Deadline deadline);
+
     // True on the worker thread: for assertions in code that must only run there.
     bool isWorkerThread() const;
 
@@ -75,6 +95,8 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     bool busy_ = false;
+    Queued atDestruction_ = Queued::finish;
+    std::optional<Deadline> dropAfter_; // from drain(); none: finish every job
     // Lives on the creating thread; the worker posts completions to it. It is
     // deleted only after the worker has stopped, which discards whatever is
     // still queued for it.

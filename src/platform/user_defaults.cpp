@@ -1,12 +1,12 @@
 #include "platform/user_defaults.h"
 
 #include "platform/logging.h"
+#include "platform/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -293,14 +293,15 @@ void JsonFileDefaults::save()
         document[it.key().toStdString()] = toJson(it.value());
     const std::string text = document.dump(2) + "\n";
 
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !file.commit()) {
-        qCWarning(lcSettings, "Couldn't save the settings file %s: %s", qUtf8Printable(path_),
-                  qUtf8Printable(file.errorString()));
-    }
+    // The settings name the user's apps and folders: owner-only, like every
+    // file Pindle writes.
+    std::optional<QString> failure;
+    if (!PrivateFiles::ensureFolder(QFileInfo(path_).absolutePath()))
+        failure = QStringLiteral("can't create its folder");
+    else
+        failure = PrivateFiles::writeAtomically(path_, QByteArray::fromStdString(text));
+    if (failure)
+        qCWarning(lcSettings, "Couldn't save the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(*failure));
 }
 
 QVariant JsonFileDefaults::object(const QString& key) const

@@ -30,6 +30,10 @@ public:
 
     bool contains(const QString& key) const { return object(key).isValid(); }
 
+    // A sentence about what went wrong while loading the stored settings
+    // (so some or all of them were lost), empty when nothing did.
+    virtual QString problem() const { return {}; }
+
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<qint64> integerValue(const QString& key) const;
     // An integer counts as a double too.
@@ -78,7 +82,7 @@ public:
 
     QString path() const { return path_; }
     // A sentence about what went wrong with the file, empty when nothing did.
-    QString problem() const { return problem_; }
+    QString problem() const override { return problem_; }
     // Where a damaged file was moved, empty when none was.
     QString movedAsidePath() const { return movedAside_; }
 

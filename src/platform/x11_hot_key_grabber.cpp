@@ -184,8 +184,10 @@ void X11HotKeyGrabber::readEvents()
         Reply<xcb_generic_event_t> event(raw);
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_RELEASE) {
-            if (reinterpret_cast<xcb_key_release_event_t*>(event.get())->detail == heldKeycode_)
+            if (heldKeycode_ != 0 && reinterpret_cast<xcb_key_release_event_t*>(event.get())->detail == heldKeycode_) {
                 heldKeycode_ = 0;
+                Q_EMIT released();
+            }
             continue;
         }
         if (type != XCB_KEY_PRESS)

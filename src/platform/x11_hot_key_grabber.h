@@ -48,9 +48,15 @@ public:
     void ungrab(int id);
     void ungrabAll();
 
+    // Whether a grabbed key is down: the desktop then sends every key to
+    // this connection, and nobody else can take the keyboard.
+    bool isHeld() const { return heldKeycode_ != 0; }
+
 Q_SIGNALS:
     // A grabbed combination was pressed (once per press, not per key repeat).
     void pressed(int id);
+    // The grabbed key that was held is let go; the keyboard is free again.
+    void released();
 
 private:
     struct Grab

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -48,7 +49,6 @@ X11SelectionReader::X11SelectionReader(const QByteArray& displayName) : connecti
     xcb_create_window(connection_.get(), XCB_COPY_FROM_PARENT, window_, connection_.root(), 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, connection_.screen()->root_visual, XCB_CW_EVENT_MASK, &events);
     clipboardAtom_ = atom(QStringLiteral("CLIPBOARD"));
-    propertyAtom_ = atom(QStringLiteral("PINDLE_SELECTION"));
     incrAtom_ = atom(QStringLiteral("INCR"));
     xcb_flush(connection_.get());
 }
@@ -82,77 +82,134 @@ QString X11SelectionReader::atomName(quint32 value)
     return name;
 }
 
-std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration timeout, qint64 maxBytes,
-                                                      quint32* typeOut)
+quint32 X11SelectionReader::takeProperty()
 {
+    if (!freeProperties_.isEmpty())
+        return freeProperties_.takeLast();
+    return atom(QStringLiteral("PINDLE_SELECTION_%1").arg(propertiesMade_++));
+}
+
+void X11SelectionReader::releaseProperty(quint32 property, bool clean)
+{
+    if (clean && property != XCB_ATOM_NONE)
+        freeProperties_.append(property);
+}
+
+std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration timeout, qint64 maxBytes,
+                                                      quint32* typeOut, bool* tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
     if (!connection_.isOpen() || target == XCB_ATOM_NONE)
         return std::nullopt;
     const auto deadline = Clock::now() + timeout;
+    xcb_connection_t* const c = connection_.get();
+    const quint32 property = takeProperty();
+    if (property == XCB_ATOM_NONE)
+        return std::nullopt;
+    bool clean = false;
+    struct Release
+    {
+        X11SelectionReader* reader;
+        quint32 property;
+        const bool& clean;
+        ~Release() { reader->releaseProperty(property, clean); }
+    } release{this, property, clean};
 
-    xcb_delete_property(connection_.get(), window_, propertyAtom_);
-    xcb_convert_selection(connection_.get(), window_, clipboardAtom_, target, propertyAtom_, XCB_CURRENT_TIME);
-    xcb_flush(connection_.get());
+    xcb_delete_property(c, window_, property);
+    xcb_convert_selection(c, window_, clipboardAtom_, target, property, XCB_CURRENT_TIME);
+    xcb_flush(c);
 
-    auto notify = waitForEvent(connection_.get(), deadline, [&](xcb_generic_event_t* event) {
+    // Only the answer to this request counts: an owner that answers an
+    // earlier request late names that request's target and property.
+    auto notify = waitForEvent(c, deadline, [&](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             return false;
         auto* selection = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-        return selection->requestor == window_ && selection->selection == clipboardAtom_;
+        return selection->requestor == window_ && selection->selection == clipboardAtom_
+            && selection->target == target
+            && (selection->property == property || selection->property == XCB_ATOM_NONE);
     });
     if (!notify)
-        return std::nullopt;
-    if (reinterpret_cast<xcb_selection_notify_event_t*>(notify.get())->property == XCB_ATOM_NONE)
+        return std::nullopt; // no answer in time: the property is retired
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(notify.get())->property == XCB_ATOM_NONE) {
+        clean = true;
         return std::nullopt; // the owner refused this target
+    }
 
-    const auto readProperty = [&](quint32* type) -> std::optional<QByteArray> {
-        // Deleting the property as it is read tells an INCR sender to go on.
+    // Asks for at most the limit (and one word more, to see that there is
+    // more); the reply says how much was left unread.
+    const qint64 words = maxBytes / 4 + 1;
+    const auto readProperty = [&](bool remove, quint32* type, quint32* left) -> std::optional<QByteArray> {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_.get(),
-            xcb_get_property(connection_.get(), 1, window_, propertyAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            c,
+            xcb_get_property(c, remove ? 1 : 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                             static_cast<uint32_t>(std::min<qint64>(words, 0x1fffffff))),
             nullptr));
         if (!reply)
             return std::nullopt;
         *type = reply->type;
+        *left = reply->bytes_after;
         const int length = xcb_get_property_value_length(reply.get());
         return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     };
+    const auto refuseAsTooLarge = [&]() -> std::optional<QByteArray> {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    };
 
     quint32 type = XCB_ATOM_NONE;
-    auto first = readProperty(&type);
-    xcb_flush(connection_.get());
+    quint32 left = 0;
+    auto first = readProperty(false, &type, &left);
     if (!first)
         return std::nullopt;
     if (type != incrAtom_) {
-        if (first->size() > maxBytes)
-            return std::nullopt;
+        xcb_delete_property(c, window_, property);
+        xcb_flush(c);
+        clean = true;
+        if (left > 0 || first->size() > maxBytes)
+            return refuseAsTooLarge();
         if (typeOut)
             *typeOut = type;
         return first;
     }
 
-    // A large transfer: the owner sends it in pieces, each one a new value of
-    // the property, and ends with an empty piece.
+    // A large transfer. The owner announces its size first: over the limit,
+    // the transfer is never started (the property is not deleted), so the
+    // owner sends nothing, and this property is not used again.
+    if (first->size() >= 4) {
+        quint32 announced = 0;
+        std::memcpy(&announced, first->constData(), sizeof announced);
+        if (qint64(announced) > maxBytes)
+            return refuseAsTooLarge();
+    }
+    // Deleting the property starts the transfer; each piece is a new value
+    // of it, deleted as it is read, and an empty piece ends it.
+    xcb_delete_property(c, window_, property);
+    xcb_flush(c);
     QByteArray whole;
     for (;;) {
-        auto changed = waitForEvent(connection_.get(), deadline, [&](xcb_generic_event_t* event) {
+        auto changed = waitForEvent(c, deadline, [&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;
-            auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            return property->window == window_ && property->atom == propertyAtom_
-                && property->state == XCB_PROPERTY_NEW_VALUE;
+            auto* notice = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            return notice->window == window_ && notice->atom == property && notice->state == XCB_PROPERTY_NEW_VALUE;
         });
         if (!changed)
             return std::nullopt;
-        auto piece = readProperty(&type);
-        xcb_flush(connection_.get());
+        auto piece = readProperty(false, &type, &left);
         if (!piece)
             return std::nullopt;
+        if (left > 0 || whole.size() + piece->size() > maxBytes)
+            return refuseAsTooLarge(); // left half-read on a retired property
+        xcb_delete_property(c, window_, property);
+        xcb_flush(c);
         if (piece->isEmpty())
             break;
-        if (whole.size() + piece->size() > maxBytes)
-            return std::nullopt;
         whole.append(*piece);
     }
+    clean = true;
     if (typeOut)
         *typeOut = type;
     return whole;
@@ -161,7 +218,7 @@ std::optional<QByteArray> X11SelectionReader::convert(quint32 target, Duration t
 std::optional<QStringList> X11SelectionReader::targets(Duration timeout)
 {
     quint32 type = XCB_ATOM_NONE;
-    auto bytes = convert(atom(QStringLiteral("TARGETS")), timeout, 1 << 20, &type);
+    auto bytes = convert(atom(QStringLiteral("TARGETS")), timeout, 1 << 20, &type, nullptr);
     if (!bytes || type != XCB_ATOM_ATOM)
         return std::nullopt;
     QStringList names;
@@ -176,11 +233,14 @@ std::optional<QStringList> X11SelectionReader::targets(Duration timeout)
     return names;
 }
 
-std::optional<QByteArray> X11SelectionReader::data(const QString& target, Duration timeout, qint64 maxBytes)
+std::optional<QByteArray> X11SelectionReader::data(const QString& target, Duration timeout, qint64 maxBytes,
+                                                   bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (!connection_.isOpen())
         return std::nullopt;
-    return convert(atom(target), timeout, maxBytes, nullptr);
+    return convert(atom(target), timeout, maxBytes, nullptr, tooLarge);
 }
 
 std::optional<qint64> X11SelectionReader::ownerProcessId()

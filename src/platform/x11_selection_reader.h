@@ -40,8 +40,11 @@ public:
     std::optional<QStringList> targets(Duration timeout);
 
     // The owner's bytes for one target. Nothing when it refuses, does not
-    // answer in time, or offers more than maxBytes.
-    std::optional<QByteArray> data(const QString& target, Duration timeout, qint64 maxBytes);
+    // answer in time, or offers more than maxBytes; then tooLarge (when
+    // given) says whether the size was the reason. An offer over the limit is
+    // refused as soon as its size is known, without reading on.
+    std::optional<QByteArray> data(const QString& target, Duration timeout, qint64 maxBytes,
+                                   bool* tooLarge = nullptr);
 
     // The process that owns the clipboard, when its window says (_NET_WM_PID).
     std::optional<qint64> ownerProcessId();
@@ -49,12 +52,20 @@ public:
 private:
     quint32 atom(const QString& name);
     QString atomName(quint32 atom);
-    std::optional<QByteArray> convert(quint32 target, Duration timeout, qint64 maxBytes, quint32* typeOut);
+    std::optional<QByteArray> convert(quint32 target, Duration timeout, qint64 maxBytes, quint32* typeOut,
+                                      bool* tooLarge);
+    // Each conversion gets a property of its own. One that ended cleanly is
+    // used again; one that an owner may still write to (it answered late, or
+    // a transfer was left unfinished) is never used again, so nothing late
+    // can land in a later transfer.
+    quint32 takeProperty();
+    void releaseProperty(quint32 property, bool clean);
 
     x11::Connection connection_;
     quint32 window_ = 0;
     quint32 clipboardAtom_ = 0;
-    quint32 propertyAtom_ = 0;
+    QList<quint32> freeProperties_;
+    int propertiesMade_ = 0;
     quint32 incrAtom_ = 0;
     QHash<QString, quint32> atoms_;
     QHash<quint32, QString> names_;

@@ -139,10 +139,14 @@ QuickNotesStore::~QuickNotesStore()
 
 QString QuickNotesStore::defaultDirectory()
 {
-    QString base = AppPaths::dataFolder();
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("QuickNotes"));
+    // Empty when there is no private place: the store then refuses to open.
+    const QString base = AppPaths::privateDataFolder();
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("QuickNotes"));
+}
+
+bool QuickNotesStore::drain(std::chrono::steady_clock::time_point deadline)
+{
+    return executor_->drain(deadline);
 }
 
 QString QuickNotesStore::databasePath() const

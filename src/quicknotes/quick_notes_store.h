@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,8 @@ public:
 
     // ~/.local/share/Pindle/QuickNotes.
     static QString defaultDirectory();
+    // For the quit: runs what is queued, until the deadline at most.
+    bool drain(std::chrono::steady_clock::time_point deadline);
 
     const QString& directory() const { return directory_; }
     QString databasePath() const;

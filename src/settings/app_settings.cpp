@@ -10,28 +10,9 @@ namespace {
 
 const QString kDisabled = QStringLiteral("disabled");
 
-const QString kDisplayPreference = QStringLiteral("displayPreference");
 const QString kClipboardRecording = QStringLiteral("clipboardRecording");
-const QString kClipboardMaxItems = QStringLiteral("clipboardMaxItems");
-const QString kClipboardRetention = QStringLiteral("clipboardRetention");
-const QString kClipboardIgnoredApps = QStringLiteral("clipboardIgnoredApps");
-const QString kClipboardReturnAction = QStringLiteral("clipboardReturnAction");
-const QString kClipboardClosesAfterCopy = QStringLiteral("clipboardClosesAfterCopy");
-const QString kClipboardShowsCopied = QStringLiteral("clipboardShowsCopied");
-const QString kScreenshotDefaultMode = QStringLiteral("screenshotDefaultMode");
-const QString kScreenshotDestination = QStringLiteral("screenshotDestination");
-const QString kScreenshotSaveLocation = QStringLiteral("screenshotSaveLocation");
-const QString kScreenshotAfterSelection = QStringLiteral("screenshotAfterSelection");
-const QString kScreenshotFolderBookmark = QStringLiteral("screenshotFolderBookmark");
-const QString kScreenshotPermissionRequested = QStringLiteral("screenshotPermissionRequested");
 const QString kHasSeenWelcome = QStringLiteral("hasSeenWelcome");
-const QString kLivingNotchEnabled = QStringLiteral("livingNotchEnabled");
-const QString kVirtualNotchEnabled = QStringLiteral("virtualNotchEnabled");
-const QString kAgentsAtNotch = QStringLiteral("agentsAtNotch");
-const QString kAgentCards = QStringLiteral("agentCards");
-const QString kAgentSound = QStringLiteral("agentSound");
-const QString kAgentAsksSound = QStringLiteral("agentAsksSound");
-const QString kAgentDoneSound = QStringLiteral("agentDoneSound");
+const QString kScreenshotFolderBookmark = QStringLiteral("screenshotFolderBookmark");
 
 const QString kDefaultAsksSound = QStringLiteral("Ping");
 const QString kDefaultDoneSound = QStringLiteral("Hero");
@@ -69,7 +50,137 @@ QString storedSound(const std::optional<QString>& value, const QString& fallback
     return fallback;
 }
 
+// Readers: each turns what the file holds (or nothing) into a usable value,
+// the setting's default standing in for what is missing or unusable.
+template <bool fallback>
+bool readBool(const UserDefaults& d, const QString& key)
+{
+    return d.boolValue(key).value_or(fallback);
+}
+
+template <typename E, E fallback>
+E readCase(const UserDefaults& d, const QString& key)
+{
+    return caseNamed<E>(d.stringValue(key)).value_or(fallback);
+}
+
+qint64 readMaxItems(const UserDefaults& d, const QString& key)
+{
+    return AppSettings::normalizedClipboardMaxItems(d.integerValue(key).value_or(0));
+}
+
+// A stored empty list stays empty; a list holding anything but strings is
+// the default.
+QStringList readIgnoredApps(const UserDefaults& d, const QString& key)
+{
+    const auto apps = d.arrayValue(key);
+    if (!apps
+        || !std::all_of(apps->begin(), apps->end(), [](const QVariant& v) { return v.typeId() == QMetaType::QString; }))
+        return AppSettings::defaultClipboardIgnoredApps();
+    QStringList names;
+    for (const QVariant& app : *apps)
+        names.append(app.toString());
+    return names;
+}
+
+QString readAsksSound(const UserDefaults& d, const QString& key)
+{
+    return storedSound(d.stringValue(key), kDefaultAsksSound);
+}
+
+QString readDoneSound(const UserDefaults& d, const QString& key)
+{
+    return storedSound(d.stringValue(key), kDefaultDoneSound);
+}
+
 } // namespace
+
+// One entry per plain setting: its key, its field, its change signal, and
+// how a stored value is read (with the default for what is missing or
+// unusable). Loading, every setter and the signals go by this one table.
+struct AppSettings::Table
+{
+    template <typename T>
+    struct Entry
+    {
+        const char* key;
+        T AppSettings::*field;
+        void (AppSettings::*changed)();
+        T (*read)(const UserDefaults&, const QString&);
+    };
+
+    static const auto& entries()
+    {
+        using S = AppSettings;
+        static const auto table = std::make_tuple(
+            Entry<DisplayPreference>{"displayPreference", &S::displayPreference_, &S::displayPreferenceChanged,
+                                     readCase<DisplayPreference, DisplayPreference::pointerDisplay>},
+            Entry<qint64>{"clipboardMaxItems", &S::clipboardMaxItems_, &S::clipboardMaxItemsChanged, readMaxItems},
+            Entry<ClipboardRetentionPeriod>{
+                "clipboardRetention", &S::clipboardRetention_, &S::clipboardRetentionChanged,
+                readCase<ClipboardRetentionPeriod, ClipboardRetentionPeriod::sevenDays>},
+            Entry<QStringList>{"clipboardIgnoredApps", &S::clipboardIgnoredApps_, &S::clipboardIgnoredAppsChanged,
+                               readIgnoredApps},
+            Entry<ClipboardReturnAction>{"clipboardReturnAction", &S::clipboardReturnAction_,
+                                         &S::clipboardReturnActionChanged,
+                                         readCase<ClipboardReturnAction, ClipboardReturnAction::copy>},
+            Entry<bool>{"clipboardClosesAfterCopy", &S::clipboardClosesAfterCopy_, &S::clipboardClosesAfterCopyChanged,
+                        readBool<true>},
+            Entry<bool>{"clipboardShowsCopied", &S::clipboardShowsCopied_, &S::clipboardShowsCopiedChanged,
+                        readBool<true>},
+            Entry<CaptureMode>{"screenshotDefaultMode", &S::screenshotDefaultMode_, &S::screenshotDefaultModeChanged,
+                               readCase<CaptureMode, CaptureMode::area>},
+            Entry<ScreenshotDestination>{"screenshotDestination", &S::screenshotDestination_,
+                                         &S::screenshotDestinationChanged,
+                                         readCase<ScreenshotDestination, ScreenshotDestination::copy>},
+            Entry<ScreenshotSaveLocation>{"screenshotSaveLocation", &S::screenshotSaveLocation_,
+                                          &S::screenshotSaveLocationChanged,
+                                          readCase<ScreenshotSaveLocation, ScreenshotSaveLocation::askEachTime>},
+            Entry<ScreenshotAfterSelection>{
+                "screenshotAfterSelection", &S::screenshotAfterSelection_, &S::screenshotAfterSelectionChanged,
+                readCase<ScreenshotAfterSelection, ScreenshotAfterSelection::quickAnnotate>},
+            Entry<bool>{"screenshotPermissionRequested", &S::screenshotPermissionRequested_,
+                        &S::screenshotPermissionRequestedChanged, readBool<false>},
+            Entry<bool>{"hasSeenWelcome", &S::hasSeenWelcome_, &S::hasSeenWelcomeChanged, readBool<false>},
+            Entry<bool>{"livingNotchEnabled", &S::livingNotchEnabled_, &S::livingNotchEnabledChanged, readBool<true>},
+            Entry<bool>{"virtualNotchEnabled", &S::virtualNotchEnabled_, &S::virtualNotchEnabledChanged,
+                        readBool<true>},
+            Entry<bool>{"agentsAtNotch", &S::agentsAtNotch_, &S::agentsAtNotchChanged, readBool<true>},
+            Entry<bool>{"agentCards", &S::agentCards_, &S::agentCardsChanged, readBool<true>},
+            Entry<bool>{"agentSound", &S::agentSound_, &S::agentSoundChanged, readBool<false>},
+            Entry<QString>{"agentAsksSound", &S::agentAsksSound_, &S::agentAsksSoundChanged, readAsksSound},
+            Entry<QString>{"agentDoneSound", &S::agentDoneSound_, &S::agentDoneSoundChanged, readDoneSound});
+        return table;
+    }
+
+    static void load(AppSettings& settings)
+    {
+        std::apply([&](const auto&... entry) { (loadOne(settings, entry), ...); }, entries());
+    }
+
+    template <typename T>
+    static void loadOne(AppSettings& settings, const Entry<T>& entry)
+    {
+        settings.*(entry.field) = entry.read(settings.defaults_, QString::fromLatin1(entry.key));
+    }
+
+    // Stores the value in the field the entry names, writes its key, and
+    // signals when it changed.
+    template <typename T>
+    static void set(AppSettings& settings, T AppSettings::*field, const T& value)
+    {
+        std::apply([&](const auto&... entry) { (setIfFor(settings, entry, field, value), ...); }, entries());
+    }
+
+    template <typename E, typename T>
+    static void setIfFor(AppSettings& settings, const Entry<E>& entry, T AppSettings::*field, const T& value)
+    {
+        if constexpr (std::is_same_v<E, T>) {
+            if (entry.field == field)
+                settings.assign(settings.*field, value, QString::fromLatin1(entry.key), entry.changed);
+        }
+    }
+};
 
 AppSettings::AppSettings(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults)
 {
@@ -114,56 +225,17 @@ void AppSettings::load()
         shortcuts_.insert(action, binding.value_or(defaultBinding(action)));
     }
 
-    displayPreference_ = d.stringValue(kDisplayPreference) == QStringLiteral("notchedDisplay")
-                             ? DisplayPreference::notchedDisplay
-                             : DisplayPreference::pointerDisplay;
+    Table::load(*this);
 
     if (const auto recording = caseNamed<ClipboardRecording>(d.stringValue(kClipboardRecording))) {
         clipboardRecording_ = *recording;
     } else {
         // A new user starts recording; one who has been through the welcome
         // before (and so chose once already) starts with it off.
-        clipboardRecording_ = d.boolValue(kHasSeenWelcome).value_or(false) ? ClipboardRecording::notStarted
-                                                                            : ClipboardRecording::recording;
+        clipboardRecording_ = hasSeenWelcome_ ? ClipboardRecording::notStarted : ClipboardRecording::recording;
         write(kClipboardRecording, stored(clipboardRecording_));
     }
-
-    clipboardMaxItems_ = normalizedClipboardMaxItems(d.integerValue(kClipboardMaxItems).value_or(0));
-    clipboardRetention_ =
-        caseNamed<ClipboardRetentionPeriod>(d.stringValue(kClipboardRetention)).value_or(ClipboardRetentionPeriod::sevenDays);
-
-    clipboardIgnoredApps_ = defaultClipboardIgnoredApps();
-    if (const auto apps = d.arrayValue(kClipboardIgnoredApps)) {
-        const bool allStrings = std::all_of(apps->begin(), apps->end(),
-                                            [](const QVariant& v) { return v.typeId() == QMetaType::QString; });
-        if (allStrings) {
-            clipboardIgnoredApps_.clear();
-            for (const QVariant& app : *apps)
-                clipboardIgnoredApps_.append(app.toString());
-        }
-    }
-
-    clipboardReturnAction_ = d.stringValue(kClipboardReturnAction) == QStringLiteral("paste")
-                                 ? ClipboardReturnAction::paste
-                                 : ClipboardReturnAction::copy;
-    clipboardClosesAfterCopy_ = d.boolValue(kClipboardClosesAfterCopy).value_or(true);
-    clipboardShowsCopied_ = d.boolValue(kClipboardShowsCopied).value_or(true);
-
-    screenshotDefaultMode_ = storedCaptureMode(d.stringValue(kScreenshotDefaultMode));
-    screenshotDestination_ = storedScreenshotDestination(d.stringValue(kScreenshotDestination));
-    screenshotSaveLocation_ = storedScreenshotSaveLocation(d.stringValue(kScreenshotSaveLocation));
-    screenshotAfterSelection_ = storedScreenshotAfterSelection(d.stringValue(kScreenshotAfterSelection));
     screenshotFolderBookmark_ = d.dataValue(kScreenshotFolderBookmark);
-    screenshotPermissionRequested_ = d.boolValue(kScreenshotPermissionRequested).value_or(false);
-    hasSeenWelcome_ = d.boolValue(kHasSeenWelcome).value_or(false);
-
-    livingNotchEnabled_ = d.boolValue(kLivingNotchEnabled).value_or(true);
-    virtualNotchEnabled_ = d.boolValue(kVirtualNotchEnabled).value_or(true);
-    agentsAtNotch_ = d.boolValue(kAgentsAtNotch).value_or(true);
-    agentSound_ = d.boolValue(kAgentSound).value_or(false);
-    agentAsksSound_ = storedSound(d.stringValue(kAgentAsksSound), kDefaultAsksSound);
-    agentDoneSound_ = storedSound(d.stringValue(kAgentDoneSound), kDefaultDoneSound);
-    agentCards_ = d.boolValue(kAgentCards).value_or(true);
 }
 
 void AppSettings::write(const QString& key, const QVariant& value)
@@ -200,7 +272,7 @@ void AppSettings::setShortcuts(const Shortcuts& shortcuts)
 
 void AppSettings::setDisplayPreference(DisplayPreference value)
 {
-    assign(displayPreference_, value, kDisplayPreference, &AppSettings::displayPreferenceChanged);
+    Table::set(*this, &AppSettings::displayPreference_, value);
 }
 
 void AppSettings::setClipboardRecording(ClipboardRecording value)
@@ -210,53 +282,54 @@ void AppSettings::setClipboardRecording(ClipboardRecording value)
 
 void AppSettings::setClipboardMaxItems(qint64 value)
 {
-    assign(clipboardMaxItems_, normalizedClipboardMaxItems(value), kClipboardMaxItems,
-           &AppSettings::clipboardMaxItemsChanged);
+    // Stored as given: reading at the next start and retention both treat a
+    // value outside the allowed set as 100.
+    Table::set(*this, &AppSettings::clipboardMaxItems_, value);
 }
 
 void AppSettings::setClipboardRetention(ClipboardRetentionPeriod value)
 {
-    assign(clipboardRetention_, value, kClipboardRetention, &AppSettings::clipboardRetentionChanged);
+    Table::set(*this, &AppSettings::clipboardRetention_, value);
 }
 
 void AppSettings::setClipboardIgnoredApps(const QStringList& value)
 {
-    assign(clipboardIgnoredApps_, value, kClipboardIgnoredApps, &AppSettings::clipboardIgnoredAppsChanged);
+    Table::set(*this, &AppSettings::clipboardIgnoredApps_, value);
 }
 
 void AppSettings::setClipboardReturnAction(ClipboardReturnAction value)
 {
-    assign(clipboardReturnAction_, value, kClipboardReturnAction, &AppSettings::clipboardReturnActionChanged);
+    Table::set(*this, &AppSettings::clipboardReturnAction_, value);
 }
 
 void AppSettings::setClipboardClosesAfterCopy(bool value)
 {
-    assign(clipboardClosesAfterCopy_, value, kClipboardClosesAfterCopy, &AppSettings::clipboardClosesAfterCopyChanged);
+    Table::set(*this, &AppSettings::clipboardClosesAfterCopy_, value);
 }
 
 void AppSettings::setClipboardShowsCopied(bool value)
 {
-    assign(clipboardShowsCopied_, value, kClipboardShowsCopied, &AppSettings::clipboardShowsCopiedChanged);
+    Table::set(*this, &AppSettings::clipboardShowsCopied_, value);
 }
 
 void AppSettings::setScreenshotDefaultMode(CaptureMode value)
 {
-    assign(screenshotDefaultMode_, value, kScreenshotDefaultMode, &AppSettings::screenshotDefaultModeChanged);
+    Table::set(*this, &AppSettings::screenshotDefaultMode_, value);
 }
 
 void AppSettings::setScreenshotDestination(ScreenshotDestination value)
 {
-    assign(screenshotDestination_, value, kScreenshotDestination, &AppSettings::screenshotDestinationChanged);
+    Table::set(*this, &AppSettings::screenshotDestination_, value);
 }
 
 void AppSettings::setScreenshotSaveLocation(ScreenshotSaveLocation value)
 {
-    assign(screenshotSaveLocation_, value, kScreenshotSaveLocation, &AppSettings::screenshotSaveLocationChanged);
+    Table::set(*this, &AppSettings::screenshotSaveLocation_, value);
 }
 
 void AppSettings::setScreenshotAfterSelection(ScreenshotAfterSelection value)
 {
-    assign(screenshotAfterSelection_, value, kScreenshotAfterSelection, &AppSettings::screenshotAfterSelectionChanged);
+    Table::set(*this, &AppSettings::screenshotAfterSelection_, value);
 }
 
 void AppSettings::setScreenshotFolderBookmark(const std::optional<QByteArray>& value)
@@ -278,48 +351,47 @@ void AppSettings::storeScreenshotFolderBookmark(const std::optional<QByteArray>&
 
 void AppSettings::setScreenshotPermissionRequested(bool value)
 {
-    assign(screenshotPermissionRequested_, value, kScreenshotPermissionRequested,
-           &AppSettings::screenshotPermissionRequestedChanged);
+    Table::set(*this, &AppSettings::screenshotPermissionRequested_, value);
 }
 
 void AppSettings::setHasSeenWelcome(bool value)
 {
-    assign(hasSeenWelcome_, value, kHasSeenWelcome, &AppSettings::hasSeenWelcomeChanged);
+    Table::set(*this, &AppSettings::hasSeenWelcome_, value);
 }
 
 void AppSettings::setLivingNotchEnabled(bool value)
 {
-    assign(livingNotchEnabled_, value, kLivingNotchEnabled, &AppSettings::livingNotchEnabledChanged);
+    Table::set(*this, &AppSettings::livingNotchEnabled_, value);
 }
 
 void AppSettings::setVirtualNotchEnabled(bool value)
 {
-    assign(virtualNotchEnabled_, value, kVirtualNotchEnabled, &AppSettings::virtualNotchEnabledChanged);
+    Table::set(*this, &AppSettings::virtualNotchEnabled_, value);
 }
 
 void AppSettings::setAgentsAtNotch(bool value)
 {
-    assign(agentsAtNotch_, value, kAgentsAtNotch, &AppSettings::agentsAtNotchChanged);
+    Table::set(*this, &AppSettings::agentsAtNotch_, value);
 }
 
 void AppSettings::setAgentCards(bool value)
 {
-    assign(agentCards_, value, kAgentCards, &AppSettings::agentCardsChanged);
+    Table::set(*this, &AppSettings::agentCards_, value);
 }
 
 void AppSettings::setAgentSound(bool value)
 {
-    assign(agentSound_, value, kAgentSound, &AppSettings::agentSoundChanged);
+    Table::set(*this, &AppSettings::agentSound_, value);
 }
 
 void AppSettings::setAgentAsksSound(const QString& value)
 {
-    assign(agentAsksSound_, value, kAgentAsksSound, &AppSettings::agentAsksSoundChanged);
+    Table::set(*this, &AppSettings::agentAsksSound_, value);
 }
 
 void AppSettings::setAgentDoneSound(const QString& value)
 {
-    assign(agentDoneSound_, value, kAgentDoneSound, &AppSettings::agentDoneSoundChanged);
+    Table::set(*this, &AppSettings::agentDoneSound_, value);
 }
 
 } // namespace pindle

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 
 namespace pindle {
 
@@ -66,8 +67,9 @@ public:
     ClipboardRecording clipboardRecording() const { return clipboardRecording_; }
     void setClipboardRecording(ClipboardRecording value);
 
-    // Always one of the choices: a value outside them is taken as 100, so no
-    // value can make the history's retention delete every clip.
+    // Stored as given. Reading the file at start and retention take a value
+    // outside the choices as 100, so no value can make retention delete
+    // every clip.
     qint64 clipboardMaxItems() const { return clipboardMaxItems_; }
     void setClipboardMaxItems(qint64 value);
 
@@ -160,6 +162,7 @@ Q_SIGNALS:
     void agentDoneSoundChanged();
 
 private:
+    struct Table;
     void load();
     template <typename T>
     void assign(T& field, const T& value, const QString& key, void (AppSettings::*changed)());

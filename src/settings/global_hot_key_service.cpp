@@ -3,6 +3,8 @@
 #include "platform/x11_hot_key_grabber.h"
 #include "platform/x11_key_table.h"
 
+#include <QTimer>
+
 namespace pindle {
 
 GlobalHotKeyService::GlobalHotKeyService(QObject* parent) : QObject(parent) {}
@@ -39,12 +41,34 @@ bool GlobalHotKeyService::registerHotKey(std::optional<CarbonKeyCombination> com
     if (!grabber_) {
         grabber_ = std::make_unique<X11HotKeyGrabber>();
         connect(grabber_.get(), &X11HotKeyGrabber::pressed, this, &GlobalHotKeyService::pressed);
+        connect(grabber_.get(), &X11HotKeyGrabber::released, this, &GlobalHotKeyService::runAfterRelease);
     }
     const auto x11 = x11Combination(*combination);
     if (!x11 || !grabber_->grab(id, x11->keycode, x11->modifiers))
         return false;
     registered_.insert(action);
     return true;
+}
+
+void GlobalHotKeyService::afterRelease(std::function<void()> action)
+{
+    if (!action)
+        return;
+    if (!grabber_ || !grabber_->isHeld()) {
+        action();
+        return;
+    }
+    afterRelease_.push_back(std::move(action));
+    if (afterRelease_.size() == 1)
+        QTimer::singleShot(releaseWaitLimitMs, this, &GlobalHotKeyService::runAfterRelease);
+}
+
+void GlobalHotKeyService::runAfterRelease()
+{
+    std::vector<std::function<void()>> actions;
+    actions.swap(afterRelease_);
+    for (const auto& action : actions)
+        action();
 }
 
 void GlobalHotKeyService::pressed(int id)

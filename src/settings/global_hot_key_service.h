@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace pindle {
 
@@ -34,6 +35,10 @@ public:
     void setOnPressed(PressHandler handler) { onPressed_ = std::move(handler); }
 
     bool registerHotKey(std::optional<CarbonKeyCombination> combination, ShortcutAction action) override;
+    void afterRelease(std::function<void()> action) override;
+    // A release that never comes (the event was lost) holds nothing back
+    // longer than this.
+    static constexpr int releaseWaitLimitMs = 1500;
 
     // The X key code and grab modifiers of a stored combination: the key is
     // found by its position in the key table; Ctrl, Super, Alt and Shift
@@ -48,10 +53,12 @@ public:
 
 private:
     void pressed(int id);
+    void runAfterRelease();
 
     PressHandler onPressed_;
     std::unique_ptr<X11HotKeyGrabber> grabber_;
     std::set<ShortcutAction> registered_;
+    std::vector<std::function<void()>> afterRelease_;
 };
 
 } // namespace pindle

@@ -3,6 +3,7 @@
 #include "settings/carbon_key_combination.h"
 #include "settings/shortcut_action.h"
 
+#include <functional>
 #include <optional>
 
 namespace pindle {
@@ -19,6 +20,11 @@ public:
     // the desktop refused the combination, and the action then has none.
     virtual bool registerHotKey(std::optional<CarbonKeyCombination> combination, ShortcutAction action) = 0;
     void unregister(ShortcutAction action) { registerHotKey(std::nullopt, action); }
+    // Runs the action once the hot key being pressed now is let go, at once
+    // when none is. While a hot key is held, the desktop gives its keys to
+    // whoever took the hot key, so a menu opened by it could not take the
+    // keyboard before then.
+    virtual void afterRelease(std::function<void()> action) { action(); }
     // Every action, in their fixed order.
     void unregisterAll()
     {

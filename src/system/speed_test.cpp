@@ -4,6 +4,8 @@
 #include "platform/speed_test_measuring.h"
 #include "platform/system_speed_test_tool.h"
 
+#include <QPointer>
+
 namespace pindle {
 
 namespace {
@@ -42,24 +44,30 @@ void SpeedTest::run(std::function<void(std::optional<SpeedTestResult>)> done)
         return;
     }
     setRunning(true);
-    // The measuring object belongs to this one and never calls back once
-    // destroyed, so `this` outlives the callback.
-    measuring_->measure([this, done = std::move(done)](SpeedTestToolOutput output) {
-        std::optional<SpeedTestResult> result;
-        if (output.succeeded()) {
-            result = SpeedTestResult::parse(output.report);
-            if (!result)
-                output.failure = QStringLiteral("speedtest-cli gave an answer I couldn't read.");
-        }
-        if (result && result != last_) {
-            last_ = result;
-            Q_EMIT lastChanged();
-        }
-        setLastFailure(output.failure);
-        setRunning(false);
-        if (done)
-            done(result);
+    // A measurement may end after this object is gone (the tool's own
+    // object can outlive it): the completion then does nothing.
+    measuring_->measure([self = QPointer<SpeedTest>(this), done = std::move(done)](SpeedTestToolOutput output) {
+        if (self)
+            self->finish(std::move(output), done);
     });
+}
+
+void SpeedTest::finish(SpeedTestToolOutput output, const std::function<void(std::optional<SpeedTestResult>)>& done)
+{
+    std::optional<SpeedTestResult> result;
+    if (output.succeeded()) {
+        result = SpeedTestResult::parse(output.report);
+        if (!result)
+            output.failure = QStringLiteral("speedtest-cli gave an answer I couldn't read.");
+    }
+    if (result && result != last_) {
+        last_ = result;
+        Q_EMIT lastChanged();
+    }
+    setLastFailure(output.failure);
+    setRunning(false);
+    if (done)
+        done(result);
 }
 
 void SpeedTest::setRunning(bool running)

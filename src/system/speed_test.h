@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/scheduler.h"
+#include "platform/speed_test_measuring.h"
 #include "system/speed_test_result.h"
 
 #include <QObject>
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace pindle {
-
-class SpeedTestMeasuring;
 
 // Measures download and upload throughput and latency, one run at a time.
 class SpeedTest : public QObject
@@ -43,6 +42,7 @@ Q_SIGNALS:
     void lastFailureChanged();
 
 private:
+    void finish(SpeedTestToolOutput output, const std::function<void(std::optional<SpeedTestResult>)>& done);
     void setRunning(bool running);
     void setLastFailure(const QString& failure);
 

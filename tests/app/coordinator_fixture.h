@@ -27,10 +27,11 @@ class FakeInhibitor final : public PowerInhibiting
 {
 public:
     bool acceptsLid = true;
+    bool acceptsActivity = true;
     bool lidPresent = true;
     bool lidHeld = false;
 
-    Activity beginKeepAwake(const QString&) override { return {++token, true}; }
+    Activity beginKeepAwake(const QString&) override { return {++token, acceptsActivity}; }
     void endKeepAwake(Token) override {}
     bool setLidHold(bool hold) override
     {
@@ -71,9 +72,12 @@ struct CoordinatorFixture
         bool honourTestGuard = true;
         bool hasLid = true;
         bool acceptsLid = true;
+        bool acceptsActivity = true; // whether the desktop takes the keep-awake request
         bool systemHotKeys = false; // real X11 key grabs instead of a fake
         bool systemPasteboard = false; // the X11 clipboard instead of a fake
         InMemoryDefaults* sharedDefaults = nullptr; // kept by the test across coordinators
+        QString dataFolder; // a throw-away folder when empty
+        std::function<std::unique_ptr<UserDefaults>()> makeDefaults; // settings in memory when empty
     };
 
     FakeScheduler* scheduler = nullptr;
@@ -102,7 +106,11 @@ struct CoordinatorFixture
         scheduler = ownedScheduler.get();
         environment.clock = scheduler->wallClock();
         environment.scheduler = std::move(ownedScheduler);
-        if (options.sharedDefaults) {
+        if (options.makeDefaults) {
+            auto ownedDefaults = options.makeDefaults();
+            defaults = ownedDefaults.get();
+            environment.defaults = std::move(ownedDefaults);
+        } else if (options.sharedDefaults) {
             defaults = options.sharedDefaults;
             environment.defaults = std::make_unique<ForwardingDefaults>(*options.sharedDefaults);
         } else {
@@ -110,12 +118,14 @@ struct CoordinatorFixture
             defaults = ownedDefaults.get();
             environment.defaults = std::move(ownedDefaults);
         }
-        environment.dataFolder = dataFolder.filePath(QStringLiteral("Pindle"));
+        environment.dataFolder =
+            options.dataFolder.isEmpty() ? dataFolder.filePath(QStringLiteral("Pindle")) : options.dataFolder;
         environment.homeFolder = QStringLiteral("/nonexistent/home");
         environment.executablePath = QStringLiteral("/usr/bin/pindle");
         auto ownedInhibitor = std::make_unique<FakeInhibitor>();
         ownedInhibitor->lidPresent = options.hasLid;
         ownedInhibitor->acceptsLid = options.acceptsLid;
+        ownedInhibitor->acceptsActivity = options.acceptsActivity;
         inhibitor = ownedInhibitor.get();
         environment.powerInhibitor = std::move(ownedInhibitor);
         environment.pathMonitor = [this] {

@@ -4,6 +4,7 @@
 #include "agents/agent_center.h"
 #include "app/app_delegate.h"
 #include "app/menu_bar_menu.h"
+#include "clipboard/clipboard_monitor.h"
 #include "clipboard/clipboard_service.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "commands/command_registry.h"
@@ -22,6 +23,8 @@
 #include "windows/settings_window_controller.h"
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(pindle::ClipboardRecording)
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void speedTestCommand();
     void speedTestRunsAndAnnounces();
     void callbacksOfAGoneCoordinatorDoNothing();
+    void unreadableSettingsPauseRecordingAndSaySo_data();
+    void unreadableSettingsPauseRecordingAndSaySo();
     void wiringRowsReachTheirServices();
     void dialStep_data();
     void dialStep();
@@ -154,30 +159,36 @@ void AppCoordinatorTest::keepAwakeCommandFollowsTheService_data()
 {
     QTest::addColumn<bool>("hasLid");
     QTest::addColumn<bool>("acceptsLid");
+    QTest::addColumn<bool>("acceptsActivity");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("lid open") << true << true << "keep-awake-lid-open"
+    QTest::newRow("lid open") << true << true << true << "keep-awake-lid-open"
                               << "note Your computer will stay awake until you turn this off." << "Awake";
-    QTest::newRow("lid closed") << true << true << "keep-awake-lid-closed"
+    QTest::newRow("lid closed") << true << true << true << "keep-awake-lid-closed"
                                 << "note Your computer will stay awake, lid closed too, until you turn this off."
                                 << "Lid closed";
-    QTest::newRow("lid hold refused") << true << false << "keep-awake-lid-closed"
+    QTest::newRow("lid hold refused") << true << false << true << "keep-awake-lid-closed"
                                       << "note Your computer will stay awake until you turn this off." << "Awake";
     QTest::newRow("no lid: the command itself turns it on")
-        << false << true << "keep-awake" << "note Your computer will stay awake until you turn this off." << "Awake";
+        << false << true << true << "keep-awake" << "note Your computer will stay awake until you turn this off."
+        << "Awake";
+    QTest::newRow("no inhibitor taken")
+        << false << true << false << "keep-awake"
+        << "note Your desktop didn't take the keep-awake request, so your computer may still go to sleep." << "Awake";
 }
 
 void AppCoordinatorTest::keepAwakeCommandFollowsTheService()
 {
     QFETCH(bool, hasLid);
     QFETCH(bool, acceptsLid);
+    QFETCH(bool, acceptsActivity);
     QFETCH(QString, choice);
     QFETCH(QString, sentence);
     QFETCH(QString, label);
 
-    CoordinatorFixture f({.hasLid = hasLid, .acceptsLid = acceptsLid});
+    CoordinatorFixture f({.hasLid = hasLid, .acceptsLid = acceptsLid, .acceptsActivity = acceptsActivity});
     QCOMPARE(descriptor(*f, "keep-awake").title, "Keep Computer Awake");
     const QStringList lidChoices{"keep-awake-lid-open", "keep-awake-lid-closed"};
     QCOMPARE(choiceIDs(*f, "keep-awake"), hasLid ? lidChoices : QStringList());
@@ -581,7 +592,8 @@ void AppCoordinatorTest::copiesLandInTheHistory()
     CoordinatorFixture f({.honourTestGuard = false});
     f->settings().setHasSeenWelcome(true);
     f->launch();
-    QTRY_VERIFY(f->clipboardService().isReady());
+    // Ready once open; recording once retention ran after that.
+    QTRY_VERIFY(f->clipboardService().monitor().isRunning());
     QCOMPARE(f->clipboardService().status().kind, ClipboardService::Status::Kind::recording);
 
     f.pasteboard->copyText("copied in another app");
@@ -643,6 +655,50 @@ void AppCoordinatorTest::droppedFilesAreCopiedAsPaths()
     const QList<ClipEntry> entries = entriesNow(f->clipboardService());
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().source->name, std::optional<QString>("Pindle"));
+}
+
+void AppCoordinatorTest::unreadableSettingsPauseRecordingAndSaySo_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<ClipboardRecording>("recording");
+    QTest::newRow("not JSON") << QByteArray("{\"clipboardRecording\": \"paused\",") << true
+                              << ClipboardRecording::paused;
+    QTest::newRow("a JSON list") << QByteArray("[1, 2]") << true << ClipboardRecording::paused;
+    QTest::newRow("good") << QByteArray("{\"hasSeenWelcome\": true, \"clipboardRecording\": \"recording\"}")
+                          << false << ClipboardRecording::recording;
+}
+
+void AppCoordinatorTest::unreadableSettingsPauseRecordingAndSaySo()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, lost);
+    QFETCH(ClipboardRecording, recording);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.json");
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(file);
+    written.close();
+
+    CoordinatorFixture::Options options;
+    options.makeDefaults = [path]() -> std::unique_ptr<UserDefaults> {
+        if (QTest::currentDataTag() != QByteArray("good"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The settings file .+ was not valid JSON"));
+        return std::make_unique<JsonFileDefaults>(path);
+    };
+    CoordinatorFixture f(options);
+    QCOMPARE(f->settings().clipboardRecording(), recording);
+    if (!lost) {
+        QVERIFY(f->startupProblem().isEmpty());
+        QVERIFY(!f->clipboardService().notice());
+        return;
+    }
+    QVERIFY(f->startupProblem().contains("was not valid JSON"));
+    QVERIFY(f->startupProblem().endsWith("Clipboard recording is paused until you turn it on again."));
+    // Shown once where the user looks for the history, and the pause is kept.
+    QCOMPARE(f->clipboardService().notice(), std::optional<QString>(f->startupProblem()));
+    QCOMPARE(JsonFileDefaults(path).stringValue("clipboardRecording"), std::optional<QString>("paused"));
 }
 
 QTEST_MAIN(AppCoordinatorTest)

@@ -3,6 +3,9 @@
 // system asks and nobody answers.
 
 #include "annotation/editor/annotation_editor_coordinator.h"
+#include "clipboard/clipboard_service.h"
+#include "clipboard/clipboard_store.h"
+#include "support/await_completion.h"
 #include "app/app_delegate.h"
 #include "coordinator_fixture.h"
 #include "quicknotes/quick_notes_service.h"
@@ -11,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtTest>
 
 using namespace pindle;
@@ -98,6 +102,7 @@ private Q_SLOTS:
     void systemQuitIsBoundedInTime();
     void aSecondUserRequestWaitsForTheFirst();
     void willTerminateLetsTheComputerSleep();
+    void storeWorkQueuedBeforeQuitSurvivesTheProcessExit();
 };
 
 void AppDelegateTest::quitWritesNotesThenScripts()
@@ -181,5 +186,75 @@ void AppDelegateTest::willTerminateLetsTheComputerSleep()
     QVERIFY(!q.fixture.inhibitor->lidHeld);
 }
 
-QTEST_MAIN(AppDelegateTest)
+namespace {
+
+const char* const quittingChildVariable = "PINDLE_TEST_QUITTING_CHILD";
+constexpr int queuedCopies = 20;
+
+// The child process: records one clip and waits for it, then queues twenty
+// more copies and the deletion of the first, and quits at once, as a user
+// does who deletes a clip and logs out. The process then really ends.
+int runQuittingChild(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    CoordinatorFixture::Options options;
+    options.dataFolder = qEnvironmentVariable(quittingChildVariable);
+    CoordinatorFixture fixture(options);
+    ClipboardService& clipboard = fixture->clipboardService();
+    awaitCompletion<bool>([&](QObject*, std::function<void(bool)> done) { clipboard.start([done] { done(true); }); });
+    const auto now = QDateTime::currentDateTimeUtc();
+    const bool recorded = awaitCompletion<bool>([&](QObject* context, std::function<void(bool)> done) {
+        clipboard.record(CapturedClip{ClipPayload::text(QStringLiteral("doomed")), std::nullopt, now}, context, done);
+    });
+    const auto page = awaitCompletion<ClipboardStore::Result<QList<ClipEntry>>>(
+        [&](QObject* context, auto done) { clipboard.entries({}, ClipboardFilter::all, context, done); });
+    if (!recorded || !page || page->size() != 1)
+        return 2;
+
+    for (int i = 0; i < queuedCopies; ++i)
+        clipboard.record(CapturedClip{ClipPayload::text(QStringLiteral("copy %1").arg(i)), std::nullopt, now}, nullptr,
+                         {});
+    clipboard.deleteEntry(page->first().id, nullptr, {});
+
+    AppDelegate delegate(std::move(fixture.coordinator), [] { QCoreApplication::quit(); });
+    // As a SIGTERM does, from the running event loop.
+    QTimer::singleShot(0, &delegate,
+                       [&delegate] { delegate.applicationShouldTerminate(AppDelegate::QuitRequest::system); });
+    return QApplication::exec();
+}
+
+} // namespace
+
+void AppDelegateTest::storeWorkQueuedBeforeQuitSurvivesTheProcessExit()
+{
+    QTemporaryDir folder;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(quittingChildVariable, folder.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    ClipboardStore store(folder.filePath(QStringLiteral("Clipboard")));
+    QVERIFY(awaitCompletion<ClipboardStore::Result<bool>>([&](QObject* context, auto done) { store.open(context, done); }));
+    const auto entries = awaitCompletion<ClipboardStore::Result<QList<ClipEntry>>>(
+        [&](QObject* context, auto done) { store.page({}, std::nullopt, false, 100, context, done); });
+    QVERIFY(entries);
+    QCOMPARE(entries->size(), queuedCopies);
+    for (const ClipEntry& entry : *entries)
+        QVERIFY2(entry.preview != QStringLiteral("doomed"), "a clip deleted before quitting came back");
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(quittingChildVariable))
+        return runQuittingChild(argc, argv);
+    QApplication application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    AppDelegateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_app_delegate.moc"

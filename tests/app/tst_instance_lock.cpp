@@ -103,8 +103,10 @@ void InstanceLockTest::lockOfAKilledCopyIsFree()
 
 void InstanceLockTest::lockFileIsCreatedOwnerOnly()
 {
+    // The lock is the first thing to make the data folder, which then holds
+    // the user's history: the folder is owner-only too.
     QTemporaryDir dir;
-    const QString path = dir.filePath("Pindle.lock");
+    const QString path = dir.filePath("share/Pindle/Pindle.lock");
     const mode_t previous = ::umask(0);
     auto acquisition = InstanceLock::acquire(path);
     ::umask(previous);
@@ -112,6 +114,8 @@ void InstanceLockTest::lockFileIsCreatedOwnerOnly()
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath("share/Pindle")).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
 }
 
 void InstanceLockTest::failuresCarryErrno_data()
@@ -155,7 +159,7 @@ void InstanceLockTest::entryDecision()
 
     QFile blocker(dir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
-    QTest::ignoreMessage(QtWarningMsg,
+    QTest::ignoreMessage(QtCriticalMsg,
                          "Couldn't take the single-instance lock (errno 20); launching anyway.");
     QCOMPARE(PindleApp::takeSingleInstanceLock(dir.filePath("blocker/Pindle.lock")),
              PindleApp::LockDecision::launch);

@@ -1,6 +1,7 @@
 // The tray menu on a real X display without a tray host (Xvfb has none):
 // Pindle says so once, the summon shortcut pops the same menu up with live
-// titles, and it quits cleanly from it.
+// titles, works by keyboard however often it is summoned, and it quits
+// cleanly from it.
 
 #include "app/app_delegate.h"
 #include "app/menu_bar_item.h"
@@ -12,9 +13,12 @@
 #include <QtTest>
 
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 
 #include <X11/keysym.h>
+#include <xcb/xtest.h>
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -24,6 +28,7 @@ class MenuBarItemTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void theSummonedMenuWorksByKeyboardEveryTime();
     void withoutATrayHostTheMenuPopsUp();
 };
 
@@ -35,7 +40,149 @@ QStringList titles(const QMenu& menu)
         out << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return out;
 }
+// The root window's properties, put back as they were when this goes: a
+// window manager that ends leaves its own behind (_NET_SUPPORTING_WM_CHECK
+// and more), and later tests on the same display must not take it for one
+// that still runs.
+class RootPropertiesKept
+{
+public:
+    RootPropertiesKept() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        for (const xcb_atom_t atom : list()) {
+            auto* reply = xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, root_, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                nullptr);
+            if (!reply)
+                continue;
+            kept_[atom] = {reply->type, reply->format,
+                           QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                      xcb_get_property_value_length(reply))};
+            std::free(reply);
+        }
+    }
+    ~RootPropertiesKept()
+    {
+        for (const xcb_atom_t atom : list()) {
+            if (!kept_.contains(atom))
+                xcb_delete_property(connection_, root_, atom);
+        }
+        for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
+            const int unit = std::max(1, int(it->format) / 8);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, it.key(), it->type, it->format,
+                                uint32_t(it->bytes.size() / unit), it->bytes.constData());
+        }
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        xcb_disconnect(connection_);
+    }
+
+private:
+    struct Value
+    {
+        xcb_atom_t type;
+        uint8_t format;
+        QByteArray bytes;
+    };
+    QList<xcb_atom_t> list()
+    {
+        QList<xcb_atom_t> atoms;
+        auto* reply = xcb_list_properties_reply(connection_, xcb_list_properties(connection_, root_), nullptr);
+        if (reply) {
+            const xcb_atom_t* first = xcb_list_properties_atoms(reply);
+            atoms = QList<xcb_atom_t>(first, first + xcb_list_properties_atoms_length(reply));
+            std::free(reply);
+        }
+        return atoms;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    QHash<xcb_atom_t, Value> kept_;
+};
+
+// Presses and lets go of keys as a person does, through XTest, so the hot
+// key's grab is active for as long as the keys are down.
+class Keyboard
+{
+public:
+    Keyboard() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Keyboard() { xcb_disconnect(connection_); }
+
+    void press(uint32_t keysym) { send(keysym, XCB_KEY_PRESS); }
+    void release(uint32_t keysym) { send(keysym, XCB_KEY_RELEASE); }
+    void tap(uint32_t keysym)
+    {
+        press(keysym);
+        release(keysym);
+    }
+    // Holds Super+Shift+Space down a while before letting go, long enough
+    // for the program to see the press and act on it.
+    void summon()
+    {
+        for (const uint32_t key : {uint32_t(XK_Super_L), uint32_t(XK_Shift_L), uint32_t(XK_space)})
+            press(key);
+        QTest::qWait(300);
+        for (const uint32_t key : {uint32_t(XK_space), uint32_t(XK_Shift_L), uint32_t(XK_Super_L)})
+            release(key);
+    }
+
+private:
+    void send(uint32_t keysym, uint8_t type)
+    {
+        const uint8_t keycode = x11::keycodeForKeysym(connection_, keysym);
+        xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        // A round trip, so the key has happened when this returns.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    xcb_connection_t* connection_;
+};
+
 } // namespace
+
+void MenuBarItemTest::theSummonedMenuWorksByKeyboardEveryTime()
+{
+    // Under a window manager, a menu shown while the hot key's keys are
+    // still down never gets the keyboard; Xvfb alone does not show it.
+    RootPropertiesKept rootProperties; // declared first: restored after openbox ends
+    QProcess windowManager;
+    windowManager.setProgram(QStringLiteral("openbox"));
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.start();
+    if (!windowManager.waitForStarted(5000))
+        QSKIP("openbox is not installed");
+    const auto stopWindowManager = qScopeGuard([&windowManager] {
+        windowManager.terminate();
+        windowManager.waitForFinished(5000);
+    });
+    QTest::qWait(500); // openbox takes the screen
+
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    delegate.coordinator().settings().setHasSeenWelcome(true);
+    delegate.applicationDidFinishLaunching();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No system tray is available"));
+    MenuBarItem item(delegate);
+    QSignalSpy chosen(item.menu(), &QMenu::triggered);
+    Keyboard keys;
+
+    for (int round = 0; round < 3; ++round) {
+        keys.summon();
+        QTRY_VERIFY2(item.menu()->isVisible(), qPrintable(QString("summon %1").arg(round + 1)));
+        // The menu has the keyboard: Esc closes it, arrows and Return choose.
+        if (round == 1) {
+            keys.tap(XK_Down);
+            keys.tap(XK_Return);
+            QTRY_COMPARE(chosen.count(), 1);
+            // The first item, the companion's own.
+            QVERIFY(chosen.at(0).at(0).value<QAction*>()->text().contains("Companion"));
+        } else {
+            keys.tap(XK_Escape);
+        }
+        QTRY_VERIFY2(!item.menu()->isVisible(), qPrintable(QString("closing %1").arg(round + 1)));
+    }
+}
 
 void MenuBarItemTest::withoutATrayHostTheMenuPopsUp()
 {
@@ -55,8 +202,8 @@ void MenuBarItemTest::withoutATrayHostTheMenuPopsUp()
     QTRY_VERIFY(item.menu()->isVisible());
     const QStringList shown = titles(*item.menu());
     QVERIFY2(shown.contains("Cancel Timer (5 min left)"), qPrintable(shown.join(" | ")));
-    QCOMPARE(shown.first(), "Put Companion to Sleep  Super+Shift+Space");
-    QVERIFY(shown.contains("Clipboard History  Super+Shift+V"));
+    QCOMPARE(shown.first(), "Put Companion to Sleep\tSuper+Shift+Space");
+    QVERIFY(shown.contains("Clipboard History\tSuper+Shift+V"));
     QCOMPARE(shown.last(), "Quit Pindle");
     if (qEnvironmentVariableIsSet("PINDLE_MENU_SCREENSHOT"))
         item.menu()->grab().save(qEnvironmentVariable("PINDLE_MENU_SCREENSHOT"));

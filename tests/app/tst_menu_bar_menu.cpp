@@ -75,9 +75,9 @@ void MenuBarMenuTest::titles_data()
     shortcuts.recording = ClipboardRecording::paused;
     QTest::newRow("awake, with shortcuts, paused")
         << shortcuts
-        << QStringList{"Put Companion to Sleep  Super+Shift+Space", "Commands…", "Clipboard History  Super+Shift+V",
-                       "Resume Clipboard Recording", "Quick Annotate  Super+Shift+S", "Capture Area Without Annotating",
-                       "[ ] Keep Computer Awake  Super+Shift+A"};
+        << QStringList{"Put Companion to Sleep\tSuper+Shift+Space", "Commands…", "Clipboard History\tSuper+Shift+V",
+                       "Resume Clipboard Recording", "Quick Annotate\tSuper+Shift+S", "Capture Area Without Annotating",
+                       "[ ] Keep Computer Awake\tSuper+Shift+A"};
 
     MenuBarState window = base;
     window.recording = ClipboardRecording::notStarted;
@@ -142,7 +142,7 @@ void MenuBarMenuTest::rowsRunTheirActions()
     menu.perform(MenuBarCommand::keepAwakeLidClosed);
     QVERIFY(coordinator.keepAwake().holdsLid());
     QCOMPARE(coordinator.commands().descriptor(CommandID("keep-awake"))->title, "Let Computer Sleep");
-    QCOMPARE(lines(MenuBarMenu::rows(menu.state())).at(6), "[x] Keep Computer Awake, Lid Closed  Super+Shift+K");
+    QCOMPARE(lines(MenuBarMenu::rows(menu.state())).at(6), "[x] Keep Computer Awake, Lid Closed\tSuper+Shift+K");
     menu.perform(MenuBarCommand::keepAwakeOff);
     QVERIFY(!coordinator.keepAwake().isOn());
     QCOMPARE(coordinator.commands().descriptor(CommandID("keep-awake"))->title, "Keep Computer Awake");

@@ -51,6 +51,36 @@ bool waitUntilLockIsHeld(const QString& path, QProcess& holder)
     return false;
 }
 
+// Whether the process has its own SIGTERM handler yet, read from the mask of
+// caught signals in /proc: before that (while it loads its libraries, slow
+// under sanitizers) a SIGTERM would simply end it.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (1ull << (SIGTERM - 1)));
+        }
+    }
+    return false;
+}
+
+bool waitUntilItCatchesTermination(QProcess& process)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 20000 && process.state() == QProcess::Running) {
+        if (catchesTermination(process.processId()))
+            return true;
+        process.waitForReadyRead(20);
+    }
+    return false;
+}
+
 void startPindle(QProcess& process, const TemporaryHome& home, QStringList arguments = {},
                  QProcessEnvironment environment = {})
 {
@@ -152,7 +182,8 @@ void ProcessEntryTest::underATestRunnerNoLockIsTaken()
     startPindle(pindle, home, {}, environment);
     QVERIFY(pindle.waitForStarted());
     // It runs its event loop without a lock; a polite quit ends it.
-    QVERIFY(!pindle.waitForFinished(500));
+    QVERIFY(waitUntilItCatchesTermination(pindle));
+    QVERIFY(!pindle.waitForFinished(200));
     pindle.terminate();
     QVERIFY(pindle.waitForFinished(20000));
     QCOMPARE(pindle.exitStatus(), QProcess::NormalExit);

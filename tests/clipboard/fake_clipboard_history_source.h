@@ -33,7 +33,7 @@ public:
     QStringList failing; // operations that fail
     std::deque<Call> calls; // every call made, in order
     std::deque<size_t> waiting; // indexes into calls of those not answered yet
-    ClipboardService::Status currentStatus = ClipboardService::Status::of(ClipboardService::Status::Kind::recording);
+    ClipboardStatus currentStatus = ClipboardStatus::of(ClipboardStatus::Kind::recording);
     std::optional<QString> currentNotice;
     qint64 currentRevision = 0;
     QHash<QUuid, QString> thumbnails;
@@ -106,7 +106,7 @@ public:
         return std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.operation == operation; });
     }
 
-    void setStatus(ClipboardService::Status status)
+    void setStatus(ClipboardStatus status)
     {
         currentStatus = status;
         Q_EMIT statusChanged();
@@ -141,11 +141,9 @@ public:
                 done(qint64(history.size()));
         });
     }
-    std::optional<QString> thumbnailPath(const ClipEntry& entry) const override
+    void loadThumbnail(const ClipEntry& entry, QObject*, std::function<void(QImage)> done) override
     {
-        if (entry.kind != ClipKind::image)
-            return std::nullopt;
-        return thumbnails.value(entry.id, QStringLiteral("/nonexistent/") + entry.id.toString() + ".png");
+        done(entry.kind == ClipKind::image ? QImage(thumbnails.value(entry.id)) : QImage());
     }
     void setPinned(bool pinned, const QUuid& id, QObject* context, Completion<void> done) override
     {
@@ -168,7 +166,7 @@ public:
             done({});
         });
     }
-    ClipboardService::Status status() const override { return currentStatus; }
+    ClipboardStatus status() const override { return currentStatus; }
     std::optional<QString> notice() const override { return currentNotice; }
     qint64 revision() const override { return currentRevision; }
 

@@ -28,7 +28,7 @@ const QByteArray png = [] {
     image.save(&buffer, "PNG");
     return bytes;
 }();
-const QByteArray jpeg("\xff\xd8\xff\xe0 not really a jpeg", 24);
+const QByteArray jpeg("\xff\xd8\xff\xe0 not really a jpeg");
 
 QByteArray utf16(const QString& text, QSysInfo::Endian order, bool mark)
 {
@@ -57,6 +57,10 @@ QString describe(const ClipboardCapture::ReadResult& result)
             return "unsupported";
         case ClipboardCapture::Skip::empty:
             return "empty";
+        case ClipboardCapture::Skip::textTooLarge:
+            return "textTooLarge";
+        case ClipboardCapture::Skip::imageTooLarge:
+            return "imageTooLarge";
         }
     }
     switch (result->kind()) {
@@ -80,6 +84,8 @@ private Q_SLOTS:
     void classifiesWhatAnotherAppCopied_data();
     void classifiesWhatAnotherAppCopied();
     void pictureIsReadOnlyWhenNoTextDecides();
+    void copiesOverTheLimitAreRefusedUnread_data();
+    void copiesOverTheLimitAreRefusedUnread();
     void writesEachKindWithTheMarkerLast_data();
     void writesEachKindWithTheMarkerLast();
     void decodesEachTextTarget_data();
@@ -153,6 +159,30 @@ void ClipboardCaptureTest::pictureIsReadOnlyWhenNoTextDecides()
     pasteboard.copy({{"image/png", png}, {"TEXT", "caption"}, {"UTF8_STRING", "caption"}, {"STRING", "caption"}});
     QCOMPARE(describe(ClipboardCapture::read(pasteboard)), QString("text:caption"));
     QCOMPARE(pasteboard.dataReads, QStringList{"UTF8_STRING"});
+}
+
+void ClipboardCaptureTest::copiesOverTheLimitAreRefusedUnread_data()
+{
+    QTest::addColumn<Offers>("offers");
+    QTest::addColumn<QStringList>("tooLarge");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("huge text") << Offers{{"UTF8_STRING", ""}} << QStringList{"UTF8_STRING"} << "textTooLarge";
+    QTest::newRow("huge text beside a picture: the text decides")
+        << Offers{{"UTF8_STRING", ""}, {"image/png", png}} << QStringList{"UTF8_STRING"} << "textTooLarge";
+    QTest::newRow("huge picture") << Offers{{"image/png", ""}} << QStringList{"image/png"} << "imageTooLarge";
+    QTest::newRow("a huge file list is no reason to refuse the text")
+        << Offers{{"text/uri-list", ""}, {"UTF8_STRING", "notes"}} << QStringList{"text/uri-list"} << "text:notes";
+}
+
+void ClipboardCaptureTest::copiesOverTheLimitAreRefusedUnread()
+{
+    QFETCH(Offers, offers);
+    QFETCH(QStringList, tooLarge);
+    QFETCH(QString, expected);
+    FakePasteboard pasteboard;
+    pasteboard.copy(offers);
+    pasteboard.tooLarge = tooLarge;
+    QCOMPARE(describe(ClipboardCapture::read(pasteboard)), expected);
 }
 
 void ClipboardCaptureTest::writesEachKindWithTheMarkerLast_data()

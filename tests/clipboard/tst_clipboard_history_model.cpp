@@ -253,10 +253,10 @@ void TestClipboardHistoryModel::sessionStart()
 
     // An empty history looks puzzling only while recording.
     Fixture empty;
-    empty.service.setStatus(ClipboardService::Status::of(ClipboardService::Status::Kind::paused));
+    empty.service.setStatus(ClipboardStatus::of(ClipboardStatus::Kind::paused));
     empty.model.beginSession(true);
     QVERIFY(empty.reactions.isEmpty());
-    empty.service.setStatus(ClipboardService::Status::of(ClipboardService::Status::Kind::recording));
+    empty.service.setStatus(ClipboardStatus::of(ClipboardStatus::Kind::recording));
     empty.model.beginSession(true);
     QCOMPARE(empty.reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::puzzled}));
 
@@ -519,8 +519,8 @@ void TestClipboardHistoryModel::thumbnails()
 
     QList<std::function<void(QImage)>> reads;
     QStringList paths;
-    f.model.setThumbnailReader([&](const QString& path, QObject*, std::function<void(QImage)> done) {
-        paths.append(path);
+    f.model.setThumbnailReader([&](const ClipEntry& entry, QObject*, std::function<void(QImage)> done) {
+        paths.append(entry.id.toString());
         reads.append(done);
     });
     f.model.loadThumbnailIfNeeded(f.service.history[2]); // text: nothing to read

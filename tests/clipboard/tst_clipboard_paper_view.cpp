@@ -3,10 +3,12 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
+#include "paper/paper_fonts.h"
 #include "paper/paper_search_field.h"
 #include "support/fake_scheduler.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QAbstractButton>
 #include <QAccessibleActionInterface>
 #include <QtTest>
@@ -17,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Kind = ClipboardService::Status::Kind;
+using Kind = ClipboardStatus::Kind;
 
 struct Fixture
 {
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void messageChoice();
     void hintLine_data();
     void hintLine();
+    void hintWrapsRatherThanShrinks_data();
+    void hintWrapsRatherThanShrinks();
     void recordingControl_data();
     void recordingControl();
     void sections_data();
@@ -103,8 +107,8 @@ void TestClipboardPaperView::messageChoice()
     Fixture f;
     for (int i = 0; i < stored; ++i)
         f.add(QString("clip %1").arg(i));
-    f.service.setStatus(Kind(status) == Kind::unavailable ? ClipboardService::Status::unavailable("Broken store.")
-                                                          : ClipboardService::Status::of(Kind(status)));
+    f.service.setStatus(Kind(status) == Kind::unavailable ? ClipboardStatus::unavailable("Broken store.")
+                                                          : ClipboardStatus::of(Kind(status)));
     if (failRead)
         f.service.failing = {"entries"};
     if (loaded)
@@ -154,6 +158,46 @@ void TestClipboardPaperView::hintLine()
         QCOMPARE(f.view.list()->row(0).buttons().contains(ClipRow::Part::paste), paste);
 }
 
+void TestClipboardPaperView::hintWrapsRatherThanShrinks_data()
+{
+    QTest::addColumn<QString>("fits");    // the widest text a line must hold
+    QTest::addColumn<QStringList>("lines");
+    const QString hint = "Enter copy  Shift+Enter keep open  Ctrl+P pin  Esc close";
+    QTest::newRow("all on one line") << hint << QStringList{hint};
+    QTest::newRow("broken between items")
+        << "Enter copy  Shift+Enter keep open" << QStringList{"Enter copy  Shift+Enter keep open", "Ctrl+P pin  Esc close"};
+    QTest::newRow("the second line takes the rest, cut short")
+        << "Shift+Enter keep open" << QStringList{"Enter copy", "Shift+Enter keep open…"};
+}
+
+void TestClipboardPaperView::hintWrapsRatherThanShrinks()
+{
+    QFETCH(QString, fits);
+    QFETCH(QStringList, lines);
+    const QFontMetricsF metrics(PaperFonts::handwriting(11));
+    const QStringList shown = ClipboardPaperView::wrapItems("Enter copy  Shift+Enter keep open  Ctrl+P pin  Esc close",
+                                                            metrics, metrics.horizontalAdvance(fits) + 0.5, 2);
+    if (lines.last().endsWith("…")) {
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.first(), lines.first());
+        QVERIFY(shown.last().endsWith("…"));
+        QVERIFY(shown.last().startsWith("Shift+Enter"));
+    } else {
+        QCOMPARE(shown, lines);
+    }
+
+    // On the paper, the whole hint is there at full size, over two lines.
+    Fixture f;
+    f.add("one");
+    f.model.refresh();
+    f.view.resize(400, 480); // the widest the paper gets
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    const QStringList onPaper = f.view.hintLines();
+    QCOMPARE(onPaper.size(), 2);
+    QCOMPARE(onPaper.join("  "), f.view.hintText());
+}
+
 void TestClipboardPaperView::recordingControl_data()
 {
     QTest::addColumn<int>("status");
@@ -171,7 +215,7 @@ void TestClipboardPaperView::recordingControl()
     QFETCH(QString, shown);
     Fixture f;
     f.view.show();
-    f.service.setStatus(ClipboardService::Status::of(Kind(status)));
+    f.service.setStatus(ClipboardStatus::of(Kind(status)));
     QCOMPARE(f.view.recordingText(), shown);
 }
 

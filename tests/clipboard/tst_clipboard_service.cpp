@@ -9,6 +9,8 @@
 #include "support/await_completion.h"
 #include "support/clipboard_service_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -64,6 +66,9 @@ private Q_SLOTS:
     void recordsNothingUnlessRecording();
     void sameTextTwiceKeepsOneEntry();
     void clipTheStoreRefusesIsLoggedAndDropped();
+    void aFailingWriteShowsInTheStatusUntilOneSucceeds();
+    void aCopyTooLargeToReadIsLoggedAsTheStoreWould_data();
+    void aCopyTooLargeToReadIsLoggedAsTheStoreWould();
     void retentionThatRemovesNothingKeepsTheRevision();
     void unpinningAppliesRetentionButUnstarringDoesNot();
     void clearingKeepsWhatItShould();
@@ -134,12 +139,12 @@ void ClipboardServiceTest::historyThatCannotOpenIsLogged()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Clipboard history unavailable: storage\\(text: .+\\)$"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Clipboard history unavailable: storage\\(text: .+\\)$"));
     f.start();
     QCOMPARE(f.service->status(), Status::unavailable("Clipboard history can't be saved right now."));
     QVERIFY(!f.service->monitor().isRunning());
     // The store's operations fail from now on; recording stores nothing.
-    QTest::ignoreMessage(QtDebugMsg, "Clip not recorded: notOpen");
+    QTest::ignoreMessage(QtInfoMsg, "Clip not recorded: notOpen");
     QVERIFY(!f.record("lost"));
 }
 
@@ -181,9 +186,62 @@ void ClipboardServiceTest::clipTheStoreRefusesIsLoggedAndDropped()
     limits.maxTextBytes = 10;
     Fixture f(limits);
     f.start();
-    QTest::ignoreMessage(QtDebugMsg, "Clip not recorded: textTooLarge");
+    QTest::ignoreMessage(QtInfoMsg, "Clip not recorded: textTooLarge");
     QVERIFY(!f.record("far more than ten bytes"));
     QCOMPARE(f.service->revision(), 0);
+}
+
+void ClipboardServiceTest::aFailingWriteShowsInTheStatusUntilOneSucceeds()
+{
+    Fixture f;
+    f.start();
+    QVERIFY(f.record("before"));
+    QCOMPARE(f.service->status(), Status::of(StatusKind::recording));
+
+    // A file where the image folder should be: pictures cannot be saved.
+    const QString payloads = f.storeFolder() + "/payloads";
+    QVERIFY(QDir(payloads).removeRecursively());
+    QFile blocker(payloads);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    QSignalSpy statusChanges(f.service.get(), &ClipboardService::statusChanged);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Clip not recorded: storage\\(text: .+\\)$"));
+    QVERIFY(!f.ClipboardServiceFixture::record(ClipPayload::image(png, "image/png")));
+    QCOMPARE(f.service->status(), Status::unavailable("Clipboard history can't be saved right now."));
+    QVERIFY(statusChanges.count() >= 1);
+    // Recording goes on, so the history heals once writing works again.
+    QVERIFY(f.service->monitor().isRunning());
+    QVERIFY(f.record("after"));
+    QCOMPARE(f.service->status(), Status::of(StatusKind::recording));
+}
+
+void ClipboardServiceTest::aCopyTooLargeToReadIsLoggedAsTheStoreWould_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text") << "UTF8_STRING" << "Clip not recorded: textTooLarge";
+    QTest::newRow("picture") << "image/png" << "Clip not recorded: imageTooLarge";
+}
+
+void ClipboardServiceTest::aCopyTooLargeToReadIsLoggedAsTheStoreWould()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, message);
+    Fixture f;
+    f.start();
+    f.pasteboard->tooLarge = {type};
+    f.pasteboard->copy({{type, QByteArray()}});
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(message));
+    f.scheduler.advance(ClipboardMonitor::pollInterval);
+    QCOMPARE(f.service->revision(), 0);
+    QCOMPARE(f.service->status(), Status::of(StatusKind::recording));
 }
 
 void ClipboardServiceTest::retentionThatRemovesNothingKeepsTheRevision()

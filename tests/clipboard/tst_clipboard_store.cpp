@@ -118,6 +118,7 @@ private Q_SLOTS:
     void openingAnEmptyFolderCreatesAPrivateVersion2History();
     void openingTightensExistingFolders();
     void openingTwiceDoesNothingTheSecondTime();
+    void aStoreWithNoPrivateFolderRefusesToOpen();
     void aDamagedHistoryIsMovedAsideNotDeleted_data();
     void aDamagedHistoryIsMovedAsideNotDeleted();
     void aNewerHistoryIsRefusedAndLeftUntouched();
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void onlyAnAbsentFileCountsAsMissing_data();
     void onlyAnAbsentFileCountsAsMissing();
     void thumbnailLocation();
+    void thumbnailsAreReadOnlyFromTheStoresOwnFiles_data();
+    void thumbnailsAreReadOnlyFromTheStoresOwnFiles();
 
     // Changing and deleting
     void pinFavoriteAndTouch();
@@ -268,6 +271,17 @@ void ClipboardStoreTest::openingTwiceDoesNothingTheSecondTime()
     writeFile(payloadDir() + QStringLiteral("/stray.png"), "x");
     QCOMPARE(open(), ClipboardStore::Result<bool>(false));
     QVERIFY(QFile::exists(payloadDir() + QStringLiteral("/stray.png"))); // no second sweep
+}
+
+void ClipboardStoreTest::aStoreWithNoPrivateFolderRefusesToOpen()
+{
+    // No data folder and no runtime folder: nothing is written anywhere else.
+    ClipboardStore nowhere{QString()};
+    const auto opened = awaitCompletion<ClipboardStore::Result<bool>>(
+        [&](QObject* context, auto done) { nowhere.open(context, done); });
+    QVERIFY(!opened);
+    QCOMPARE(opened.error(), ClipboardStoreError::storage(QStringLiteral("Can't create the history folder.")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/payloads")));
 }
 
 void ClipboardStoreTest::aDamagedHistoryIsMovedAsideNotDeleted_data()
@@ -729,6 +743,43 @@ void ClipboardStoreTest::thumbnailLocation()
     entry.kind = ClipKind::image;
     QCOMPARE(store_->thumbnailURL(entry),
              QUrl::fromLocalFile(dir_ + QStringLiteral("/payloads/6F1C2D3E-4A5B-4C6D-8E7F-0123456789AB.thumb.png")));
+}
+
+void ClipboardStoreTest::thumbnailsAreReadOnlyFromTheStoresOwnFiles_data()
+{
+    QTest::addColumn<QString>("replacement"); // what takes the thumbnail's place
+    QTest::addColumn<QSize>("loaded");        // an invalid size: nothing loads
+    QTest::newRow("the store's own") << "" << QSize(240, 120);
+    QTest::newRow("missing") << "missing" << QSize();
+    QTest::newRow("a link to another picture") << "link" << QSize();
+    QTest::newRow("huge") << "huge" << QSize();
+}
+
+void ClipboardStoreTest::thumbnailsAreReadOnlyFromTheStoresOwnFiles()
+{
+    QFETCH(QString, replacement);
+    QFETCH(QSize, loaded);
+    QVERIFY(open());
+    const auto result = insert(clip(ClipPayload::image(png(1000, 500), QStringLiteral("image/png")), start));
+    QVERIFY(result);
+    const QString thumbnail = payloadDir() + QLatin1Char('/') + upperId(result->entry.id) + QStringLiteral(".thumb.png");
+    if (!replacement.isEmpty())
+        QVERIFY(QFile::remove(thumbnail));
+    if (replacement == QStringLiteral("link")) {
+        const QString elsewhere = QDir(dir_).filePath(QStringLiteral("elsewhere.png"));
+        QFile other(elsewhere);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(png(10, 10));
+        other.close();
+        QVERIFY(QFile::link(elsewhere, thumbnail));
+    } else if (replacement == QStringLiteral("huge")) {
+        QFile huge(thumbnail);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(ClipboardStore::maxThumbnailFileBytes + 1));
+    }
+    const QImage image = pindle::testing::awaitCompletion<QImage>(
+        [&](QObject* context, std::function<void(QImage)> done) { store_->loadThumbnail(result->entry, context, done); });
+    QCOMPARE(image.isNull() ? QSize() : image.size(), loaded);
 }
 
 // --- Changing and deleting

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 #include <sqlite3.h>
 
 using namespace pindle;
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void aStatementKeepsItsConnectionOpen();
     void openAndPrepareFailuresCarrySQLitesCodeAndText();
     void textsRoundTripWhole();
+    void aLockHeldForAMomentIsWaitedFor();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -153,6 +156,25 @@ void SQLiteDatabaseTest::textsRoundTripWhole()
     auto query = db_->prepare(QStringLiteral("SELECT a FROM t"));
     QVERIFY(query.next());
     QCOMPARE(query.text(0), text);
+}
+
+void SQLiteDatabaseTest::aLockHeldForAMomentIsWaitedFor()
+{
+    // Another program holds the write lock briefly, as a backup tool does.
+    auto other = SQLiteDatabase::open(dir_->filePath(QStringLiteral("test.sqlite")));
+    other->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->execute(QStringLiteral("COMMIT"));
+    });
+    try {
+        db_->execute(QStringLiteral("INSERT INTO t VALUES (1, 2, 3)"));
+    } catch (const Failure& failure) {
+        release.join();
+        QFAIL(qPrintable(failure.description()));
+    }
+    release.join();
+    QCOMPARE(db_->scalarInt(QStringLiteral("SELECT count(*) FROM t")), 1);
 }
 
 QTEST_GUILESS_MAIN(SQLiteDatabaseTest)

@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <X11/keysym.h>
-
 #include <csignal>
 
 #include <sys/wait.h>
@@ -24,7 +22,7 @@ using Target = std::optional<PasteTarget>;
 Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(pindle::ActiveApplication)
-Q_DECLARE_METATYPE(pindle::SystemPasteEnvironment::Chord)
+Q_DECLARE_METATYPE(pindle::PasteKeys)
 
 namespace {
 
@@ -32,9 +30,9 @@ class FakeKeys final : public SystemPasteEnvironment::KeyPosting
 {
 public:
     bool isAvailable() const override { return available; }
-    bool postChord(const QList<uint32_t>& modifiers, uint32_t key) override
+    bool post(PasteKeys keys) override
     {
-        posted.append(Chord{modifiers, key});
+        posted.append(keys);
         return succeeds;
     }
 
@@ -54,7 +52,7 @@ qint32 endedProcess()
 }
 
 const qint32 livePid = qint32(QCoreApplication::applicationPid());
-const Chord ctrlV{{XK_Control_L}, XK_v};
+const Chord ctrlV = PasteKeys::ctrlV;
 
 } // namespace
 
@@ -141,8 +139,8 @@ void SystemPasteEnvironmentTest::terminalsGetTheirOwnPasteKeys_data()
     QTest::addColumn<ActiveApplication>("app");
     QTest::addColumn<Chord>("chord");
 
-    const Chord ctrlShiftV{{XK_Control_L, XK_Shift_L}, XK_v};
-    const Chord ctrlAltV{{XK_Control_L, XK_Alt_L}, XK_v};
+    const Chord ctrlShiftV = PasteKeys::ctrlShiftV;
+    const Chord ctrlAltV = PasteKeys::ctrlAltV;
     QTest::newRow("text editor") << FakeAppTracker::app("org.gnome.TextEditor", "", 9, "Gnome-text-editor") << ctrlV;
     QTest::newRow("GNOME Terminal by its desktop id")
         << FakeAppTracker::app("org.gnome.Terminal", "", 9, "Gnome-terminal", "gnome-terminal-server") << ctrlShiftV;

@@ -3,6 +3,7 @@
 // and each way it can end.
 
 #include "platform/portal_color_picker.h"
+#include "support/private_bus.h"
 
 #include <QtTest>
 
@@ -13,8 +14,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QProcess>
-
 using namespace pindle;
 using Outcome = PortalColorPicker::Outcome;
 
@@ -100,7 +99,7 @@ private Q_SLOTS:
 private:
     QPair<Outcome, QColor> pick(const QDBusConnection& bus);
 
-    QProcess daemon_;
+    pindle::testing::PrivateBus bus_;
     QString address_;
     FakePortal portal_;
 };
@@ -108,11 +107,9 @@ private:
 void PortalColorPickerTest::initTestCase()
 {
     qDBusRegisterMetaType<PortalColour>();
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted(5000))
+    if (!bus_.start())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    address_ = bus_.address();
     QDBusConnection services = QDBusConnection::connectToBus(address_, "portal");
     QVERIFY(services.isConnected());
     QVERIFY(services.registerObject("/org/freedesktop/portal/desktop", &portal_, QDBusConnection::ExportAllSlots));
@@ -123,10 +120,6 @@ void PortalColorPickerTest::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus("portal");
     QDBusConnection::disconnectFromBus("client");
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
 }
 
 QPair<Outcome, QColor> PortalColorPickerTest::pick(const QDBusConnection& bus)

@@ -17,7 +17,9 @@ class SerialExecutorTest : public QObject
 private Q_SLOTS:
     void jobsRunOneAtATimeInOrderOffTheMainThread();
     void completionIsDroppedWhenItsContextIsGone();
-    void destroyingTheExecutorDropsPendingWorkAndCompletions();
+    void destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions_data();
+    void destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions();
+    void drainingWaitsForQueuedWorkWithinItsDeadline();
     void aThrowingJobDoesNotStopTheWorker();
 };
 
@@ -83,8 +85,16 @@ void SerialExecutorTest::completionIsDroppedWhenItsContextIsGone()
     QVERIFY(!doomedCalled);
 }
 
-void SerialExecutorTest::destroyingTheExecutorDropsPendingWorkAndCompletions()
+void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions_data()
 {
+    QTest::addColumn<bool>("finishQueued");
+    QTest::newRow("a store's writes are finished") << true;
+    QTest::newRow("reads nobody waits for are dropped") << false;
+}
+
+void SerialExecutorTest::destroyingTheExecutorFinishesQueuedWorkAndDropsCompletions()
+{
+    QFETCH(bool, finishQueued);
     QObject context;
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
@@ -92,7 +102,8 @@ void SerialExecutorTest::destroyingTheExecutorDropsPendingWorkAndCompletions()
     std::atomic<int> ran{0};
     int completed = 0;
     {
-        SerialExecutor executor;
+        SerialExecutor executor("test-serial",
+                                finishQueued ? SerialExecutor::Queued::finish : SerialExecutor::Queued::drop);
         executor.submit<int>(
             &context,
             [&] {
@@ -112,10 +123,40 @@ void SerialExecutorTest::destroyingTheExecutorDropsPendingWorkAndCompletions()
         // the executor goes, and must never be delivered.
     }
     QVERIFY(firstFinished); // the running job was waited for, not cut off
-    QVERIFY(ran <= 10);
+    // Queued writes are not lost when the owner goes. (Dropped reads may have
+    // started before the executor went, so their count is not fixed.)
+    if (finishQueued)
+        QCOMPARE(ran.load(), 10);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(completed, 0);
+}
+
+void SerialExecutorTest::drainingWaitsForQueuedWorkWithinItsDeadline()
+{
+    using namespace std::chrono_literals;
+    std::atomic<int> ran{0};
+    std::atomic<bool> release{false};
+    {
+        SerialExecutor executor;
+        for (int i = 0; i < 20; ++i)
+            executor.post([&] { ++ran; });
+        QVERIFY(executor.drain(std::chrono::steady_clock::now() + 60s));
+        QCOMPARE(ran.load(), 20);
+
+        // A job that does not finish in time: draining gives up at the
+        // deadline, and the jobs queued behind it are dropped, not run.
+        executor.post([&] {
+            while (!release)
+                QThread::yieldCurrentThread();
+        });
+        for (int i = 0; i < 5; ++i)
+            executor.post([&] { ++ran; });
+        QVERIFY(!executor.drain(std::chrono::steady_clock::now() + 50ms));
+        QTest::ignoreMessage(QtWarningMsg, "5 background jobs were dropped at the end of the quit's time limit.");
+        release = true;
+    }
+    QCOMPARE(ran.load(), 20);
 }
 
 void SerialExecutorTest::aThrowingJobDoesNotStopTheWorker()

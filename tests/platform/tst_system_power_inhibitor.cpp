@@ -4,6 +4,7 @@
 // closed) and the screensaver cookie, and the refused lid hold.
 
 #include "platform/system_power_inhibitor.h"
+#include "support/private_bus.h"
 
 #include <QtTest>
 
@@ -12,7 +13,6 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QMutex>
-#include <QProcess>
 #include <QThread>
 
 #include <poll.h>
@@ -125,7 +125,7 @@ private:
     SystemPowerInhibitor makeInhibitor();
     QList<Inhibitor> inhibitors();
 
-    QProcess daemon_;
+    pindle::testing::PrivateBus bus_;
     QString address_;
     QThread servicesThread_;
     Ledger ledger_;
@@ -136,12 +136,9 @@ private:
 
 void SystemPowerInhibitorTest::initTestCase()
 {
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted(5000))
+    if (!bus_.start())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    QVERIFY(!address_.isEmpty());
+    address_ = bus_.address();
 
     // The services answer on their own thread, since the inhibitor's calls
     // block the main one.
@@ -172,10 +169,6 @@ void SystemPowerInhibitorTest::cleanupTestCase()
     delete upower_;
     for (const Inhibitor& inhibitor : ledger_.inhibitors)
         close(inhibitor.readEnd);
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
 }
 
 void SystemPowerInhibitorTest::init()

@@ -40,7 +40,7 @@ private Q_SLOTS:
     void loadingNormalises_data();
     void loadingNormalises();
     void settersWriteAlwaysButNotifyOnlyOnChange();
-    void historySizeOutsideTheChoicesIsTheDefault();
+    void historySizeIsStoredAsGivenAndReadBackNormalised();
     void changingOneShortcutWritesOnlyItsKey();
     void folderBookmark();
     void othersKeysAreLeftAlone();
@@ -287,7 +287,7 @@ void AppSettingsTest::settersWriteAlwaysButNotifyOnlyOnChange()
     QVERIFY(!reloaded.livingNotchEnabled());
 }
 
-void AppSettingsTest::historySizeOutsideTheChoicesIsTheDefault()
+void AppSettingsTest::historySizeIsStoredAsGivenAndReadBackNormalised()
 {
     InMemoryDefaults defaults;
     AppSettings settings(defaults);
@@ -296,13 +296,16 @@ void AppSettingsTest::historySizeOutsideTheChoicesIsTheDefault()
     settings.setClipboardMaxItems(200);
     QCOMPARE(settings.clipboardMaxItems(), 200);
     QCOMPARE(changed.count(), 1);
-    // No value can make retention keep nothing.
+    // What a caller stores is what it reads; only the next start (and
+    // retention) treat a value outside the choices as 100.
+    int changes = 1;
     for (const qint64 bad : {qint64(0), qint64(-1), qint64(75), std::numeric_limits<qint64>::min()}) {
         settings.setClipboardMaxItems(bad);
-        QCOMPARE(settings.clipboardMaxItems(), 100);
-        QCOMPARE(defaults.integerValue("clipboardMaxItems"), std::optional<qint64>(100));
+        QCOMPARE(settings.clipboardMaxItems(), bad);
+        QCOMPARE(defaults.integerValue("clipboardMaxItems"), std::optional<qint64>(bad));
+        QCOMPARE(changed.count(), ++changes);
+        QCOMPARE(AppSettings(defaults).clipboardMaxItems(), 100);
     }
-    QCOMPARE(changed.count(), 2);
     QCOMPARE(AppSettings::normalizedClipboardMaxItems(0), 100);
     QCOMPARE(AppSettings::normalizedClipboardMaxItems(50), 50);
 }

@@ -58,6 +58,9 @@ QStringList FakePasteboard::types()
 std::optional<QByteArray> FakePasteboard::data(const QString& type)
 {
     dataReads.append(type);
+    lastReadTooLarge_ = tooLarge.contains(type);
+    if (lastReadTooLarge_)
+        return std::nullopt;
     for (const Offer& offer : offers_) {
         if (offer.first == type)
             return offer.second;

@@ -30,6 +30,7 @@ public:
 
     QStringList types() override;
     std::optional<QByteArray> data(const QString& type) override;
+    bool lastReadTooLarge() const override { return lastReadTooLarge_; }
 
     // Finishes the reads that wait, in order.
     void finishReads();
@@ -42,8 +43,10 @@ public:
     int writes = 0;
     int typeReads = 0;         // how often the types were asked for
     QStringList dataReads;     // every type whose bytes were asked for, in order
+    QStringList tooLarge;      // types offered with more than the size limit
 
 private:
+    bool lastReadTooLarge_ = false;
     struct Waiting
     {
         QPointer<QObject> context;
