@@ -7,7 +7,9 @@
 
 namespace pindle {
 
-// The companion is always in exactly one of these.
+// The companion is always in exactly one of these. (The companion
+// controller's stand-in spells out the same enumeration until it includes
+// this file; keep the two token for token alike.)
 enum class CompanionState {
     sleeping,         // hidden or asleep, no paper; where it starts
     waking,           // the wake choreography is playing
@@ -15,7 +17,7 @@ enum class CompanionState {
     working,          // busy on a short task; goes back to idle by itself
     notepad,          // holding its paper: the command paper or a feature paper
     dragging,         // the user is dragging the mascot
-    returningToSleep, // the sleep choreography is playing
+    returningToSleep  // the sleep choreography is playing
 };
 
 template <>

@@ -1,6 +1,7 @@
 #include "companion/notepad_model.h"
 
 #include "commands/command_registry.h"
+#include "companion/overlay_key_command.h"
 
 #include <algorithm>
 
@@ -163,6 +164,32 @@ void NotepadModel::leaveChoices()
     setChoosing(std::nullopt);
     setQuery(QString());
     selectCommand(id);
+}
+
+NotepadModel::KeyOutcome NotepadModel::handleKey(const OverlayKeyCommand& command)
+{
+    using Kind = OverlayKeyCommand::Kind;
+    switch (command.kind) {
+    case Kind::escape:
+        if (!choosing_)
+            return KeyOutcome::closePaper;
+        leaveChoices();
+        return KeyOutcome::handled;
+    case Kind::moveUp:
+    case Kind::moveDown:
+        moveSelectionByRow(command.kind == Kind::moveUp ? -1 : 1);
+        return KeyOutcome::handled;
+    case Kind::moveLeft:
+    case Kind::moveRight:
+        if (!query_.isEmpty() && !choosing_)
+            return KeyOutcome::notHandled;
+        moveSelection(command.kind == Kind::moveLeft ? -1 : 1);
+        return KeyOutcome::handled;
+    case Kind::confirm:
+        return selectedCommand() ? KeyOutcome::runSelected : KeyOutcome::handled;
+    default:
+        return KeyOutcome::notHandled;
+    }
 }
 
 } // namespace pindle

@@ -12,6 +12,7 @@
 namespace pindle {
 
 class CommandRegistry;
+struct OverlayKeyCommand;
 
 // The command paper's state: what is typed in its search field, which result
 // is selected, a one-line note a command may leave, and, while a command
@@ -74,6 +75,22 @@ public:
     bool presentCommand(const CommandID& id);
     // Back from the choices to the full list, with their command selected.
     void leaveChoices();
+
+    // What a key does to the command paper. The companion runs the selected
+    // command or puts the paper away when told to; a key left unhandled goes
+    // on to the search field.
+    enum class KeyOutcome {
+        notHandled,
+        handled,
+        runSelected, // Return with a command selected
+        closePaper,  // Esc on the command list
+    };
+    // Arrows move the selection (left and right only while the query is empty
+    // or choices are shown: otherwise they move the search field's caret);
+    // Esc leaves the choices, else closes the paper; Return runs the
+    // selection and is taken even when nothing is selected. Other commands
+    // (Shift+Return among them) are not handled.
+    KeyOutcome handleKey(const OverlayKeyCommand& command);
 
 Q_SIGNALS:
     void queryChanged();

@@ -1,5 +1,6 @@
 #include "commands/command_registry.h"
 #include "companion/notepad_model.h"
+#include "companion/overlay_key_command.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void choicesIgnoreTyping();
     void presentCommandAndLeaveChoices();
     void noResultsSelectNothing();
+    void keys_data();
+    void keys();
 };
 
 void NotepadModelTest::results_data()
@@ -324,6 +327,67 @@ void NotepadModelTest::noResultsSelectNothing()
     registry.registerCommand(command("zebra", "Zebra"));
     QCOMPARE(results.count(), 1);
     QCOMPARE(model.selectedCommand()->id, CommandID("zebra"));
+}
+
+void NotepadModelTest::keys_data()
+{
+    using Kind = OverlayKeyCommand::Kind;
+    using Outcome = NotepadModel::KeyOutcome;
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("choices"); // the timer's
+    QTest::addColumn<Kind>("key");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("stillChoosing");
+
+    // The empty list is one row of four: clipboard-history, timer,
+    // screenshot, quick-notes.
+    QTest::newRow("down within one row") << "" << false << Kind::moveDown << 1 << Outcome::handled << 1 << false;
+    QTest::newRow("right, empty query") << "" << false << Kind::moveRight << 1 << Outcome::handled << 2 << false;
+    QTest::newRow("left, empty query") << "" << false << Kind::moveLeft << 0 << Outcome::handled << 3 << false;
+    QTest::newRow("left with a query moves the caret")
+        << "t" << false << Kind::moveLeft << 0 << Outcome::notHandled << 0 << false;
+    QTest::newRow("right among choices despite a query")
+        << "t" << true << Kind::moveRight << 0 << Outcome::handled << 1 << true;
+    QTest::newRow("left among choices wraps") << "" << true << Kind::moveLeft << 0 << Outcome::handled << 2 << true;
+    QTest::newRow("Esc leaves the choices, the timer selected")
+        << "" << true << Kind::escape << 2 << Outcome::handled << 1 << false;
+    QTest::newRow("Esc on the list closes") << "" << false << Kind::escape << 2 << Outcome::closePaper << 2 << false;
+    QTest::newRow("Return runs the selection") << "" << false << Kind::confirm << 2 << Outcome::runSelected << 2 << false;
+    QTest::newRow("Return runs a choice") << "" << true << Kind::confirm << 1 << Outcome::runSelected << 1 << true;
+    QTest::newRow("Return with nothing selected")
+        << "zebra" << false << Kind::confirm << 0 << Outcome::handled << 0 << false;
+    QTest::newRow("Shift+Return is not for this paper")
+        << "" << false << Kind::confirmKeepingOpen << 0 << Outcome::notHandled << 0 << false;
+    QTest::newRow("Ctrl+C is not for this paper") << "" << false << Kind::copy << 0 << Outcome::notHandled << 0 << false;
+    QTest::newRow("Ctrl+1 is not for this paper")
+        << "" << false << Kind::selectFilter << 0 << Outcome::notHandled << 0 << false;
+}
+
+void NotepadModelTest::keys()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, choices);
+    QFETCH(OverlayKeyCommand::Kind, key);
+    QFETCH(int, from);
+    QFETCH(NotepadModel::KeyOutcome, outcome);
+    QFETCH(int, to);
+    QFETCH(bool, stillChoosing);
+
+    CommandRegistry registry;
+    registerSample(registry);
+    NotepadModel model(registry);
+    model.setQuery(query);
+    if (choices)
+        QVERIFY(model.presentCommand(CommandID("timer")));
+    model.setSelectedIndex(from);
+
+    OverlayKeyCommand command;
+    command.kind = key;
+    QCOMPARE(model.handleKey(command), outcome);
+    QCOMPARE(model.selectedIndex(), to);
+    QCOMPARE(model.choosing().has_value(), stillChoosing);
 }
 
 QTEST_GUILESS_MAIN(NotepadModelTest)
