@@ -52,6 +52,25 @@ QSizeF expandedPaperSize(const QRectF& area)
             std::clamp(area.height() - margin, normalPaperSize.height(), 480.0)};
 }
 
+bool usesExpandedPaper(PaperMode mode)
+{
+    switch (mode) {
+    case PaperMode::clipboard:
+    case PaperMode::fileShelf:
+    case PaperMode::quickNotes:
+        return true;
+    case PaperMode::commands:
+    case PaperMode::screenshot:
+        break;
+    }
+    return false;
+}
+
+QSizeF paperSize(PaperMode mode, const QRectF& area)
+{
+    return usesExpandedPaper(mode) ? expandedPaperSize(area) : normalPaperSize;
+}
+
 QRectF paperArea(const std::optional<DisplayStage>& stage)
 {
     if (!stage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/paper_mode.h"
 #include "companion/companion_state.h"
 #include "system/display_stage.h"
 #include "system/placement_resolver.h"
@@ -54,6 +55,11 @@ bool hitTest(QPointF point, QPointF centre);
 // The clipboard, shelf and notes papers: the area less 24 points each way,
 // between 260 × 232 and 400 × 480.
 QSizeF expandedPaperSize(const QRectF& area);
+
+// The clipboard, shelf and notes papers open to the expanded size; the
+// command paper and the screenshot paper keep the normal one.
+bool usesExpandedPaper(PaperMode mode);
+QSizeF paperSize(PaperMode mode, const QRectF& area);
 
 // Where papers may go: the display's visible frame (the frame less its
 // panels); a 1000 × 600 stand-in below a 32-point band when there is no display.

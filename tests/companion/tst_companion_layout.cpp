@@ -118,6 +118,13 @@ void CompanionLayoutTest::paperSizesAndArea()
     QCOMPARE(expandedPaperSize(QRectF(0, 0, 300, 300)), QSizeF(276, 276));
     QCOMPARE(expandedPaperSize(QRectF(0, 0, 100, 100)), QSizeF(260, 232));
 
+    const QRectF area(0, 0, 1280, 768);
+    QCOMPARE(CompanionLayout::paperSize(PaperMode::commands, area), QSizeF(260, 232));
+    QCOMPARE(CompanionLayout::paperSize(PaperMode::screenshot, area), QSizeF(260, 232));
+    QCOMPARE(CompanionLayout::paperSize(PaperMode::clipboard, area), QSizeF(400, 480));
+    QCOMPARE(CompanionLayout::paperSize(PaperMode::fileShelf, area), QSizeF(400, 480));
+    QCOMPARE(CompanionLayout::paperSize(PaperMode::quickNotes, area), QSizeF(400, 480));
+
     using CompanionLayout::paperArea;
     QCOMPARE(paperArea(std::nullopt), QRectF(0, 32, 1000, 600));
     QCOMPARE(paperArea(laptop()), QRectF(0, 32, 1280, 768));
