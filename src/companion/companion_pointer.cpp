@@ -1,0 +1,105 @@
+#include "companion/companion_pointer.h"
+
+#include "companion/companion_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pindle::CompanionPointer {
+
+QPointF toStage(const DisplayStage& stage, DesktopPoint point)
+{
+    return {point.x - stage.frame.minX(), stage.frame.maxY() - point.y};
+}
+
+bool takesMouse(CompanionState state, double topInset, QPointF point, QPointF shownCentre, bool pressed,
+                const std::optional<QRectF>& paperFrame)
+{
+    if (state == CompanionState::sleeping)
+        return false;
+    if (pressed)
+        return true;
+    // The top panel and the notch band stay the desktop's.
+    if (point.y() < topInset)
+        return false;
+    const bool settled = state == CompanionState::idle || state == CompanionState::working
+                         || state == CompanionState::notepad || state == CompanionState::dragging;
+    if (settled && CompanionLayout::hitTest(point, shownCentre))
+        return true;
+    return state == CompanionState::notepad && paperFrame && paperFrame->contains(point);
+}
+
+QPointF gazeTarget(QPointF point, QPointF shownCentre)
+{
+    const QPointF eyes = shownCentre + QPointF(-1.9, -18.8);
+    const QPointF v = point - eyes;
+    const double d = std::hypot(v.x(), v.y());
+    const double scale = d <= 1 ? 0.005 : std::min(1.0, d / 200);
+    return v / std::max(d, 1.0) * scale;
+}
+
+Landing landing(const DisplayStage& stage, QPointF centre)
+{
+    const QRectF area = stage.restingArea();
+    const QPointF clamped(std::clamp(centre.x(), area.left(), area.right()),
+                          std::clamp(centre.y(), area.top(), area.bottom()));
+    const QPointF home = CompanionLayout::homePoint(stage);
+    const bool snapped = std::hypot(clamped.x() - home.x(), clamped.y() - home.y()) < homeSnapDistance;
+    const QPointF point = snapped ? home : clamped;
+    const QPointF fractions = stage.relativePosition(point);
+    return {point, RestingPosition{stage.displayID, fractions.x(), fractions.y(), !snapped}};
+}
+
+std::optional<DragSample> nextDragSample(const std::optional<DragSample>& previous, DesktopPoint point, double time)
+{
+    if (!previous)
+        return DragSample{point, time, QPointF(0, 0)};
+    const double elapsed = time - previous->time;
+    if (elapsed < 0.001)
+        return std::nullopt;
+    const double vx = (point.x - previous->point.x) / elapsed;
+    const double vy = (point.y - previous->point.y) / elapsed;
+    // Desktop y grows upward, the mascot's downward.
+    return DragSample{point, time,
+                      QPointF((previous->velocity.x() + vx) / 2, (previous->velocity.y() - vy) / 2)};
+}
+
+std::optional<FileDropTarget> dropTarget(CompanionState state, PaperMode paperMode, double topInset,
+                                         QPointF point, QPointF shownCentre,
+                                         const std::optional<QRectF>& shelfPaperFrame)
+{
+    if (point.y() < topInset)
+        return std::nullopt;
+    const bool holdsDropPaper = state == CompanionState::notepad
+                                && (paperMode == PaperMode::commands || paperMode == PaperMode::fileShelf);
+    if (state != CompanionState::idle && !holdsDropPaper)
+        return std::nullopt;
+    if (CompanionLayout::hitTest(point, shownCentre))
+        return FileDropTarget::character;
+    if (state == CompanionState::notepad && paperMode == PaperMode::fileShelf && shelfPaperFrame
+        && shelfPaperFrame->contains(point))
+        return FileDropTarget::shelfPaper;
+    return std::nullopt;
+}
+
+std::optional<Qt::DropAction> dropAction(Qt::DropActions allowed)
+{
+    if (allowed.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    if (allowed.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    return std::nullopt;
+}
+
+QList<QUrl> localFiles(const QList<QUrl>& urls)
+{
+    QList<QUrl> files;
+    files.reserve(urls.size());
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files.append(url);
+    }
+    return files;
+}
+
+} // namespace pindle::CompanionPointer

@@ -1,0 +1,231 @@
+#include "companion/notepad_command_content.h"
+
+#include "companion/notepad_model.h"
+#include "paper/centered_rows_layout.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_search_field.h"
+#include "paper/paper_symbol_button.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace pindle {
+
+namespace {
+
+// Where the paper's content lies on the 260 × 232 sheet.
+constexpr int leadingInset = 36;
+constexpr int trailingInset = 14;
+constexpr int columnWidth = 260 - leadingInset - trailingInset;
+constexpr int headerHeight = 42;
+constexpr int headerGap = 4;
+constexpr int searchTop = headerHeight + headerGap;
+constexpr int searchHeight = 26;
+constexpr int resultsTop = searchTop + searchHeight + 4;
+constexpr int noteTop = resultsTop + 4;
+constexpr int gridOutset = 8;
+constexpr qreal rowSpacing = 14;
+constexpr QSize backSize{18, 20};
+constexpr QPoint backShift{-24, -4};
+
+QLabel* makeLabel(QWidget* parent, const QFont& font, qreal opacity, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, PaperColors::ink(opacity));
+    label->setPalette(colors);
+    return label;
+}
+
+} // namespace
+
+QPainterPath highlighterSwash(const QRectF& r)
+{
+    QPainterPath path(QPointF(r.left() + 2, r.top() + 3));
+    path.quadTo(QPointF(r.center().x(), r.top() - 1), QPointF(r.right() - 6, r.top() + 1));
+    path.quadTo(QPointF(r.right() + 2, r.center().y()), QPointF(r.right() - 2, r.bottom() - 3));
+    path.quadTo(QPointF(r.center().x(), r.bottom() + 1), QPointF(r.left() + 4, r.bottom()));
+    path.quadTo(QPointF(r.left() - 2, r.center().y()), QPointF(r.left() + 2, r.top() + 3));
+    path.closeSubpath();
+    return path;
+}
+
+CommandCell::CommandCell(const CommandDescriptor& command, std::optional<QString> shortcut, QWidget* parent)
+    : QAbstractButton(parent), command_(command), shortcut_(std::move(shortcut))
+{
+    setFixedSize(cellSize);
+    setFocusPolicy(Qt::NoFocus); // keys go through the paper's model, not the cells
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(command_.title.toHtmlEscaped());
+    setAccessibleName(command_.title);
+    setAccessibleDescription(spokenHint(command_, shortcut_));
+}
+
+QString CommandCell::spokenHint(const CommandDescriptor& command, const std::optional<QString>& shortcut)
+{
+    if (!shortcut)
+        return command.subtitle;
+    return command.subtitle + QStringLiteral(". Shortcut ") + *shortcut;
+}
+
+void CommandCell::setSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    update();
+}
+
+CommandTile CommandCell::tile() const
+{
+    CommandTile tile;
+    tile.symbol = command_.systemImage;
+    tile.glyph = command_.glyph;
+    tile.label = command_.label.value_or(command_.title);
+    tile.shortcut = shortcut_;
+    tile.showsShortcut = true;
+    tile.isOn = command_.isOn;
+    tile.surface = CommandTile::Surface::paper;
+    return tile;
+}
+
+void CommandCell::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (selected_)
+        painter.fillPath(highlighterSwash(QRectF(rect()).adjusted(2, 2, -2, -2)), PaperColors::highlight(0.38));
+    tile().paint(painter, QRectF(rect()), PaperColors::ink());
+}
+
+NotepadCommandContent::NotepadCommandContent(NotepadModel& model, QWidget* parent)
+    : QWidget(parent), model_(model)
+{
+    setFixedSize(paperSize);
+    setAccessibleName(accessibleTitle());
+
+    header_ = makeLabel(this, PaperFonts::handwriting(18, QFont::Bold), 1, Qt::AlignLeft | Qt::AlignBottom);
+    header_->setGeometry(leadingInset, 0, columnWidth, headerHeight);
+    header_->setAccessibleDescription(QStringLiteral("heading"));
+
+    search_ = new PaperSearchField(searchName(), placeholderText(), this);
+    search_->setGeometry(leadingInset, searchTop, columnWidth, searchHeight);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
+
+    back_ = new PaperSymbolButton(QStringLiteral("chevron.left"), 11, QSizeF(backSize), 0.7, this);
+    back_->setGeometry(QRect(QPoint(leadingInset, searchTop - backSize.height()) + backShift, backSize));
+    back_->setAccessibleName(backName());
+    back_->setToolTip(backTooltip());
+    back_->setFocusPolicy(Qt::NoFocus);
+    connect(back_, &QAbstractButton::clicked, this, [this] { model_.leaveChoices(); });
+
+    note_ = makeLabel(this, PaperFonts::handwriting(15), 1, Qt::AlignLeft | Qt::AlignTop);
+    note_->setWordWrap(true);
+
+    empty_ = makeLabel(this, PaperFonts::handwriting(15), 0.7, Qt::AlignCenter);
+    empty_->setGeometry(leadingInset, resultsTop, columnWidth, searchHeight);
+    empty_->setText(emptyText());
+
+    connect(&model_, &NotepadModel::queryChanged, this, &NotepadCommandContent::refresh);
+    connect(&model_, &NotepadModel::selectedIndexChanged, this, &NotepadCommandContent::refresh);
+    connect(&model_, &NotepadModel::noteChanged, this, &NotepadCommandContent::refresh);
+    connect(&model_, &NotepadModel::choosingChanged, this, &NotepadCommandContent::refresh);
+    connect(&model_, &NotepadModel::resultsChanged, this, &NotepadCommandContent::refresh);
+    refresh();
+}
+
+QAbstractButton* NotepadCommandContent::backButton() const
+{
+    return back_;
+}
+
+void NotepadCommandContent::setShortcutHints(const QHash<CommandID, QString>& hints)
+{
+    if (hints == shortcutHints_)
+        return;
+    shortcutHints_ = hints;
+    rebuildCells(model_.visibleResults(visibleRows), NotepadModel::columnCount(model_.results().size()), true);
+}
+
+void NotepadCommandContent::refresh()
+{
+    const std::optional<CommandDescriptor> choosing = model_.choosing();
+    header_->setText(choosing ? choosing->title : headerText());
+    back_->setVisible(choosing.has_value());
+    // Among choices the search field gives way to the key hint.
+    search_->setVisible(!choosing);
+    showsHint_ = choosing.has_value();
+    if (search_->text() != model_.query())
+        search_->setText(model_.query());
+
+    const std::optional<QString> note = model_.note();
+    const QList<CommandDescriptor> results = model_.results();
+    note_->setVisible(note.has_value());
+    if (note) {
+        note_->setText(*note);
+        const int height = note_->heightForWidth(columnWidth);
+        note_->setGeometry(leadingInset, noteTop, columnWidth, height > 0 ? height : searchHeight);
+    }
+    empty_->setVisible(!note && results.isEmpty());
+    if (note || results.isEmpty())
+        rebuildCells({}, 1, false);
+    else
+        rebuildCells(model_.visibleResults(visibleRows), NotepadModel::columnCount(results.size()), false);
+    update();
+}
+
+void NotepadCommandContent::rebuildCells(const QList<CommandDescriptor>& shown, int columns, bool force)
+{
+    bool same = !force && columns == columns_ && shown.size() == cells_.size();
+    for (qsizetype i = 0; same && i < shown.size(); ++i)
+        same = cells_.at(i)->command() == shown.at(i);
+    if (!same) {
+        // A click on a cell can scroll the grid: its cell goes once the click is over.
+        for (CommandCell* cell : std::as_const(cells_)) {
+            cell->hide();
+            cell->deleteLater();
+        }
+        cells_.clear();
+        columns_ = columns;
+        const QRectF bounds(leadingInset - gridOutset, resultsTop, columnWidth + 2 * gridOutset,
+                            height() - resultsTop);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const CommandDescriptor& command = shown.at(i);
+            const auto hint = shortcutHints_.constFind(command.id);
+            auto* cell = new CommandCell(
+                command, hint == shortcutHints_.constEnd() ? std::nullopt : std::optional<QString>(*hint), this);
+            const QRectF place = CenteredRowsLayout::cellRect(int(i), int(shown.size()), QSizeF(CommandCell::cellSize),
+                                                              columns, rowSpacing, bounds);
+            cell->move(place.topLeft().toPoint());
+            const CommandID id = command.id;
+            connect(cell, &QAbstractButton::clicked, this, [this, id] {
+                model_.selectCommand(id);
+                if (onRun)
+                    onRun(id);
+            });
+            cell->show();
+            cells_.append(cell);
+        }
+    }
+    const std::optional<CommandDescriptor> selected = model_.selectedCommand();
+    for (CommandCell* cell : std::as_const(cells_))
+        cell->setSelected(selected && selected->id == cell->command().id);
+}
+
+void NotepadCommandContent::paintEvent(QPaintEvent*)
+{
+    if (!showsHint_)
+        return;
+    // Drawn rather than a label, so screen readers skip it.
+    QPainter painter(this);
+    painter.setFont(PaperFonts::interface(9.5, QFont::Medium));
+    painter.setPen(PaperColors::ink(0.5));
+    painter.drawText(QRect(leadingInset, searchTop, columnWidth, searchHeight - 4),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, choicesHint());
+}
+
+} // namespace pindle

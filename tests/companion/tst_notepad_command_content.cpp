@@ -1,0 +1,223 @@
+#include "commands/command_registry.h"
+#include "companion/notepad_command_content.h"
+#include "companion/notepad_model.h"
+#include "paper/paper_search_field.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using namespace pindle;
+
+namespace {
+
+Command command(const QString& id, const QString& title, const QString& subtitle = {})
+{
+    CommandDescriptor descriptor;
+    descriptor.id = CommandID(id);
+    descriptor.title = title;
+    descriptor.subtitle = subtitle;
+    descriptor.systemImage = QStringLiteral("paperclip");
+    return {descriptor, {}};
+}
+
+void registerNumbered(CommandRegistry& registry, int count)
+{
+    for (int i = 0; i < count; ++i)
+        registry.registerCommand(command(QStringLiteral("c%1").arg(i), QStringLiteral("Command %1").arg(i)));
+}
+
+QStringList shownIds(const NotepadCommandContent& content)
+{
+    QStringList out;
+    for (const CommandCell* cell : content.cells())
+        out << cell->command().id.rawValue;
+    return out;
+}
+
+} // namespace
+
+class NotepadCommandContentTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void grid_data();
+    void grid();
+    void choicesShowTitleBackAndHint();
+    void typingAndNotes();
+    void clickSelectsThenRuns();
+    void spokenHints();
+    void swashOutline();
+};
+
+void NotepadCommandContentTest::grid_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("rowLengths"); // cells per shown row, top to bottom
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("5: rows of 3 and 2") << 5 << 0 << QList<int>{3, 2} << "c0";
+    QTest::newRow("12: two rows of 4") << 12 << 0 << QList<int>{4, 4} << "c0";
+    QTest::newRow("12, index 8: scrolled a row") << 12 << 8 << QList<int>{4, 4} << "c4";
+    QTest::newRow("1: one cell") << 1 << 0 << QList<int>{1} << "c0";
+}
+
+void NotepadCommandContentTest::grid()
+{
+    QFETCH(int, count);
+    QFETCH(int, selected);
+    QFETCH(QList<int>, rowLengths);
+    QFETCH(QString, first);
+
+    CommandRegistry registry;
+    registerNumbered(registry, count);
+    NotepadModel model(registry);
+    model.setSelectedIndex(selected);
+    NotepadCommandContent content(model);
+
+    const QList<CommandCell*> cells = content.cells();
+    QCOMPARE(cells.first()->command().id.rawValue, first);
+    QList<int> rows;
+    int lastY = -1;
+    for (const CommandCell* cell : cells) {
+        if (cell->y() != lastY) {
+            rows << 0;
+            lastY = cell->y();
+        }
+        ++rows.last();
+        // Inside the paper, below the search row.
+        QVERIFY(content.rect().contains(cell->geometry()));
+        QVERIFY(cell->y() >= 76);
+    }
+    QCOMPARE(rows, rowLengths);
+    // Rows are centred on the same middle.
+    const int middle = (cells.first()->geometry().left() + cells.at(rowLengths.first() - 1)->geometry().right()) / 2;
+    const int lastMiddle = (cells.at(cells.size() - rowLengths.last())->geometry().left() + cells.last()->geometry().right()) / 2;
+    QVERIFY(std::abs(middle - lastMiddle) <= 1);
+    // Only the selected cell carries the marker.
+    for (const CommandCell* cell : cells)
+        QCOMPARE(cell->isSelected(), cell->command().id.rawValue == QStringLiteral("c%1").arg(selected));
+}
+
+void NotepadCommandContentTest::choicesShowTitleBackAndHint()
+{
+    CommandRegistry registry;
+    registry.registerCommand(command("timer", "Timer"), {command("timer-5", "5 min"), command("timer-10", "10 min")});
+    registry.registerCommand(command("notes", "Quick Notes"));
+    NotepadModel model(registry);
+    NotepadCommandContent content(model);
+
+    QCOMPARE(content.header()->text(), QStringLiteral("What do you need?"));
+    QVERIFY(!content.backButton()->isVisibleTo(&content));
+    QVERIFY(content.searchField()->isVisibleTo(&content));
+    QVERIFY(!content.showsHint());
+
+    QVERIFY(model.presentCommand(CommandID("timer")));
+    QCOMPARE(content.header()->text(), QStringLiteral("Timer"));
+    QVERIFY(content.backButton()->isVisibleTo(&content));
+    QCOMPARE(content.backButton()->accessibleName(), QStringLiteral("Back to commands"));
+    QVERIFY(!content.searchField()->isVisibleTo(&content));
+    QVERIFY(content.showsHint());
+    QCOMPARE(shownIds(content), (QStringList{"timer-5", "timer-10"}));
+
+    content.backButton()->click();
+    QCOMPARE(model.choosing(), std::nullopt);
+    QCOMPARE(model.selectedCommand()->id, CommandID("timer"));
+    QCOMPARE(shownIds(content), (QStringList{"timer", "notes"}));
+}
+
+void NotepadCommandContentTest::typingAndNotes()
+{
+    CommandRegistry registry;
+    registry.registerCommand(command("timer", "Timer"));
+    registry.registerCommand(command("notes", "Quick Notes"));
+    NotepadModel model(registry);
+    NotepadCommandContent content(model);
+    QCOMPARE(content.searchField()->accessibleName(), QStringLiteral("Search commands"));
+
+    QTest::keyClicks(content.searchField(), QStringLiteral("quick"));
+    QCOMPARE(model.query(), QStringLiteral("quick"));
+    QCOMPARE(shownIds(content), QStringList{"notes"});
+
+    QTest::keyClicks(content.searchField(), QStringLiteral("zz"));
+    QVERIFY(content.cells().isEmpty());
+    QVERIFY(content.empty()->isVisibleTo(&content));
+    QCOMPARE(content.empty()->text(), QStringLiteral("Hmm, nothing by that name."));
+
+    // The controller clears the query: the field follows.
+    model.setQuery(QString());
+    QCOMPARE(content.searchField()->text(), QString());
+    QVERIFY(!content.empty()->isVisibleTo(&content));
+
+    // A note takes the grid's place until the query changes.
+    model.setNote(QStringLiteral("Timer set for 5 minutes."));
+    QVERIFY(content.note()->isVisibleTo(&content));
+    QVERIFY(content.cells().isEmpty());
+    QVERIFY(!content.empty()->isVisibleTo(&content));
+    QTest::keyClicks(content.searchField(), QStringLiteral("ti"));
+    QVERIFY(!content.note()->isVisibleTo(&content));
+    QCOMPARE(shownIds(content), QStringList{"timer"});
+}
+
+void NotepadCommandContentTest::clickSelectsThenRuns()
+{
+    CommandRegistry registry;
+    registerNumbered(registry, 12);
+    NotepadModel model(registry);
+    model.setSelectedIndex(9); // rows two and three shown
+    NotepadCommandContent content(model);
+    QStringList ran;
+    int selectedWhenRun = -1;
+    content.onRun = [&](const CommandID& id) {
+        ran << id.rawValue;
+        selectedWhenRun = model.selectedIndex();
+    };
+
+    // A click in the upper shown row scrolls the grid back up: the cells
+    // change under the click, which must still finish.
+    CommandCell* cell = content.cells().at(1);
+    QCOMPARE(cell->command().id, CommandID("c5"));
+    QTest::mouseClick(cell, Qt::LeftButton);
+    QCOMPARE(ran, QStringList{"c5"});
+    QCOMPARE(selectedWhenRun, 5);
+    QCOMPARE(shownIds(content).first(), QStringLiteral("c0"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void NotepadCommandContentTest::spokenHints()
+{
+    CommandDescriptor descriptor;
+    descriptor.title = QStringLiteral("Clipboard History");
+    descriptor.subtitle = QStringLiteral("Your recent copies");
+    QCOMPARE(CommandCell::spokenHint(descriptor, std::nullopt), QStringLiteral("Your recent copies"));
+    QCOMPARE(CommandCell::spokenHint(descriptor, QStringLiteral("Super+Shift+V")),
+             QStringLiteral("Your recent copies. Shortcut Super+Shift+V"));
+
+    CommandRegistry registry;
+    registry.registerCommand(command("clipboard-history", "Clipboard History", "Your recent copies"));
+    NotepadModel model(registry);
+    NotepadCommandContent content(model);
+    content.setShortcutHints({{CommandID("clipboard-history"), QStringLiteral("Super+Shift+V")}});
+    const CommandCell* cell = content.cells().value(0);
+    QVERIFY(cell);
+    QCOMPARE(cell->accessibleName(), QStringLiteral("Clipboard History"));
+    QCOMPARE(cell->accessibleDescription(), QStringLiteral("Your recent copies. Shortcut Super+Shift+V"));
+    QCOMPARE(cell->tile().shortcut, std::optional<QString>(QStringLiteral("Super+Shift+V")));
+    QCOMPARE(cell->tile().label, QStringLiteral("Clipboard History")); // no label of its own: the title
+}
+
+void NotepadCommandContentTest::swashOutline()
+{
+    const QRectF r(2, 2, 52, 60);
+    const QPainterPath path = highlighterSwash(r);
+    QCOMPARE(path.elementAt(0).x, 4.0);
+    QCOMPARE(path.elementAt(0).y, 5.0);
+    QCOMPARE(path.currentPosition(), QPointF(4, 5)); // closed where it began
+    // A loose stroke: it stays within a couple of points of the rectangle.
+    QVERIFY(r.adjusted(-2, -2, 2, 2).contains(path.boundingRect()));
+    QVERIFY(path.contains(r.center()));
+}
+
+QTEST_MAIN(NotepadCommandContentTest)
+#include "tst_notepad_command_content.moc"
