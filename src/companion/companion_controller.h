@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/paper_mode.h"
+#include "companion/companion_state.h"
 #include "platform/scheduler.h"
 #include "screenshots/captured_screenshot.h"
 #include "screenshots/screenshot_paper_model.h"
@@ -36,7 +37,6 @@ class ScreenshotService;
 class ShortcutRegistry;
 struct OverlayKeyCommand;
 
-enum class CompanionState { sleeping, waking, idle, working, notepad, dragging, returningToSleep };
 
 // Stand-in until the companion exists: there is no mascot yet. Its state
 // flips between asleep and awake, its command paper is a pop-up menu of the

@@ -7,9 +7,7 @@
 
 namespace pindle {
 
-// The companion is always in exactly one of these. (The companion
-// controller's stand-in spells out the same enumeration until it includes
-// this file; keep the two token for token alike.)
+// The companion is always in exactly one of these.
 enum class CompanionState {
     sleeping,         // hidden or asleep, no paper; where it starts
     waking,           // the wake choreography is playing

@@ -1,5 +1,7 @@
 #include "companion/notepad_command_content.h"
 
+#include "paper/paper_painter.h"
+
 #include "companion/notepad_model.h"
 #include "paper/centered_rows_layout.h"
 #include "paper/paper_colors.h"
@@ -42,17 +44,6 @@ QLabel* makeLabel(QWidget* parent, const QFont& font, qreal opacity, Qt::Alignme
 }
 
 } // namespace
-
-QPainterPath highlighterSwash(const QRectF& r)
-{
-    QPainterPath path(QPointF(r.left() + 2, r.top() + 3));
-    path.quadTo(QPointF(r.center().x(), r.top() - 1), QPointF(r.right() - 6, r.top() + 1));
-    path.quadTo(QPointF(r.right() + 2, r.center().y()), QPointF(r.right() - 2, r.bottom() - 3));
-    path.quadTo(QPointF(r.center().x(), r.bottom() + 1), QPointF(r.left() + 4, r.bottom()));
-    path.quadTo(QPointF(r.left() - 2, r.center().y()), QPointF(r.left() + 2, r.top() + 3));
-    path.closeSubpath();
-    return path;
-}
 
 CommandCell::CommandCell(const CommandDescriptor& command, std::optional<QString> shortcut, QWidget* parent)
     : QAbstractButton(parent), command_(command), shortcut_(std::move(shortcut))
@@ -98,7 +89,7 @@ void CommandCell::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (selected_)
-        painter.fillPath(highlighterSwash(QRectF(rect()).adjusted(2, 2, -2, -2)), PaperColors::highlight(0.38));
+        painter.fillPath(PaperPainter::highlighterSwash(QRectF(rect()).adjusted(2, 2, -2, -2)), PaperColors::highlight(0.38));
     tile().paint(painter, QRectF(rect()), PaperColors::ink());
 }
 

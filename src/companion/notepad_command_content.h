@@ -21,9 +21,6 @@ class NotepadModel;
 class PaperSearchField;
 class PaperSymbolButton;
 
-// The marker stroke behind the selected command, inside `rect`.
-QPainterPath highlighterSwash(const QRectF& rect);
-
 // One command on the command paper: its tile, with the marker stroke behind
 // it while it is selected.
 class CommandCell : public QAbstractButton

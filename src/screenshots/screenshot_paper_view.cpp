@@ -1,6 +1,6 @@
 #include "screenshots/screenshot_paper_view.h"
 
-#include "paper/highlighter_swash.h"
+#include "paper/paper_painter.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
@@ -228,7 +228,7 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
                     const double w = 16 + 8 + QFontMetricsF(PaperFonts::handwriting(16)).horizontalAdvance(modeText) + 8;
                     p->save();
                     p->setRenderHint(QPainter::Antialiasing);
-                    p->fillPath(highlighterSwash(QRectF(row.left(), row.top() + 3, w, row.height() - 6)),
+                    p->fillPath(PaperPainter::highlighterSwash(QRectF(row.left(), row.top() + 3, w, row.height() - 6)),
                                 PaperColors::highlight(0.38));
                     p->restore();
                     p->save();

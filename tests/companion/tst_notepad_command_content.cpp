@@ -1,5 +1,6 @@
 #include "commands/command_registry.h"
 #include "companion/notepad_command_content.h"
+#include "paper/paper_painter.h"
 #include "companion/notepad_model.h"
 #include "paper/paper_search_field.h"
 
@@ -210,7 +211,7 @@ void NotepadCommandContentTest::spokenHints()
 void NotepadCommandContentTest::swashOutline()
 {
     const QRectF r(2, 2, 52, 60);
-    const QPainterPath path = highlighterSwash(r);
+    const QPainterPath path = PaperPainter::highlighterSwash(r);
     QCOMPARE(path.elementAt(0).x, 4.0);
     QCOMPARE(path.elementAt(0).y, 5.0);
     QCOMPARE(path.currentPosition(), QPointF(4, 5)); // closed where it began
