@@ -1,6 +1,7 @@
 #include "app/app_coordinator.h"
 
 #include "agents/agent_center.h"
+#include "agents/agent_socket.h"
 #include "annotation/annotation_editor_coordinator.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "platform/test_run_guard.h"
@@ -76,7 +77,9 @@ AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move
     if (!environment_.clock)
         environment_.clock = systemClock();
     if (environment_.homeFolder.isEmpty())
-        environment_.homeFolder = AppPaths::userHomeFolder();
+        environment_.homeFolder = AppPaths::agentsHomeFolder();
+    if (environment_.agentSocket.isEmpty())
+        environment_.agentSocket = QFile::decodeName(QByteArray::fromStdString(defaultAgentSocketPath()));
     if (environment_.executablePath.isEmpty())
         environment_.executablePath = runningExecutable();
     if (!environment_.powerInhibitor)
@@ -129,9 +132,9 @@ void AppCoordinator::build()
     const Clock& now = environment_.clock;
 
     prompter_ = std::make_unique<PrompterController>(defaults);
-    agents_ = std::make_unique<AgentCenter>(nullptr, environment_.homeFolder, environment_.executablePath,
-                                            inDataFolder(dataFolder(), QStringLiteral("Agents/agents.sock")),
-                                            defaults);
+    agents_ = std::make_unique<AgentCenter>(std::make_unique<AgentSessionStore>(now), environment_.homeFolder,
+                                            environment_.executablePath, environment_.agentSocket, defaults,
+                                            scheduler);
     updater_ = std::make_unique<AppUpdater>();
     keepAwake_ = std::make_unique<KeepAwake>(std::move(environment_.powerInhibitor), defaults, scheduler);
     timer_ = std::make_unique<CountdownTimer>(now, scheduler);
