@@ -111,7 +111,7 @@ void AgentHookInstallerTest::install()
     QFETCH(AgentKind, kind);
     QFETCH(QString, situation);
     QFETCH(int, failure);
-    if ((situation == "read-only folder" || situation == "unreadable") && ::geteuid() == 0)
+    if (situation == "read-only folder" && ::geteuid() == 0)
         QSKIP("root reads and writes whatever the modes say");
 
     QTemporaryDir dir;
@@ -131,7 +131,11 @@ void AgentHookInstallerTest::install()
     } else if (situation == "empty") {
         writeFile(file, before = "");
         expectation = freshName;
-    } else if (situation == "user" || situation == "0640" || situation == "unreadable") {
+    } else if (situation == "unreadable") {
+        // Something by that name that cannot be read as a file.
+        QVERIFY(QDir().mkpath(file));
+        before = "(missing)";
+    } else if (situation == "user" || situation == "0640") {
         writeFile(file, before = user);
     } else if (situation == "old ours") {
         writeFile(file, before = expected(installedName, home).replace(executable.toUtf8(), movedExecutable.toUtf8()));
@@ -151,8 +155,8 @@ void AgentHookInstallerTest::install()
     } else if (situation == "wrong type") {
         writeFile(file, before = kind == AgentKind::antigravity ? R"({"pindle": "x"})" : R"({"hooks": "x"})");
     }
-    if (situation == "0640" || situation == "unreadable")
-        ::chmod(QFile::encodeName(file).constData(), situation == "0640" ? 0640 : 0200);
+    if (situation == "0640")
+        ::chmod(QFile::encodeName(file).constData(), 0640);
     if (situation == "read-only folder")
         ::chmod(QFile::encodeName(folder).constData(), 0500);
 
