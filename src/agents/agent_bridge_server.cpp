@@ -235,24 +235,25 @@ void AgentBridgeServer::serveConnection(std::shared_ptr<Shared> shared, int desc
 {
     auto connection = std::make_shared<AgentBridgeConnection>(descriptor);
     {
+        // The chunk lives on the thread's stack, which goes with the thread;
+        // a heap block would stay in this thread's malloc arena afterwards.
+        char chunk[readChunk];
         std::string buffer;
-        std::vector<char> chunk(readChunk);
         bool delivered = false;
         while (buffer.size() <= lineLimit) {
-            const ssize_t count = ::recv(descriptor, chunk.data(), chunk.size(), 0);
+            const ssize_t count = ::recv(descriptor, chunk, sizeof chunk, 0);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
                 break;
-            const char* newline = static_cast<const char*>(std::memchr(chunk.data(), '\n', static_cast<size_t>(count)));
+            const char* newline = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<size_t>(count)));
             if (newline) {
-                buffer.append(chunk.data(), static_cast<size_t>(newline - chunk.data()));
-                std::vector<char>().swap(chunk);
+                buffer.append(chunk, static_cast<size_t>(newline - chunk));
                 shared->onLine(std::move(buffer), connection);
                 delivered = true;
                 break;
             }
-            buffer.append(chunk.data(), static_cast<size_t>(count));
+            buffer.append(chunk, static_cast<size_t>(count));
         }
         if (!delivered)
             connection->giveUp();

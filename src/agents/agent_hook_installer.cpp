@@ -419,40 +419,58 @@ std::optional<json> strippedEntry(const json& entry)
     return entry;
 }
 
-std::variant<json, Failure> strippingOurEntries(const std::optional<QByteArray>& data)
+namespace {
+
+// Takes our entries out of a parsed file, in place.
+void stripOurEntries(json& root)
 {
-    std::optional<json> root = parse(data);
-    if (!root)
-        return Failure::invalidFile;
-    if (const auto group = root->find("pindle"); group != root->end() && group->is_object()) {
+    if (const auto group = root.find("pindle"); group != root.end() && group->is_object()) {
         bool ours = false;
         for (const json& value : *group) {
             if (isArrayOfObjects(value) && std::any_of(value.begin(), value.end(), isOurEntry))
                 ours = true;
         }
         if (ours)
-            root->erase("pindle");
+            root.erase("pindle");
     }
-    if (const auto hooks = root->find("hooks"); hooks != root->end() && hooks->is_object()) {
-        json updated = json::object();
-        for (auto it = hooks->begin(); it != hooks->end(); ++it) {
-            if (!isArrayOfObjects(it.value())) {
-                updated[it.key()] = it.value();
-                continue;
-            }
-            json kept = json::array();
-            for (const json& entry : it.value()) {
-                if (auto stripped = strippedEntry(entry))
-                    kept.push_back(std::move(*stripped));
-            }
-            if (!kept.empty())
-                updated[it.key()] = std::move(kept);
+    const auto hooks = root.find("hooks");
+    if (hooks == root.end() || !hooks->is_object())
+        return;
+    for (auto it = hooks->begin(); it != hooks->end();) {
+        if (!isArrayOfObjects(it.value())) {
+            ++it;
+            continue;
         }
-        if (updated.empty())
-            root->erase("hooks");
-        else
-            (*root)["hooks"] = std::move(updated);
+        json& entries = it.value();
+        json kept = json::array();
+        bool changed = false;
+        for (json& entry : entries) {
+            std::optional<json> stripped = strippedEntry(entry);
+            if (!stripped || *stripped != entry)
+                changed = true;
+            if (stripped)
+                kept.push_back(std::move(*stripped));
+        }
+        if (kept.empty()) {
+            it = hooks->erase(it);
+            continue;
+        }
+        if (changed)
+            entries = std::move(kept);
+        ++it;
     }
+    if (hooks->empty())
+        root.erase("hooks");
+}
+
+} // namespace
+
+std::variant<json, Failure> strippingOurEntries(const std::optional<QByteArray>& data)
+{
+    std::optional<json> root = parse(data);
+    if (!root)
+        return Failure::invalidFile;
+    stripOurEntries(*root);
     return std::move(*root);
 }
 
@@ -464,13 +482,11 @@ QByteArray serialize(const json& root)
 std::variant<QByteArray, Failure> updatedHooks(const std::optional<QByteArray>& data, AgentKind kind,
                                                const QString& executable, const std::optional<QString>& script)
 {
-    const std::optional<json> original = parse(data);
-    if (!original || !hasExpectedShapes(*original, kind))
+    std::optional<json> parsed = parse(data);
+    if (!parsed || !hasExpectedShapes(*parsed, kind))
         return Failure::invalidFile;
-    auto stripped = strippingOurEntries(data);
-    if (const Failure* failure = std::get_if<Failure>(&stripped))
-        return *failure;
-    json root = std::get<json>(std::move(stripped));
+    json& root = *parsed;
+    stripOurEntries(root);
     const QString command = hookCommand(executable, kind, script);
 
     if (kind == AgentKind::antigravity) {
@@ -487,9 +503,11 @@ std::variant<QByteArray, Failure> updatedHooks(const std::optional<QByteArray>& 
         return serialize(root);
     }
 
-    json hooks = root.contains("hooks") && root["hooks"].is_object() ? root["hooks"] : json::object();
     if (kind == AgentKind::cursor && !root.contains("version"))
         root["version"] = 1;
+    json& hooks = root["hooks"];
+    if (!hooks.is_object())
+        hooks = json::object();
     for (const EventRecord& event : events(kind)) {
         json entry;
         if (kind == AgentKind::cursor) {
@@ -499,11 +517,11 @@ std::variant<QByteArray, Failure> updatedHooks(const std::optional<QByteArray>& 
             if (kind == AgentKind::claude && event.matcher)
                 entry["matcher"] = "*";
         }
-        json list = hooks.contains(event.name) && isArrayOfObjects(hooks[event.name]) ? hooks[event.name] : json::array();
+        json& list = hooks[event.name];
+        if (!isArrayOfObjects(list))
+            list = json::array();
         list.push_back(std::move(entry));
-        hooks[event.name] = std::move(list);
     }
-    root["hooks"] = std::move(hooks);
     return serialize(root);
 }
 
@@ -552,13 +570,11 @@ Outcome remove(AgentKind kind, const QString& home)
     if (read.unreadable)
         return Error{Failure::unreadableFile, {}};
     if (read.data) {
-        const std::optional<json> original = parse(read.data);
-        if (!original || !hasExpectedShapes(*original, kind))
+        std::optional<json> root = parse(read.data);
+        if (!root || !hasExpectedShapes(*root, kind))
             return Error{Failure::invalidFile, {}};
-        auto stripped = strippingOurEntries(read.data);
-        if (const Failure* failure = std::get_if<Failure>(&stripped))
-            return Error{*failure, {}};
-        if (Outcome failed = writeWithBackup(serialize(std::get<json>(stripped)), read.data, path))
+        stripOurEntries(*root);
+        if (Outcome failed = writeWithBackup(serialize(*root), read.data, path))
             return failed;
     }
     if (const auto script = codexScriptPath(kind, home))
