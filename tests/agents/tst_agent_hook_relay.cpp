@@ -101,6 +101,7 @@ private Q_SLOTS:
     void ttyNames();
     void inputIsBounded();
     void waitsOnlyForPermissionRequests();
+    void givesUpOnAFrozenProgram();
     void trustsOnlyThePrivateFolderAndOwnUser();
     void longSocketPathsKeepTheWorkingFolder();
     void executableRelaysAndPrintsOnlyTheReply();
@@ -298,6 +299,32 @@ void AgentHookRelayTest::waitsOnlyForPermissionRequests()
     };
     QCOMPARE(relayAgentInput(hook, "{}", options), "");
     QVERIFY(!walked);
+}
+
+void AgentHookRelayTest::givesUpOnAFrozenProgram()
+{
+    // A program that listens but never accepts, its backlog full: connecting
+    // itself would block, so the time-out must already hold there.
+    TemporaryHome home;
+    const QString socket = home.path() + "/Agents/agents.sock";
+    QCOMPARE(::mkdir(QFile::encodeName(home.path() + "/Agents").constData(), 0700), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QCOMPARE(withAgentSocketAddress(socket.toStdString(),
+                                    [&](const sockaddr* a, socklen_t s) { return ::bind(listener, a, s); }),
+             0);
+    QCOMPARE(::listen(listener, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        withAgentSocketAddress(socket.toStdString(), [&](const sockaddr* a, socklen_t s) { return ::connect(fd, a, s); });
+        waiting.push_back(fd);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    QCOMPARE(relayAgentInput(hook, R"({"hook_event_name":"Stop"})", optionsFor(socket)), "");
+    QVERIFY(std::chrono::steady_clock::now() - started < 2s);
+    for (const int fd : waiting)
+        ::close(fd);
+    ::close(listener);
 }
 
 void AgentHookRelayTest::trustsOnlyThePrivateFolderAndOwnUser()
