@@ -1,5 +1,8 @@
 #include "agents/agent_center.h"
 
+#include "agents/agent_codex_follower_task.h"
+#include "agents/agent_usage_fetcher.h"
+#include "platform/serial_executor.h"
 #include "platform/user_defaults.h"
 
 namespace pindle {
@@ -10,6 +13,7 @@ AgentCenter::AgentCenter(std::unique_ptr<AgentSessionStore> store, QString home,
       home_(std::move(home)), executablePath_(std::move(executablePath)), socketPath_(std::move(socketPath)),
       defaults_(defaults)
 {
+    installSystemClosures();
 }
 
 AgentCenter::~AgentCenter() = default;

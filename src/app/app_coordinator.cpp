@@ -132,6 +132,7 @@ void AppCoordinator::build()
     agents_ = std::make_unique<AgentCenter>(nullptr, environment_.homeFolder, environment_.executablePath,
                                             inDataFolder(dataFolder(), QStringLiteral("Agents/agents.sock")),
                                             defaults);
+    agents_->setScheduler(&scheduler);
     updater_ = std::make_unique<AppUpdater>();
     keepAwake_ = std::make_unique<KeepAwake>(std::move(environment_.powerInhibitor), defaults, scheduler);
     timer_ = std::make_unique<CountdownTimer>(now, scheduler);
