@@ -4,13 +4,11 @@
 // certificate, a body too big, and Antigravity's POST.
 
 #include "agents/agent_usage_fetcher.h"
+#include "support/local_http_server.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,100 +17,14 @@
 #include <unistd.h>
 
 using namespace pindle;
+using namespace pindle::testing;
 
 namespace {
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(PINDLE_SOURCE_DIR "/tests/agents/fixtures/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-struct Received
-{
-    QByteArray method;
-    QByteArray path;
-    QHash<QByteArray, QByteArray> headers; // lower-case names
-    QByteArray body;
-};
-
-// A tiny HTTP/1.1 server: records each request and answers it with what the
-// handler gives for its path (nothing: it stays silent).
-class LocalServer : public QObject
-{
-public:
-    using Handler = std::function<QByteArray(const Received&)>;
-
-    LocalServer(bool tls, Handler handler) : handler_(std::move(handler))
-    {
-        if (tls) {
-            auto* server = new QSslServer(this);
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.setLocalCertificate(QSslCertificate(fixture("localhost.crt")));
-            configuration.setPrivateKey(QSslKey(fixture("localhost.key"), QSsl::Ec));
-            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-            server->setSslConfiguration(configuration);
-            server_ = server;
-        } else {
-            server_ = new QTcpServer(this);
-        }
-        connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* socket = server_->nextPendingConnection())
-                serve(socket);
-        });
-        server_->listen(QHostAddress::LocalHost, 0);
-    }
-
-    quint16 port() const { return server_->serverPort(); }
-    QList<Received> received;
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            Received request;
-            const QList<QByteArray> lines = buffer->left(end).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.path = first.value(1);
-            for (const QByteArray& line : lines.mid(1)) {
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0)
-                    request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-            }
-            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-            if (buffer->size() < end + 4 + length)
-                return;
-            request.body = buffer->mid(end + 4, length);
-            buffer->remove(0, end + 4 + length);
-            received.append(request);
-            const QByteArray answer = handler_(request);
-            if (!answer.isEmpty())
-                socket->write(answer);
-        });
-    }
-
-    Handler handler_;
-    QTcpServer* server_ = nullptr;
-};
-
-QByteArray response(int status, const QByteArray& body, const QByteArray& extra = {})
-{
-    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size())
-           + "\r\nContent-Type: application/json\r\n" + extra + "\r\n" + body;
-}
 
 QSslConfiguration trustingTestCertificate()
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates({QSslCertificate(fixture("localhost.crt"))});
+    configuration.setCaCertificates({QSslCertificate(fixtureFile("localhost.crt"))});
     return configuration;
 }
 
@@ -137,7 +49,7 @@ void AgentUsageFetcherTest::initTestCase()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("This Qt has no TLS backend.");
-    QVERIFY(!fixture("localhost.crt").isEmpty());
+    QVERIFY(!fixtureFile("localhost.crt").isEmpty());
 }
 
 std::optional<AgentUsageResponse> AgentUsageFetcherTest::fetch(AgentUsageFetcher& fetcher, const AgentUsageRequest& request)
