@@ -60,6 +60,16 @@ qint64 agentProcess(qint64 shellPid)
     return 0;
 }
 
+// Gone, or a zombie that nobody has reaped yet.
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 } // namespace
 
 class AgentRepliesTmuxTest : public QObject
@@ -86,6 +96,7 @@ private:
     std::unique_ptr<AgentCenter> center_;
     QString tty_;
     qint64 agentPid_ = 0;
+    qint64 shellPid_ = 0;
     QStringList copied_;
 };
 
@@ -134,7 +145,8 @@ void AgentRepliesTmuxTest::init()
     const QList<QByteArray> pane = tmux({"display-message", "-p", "-t", "agent:0.0", "#{pane_tty} #{pane_pid}"}).trimmed().split(' ');
     QCOMPARE(pane.size(), 2);
     tty_ = QString::fromUtf8(pane.at(0)).mid(5); // without "/dev/"
-    QTRY_VERIFY((agentPid_ = agentProcess(pane.at(1).toLongLong())) > 0);
+    shellPid_ = pane.at(1).toLongLong();
+    QTRY_VERIFY((agentPid_ = agentProcess(shellPid_)) > 0);
     QTRY_VERIFY(isForegroundOnTerminal(agentPid_, tty_));
 }
 
@@ -142,8 +154,11 @@ void AgentRepliesTmuxTest::cleanup()
 {
     tmux({"kill-server"});
     center_.reset();
-    // The server removes its socket as it goes: clear the folder after it.
+    // The server removes its socket and the shell writes its history as they
+    // go: let them finish before their folders are removed.
+    QTRY_VERIFY(shellPid_ == 0 || hasEnded(shellPid_));
     QTRY_VERIFY(QDir(tmuxFolder_->path()).removeRecursively());
+    home_.reset();
 }
 
 void AgentRepliesTmuxTest::useSessionFromThePane()
@@ -205,7 +220,7 @@ void AgentRepliesTmuxTest::endedSession()
 {
     useSessionFromThePane();
     ::kill(static_cast<pid_t>(agentPid_), SIGKILL);
-    QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(agentPid_)));
+    QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(agentPid_))); // reaped by the shell
     QVERIFY(!center_->sendReply(QStringLiteral("hello"), QStringLiteral("pane-1")));
     QCOMPARE(center_->sessionNote()->text, "This session has ended.");
     QVERIFY(copied_.isEmpty());
