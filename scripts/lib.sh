@@ -16,6 +16,9 @@ PINDLE_PACKAGES=(
 # and tmux for the replies typed into an agent's pane (without it, replies
 # fall back to the clipboard).
 PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon tmux)
+# A real window manager for the display tests that bring another app's
+# window forward.
+PINDLE_TEST_PACKAGES+=(openbox)
 
 pindle_install_packages() {
   local missing=()
