@@ -75,14 +75,21 @@ void AgentRepliesX11Test::initTestCase()
     windowManager_.setProcessChannelMode(QProcess::ForwardedChannels);
     windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY(windowManager_.waitForStarted());
-    // The window manager is up once it owns the screen's manager selection.
+    // The window manager is ready once it names a live window of its own on
+    // the root window (a name left by an earlier one points to a window that
+    // is gone).
     x11::Connection connection;
     QVERIFY(connection.isOpen());
-    const uint32_t selection = x11::atom(connection.get(), "WM_S0");
+    const uint32_t check = x11::atom(connection.get(), "_NET_SUPPORTING_WM_CHECK");
     QTRY_VERIFY_WITH_TIMEOUT([&] {
-        x11::Reply<xcb_get_selection_owner_reply_t> reply(
-            xcb_get_selection_owner_reply(connection.get(), xcb_get_selection_owner(connection.get(), selection), nullptr));
-        return reply && reply->owner != XCB_WINDOW_NONE;
+        x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection.get(), xcb_get_property(connection.get(), 0, connection.root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) != 4)
+            return false;
+        const uint32_t window = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        x11::Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection.get(), xcb_get_window_attributes(connection.get(), window), nullptr));
+        return attributes != nullptr;
     }(), 10000);
 }
 
@@ -99,8 +106,15 @@ void AgentRepliesX11Test::pasteReachesTheTerminal()
     TestTerminal terminal;
     terminal.setWindowTitle(QStringLiteral("test terminal"));
     terminal.resize(400, 200);
-    terminal.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&terminal));
+    // A window mapped while the window manager still starts up can be lost
+    // by it: map again until it shows.
+    bool exposed = false;
+    for (int attempt = 0; attempt < 10 && !exposed; ++attempt) {
+        terminal.hide();
+        terminal.show();
+        exposed = QTest::qWaitForWindowExposed(&terminal, 1000);
+    }
+    QVERIFY(exposed);
     testing::FakeWindowManager classes;
     classes.setWindowClass(static_cast<uint32_t>(terminal.winId()), "xterm", "XTerm");
     QTRY_COMPARE(X11WindowActivation::activeProcess(), std::optional<qint64>(::getpid()));
