@@ -12,6 +12,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pindle {
@@ -280,16 +281,19 @@ QList<QByteArray> AgentCodexFollower::poll()
     std::sort(candidates.begin(), candidates.end());
 
     for (const QString& path : std::as_const(candidates)) {
-        const QFileInfo info(path);
-        if (!info.exists() || !info.isFile()) {
+        // A plain stat for the logs already known; the creation time only for
+        // a log seen for the first time.
+        struct stat attributes{};
+        if (::stat(QFile::encodeName(path).constData(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
             forget(path);
             continue;
         }
-        const qint64 size = info.size();
+        const qint64 size = attributes.st_size;
         qint64 start = 0;
         if (const auto offset = offsets_.constFind(path); offset != offsets_.cend()) {
             start = *offset;
         } else {
+            const QFileInfo info(path);
             const std::optional<QDateTime> birth = birthTime_(info);
             const bool createdSinceStart = birth && *birth >= began_;
             if (!createdSinceStart) {

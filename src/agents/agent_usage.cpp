@@ -65,6 +65,33 @@ const Json* member(const Json& object, const char* key)
     return found == object.end() ? nullptr : &*found;
 }
 
+// Whether the line has the quoted key followed by an object, as any line
+// whose rate limits can give a reading has; other lines are never parsed.
+bool holdsLimitsObject(QByteArrayView line)
+{
+    static const QByteArrayView key("\"rate_limits\"");
+    qsizetype from = 0;
+    while (from < line.size()) {
+        const void* found = ::memmem(line.data() + from, size_t(line.size() - from), key.data(), size_t(key.size()));
+        if (!found)
+            return false;
+        qsizetype at = static_cast<const char*>(found) - line.data() + key.size();
+        const auto skipSpace = [&] {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r' || line[at] == '\n'))
+                ++at;
+        };
+        skipSpace();
+        if (at < line.size() && line[at] == ':') {
+            ++at;
+            skipSpace();
+            if (at < line.size() && line[at] == '{')
+                return true;
+        }
+        from = at;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<AgentUsageWindow> parseWindow(const Json* value, int defaultMinutes, bool readMinutes,
@@ -117,14 +144,13 @@ std::optional<AgentUsageReading> claudeReading(const Json& rateLimits)
 
 std::optional<AgentUsageReading> codexReadingFromTail(const QByteArray& tail)
 {
-    static const QByteArrayView key("\"rate_limits\"");
     qsizetype end = tail.size();
     while (end > 0) {
         const qsizetype lineFeed = end > 0 ? tail.lastIndexOf('\n', end - 1) : -1;
         const qsizetype begin = lineFeed + 1;
         const QByteArrayView line(tail.constData() + begin, end - begin);
         end = lineFeed < 0 ? 0 : lineFeed;
-        if (line.isEmpty() || !line.contains(key))
+        if (line.isEmpty() || !holdsLimitsObject(line))
             continue;
         const Json record = Json::parse(line.begin(), line.end(), nullptr, false);
         const Json* payload = member(record, "payload");

@@ -126,6 +126,10 @@ void AgentUsageTest::codexTail_data()
         << "_limits\":{\"primary\":{\"used\n" + rateLimitLine(300, 3, 10080, 4) << QList<int>{300, 10080} << 3.0;
     QTest::newRow("unquoted key never parsed")
         << QByteArray(R"({"payload":{"rate_limits_x":{"primary":{"used_percent":5,"window_minutes":60}}}})") << QList<int>{} << 0.0;
+    QTest::newRow("spaced JSON")
+        << QByteArray(R"({"payload": {"rate_limits" : {"primary": {"used_percent": 9, "window_minutes": 60}}}})")
+        << QList<int>{60} << 9.0;
+    QTest::newRow("limits of null") << QByteArray(R"({"payload":{"rate_limits":null}})") << QList<int>{} << 0.0;
     QTest::newRow("garbage") << QByteArray("\"rate_limits\" {{{{\n\n") << QList<int>{} << 0.0;
 }
 
