@@ -99,6 +99,15 @@ void AgentRepliesX11Test::cleanupTestCase()
     other_.waitForFinished();
     windowManager_.terminate();
     windowManager_.waitForFinished();
+    // A window manager leaves its marks on the root window; the display
+    // tests after this one expect a display without one.
+    x11::Connection connection;
+    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST",
+                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES", "_NET_NUMBER_OF_DESKTOPS",
+                             "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_GEOMETRY", "_NET_DESKTOP_VIEWPORT", "_NET_SHOWING_DESKTOP",
+                             "_OB_THEME", "_OB_VERSION", "_OB_CONFIG_FILE"})
+        xcb_delete_property(connection.get(), connection.root(), x11::atom(connection.get(), name));
+    xcb_flush(connection.get());
 }
 
 void AgentRepliesX11Test::pasteReachesTheTerminal()
