@@ -4,11 +4,16 @@
 //    thread's idle load over a few seconds;
 //  - 100 MiB appended to a log: how long each poll's batch holds the main
 //    thread when it is handed over (each message parsed, as the session
-//    store does), and how many polls it takes.
+//    store does), and how many polls it takes;
+//  - the same through the agent centre, with a log made only of records
+//    that give events (the most the main thread can get): the longest the
+//    event loop was held, measured by a 1 ms timer.
 //
 //   build/bin/bench_codex_follower [seconds of idle measurement, default 5]
 
+#include "agents/agent_center.h"
 #include "agents/agent_codex_follower.h"
+#include "platform/user_defaults.h"
 #include "agents/agent_codex_follower_task.h"
 
 #include <QCoreApplication>
@@ -16,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -158,6 +164,70 @@ int main(int argc, char** argv)
             (void)parsed;
         }
         worstHand = std::max(worstHand, hand.nsecsElapsed() / 1e6);
+    }
+    {
+        // Only events, through the centre's follower and its hand-over.
+        QTemporaryDir other;
+        const QString log = other.path() + "/.codex/sessions/2026/03/02/rollout.jsonl";
+        QDir().mkpath(QFileInfo(log).path());
+        append(log, meta(7));
+        InMemoryDefaults defaults;
+        AgentCenter center(nullptr, other.path(), QString(), QString(), defaults);
+        qint64 handed = 0;
+        center.deliverCodexMessage = [&](const QByteArray& message) {
+            const Json parsed = Json::parse(message.begin(), message.end(), nullptr, false);
+            (void)parsed;
+            ++handed;
+        };
+        center.refreshFollower(true);
+        QThread::msleep(1500); // the first poll has taken the log's end
+        QByteArray events;
+        int n = 0;
+        while (events.size() < 4 * 1024 * 1024) {
+            const std::string id = "e" + std::to_string(n++);
+            events += line({{"type", "response_item"},
+                            {"payload", {{"type", "function_call"}, {"call_id", id}, {"name", "shell"},
+                                         {"arguments", Json{{"cmd", "ls -la src"}}.dump()}}}});
+            events += line({{"type", "response_item"}, {"payload", {{"type", "function_call_output"}, {"call_id", id}}}});
+        }
+        QFile file(log);
+        file.open(QIODevice::Append);
+        qint64 total = 0;
+        qint64 expected = 0;
+        while (total < 100LL * 1024 * 1024) {
+            total += file.write(events);
+            expected += 2 * n;
+        }
+        file.close();
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longest = 0;
+        int over16 = 0;
+        int ticks = 0;
+        double longestBusy = 0; // the main thread's own processor time between two ticks
+        double busySince = threadSeconds();
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.nsecsElapsed());
+            over16 += gap.nsecsElapsed() > 16'000'000;
+            ++ticks;
+            longestBusy = std::max(longestBusy, threadSeconds() - busySince);
+            busySince = threadSeconds();
+            gap.restart();
+            if (handed >= expected)
+                app.quit();
+        });
+        tick.start();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(120'000, &app, &QCoreApplication::quit);
+        app.exec();
+        std::printf("100 MiB of events only, through the centre: %lld of %lld messages handed on in %.1f s;\n"
+                    "  the main thread busy at most %.2f ms between two 1 ms ticks; the event loop held at most\n"
+                    "  %.2f ms by the clock (%d of %d ticks over 16 ms late, with other programs running)\n",
+                    static_cast<long long>(handed), static_cast<long long>(expected), wall.elapsed() / 1e3,
+                    longestBusy * 1e3, longest / 1e6, over16, ticks);
     }
     std::printf("100 MiB appended: %d polls, %lld messages; a poll (off the main thread) at most %.1f ms;\n"
                 "  the main thread's hand-over of one batch at most %.2f ms (parsing each message)\n",

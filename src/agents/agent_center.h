@@ -180,6 +180,11 @@ private:
     std::unique_ptr<AgentUsageFetcher> fetcher_;
     std::unique_ptr<SerialExecutor> usageFiles_;
     std::unique_ptr<AgentCodexFollowerTask> follower_;
+    // Follower messages not handed on yet, oldest first: a big batch is
+    // handed on in slices, so the main thread is never held long.
+    QList<QByteArray> codexBacklog_;
+    bool codexDrainQueued_ = false;
+    void drainCodexMessages();
 
 private:
     std::unique_ptr<AgentSessionStore> store_;

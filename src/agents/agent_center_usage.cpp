@@ -7,8 +7,10 @@
 #include "platform/serial_executor.h"
 #include "platform/user_defaults.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,8 @@ namespace pindle {
 namespace {
 
 constexpr auto remoteAskInterval = std::chrono::seconds(300);
+// The longest the main thread hands follower messages on in one go.
+constexpr qint64 codexSliceMilliseconds = 5;
 
 } // namespace
 
@@ -181,17 +185,38 @@ void AgentCenter::refreshFollower(bool codexConnected)
 {
     if (!codexConnected) {
         follower_.reset(); // stops at once, also in the middle of its wait
+        codexBacklog_.clear();
         return;
     }
     if (follower_)
         return;
     follower_ = std::make_unique<AgentCodexFollowerTask>(
         std::make_unique<AgentCodexFollower>(home_), this, [this](const QList<QByteArray>& messages) {
-            for (const QByteArray& message : messages) {
-                if (deliverCodexMessage)
-                    deliverCodexMessage(message);
-            }
+            codexBacklog_ += messages;
+            drainCodexMessages();
         });
+}
+
+void AgentCenter::drainCodexMessages()
+{
+    codexDrainQueued_ = false;
+    QElapsedTimer slice;
+    slice.start();
+    qsizetype handed = 0;
+    while (handed < codexBacklog_.size() && slice.elapsed() < codexSliceMilliseconds) {
+        const QByteArray message = codexBacklog_.at(handed++);
+        if (deliverCodexMessage)
+            deliverCodexMessage(message);
+    }
+    codexBacklog_.remove(0, handed);
+    if (!codexBacklog_.isEmpty() && !codexDrainQueued_) {
+        // The rest after whatever else waits; later batches join the backlog
+        // behind it, so the order holds.
+        codexDrainQueued_ = true;
+        // A timer, not a posted call: the event loop handles everything else
+        // that waits (input, painting, other timers) in between.
+        QTimer::singleShot(0, this, [this] { drainCodexMessages(); });
+    }
 }
 
 } // namespace pindle
