@@ -78,6 +78,7 @@ private Q_SLOTS:
     void shrinkingAndDeletedLogs();
     void permissionQuestions();
     void hugeAppendsAreReadInShares();
+    void hugeOlderLogAndManyDayFolders();
     void recordsToEvents_data();
     void recordsToEvents();
     void sessionMeta();
@@ -289,6 +290,30 @@ void AgentCodexFollowerTest::hugeAppendsAreReadInShares()
     // At most 4 MiB a poll: the first share ends at the meta line, the long
     // line is stepped over, then the rest.
     QCOMPARE(polls, 5);
+}
+
+void AgentCodexFollowerTest::hugeOlderLogAndManyDayFolders()
+{
+    // Thousands of day folders, and a 2 GiB log (sparse) written to a minute
+    // ago whose open turn lies beyond its last 2 MiB: skipped to its end
+    // without reading it whole, then followed.
+    for (int year = 2000; year < 2010; ++year) {
+        for (int day = 1; day <= 300; ++day)
+            QDir().mkpath(home_->path() + QStringLiteral("/.codex/sessions/%1/01/%2").arg(year).arg(day, 3, 10, QLatin1Char('0')));
+    }
+    const QString path = logPath(QStringLiteral("2026/03/02"));
+    write(path, lines({meta(), taskStarted()}));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(2LL * 1024 * 1024 * 1024));
+    }
+    write(path, "\n" + lines({call("c1", "shell")}), true);
+    birth_ = now_.addSecs(-3600);
+    auto codex = follower();
+    QVERIFY(codex->poll().isEmpty());
+    write(path, lines({userMessage("later")}), true);
+    QCOMPARE(names(codex->poll()), QStringList({"UserPromptSubmit"}));
 }
 
 void AgentCodexFollowerTest::recordsToEvents_data()
