@@ -41,7 +41,12 @@ void AgentCenter::installSystemClosures()
             QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     };
     isAlive = [](qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH); };
-    canPressKeys = [] { return !isRunningTests() && X11WindowActivation::isKeyboardFree(); };
+    // Key presses reach only X11 programs: in a Wayland session the reply is
+    // left on the clipboard for the user.
+    canPressKeys = [] {
+        return !isRunningTests() && qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
+               && X11WindowActivation::isKeyboardFree();
+    };
     askToPressKeys = [] {}; // X11 asks nobody: XTest is there or not
     frontmostApp = [] { return X11WindowActivation::activeProcess(); };
     press = [](AgentKeyPress key) {

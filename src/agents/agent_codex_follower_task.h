@@ -16,7 +16,8 @@ class AgentCodexFollower;
 // then one a second. Each poll's messages reach the main thread in one
 // queued call, in poll order, and only while both the task and the context
 // object still exist. Destroying the task stops it at once, also in the
-// middle of its wait.
+// middle of its wait. The context must outlive the task (its owner keeps
+// both, and drops the task first).
 class AgentCodexFollowerTask
 {
 public:
