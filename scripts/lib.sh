@@ -12,8 +12,13 @@ PINDLE_PACKAGES=(
   libxkbcommon-dev libxkbcommon-x11-dev
   qt6-qpa-plugins speedtest-cli
 )
-# Only the tests need these: a virtual X server, a few X tools and a private D-Bus.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon)
+# Only the tests need these: a virtual X server, a few X tools, a private D-Bus,
+# and tmux for the replies typed into an agent's pane (without it, replies
+# fall back to the clipboard).
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon tmux)
+# A real window manager for the display tests that bring another app's
+# window forward.
+PINDLE_TEST_PACKAGES+=(openbox)
 
 pindle_install_packages() {
   local missing=()

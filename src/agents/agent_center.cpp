@@ -2,14 +2,15 @@
 
 #include "agents/agent_bridge_routing.h"
 #include "agents/agent_bridge_server.h"
+#include "agents/agent_codex_follower_task.h"
 #include "agents/agent_session_names.h"
+#include "agents/agent_usage_fetcher.h"
+#include "platform/serial_executor.h"
 #include "platform/user_defaults.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <csignal>
+#include <QPointer>
 
 namespace pindle {
 
@@ -17,13 +18,6 @@ namespace {
 
 constexpr std::array<AgentKind, 4> allKinds{AgentKind::claude, AgentKind::codex, AgentKind::cursor,
                                             AgentKind::antigravity};
-
-bool processExists(qint32 pid)
-{
-    // Only "no such process" counts as gone; a process of another user
-    // (EPERM) is still there.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-}
 
 bool isExecutableFile(const QString& path)
 {
@@ -35,11 +29,18 @@ bool isExecutableFile(const QString& path)
 
 AgentCenter::AgentCenter(std::unique_ptr<AgentSessionStore> store, QString home, QString executablePath,
                          QString socketPath, UserDefaults& defaults, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), isAlive(processExists), isExecutable(isExecutableFile),
+    : QObject(parent), isExecutable(isExecutableFile),
       store_(store ? std::move(store) : std::make_unique<AgentSessionStore>()), home_(std::move(home)),
       executablePath_(std::move(executablePath)), socketPath_(std::move(socketPath)), defaults_(defaults),
       scheduler_(scheduler)
 {
+    installSystemClosures();
+    deliverCodexMessage = [this](const QByteArray& message) { store_->handle(message, {}); };
+    writeStatusLine = [this](bool on) { return AgentHookInstaller::setUsageStatusLine(on, home_, executablePath_); };
+    claudeHasOurStatusLine = [this] {
+        return AgentHookInstaller::hasUsageStatusLine(
+            AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(AgentKind::claude, home_)).data);
+    };
     store_->nameOf = [this](AgentKind kind, const QString& sessionID, const std::optional<QString>& transcript) {
         return sessionName(kind, sessionID, transcript);
     };
@@ -47,6 +48,8 @@ AgentCenter::AgentCenter(std::unique_ptr<AgentSessionStore> store, QString home,
 
 AgentCenter::~AgentCenter()
 {
+    follower_.reset(); // stops its thread at once
+    waits_.clear();
     sweeper_.cancel();
     // The socket file stays: the next start replaces it.
     server_.reset();
@@ -62,6 +65,11 @@ void AgentCenter::refresh()
 {
     repointHooks();
     readConnections();
+    if (usageOn()) {
+        refreshUsage(connections_.value(AgentKind::claude) != Connection::notFound,
+                     connections_.value(AgentKind::codex) != Connection::notFound);
+    }
+    refreshFollower(connections_.value(AgentKind::codex) == Connection::connected);
     updateListening();
     Q_EMIT refreshed();
 }
@@ -227,7 +235,11 @@ QList<AgentKind> AgentCenter::availableKinds(const Connections& connections)
     return kinds;
 }
 
-void AgentCenter::applyUsageLine(AgentKind, const nlohmann::json&) {}
+void AgentCenter::decide(const AgentDecision& decision, const QString& sessionID)
+{
+    if (!focusIfDetached(sessionID))
+        store_->decide(decision, sessionID);
+}
 
 std::optional<QString> AgentCenter::sessionName(AgentKind kind, const QString& sessionID,
                                                 const std::optional<QString>& transcriptPath) const

@@ -2,6 +2,7 @@
 
 #include "platform/case_names.h"
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QString>
 

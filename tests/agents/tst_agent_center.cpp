@@ -66,6 +66,7 @@ private Q_SLOTS:
     void connectAndDisconnectWithNotes_data();
     void connectAndDisconnectWithNotes();
     void staleEntriesFollowTheExecutable();
+    void codexLogsReachTheStore();
     void listeningFailureIsNotedAndRetried();
     void sweeperTidiesTheSessions();
     void availableKinds();
@@ -107,10 +108,12 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
     QVERIFY(S_ISSOCK(info.st_mode));
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
     QCOMPARE(f.scheduler.pendingCount(), 1); // the sweeper
+    QVERIFY(f.center->isFollowingCodex());
 
     // Disconnecting the last one stops it and takes the socket away.
     f.center->removeHooks(AgentKind::codex);
     QCOMPARE(f.center->connections().value(AgentKind::codex), Connection::disconnected);
+    QVERIFY(!f.center->isFollowingCodex());
     QVERIFY(!f.center->isListening());
     QVERIFY(!QFileInfo::exists(f.socket));
     QCOMPARE(f.scheduler.pendingCount(), 0);
@@ -122,6 +125,36 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
     f.makeAgent(".claude");
     f.center->refresh();
     QVERIFY(f.center->isListening());
+    // The same refresh kept the usage bookkeeping: Claude Code without our
+    // status line is noted.
+    QCOMPARE(f.center->usageFound(), (QSet<AgentUsageProvider>{AgentUsageProvider::claude, AgentUsageProvider::codex}));
+    QCOMPARE(f.center->usageNotes().value(AgentUsageProvider::claude),
+             "Another status line took ours: turn usage off and on");
+    QCOMPARE(Installer::setUsageStatusLine(true, f.home, f.executable), std::nullopt);
+    f.center->refresh();
+    QVERIFY(!f.center->usageNotes().contains(AgentUsageProvider::claude));
+}
+
+void AgentCenterTest::codexLogsReachTheStore()
+{
+    Fixture f;
+    f.makeAgent(".codex");
+    QCOMPARE(Installer::install(AgentKind::codex, f.home, f.executable), std::nullopt);
+    f.center->refresh();
+    QVERIFY(f.center->isFollowingCodex());
+    // A log begun after the follower started is read from its start, and
+    // its session reaches the store as a hook event would.
+    QTest::qWait(20);
+    writeFile(f.home + "/.codex/sessions/2026/03/02/rollout.jsonl",
+              R"({"type":"session_meta","payload":{"id":"from-log","source":"cli","cwd":"/work"}})" "\n"
+              R"({"type":"event_msg","payload":{"type":"task_started"}})" "\n");
+    const auto sessionFromLog = [&] {
+        const QList<AgentSession>& sessions = f.center->store().sessions();
+        return std::any_of(sessions.cbegin(), sessions.cend(), [](const AgentSession& session) {
+            return session.id == QLatin1String("from-log") && session.kind == AgentKind::codex && !session.isHooked;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sessionFromLog(), 5000);
 }
 
 void AgentCenterTest::connectAndDisconnectWithNotes_data()
