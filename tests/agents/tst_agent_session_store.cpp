@@ -32,9 +32,11 @@ QString stepsText(const AgentSession& session)
 struct Harness
 {
     QDateTime now = t0;
-    AgentSessionStore store{[this] { return now; }};
     QStringList announcements;
     QStringList replies; // "-" for a close without an answer
+    // Declared after the lists it writes to: its destructor still closes
+    // the requests that wait.
+    AgentSessionStore store{[this] { return now; }};
 
     Harness()
     {
