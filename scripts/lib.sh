@@ -16,9 +16,13 @@ PINDLE_PACKAGES=(
   libpocketsphinx-dev pocketsphinx-en-us
 )
 # Only the tests need these: a virtual X server, a few X tools, a private D-Bus,
-# a speech synthesiser that speaks test recordings for voice follow, and the
-# text-recognition tool the benchmark compares with.
-PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng tesseract-ocr openbox)
+# a speech synthesiser that speaks test recordings for voice follow, the
+# text-recognition tool the benchmark compares with, and tmux for the replies
+# typed into an agent's pane (without it, replies fall back to the clipboard).
+PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng tesseract-ocr tmux)
+# A real window manager for the display tests that bring another app's
+# window forward.
+PINDLE_TEST_PACKAGES+=(openbox)
 
 pindle_install_packages() {
   local missing=()

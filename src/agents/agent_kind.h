@@ -2,6 +2,8 @@
 
 #include "platform/case_names.h"
 
+#include <QHash>
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>

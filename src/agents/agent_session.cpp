@@ -95,6 +95,19 @@ QString AgentStep::questionTitle(Kind kind)
     return QStringLiteral("Allow this?");
 }
 
+const QMap<QString, QString>& cursorHookEventNames()
+{
+    static const QMap<QString, QString> names{
+        {QStringLiteral("sessionStart"), QStringLiteral("SessionStart")},
+        {QStringLiteral("beforeSubmitPrompt"), QStringLiteral("UserPromptSubmit")},
+        {QStringLiteral("postToolUse"), QStringLiteral("PostToolUse")},
+        {QStringLiteral("postToolUseFailure"), QStringLiteral("PostToolUseFailure")},
+        {QStringLiteral("stop"), QStringLiteral("Stop")},
+        {QStringLiteral("sessionEnd"), QStringLiteral("SessionEnd")},
+    };
+    return names;
+}
+
 bool AgentSession::acceptsReply() const
 {
     if (permission)

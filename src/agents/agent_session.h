@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUuid>
 
@@ -65,6 +66,11 @@ struct AgentPermissionRequest
     QString toolName;
     QString title;  // the question shown to the user
     QString detail; // what the tool would do; empty for questions
+    // The whole command the tool would run, and how many lines it has, so
+    // that no line of a longer command is approved unseen. Empty and 0 when
+    // the tool runs no command.
+    QString command;
+    int commandLineCount = 0;
     std::optional<AgentQuestion> question;
     bool canAlwaysAllow = false;
     // The waiting hook went away; a decision can no longer be sent back.
@@ -73,13 +79,32 @@ struct AgentPermissionRequest
     friend bool operator==(const AgentPermissionRequest&, const AgentPermissionRequest&) = default;
 };
 
+// The user's answer to a waiting request.
+struct AgentDecision
+{
+    enum class Kind { answer, allow, alwaysAllow, deny };
+    Kind kind = Kind::allow;
+    QString answer; // the chosen or typed answer, for `answer`
+
+    static AgentDecision allow() { return {Kind::allow, {}}; }
+    static AgentDecision alwaysAllow() { return {Kind::alwaysAllow, {}}; }
+    static AgentDecision deny() { return {Kind::deny, {}}; }
+    static AgentDecision answering(QString text) { return {Kind::answer, std::move(text)}; }
+
+    friend bool operator==(const AgentDecision&, const AgentDecision&) = default;
+};
+
+// Cursor's hook event names and the common names every other part of the
+// watcher uses, in ascending order of Cursor's names.
+const QMap<QString, QString>& cursorHookEventNames();
+
 // Where the agent runs, as the hook relay reports it.
 struct AgentHost
 {
     std::optional<qint32> agentPid; // first ancestor of the hook with a terminal
     std::optional<QString> tty;
-    std::optional<qint32> appPid; // first ancestor that is a desktop application
-    std::optional<QString> appBundleID;
+    std::optional<qint32> appPid; // first ancestor that is a terminal or editor
+    std::optional<QString> appBundleID; // that application's desktop-file id
     std::optional<QString> appName;
 
     friend bool operator==(const AgentHost&, const AgentHost&) = default;

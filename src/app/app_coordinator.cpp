@@ -1,6 +1,7 @@
 #include "app/app_coordinator.h"
 
 #include "agents/agent_center.h"
+#include "agents/agent_socket.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
 #include "annotation/quick_annotate_coordinator.h"
 #include "platform/test_run_guard.h"
@@ -82,7 +83,9 @@ AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move
     if (environment_.dataFolder.isEmpty())
         environment_.dataFolder = AppPaths::privateDataFolder();
     if (environment_.homeFolder.isEmpty())
-        environment_.homeFolder = AppPaths::userHomeFolder();
+        environment_.homeFolder = AppPaths::agentsHomeFolder();
+    if (environment_.agentSocket.isEmpty())
+        environment_.agentSocket = QFile::decodeName(QByteArray::fromStdString(defaultAgentSocketPath()));
     if (environment_.executablePath.isEmpty())
         environment_.executablePath = runningExecutable();
     if (!environment_.powerInhibitor)
@@ -142,9 +145,9 @@ void AppCoordinator::build()
             vocabulary << script.text.mid(range.location, range.length);
         return std::make_unique<SpeechFollower>(scheduler, vocabulary);
     });
-    agents_ = std::make_unique<AgentCenter>(nullptr, environment_.homeFolder, environment_.executablePath,
-                                            inDataFolder(dataFolder(), QStringLiteral("Agents/agents.sock")),
-                                            defaults);
+    agents_ = std::make_unique<AgentCenter>(std::make_unique<AgentSessionStore>(now), environment_.homeFolder,
+                                            environment_.executablePath, environment_.agentSocket, defaults,
+                                            scheduler);
     updater_ = std::make_unique<AppUpdater>();
     keepAwake_ = std::make_unique<KeepAwake>(std::move(environment_.powerInhibitor), defaults, scheduler);
     timer_ = std::make_unique<CountdownTimer>(now, scheduler);

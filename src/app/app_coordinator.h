@@ -83,7 +83,8 @@ public:
         std::unique_ptr<Scheduler> scheduler;
         Clock clock;
         QString dataFolder;     // where Pindle keeps its own files
-        QString homeFolder;     // the user's real home; from the user database when empty
+        QString homeFolder;     // where the coding agents' files are; $HOME when empty
+        QString agentSocket;    // the agents' socket file; the one the relay uses when empty
         QString executablePath; // what agents' hooks run; this program when empty
         std::unique_ptr<PowerInhibiting> powerInhibitor;
         NetworkMonitor::PathMonitorFactory pathMonitor;

@@ -1,6 +1,6 @@
 #include "character/paperclip_character_view.h"
 
-#include "character/gaussian_blur.h"
+#include "paper/gaussian_blur.h"
 
 #include <QLinearGradient>
 #include <QPainter>

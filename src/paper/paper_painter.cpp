@@ -1,6 +1,6 @@
 #include "paper/paper_painter.h"
 
-#include "character/gaussian_blur.h"
+#include "paper/gaussian_blur.h"
 #include "paper/paper_colors.h"
 
 #include <QCache>

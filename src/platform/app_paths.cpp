@@ -68,3 +68,15 @@ QString userHomeFolder()
 }
 
 } // namespace pindle::AppPaths
+
+namespace pindle::AppPaths {
+
+QString agentsHomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return QDir::cleanPath(QString::fromLocal8Bit(home));
+    return userHomeFolder();
+}
+
+} // namespace pindle::AppPaths

@@ -27,4 +27,8 @@ QString settingsFile();
 // (so a changed $HOME does not move the coding agents' files), else $HOME.
 QString userHomeFolder();
 
+// The home folder the coding agents use: $HOME when it is an absolute path
+// (agents resolve ~ through it), else the one from the user database.
+QString agentsHomeFolder();
+
 } // namespace pindle::AppPaths

@@ -34,7 +34,9 @@ public:
     std::function<std::optional<QString>(const QString& script)> playScript;
 
     AgentCenter* agents() const { return agents_; }
-    void setAgents(AgentCenter* agents) { agents_ = agents; }
+    // Keeps the centre and gives it the way to take the keyboard from the
+    // workspace before a reply is pasted into another app.
+    void setAgents(AgentCenter* agents);
 
     // The prompter scripts' paper model.
     QuickNotesPaperModel* scripts() const { return scripts_.get(); }

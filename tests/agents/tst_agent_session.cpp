@@ -78,7 +78,7 @@ void AgentSessionTest::acceptsReply()
     if (asked)
         session.asked = AgentQuestion{"Which one?", {{"A", {}}}};
     if (permission)
-        session.permission = AgentPermissionRequest{QUuid::createUuid(), "Bash", "Run command?", "ls", {}, false, false};
+        session.permission = AgentPermissionRequest{.id = QUuid::createUuid(), .toolName = "Bash", .title = "Run command?", .detail = "ls"};
     QCOMPARE(session.acceptsReply(), accepts);
 }
 

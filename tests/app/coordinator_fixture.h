@@ -4,6 +4,7 @@
 // in memory, a keep-awake inhibitor, a network watcher, a speed-test tool and
 // a caps-lock key that the test drives, and sounds that are only written down.
 
+#include "agents/agent_session_store.h"
 #include "app/app_coordinator.h"
 #include "companion/companion_controller.h"
 #include "platform/alert_sound_playing.h"
@@ -121,6 +122,7 @@ struct CoordinatorFixture
         environment.dataFolder =
             options.dataFolder.isEmpty() ? dataFolder.filePath(QStringLiteral("Pindle")) : options.dataFolder;
         environment.homeFolder = QStringLiteral("/nonexistent/home");
+        environment.agentSocket = dataFolder.filePath(QStringLiteral("Pindle/Agents/agents.sock"));
         environment.executablePath = QStringLiteral("/usr/bin/pindle");
         auto ownedInhibitor = std::make_unique<FakeInhibitor>();
         ownedInhibitor->lidPresent = options.hasLid;
@@ -174,6 +176,21 @@ private:
         UserDefaults& target_;
     };
 };
+
+// Hands the agent store one hook event, as the relay would.
+inline void feedAgentEvent(AgentSessionStore& store, const char* kind, const nlohmann::json& event)
+{
+    const nlohmann::json message{{"agent", kind}, {"event", event}};
+    store.handle(QByteArray::fromStdString(message.dump()), nullptr);
+}
+
+// A session of that agent that is carrying out a step.
+inline void feedWorkingAgent(AgentSessionStore& store, const char* kind, const char* sessionID)
+{
+    feedAgentEvent(store, kind,
+                   {{"hook_event_name", "PreToolUse"}, {"session_id", sessionID}, {"tool_name", "Bash"},
+                    {"tool_input", {{"command", "make"}}}});
+}
 
 inline QString describeNotice(const NotchWorkspaceNotice& notice)
 {

@@ -316,12 +316,10 @@ void AppCoordinatorTest::wiringRowsReachTheirServices()
     QCOMPARE(model.liveActivity(), std::nullopt);
 
     // The agent store's reports.
-    AgentSession working{.id = "a", .kind = AgentKind::codex, .phase = AgentPhase::working,
-                         .startedAt = f.scheduler->wallNow()};
-    f->agents().store().replaceSessions({working});
+    feedWorkingAgent(f->agents().store(), "codex", "a");
     QVERIFY(std::holds_alternative<NotchLiveActivity::Agent>(model.liveActivity()->value));
-    f->agents().store().announce({AgentAnnouncement::Finished{working}});
-    QCOMPARE(log->takeLast(), "notice agentDone ");
+    feedAgentEvent(f->agents().store(), "codex", {{"hook_event_name", "Stop"}, {"session_id", "a"}});
+    QCOMPARE(log->takeLast(), "notice agentDone Codex");
 
     // The caps-lock monitor's report.
     f.capsLockOn = true;

@@ -135,10 +135,9 @@ void LiveActivityTest::capsLockOffShowsBrieflyThenTheAgent()
 {
     CoordinatorFixture f;
     NotchWorkspaceModel& model = f->companion().notchWorkspace().model();
-    AgentSession working = session("w", AgentKind::codex, AgentPhase::working, 1);
-    f->agents().store().replaceSessions({working});
+    feedWorkingAgent(f->agents().store(), "codex", "w");
     const std::optional<NotchLiveActivity> agentShown = model.liveActivity();
-    QCOMPARE(agentShown, std::optional(agent(AgentKind::codex, 1, false, std::nullopt)));
+    QCOMPARE(agentShown, std::optional(agent(AgentKind::codex, 0, false, std::nullopt)));
 
     f->capsLock().start();
     f.capsLockOn = true;
@@ -161,7 +160,7 @@ void LiveActivityTest::agentsAtNotchOffShowsTheTimer()
     CoordinatorFixture f;
     f->settings().setAgentsAtNotch(false);
     f->timer().start(5);
-    f->agents().store().replaceSessions({session("w", AgentKind::claude, AgentPhase::working, 1)});
+    feedWorkingAgent(f->agents().store(), "claude", "w");
     const std::optional<NotchLiveActivity> shown = f->companion().notchWorkspace().model().liveActivity();
     QVERIFY(shown && std::holds_alternative<NotchLiveActivity::Timer>(shown->value));
 }

@@ -1,4 +1,4 @@
-#include "character/gaussian_blur.h"
+#include "paper/gaussian_blur.h"
 
 // The blur runs on every frame of the mascot: let the compiler use wide
 // registers for its loops whatever the build type.

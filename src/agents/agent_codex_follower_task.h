@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace pindle {
+
+class AgentCodexFollower;
+
+// Runs a Codex log follower on a thread of its own: the first poll at once,
+// then one a second. Each poll's messages reach the main thread in one
+// queued call, in poll order, and only while both the task and the context
+// object still exist. Destroying the task stops it at once, also in the
+// middle of its wait. The context must outlive the task (its owner keeps
+// both, and drops the task first).
+class AgentCodexFollowerTask
+{
+public:
+    using Deliver = std::function<void(const QList<QByteArray>& messages)>;
+
+    AgentCodexFollowerTask(std::unique_ptr<AgentCodexFollower> follower, QObject* context, Deliver deliver,
+                           int intervalMilliseconds = 1000);
+    ~AgentCodexFollowerTask();
+    AgentCodexFollowerTask(const AgentCodexFollowerTask&) = delete;
+    AgentCodexFollowerTask& operator=(const AgentCodexFollowerTask&) = delete;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace pindle

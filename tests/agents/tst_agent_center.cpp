@@ -1,0 +1,324 @@
+// The agent centre: which agents are here and hooked, connecting and
+// disconnecting them with the notes the user sees, stale entries pointed at
+// this executable, listening only while needed, and the sweeper; and the
+// session names and idle check read from the agents' own files.
+
+#include "agents/agent_center.h"
+#include "agents/agent_session_names.h"
+#include "platform/user_defaults.h"
+#include "support/fake_scheduler.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace pindle;
+using namespace pindle::testing;
+using namespace std::chrono_literals;
+using Connection = AgentCenter::Connection;
+namespace Installer = pindle::AgentHookInstaller;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString home = dir.filePath("home");
+    QString socket = dir.filePath("data/Pindle/Agents/agents.sock");
+    QString executable = dir.filePath("bin/pindle");
+    InMemoryDefaults defaults;
+    FakeScheduler scheduler;
+    std::unique_ptr<AgentCenter> center;
+
+    Fixture()
+    {
+        QDir().mkpath(home);
+        writeFile(executable, "#!/bin/sh\n");
+        QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        center = std::make_unique<AgentCenter>(nullptr, home, executable, socket, defaults, scheduler);
+    }
+    void makeAgent(const char* folder) { QDir().mkpath(home + "/" + folder); }
+};
+
+} // namespace
+
+class AgentCenterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nothingInstalled();
+    void listensWhileSomethingCanSpeak();
+    void connectAndDisconnectWithNotes_data();
+    void connectAndDisconnectWithNotes();
+    void staleEntriesFollowTheExecutable();
+    void codexLogsReachTheStore();
+    void listeningFailureIsNotedAndRetried();
+    void sweeperTidiesTheSessions();
+    void availableKinds();
+    void sessionNames();
+    void claudeIdleCheck();
+};
+
+void AgentCenterTest::nothingInstalled()
+{
+    Fixture f;
+    f.center->refresh();
+    for (const AgentKind kind : allCases<AgentKind>())
+        QCOMPARE(f.center->connections().value(kind), Connection::notFound);
+    QVERIFY(!f.center->isListening());
+    QVERIFY(!QFileInfo::exists(f.socket));
+    QCOMPARE(f.scheduler.pendingCount(), 0);
+    QCOMPARE(AgentCenter::availableKinds(f.center->connections()),
+             (QList<AgentKind>{AgentKind::claude, AgentKind::codex, AgentKind::cursor, AgentKind::antigravity}));
+}
+
+void AgentCenterTest::listensWhileSomethingCanSpeak()
+{
+    Fixture f;
+    f.makeAgent(".codex");
+    QCOMPARE(Installer::install(AgentKind::codex, f.home, f.executable), std::nullopt);
+    QSignalSpy changed(f.center.get(), &AgentCenter::connectionsChanged);
+    f.center->refresh();
+    QCOMPARE(f.center->connections(), (AgentCenter::Connections{{AgentKind::claude, Connection::notFound},
+                                                                 {AgentKind::codex, Connection::connected},
+                                                                 {AgentKind::cursor, Connection::notFound},
+                                                                 {AgentKind::antigravity, Connection::notFound}}));
+    QVERIFY(changed.count() > 0);
+    changed.clear();
+    f.center->refresh();
+    QCOMPARE(changed.count(), 0); // nothing new, nothing told
+    QVERIFY(f.center->isListening());
+    struct stat info{};
+    QCOMPARE(::lstat(QFile::encodeName(f.socket).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(f.scheduler.pendingCount(), 1); // the sweeper
+    QVERIFY(f.center->isFollowingCodex());
+
+    // Disconnecting the last one stops it and takes the socket away.
+    f.center->removeHooks(AgentKind::codex);
+    QCOMPARE(f.center->connections().value(AgentKind::codex), Connection::disconnected);
+    QVERIFY(!f.center->isFollowingCodex());
+    QVERIFY(!f.center->isListening());
+    QVERIFY(!QFileInfo::exists(f.socket));
+    QCOMPARE(f.scheduler.pendingCount(), 0);
+
+    // Usage reading keeps it listening while Claude Code is here, hooked or not.
+    f.defaults.set(AgentCenter::usageOnKey, true);
+    f.center->refresh();
+    QVERIFY(!f.center->isListening());
+    f.makeAgent(".claude");
+    f.center->refresh();
+    QVERIFY(f.center->isListening());
+    // The same refresh kept the usage bookkeeping: Claude Code without our
+    // status line is noted.
+    QCOMPARE(f.center->usageFound(), (QSet<AgentUsageProvider>{AgentUsageProvider::claude, AgentUsageProvider::codex}));
+    QCOMPARE(f.center->usageNotes().value(AgentUsageProvider::claude),
+             "Another status line took ours: turn usage off and on");
+    QCOMPARE(Installer::setUsageStatusLine(true, f.home, f.executable), std::nullopt);
+    f.center->refresh();
+    QVERIFY(!f.center->usageNotes().contains(AgentUsageProvider::claude));
+}
+
+void AgentCenterTest::codexLogsReachTheStore()
+{
+    Fixture f;
+    f.makeAgent(".codex");
+    QCOMPARE(Installer::install(AgentKind::codex, f.home, f.executable), std::nullopt);
+    f.center->refresh();
+    QVERIFY(f.center->isFollowingCodex());
+    // A log begun after the follower started is read from its start, and
+    // its session reaches the store as a hook event would.
+    QTest::qWait(20);
+    writeFile(f.home + "/.codex/sessions/2026/03/02/rollout.jsonl",
+              R"({"type":"session_meta","payload":{"id":"from-log","source":"cli","cwd":"/work"}})" "\n"
+              R"({"type":"event_msg","payload":{"type":"task_started"}})" "\n");
+    const auto sessionFromLog = [&] {
+        const QList<AgentSession>& sessions = f.center->store().sessions();
+        return std::any_of(sessions.cbegin(), sessions.cend(), [](const AgentSession& session) {
+            return session.id == QLatin1String("from-log") && session.kind == AgentKind::codex && !session.isHooked;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sessionFromLog(), 5000);
+}
+
+void AgentCenterTest::connectAndDisconnectWithNotes_data()
+{
+    QTest::addColumn<AgentKind>("kind");
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("not installed") << AgentKind::cursor << "no folder" << "Cursor isn't installed on this computer.";
+    QTest::newRow("not json") << AgentKind::claude << "garbage" << "settings.json isn't valid JSON, so Pindle left it untouched.";
+    QTest::newRow("unreadable") << AgentKind::antigravity << "unreadable"
+                                << "hooks.json can't be read (check its permissions), so Pindle left it untouched.";
+    QTest::newRow("fine") << AgentKind::codex << "fine" << "";
+}
+
+void AgentCenterTest::connectAndDisconnectWithNotes()
+{
+    QFETCH(AgentKind, kind);
+    QFETCH(QString, situation);
+    QFETCH(QString, note);
+    Fixture f;
+    const QString file = Installer::hookFilePath(kind, f.home);
+    if (situation != "no folder")
+        QDir().mkpath(QFileInfo(file).absolutePath());
+    if (situation == "garbage")
+        writeFile(file, "{ not json");
+    if (situation == "unreadable")
+        QDir().mkpath(file);
+    QSignalSpy noted(f.center.get(), &AgentCenter::noteChanged);
+
+    f.center->installHooks(kind);
+    QCOMPARE(f.center->note().value_or(QString()), note);
+    QCOMPARE(f.center->connections().value(kind) == Connection::connected, note.isEmpty());
+    QCOMPARE(f.center->isListening(), note.isEmpty());
+    if (situation == "garbage")
+        QCOMPARE(readFile(file), "{ not json");
+    if (note.isEmpty()) {
+        // A success clears an earlier note.
+        f.center->installHooks(AgentKind::cursor);
+        QCOMPARE(noted.count(), 1);
+        f.center->removeHooks(kind);
+        QCOMPARE(f.center->note(), std::nullopt);
+        QCOMPARE(f.center->connections().value(kind), Connection::disconnected);
+    }
+}
+
+void AgentCenterTest::staleEntriesFollowTheExecutable()
+{
+    Fixture f;
+    f.makeAgent(".claude");
+    f.makeAgent(".cursor");
+    const QString moved = f.dir.filePath("gone/pindle");
+    const QString other = f.dir.filePath("other/pindle");
+    writeFile(other, "#!/bin/sh\n");
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::ExeOwner);
+    QCOMPARE(Installer::install(AgentKind::claude, f.home, moved), std::nullopt);
+    QCOMPARE(Installer::setUsageStatusLine(true, f.home, moved), std::nullopt);
+    QCOMPARE(Installer::install(AgentKind::cursor, f.home, other), std::nullopt);
+    const QByteArray cursorBefore = readFile(Installer::hookFilePath(AgentKind::cursor, f.home));
+
+    f.center->refresh();
+    const QByteArray claude = readFile(Installer::hookFilePath(AgentKind::claude, f.home));
+    QCOMPARE(Installer::installedExecutables(claude), QSet<QString>{f.executable});
+    QVERIFY(Installer::hasUsageStatusLine(claude));
+    // Another copy that still exists is left alone.
+    QCOMPARE(readFile(Installer::hookFilePath(AgentKind::cursor, f.home)), cursorBefore);
+    QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::connected);
+}
+
+void AgentCenterTest::listeningFailureIsNotedAndRetried()
+{
+    Fixture f;
+    f.makeAgent(".cursor");
+    // The socket's folder is a link: not trusted.
+    QDir().mkpath(f.dir.filePath("elsewhere"));
+    QDir().mkpath(f.dir.filePath("data/Pindle"));
+    QVERIFY(QFile::link(f.dir.filePath("elsewhere"), f.dir.filePath("data/Pindle/Agents")));
+    f.center->installHooks(AgentKind::cursor);
+    QCOMPARE(f.center->note(), std::optional<QString>("Couldn't start listening for agents."));
+    QVERIFY(!f.center->isListening());
+    QVERIFY(!QFileInfo::exists(f.dir.filePath("elsewhere/agents.sock")));
+
+    QFile::remove(f.dir.filePath("data/Pindle/Agents"));
+    f.center->refresh();
+    QVERIFY(f.center->isListening());
+}
+
+void AgentCenterTest::sweeperTidiesTheSessions()
+{
+    Fixture f;
+    f.makeAgent(".claude");
+    f.center->installHooks(AgentKind::claude);
+    QVERIFY(f.center->isListening());
+    QSet<qint32> alive{10};
+    f.center->isAlive = [&](qint32 pid) { return alive.contains(pid); };
+    AgentSessionStore& store = f.center->store();
+    const auto feed = [&](const char* session, int pid) {
+        const nlohmann::json message{{"agent", "claude"},
+                                     {"host", {{"agentPid", pid}, {"tty", "pts/1"}}},
+                                     {"event", {{"hook_event_name", "PreToolUse"}, {"session_id", session},
+                                                {"tool_name", "Bash"}}}};
+        store.handle(QByteArray::fromStdString(message.dump()), nullptr);
+    };
+    feed("kept", 10);
+    feed("ended", 20);
+    f.scheduler.advance(18s);
+    QCOMPARE(store.sessions().size(), 2); // six steps: no session sweep yet
+    f.scheduler.advance(3s);
+    QCOMPARE(store.sessions().size(), 1);
+    QCOMPARE(store.sessions().at(0).id, "kept");
+
+    // Every step ends Claude Code turns that its own status file says are over.
+    const qint64 later = store.sessions().at(0).turnStartedAt->toMSecsSinceEpoch() + 1;
+    writeFile(f.home + "/.claude/sessions/123.json",
+              QByteArray(R"({"sessionId":"kept","status":"idle","statusUpdatedAt":)") + QByteArray::number(later) + "}");
+    f.scheduler.advance(3s);
+    QCOMPARE(store.sessions().at(0).phase, AgentPhase::idle);
+}
+
+void AgentCenterTest::availableKinds()
+{
+    QCOMPARE(AgentCenter::availableKinds({{AgentKind::claude, Connection::notFound},
+                                          {AgentKind::codex, Connection::disconnected}}),
+             (QList<AgentKind>{AgentKind::codex, AgentKind::cursor, AgentKind::antigravity}));
+}
+
+void AgentCenterTest::sessionNames()
+{
+    Fixture f;
+    const QString transcript = f.home + "/.claude/projects/p/s.jsonl";
+    writeFile(transcript, "{\"type\":\"agent-name\",\"agentName\":\"  Release prep\\nmore\"}\n"
+                          "{\"type\":\"ai-title\",\"aiTitle\":\"Generated\"}\n"
+                          "not json with \"type\":\"agent-name\"\n");
+    QCOMPARE(f.center->sessionName(AgentKind::claude, "s", transcript), std::optional<QString>("Release prep"));
+    // A transcript outside ~/.claude, even through a link from inside it, is never read.
+    writeFile(f.dir.filePath("outside.jsonl"), "{\"type\":\"ai-title\",\"aiTitle\":\"Leak\"}\n");
+    QVERIFY(QFile::link(f.dir.filePath("outside.jsonl"), f.home + "/.claude/linked.jsonl"));
+    QCOMPARE(f.center->sessionName(AgentKind::claude, "s", f.dir.filePath("outside.jsonl")), std::nullopt);
+    QCOMPARE(f.center->sessionName(AgentKind::claude, "s", f.home + "/.claude/linked.jsonl"), std::nullopt);
+    QCOMPARE(f.center->sessionName(AgentKind::claude, "s", std::nullopt), std::nullopt);
+
+    writeFile(f.home + "/.codex/session_index.jsonl", "{\"id\":\"c1\",\"thread_name\":\"Old name\"}\n"
+                                                      "{\"id\":\"c2\",\"thread_name\":\"Other\"}\n"
+                                                      "{\"id\":\"c1\",\"thread_name\":\"\"}\n");
+    QCOMPARE(f.center->sessionName(AgentKind::codex, "c1", std::nullopt), std::optional<QString>("Old name"));
+    QCOMPARE(f.center->sessionName(AgentKind::codex, "", std::nullopt), std::nullopt);
+    QCOMPARE(f.center->sessionName(AgentKind::cursor, "c1", std::nullopt), std::nullopt);
+}
+
+void AgentCenterTest::claudeIdleCheck()
+{
+    QTemporaryDir dir;
+    const QDateTime since = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc());
+    const auto write = [&](const QByteArray& at) {
+        writeFile(dir.filePath(".claude/sessions/1.json"),
+                  R"({"sessionId":"s","status":"idle","statusUpdatedAt":)" + at + "}");
+    };
+    write("1700000000000");
+    QVERIFY(!claudeSessionWentIdle(dir.path(), "s", since));
+    write("1700000000001");
+    QVERIFY(claudeSessionWentIdle(dir.path(), "s", since));
+    QVERIFY(!claudeSessionWentIdle(dir.path(), "other", since));
+    write("\"1700000000001\"");
+    QVERIFY(!claudeSessionWentIdle(dir.path(), "s", since));
+}
+
+QTEST_GUILESS_MAIN(AgentCenterTest)
+#include "tst_agent_center.moc"
