@@ -33,11 +33,25 @@
 #include <QtTest>
 
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 using namespace pindle;
 using namespace pindle::testing;
 
 namespace {
+
+// The window that has the X keyboard focus now: keys posted through XTest go
+// there, whatever Qt thinks is active.
+WId xInputFocus()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const WId focus = reply ? reply->focus : 0;
+    free(reply);
+    xcb_disconnect(c);
+    return focus;
+}
+
 
 class FakeFileManager : public QObject
 {
@@ -340,6 +354,9 @@ void FileShelfX11Test::aFirstSession()
     QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(window));
+    // Reopened at once after the folder opened, the window may be active to
+    // Qt before the display hands it the keyboard.
+    QTRY_COMPARE(xInputFocus(), window->winId());
     // Left and right do nothing; Ctrl+Backspace takes the selected entry off.
     paper->model().select(app.fileShelf().items().at(0).id);
     QVERIFY(poster.postChord({}, XK_Right));
