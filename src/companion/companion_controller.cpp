@@ -451,7 +451,7 @@ void CompanionController::showCopiedNotice(const ClipPayload& payload)
 {
     if (!settings_.livingNotchEnabled() || !settings_.clipboardShowsCopied() || !isLivingNotchActive())
         return;
-    if (quickAnnotate && quickAnnotate->session())
+    if (quickAnnotate && quickAnnotate->isActive())
         return;
     presentNotchNotice(NotchWorkspaceNotice::copied(payload.kind(), payload.summary()));
 }
