@@ -3,7 +3,7 @@
 #include "agents/agent_center.h"
 #include "agents/agent_socket.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
-#include "annotation/quick_annotate_coordinator.h"
+#include "annotation/inplace/quick_annotate_coordinator.h"
 #include "platform/test_run_guard.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_service.h"
@@ -53,6 +53,22 @@
 namespace pindle {
 
 namespace {
+
+// Quick-annotate runs are still taken as plain area captures until the
+// full-screen panel exists, so no session is ever started or shown.
+class NoInPlacePanel final : public InPlaceAnnotationPresenting
+{
+public:
+    void present(InPlaceAnnotationSession& session, const InPlaceAnnotationActions&) override
+    {
+        // Never left open where nobody can see it.
+        session.finish(InPlaceAnnotationSession::End::cancelled);
+    }
+    void dismiss() override {}
+    bool hasPanel() const override { return false; }
+    void bringToFront() override {}
+    void orderOut() override {}
+};
 
 // The program that agents' hooks start in relay mode: the real executable,
 // absolute and with links resolved, so hooks keep working whatever folder
@@ -247,7 +263,10 @@ void AppCoordinator::build()
                                                        const CapturedScreenshot& capture) { edit(capture, true); };
     }
 
-    quickAnnotate_ = std::make_unique<QuickAnnotateCoordinator>(*screenshots_, *annotations_);
+    inPlacePanel_ = std::make_unique<NoInPlacePanel>();
+    quickAnnotate_ = std::make_unique<QuickAnnotateCoordinator>(QuickAnnotateServices::from(*screenshots_),
+                                                                *annotations_, *inPlacePanel_,
+                                                                InPlaceScreen::forCapture);
     quickAnnotate_->onCaptured = [companion = companion_.get()](const CapturedScreenshot& capture) {
         companion->recentCaptures().add(capture);
     };

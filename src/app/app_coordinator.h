@@ -53,6 +53,7 @@ class KeepAwake;
 class LivingNotchController;
 class OnboardingWindowController;
 class PrompterController;
+class InPlaceAnnotationPresenting;
 class QuickAnnotateCoordinator;
 class QuickNotesPaperModel;
 class QuickNotesService;
@@ -291,6 +292,7 @@ private:
     std::unique_ptr<RestingPositionStore> restingPositions_;
     std::unique_ptr<CompanionController> companion_;
     std::unique_ptr<AnnotationEditorCoordinator> annotations_;
+    std::unique_ptr<InPlaceAnnotationPresenting> inPlacePanel_;
     std::unique_ptr<QuickAnnotateCoordinator> quickAnnotate_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;

@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "annotation/editor/annotation_editor_coordinator.h"
-#include "annotation/quick_annotate_coordinator.h"
+#include "annotation/inplace/quick_annotate_coordinator.h"
 #include "app/app_coordinator.h"
 #include "quicknotes/quick_notes_service.h"
 

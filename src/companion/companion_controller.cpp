@@ -1,6 +1,6 @@
 #include "companion/companion_controller.h"
 
-#include "annotation/quick_annotate_coordinator.h"
+#include "annotation/inplace/quick_annotate_coordinator.h"
 #include "clipboard/clip_payload.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_history_model.h"
@@ -451,7 +451,7 @@ void CompanionController::showCopiedNotice(const ClipPayload& payload)
 {
     if (!settings_.livingNotchEnabled() || !settings_.clipboardShowsCopied() || !isLivingNotchActive())
         return;
-    if (quickAnnotate && quickAnnotate->session())
+    if (quickAnnotate && quickAnnotate->isActive())
         return;
     presentNotchNotice(NotchWorkspaceNotice::copied(payload.kind(), payload.summary()));
 }

@@ -6,7 +6,7 @@
 #include "app/menu_bar_menu.h"
 #include "clipboard/clipboard_monitor.h"
 #include "clipboard/clipboard_service.h"
-#include "annotation/quick_annotate_coordinator.h"
+#include "annotation/inplace/quick_annotate_coordinator.h"
 #include "commands/command_registry.h"
 #include "fileshelf/file_shelf_service.h"
 #include "quicknotes/quick_notes_service.h"
