@@ -82,6 +82,10 @@ void AnnotationEditorWindow::setView(AnnotationEditorView* view)
     }
     view_ = view;
     layout()->addWidget(view);
+    // In a window already on screen a new child stays hidden until the event
+    // loop shows it, and the layout would leave it out of the least size the
+    // window is placed by: a second capture would squeeze the toolbar.
+    view->show();
     view->setFocus(Qt::OtherFocusReason);
 }
 

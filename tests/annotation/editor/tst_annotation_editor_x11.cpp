@@ -62,6 +62,21 @@ private Q_SLOTS:
         QCOMPARE(qAbs(w->geometry().center().x() - screen.center().x()) <= 1, true);
     }
 
+    void anotherCaptureKeepsTheWholeToolbar()
+    {
+        // A smaller capture opened over the first reuses the window: it must
+        // still be wide enough for the toolbar, not squeezed to the least size.
+        Fixture f;
+        f.open(500, 400);
+        f.open(300, 300);
+        AnnotationEditorWindow* w = f.window.window();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Edit Screenshot — 300 × 300"));
+        QTRY_VERIFY(f.view().isVisible());
+        const int needed = std::min(f.view().minimumSizeHint().width(),
+                                    QGuiApplication::primaryScreen()->availableGeometry().width());
+        QVERIFY2(w->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(w->width()).arg(needed)));
+    }
+
     void ctrlChordsReachTheEditorFirst()
     {
         Fixture f;
