@@ -38,19 +38,6 @@ bool preparePrivateFolder(const std::string& folder, uid_t user)
     return true;
 }
 
-void sendAll(int descriptor, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 1)
-            return;
-        done += static_cast<size_t>(sent);
-    }
-}
-
 } // namespace
 
 AgentBridgeConnection::AgentBridgeConnection(int descriptor) : descriptor_(descriptor) {}
@@ -63,7 +50,7 @@ void AgentBridgeConnection::reply(const std::optional<std::string>& line)
     finished_ = true;
     peerClosed_ = nullptr;
     if (line)
-        sendAll(descriptor_, *line + "\n");
+        sendAllOnAgentSocket(descriptor_, *line + "\n");
     ::shutdown(descriptor_, SHUT_RDWR);
 }
 

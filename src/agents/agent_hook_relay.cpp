@@ -35,20 +35,6 @@ void writeAllBytes(const std::string& bytes, int descriptor)
     }
 }
 
-bool sendAllBytes(int descriptor, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 1)
-            return false;
-        done += static_cast<size_t>(sent);
-    }
-    return true;
-}
-
 void setTimeout(int descriptor, std::chrono::milliseconds timeout)
 {
     timeval value{};
@@ -277,7 +263,7 @@ std::optional<std::string> sendAgentBridgeMessage(const std::string& message, co
         return std::nullopt;
     }
     std::string reply;
-    if (sendAllBytes(fd, message + "\n")) {
+    if (sendAllOnAgentSocket(fd, message + "\n")) {
         char buffer[replyChunk];
         for (;;) {
             const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);

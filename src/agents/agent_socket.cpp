@@ -114,4 +114,18 @@ long peerUserID(int descriptor)
     return static_cast<long>(credentials.uid);
 }
 
+bool sendAllOnAgentSocket(int descriptor, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 1)
+            return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
 } // namespace pindle

@@ -37,4 +37,9 @@ bool isPrivateAgentsFolder(const std::string& folder, uid_t user);
 // -1 when it cannot be had.
 long peerUserID(int descriptor);
 
+// Sends every byte on a connected socket, going on after interruptions and
+// never raising SIGPIPE when the peer has gone. False when the socket failed
+// (or closed) before everything was sent.
+bool sendAllOnAgentSocket(int descriptor, const std::string& bytes);
+
 } // namespace pindle

@@ -7,6 +7,7 @@
 #include "paper/paper_button.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
+#include "paper/paper_label.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_symbol_button.h"
 #include "paper/symbol_icons.h"
@@ -204,17 +205,6 @@ private:
     QColor symbolColor_;
 };
 
-QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
-
 } // namespace
 
 ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& scheduler, QWidget* parent)
@@ -275,7 +265,7 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
     auto* messageLayout = new QVBoxLayout(messageView_);
     messageLayout->setContentsMargins(36, 8, 18, 0);
     messageLayout->setSpacing(10);
-    message_ = makeLabel(PaperFonts::handwriting(14), PaperColors::ink(0.85), messageView_);
+    message_ = makePaperLabel(PaperFonts::handwriting(14), PaperColors::ink(0.85), messageView_);
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     messageLayout->addWidget(message_);
@@ -377,7 +367,7 @@ void ClipboardPaperView::buildHeader()
         if (actions_.back)
             actions_.back();
     });
-    title_ = makeLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), this);
+    title_ = makePaperLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), this);
     title_->setText(QStringLiteral("Clipboard History"));
     auto* control = new RecordingControl(this);
     connect(control, &QAbstractButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include "paper/paper_button.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
+#include "paper/paper_label.h"
 #include "paper/paper_symbol_button.h"
 
 #include <QAccessible>
@@ -199,17 +200,6 @@ private:
     bool armed_ = false;
 };
 
-QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
-
 } // namespace
 
 FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* parent) : QWidget(parent), model_(model)
@@ -233,13 +223,13 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     header->setSpacing(8);
     backButton_ = new PaperSymbolButton(QStringLiteral("xmark"), 11, QSizeF(20, 20), 0.7, headerRow);
     header->addWidget(backButton_, 0, Qt::AlignBottom);
-    auto* title = makeLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), headerRow);
+    auto* title = makePaperLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), headerRow);
     title->setText(QStringLiteral("File Shelf"));
     title->setAccessibleName(QStringLiteral("File Shelf"));
     header->addWidget(title, 0, Qt::AlignBottom);
     header->addStretch(1);
     header->addSpacing(4);
-    count_ = makeLabel(PaperFonts::handwriting(12), PaperColors::ink(0.6), headerRow);
+    count_ = makePaperLabel(PaperFonts::handwriting(12), PaperColors::ink(0.6), headerRow);
     header->addWidget(count_, 0, Qt::AlignBottom);
     column->addWidget(headerRow);
     column->addSpacing(4);
@@ -275,7 +265,7 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     auto* textPage = new QWidget(bodyHost);
     auto* textLayout = new QVBoxLayout(textPage);
     textLayout->setContentsMargins(36, 8, 18, 0);
-    listMessage_ = makeLabel(PaperFonts::handwriting(14), PaperColors::ink(0.85), textPage);
+    listMessage_ = makePaperLabel(PaperFonts::handwriting(14), PaperColors::ink(0.85), textPage);
     listMessage_->setWordWrap(true);
     listMessage_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     textLayout->addWidget(listMessage_);

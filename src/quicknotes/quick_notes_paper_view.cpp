@@ -4,6 +4,7 @@
 #include "paper/paper_button.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
+#include "paper/paper_label.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_symbol_button.h"
 #include "paper/symbol_icons.h"
@@ -25,17 +26,6 @@
 namespace pindle {
 
 namespace {
-
-QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
 
 void paintInk(QWidget* field, const QFont& font)
 {
@@ -137,7 +127,7 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     back_->setToolTip(QStringLiteral("Back to commands (Esc)"));
     back_->setFocusPolicy(Qt::NoFocus);
     header->addWidget(back_, 0, Qt::AlignBottom);
-    auto* heading = makeLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), headerRow);
+    auto* heading = makePaperLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), headerRow);
     heading->setText(QStringLiteral("Quick Notes"));
     heading->setAccessibleName(QStringLiteral("Quick Notes"));
     header->addWidget(heading, 0, Qt::AlignBottom);
@@ -152,14 +142,14 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     column->addSpacing(4);
 
     // Banner.
-    banner_ = makeLabel(PaperFonts::handwriting(13), PaperColors::ink(0.85), this);
+    banner_ = makePaperLabel(PaperFonts::handwriting(13), PaperColors::ink(0.85), this);
     banner_->setWordWrap(true);
     banner_->setContentsMargins(36, 3, 14, 3);
     banner_->setMaximumHeight(2 * QFontMetrics(banner_->font()).lineSpacing() + 6);
     column->addWidget(banner_);
 
     // Not ready yet, or never.
-    notReady_ = makeLabel(PaperFonts::handwriting(14), PaperColors::ink(0.85), this);
+    notReady_ = makePaperLabel(PaperFonts::handwriting(14), PaperColors::ink(0.85), this);
     notReady_->setWordWrap(true);
     notReady_->setContentsMargins(36, 8, 14, 0);
     notReady_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -185,7 +175,7 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     readyColumn->addWidget(searchRow);
 
     // List.
-    emptyList_ = makeLabel(PaperFonts::handwriting(14), PaperColors::ink(0.7), ready_);
+    emptyList_ = makePaperLabel(PaperFonts::handwriting(14), PaperColors::ink(0.7), ready_);
     emptyList_->setFixedHeight(26);
     emptyList_->setContentsMargins(36, 0, 0, 0);
     readyColumn->addWidget(emptyList_);
@@ -213,7 +203,7 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     auto* editorStack = new QVBoxLayout(editorHost);
     editorStack->setContentsMargins(0, 0, 0, 0);
     editorStack->setSpacing(0);
-    noSelection_ = makeLabel(PaperFonts::handwriting(14), PaperColors::ink(0.7), editorHost);
+    noSelection_ = makePaperLabel(PaperFonts::handwriting(14), PaperColors::ink(0.7), editorHost);
     noSelection_->setText(QStringLiteral("Pick a note, or start a new one."));
     noSelection_->setContentsMargins(36, 8, 0, 0);
     noSelection_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -240,7 +230,7 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     readyColumn->addWidget(editorHost, 1);
 
     // Footer.
-    auto* footer = makeLabel(PaperFonts::handwriting(11), PaperColors::ink(0.5), ready_);
+    auto* footer = makePaperLabel(PaperFonts::handwriting(11), PaperColors::ink(0.5), ready_);
     footer->setText(footerText);
     footer->setFixedHeight(22 + 4);
     footer->setContentsMargins(36, 0, 0, 4);

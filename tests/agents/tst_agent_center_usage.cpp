@@ -8,6 +8,7 @@
 #include "platform/user_defaults.h"
 #include "support/fake_scheduler.h"
 #include "support/local_http_server.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +25,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 const QByteArray copilotAnswer = R"({"quota_snapshots":{"chat":{"percent_remaining":40}}})";
 

@@ -4,6 +4,7 @@
 
 #include "agents/agent_center.h"
 #include "agents/agent_hook_installer.h"
+#include "support/test_files.h"
 
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace pindle;
+using pindle::testing::writeFile;
 namespace Installer = pindle::AgentHookInstaller;
 
 namespace {
@@ -27,14 +29,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
 }
 
 struct stat statOf(const QString& path)

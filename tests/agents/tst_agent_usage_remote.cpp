@@ -4,6 +4,7 @@
 
 #include "agents/agent_usage_remote.h"
 #include "platform/loopback_listener.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +16,10 @@
 #include <unistd.h>
 
 using namespace pindle;
+using pindle::testing::writeFile;
 using Json = nlohmann::json;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QByteArray signIn(const char* key, const char* token)
 {

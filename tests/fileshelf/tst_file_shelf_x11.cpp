@@ -17,6 +17,7 @@
 #include "paper/paper_button.h"
 #include "platform/x11_key_poster.h"
 #include "settings/app_settings.h"
+#include "support/private_bus.h"
 #include "support/run_shell.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -115,19 +115,6 @@ protected:
     }
 };
 
-const char* const busConfig =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:dir=%1</listen>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
-
 QString center(QWidget* widget, QPoint offset = {})
 {
     const QPoint at = widget->mapToGlobal(widget->rect().center() + offset);
@@ -152,7 +139,7 @@ private:
     QStringList names(AppCoordinator& app) const;
 
     QTemporaryDir dir_;
-    QProcess daemon_;
+    pindle::testing::PrivateBus bus_;
     QString address_;
     FakeFileManager manager_;
     FolderOpener opener_;
@@ -166,15 +153,9 @@ void FileShelfX11Test::initTestCase()
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("xdotool is needed");
     QVERIFY(dir_.isValid());
-    QFile config(dir_.filePath("bus.conf"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QString::fromLatin1(busConfig).arg(dir_.path()).toUtf8());
-    config.close();
-    daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted(5000))
+    if (!bus_.start())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    address_ = bus_.address();
     // The program's session bus is this one: it can start nothing.
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     QDBusConnection services = QDBusConnection::connectToBus(address_, "services");
@@ -197,10 +178,6 @@ void FileShelfX11Test::cleanupTestCase()
 {
     QDesktopServices::unsetUrlHandler("file");
     QDBusConnection::disconnectFromBus("services");
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
 }
 
 QFileDialog* FileShelfX11Test::picker() const

@@ -4,13 +4,13 @@
 
 #include "platform/file_manager_reveal.h"
 
+#include "support/private_bus.h"
+
 #include <QtTest>
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 using namespace pindle;
 using Outcome = FileManagerReveal::Outcome;
@@ -42,21 +42,6 @@ public Q_SLOTS:
     }
 };
 
-// A session bus of our own that knows no services, so nothing on this
-// machine is ever started by a call.
-const char* const busConfig =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:dir=%1</listen>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
-
 } // namespace
 
 class FileManagerRevealTest : public QObject
@@ -71,24 +56,18 @@ private Q_SLOTS:
     void parentFolders();
 
 private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
+    // A session bus of our own that knows no services, so nothing on this
+    // machine is ever started by a call.
+    pindle::testing::PrivateBus bus_;
     QString address_;
     FakeFileManager manager_;
 };
 
 void FileManagerRevealTest::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QFile config(dir_.filePath("bus.conf"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QString::fromLatin1(busConfig).arg(dir_.path()).toUtf8());
-    config.close();
-    daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted(5000))
+    if (!bus_.start())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    address_ = bus_.address();
     QDBusConnection services = QDBusConnection::connectToBus(address_, "services");
     QVERIFY(services.isConnected());
     QVERIFY(services.registerObject("/org/freedesktop/FileManager1", &manager_, QDBusConnection::ExportAllSlots));
@@ -99,10 +78,6 @@ void FileManagerRevealTest::cleanupTestCase()
     QDBusConnection::disconnectFromBus("services");
     QDBusConnection::disconnectFromBus("client");
     QDBusConnection::disconnectFromBus("none");
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
 }
 
 void FileManagerRevealTest::showsOrOpensTheFolder_data()
