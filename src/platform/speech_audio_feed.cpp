@@ -98,6 +98,9 @@ QByteArray WavFileFeed::readWav(const QString& path)
         // Streamed WAVs leave the data size unknown (0 or all ones).
         if (id == "data" && (size == 0 || body + size > data.size()))
             size = data.size() - body;
+        // Any other chunk running past the end: the file is cut short.
+        if (body + size > data.size())
+            break;
         if (id == "fmt " && size >= 16) {
             const int format = qFromLittleEndian<quint16>(data.constData() + body);
             channels = qFromLittleEndian<quint16>(data.constData() + body + 2);

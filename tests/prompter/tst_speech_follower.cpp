@@ -82,6 +82,8 @@ private Q_SLOTS:
     void stopDropsLateResults();
     void problemsBeforeListening_data();
     void problemsBeforeListening();
+    void cutShortRecordingsAreRefused_data();
+    void cutShortRecordingsAreRefused();
 
 private:
     QTemporaryDir folder_;
@@ -188,6 +190,27 @@ void SpeechFollowerTest::problemsBeforeListening()
     QCOMPARE(listening.problems.first().message, message);
     QCOMPARE(listening.problems.first().pane, std::nullopt);
     QVERIFY(!listening.follower->isListening());
+}
+
+void SpeechFollowerTest::cutShortRecordingsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray whole = wavHeader(8, 16000) + QByteArray(8, '\0');
+    // The format chunk names 16 bytes, but the file ends 4 bytes into it.
+    QTest::newRow("format cut short") << whole.left(12 + 8 + 4);
+    QTest::newRow("header only") << whole.left(12);
+    QTest::newRow("chunk size past the end") << whole.left(12) + QByteArray("fmt \xff\xff\xff\x7f", 8);
+}
+
+void SpeechFollowerTest::cutShortRecordingsAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = folder_.filePath(QStringLiteral("cut.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QVERIFY(WavFileFeed::readWav(path).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SpeechFollowerTest)
