@@ -480,35 +480,32 @@ bool PaperHostWindow::takesDrop(const QDropEvent* event) const
            && !FileShelfDragSource::isOwnDrag(event->mimeData()) && pasteboardHasFileURLs(*event->mimeData());
 }
 
-void PaperHostWindow::dragEnterEvent(QDragEnterEvent* event)
+bool PaperHostWindow::answerDrag(QDropEvent* event) const
 {
     if (!takesDrop(event)) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
     event->accept();
+    return true;
+}
+
+void PaperHostWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    answerDrag(event);
 }
 
 void PaperHostWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!takesDrop(event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
-    event->accept();
+    answerDrag(event);
 }
 
 void PaperHostWindow::dropEvent(QDropEvent* event)
 {
-    if (!takesDrop(event)) {
-        event->ignore();
+    if (!answerDrag(event))
         return;
-    }
     const QList<QUrl> files = fileURLsOnPasteboard(*event->mimeData());
-    event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : Qt::CopyAction);
-    event->accept();
     QPointer<FileShelfPaperModel> model(shelfModel_);
     shelfModel_->addFiles(files, [model](FileShelfAddResult) {
         if (model)

@@ -131,6 +131,9 @@ private:
     bool handleShelfKey(const OverlayKeyCommand& command);
     void rebuildShelfActions();
     bool takesDrop(const QDropEvent* event) const;
+    // Accepts a drag the shelf takes (as a link where offered, else a copy),
+    // ignores any other; answers which.
+    bool answerDrag(QDropEvent* event) const;
 
     Services services_;
     PaperSheetView* sheet_;
