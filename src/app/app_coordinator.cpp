@@ -14,7 +14,7 @@
 #include "commands/command_registry.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_service_history.h"
-#include "companion/companion_controller.h"
+#include "companion/companion_stand_in.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
@@ -240,7 +240,7 @@ void AppCoordinator::build()
     recentCaptures_ = std::make_unique<RecentCaptures>();
     restingPositions_ = std::make_unique<RestingPositionStore>(defaults, QStringLiteral("restingPosition"));
 
-    companion_ = std::make_unique<CompanionController>(*settings_, *commands_, *recentCaptures_);
+    companion_ = std::make_unique<CompanionStandIn>(*settings_, *commands_, *recentCaptures_);
     companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
     companion_->hostQuickNotesPaper(*quickNotesPaper_);
     companion_->hostFileShelfPaper(*fileShelfPaper_);

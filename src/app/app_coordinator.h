@@ -44,7 +44,7 @@ class ClipboardHistoryModel;
 class ClipboardServiceHistory;
 class ClipboardService;
 class CommandRegistry;
-class CompanionController;
+class CompanionStandIn;
 class CountdownTimer;
 class FileShelfPaperModel;
 class FileShelfService;
@@ -150,7 +150,7 @@ public:
     QuickNotesService& quickNotes() const { return *quickNotes_; }
     QuickNotesService& scripts() const { return *scripts_; }
     RecentCaptures& recentCaptures() const { return *recentCaptures_; }
-    CompanionController& companion() const { return *companion_; }
+    CompanionStandIn& companion() const { return *companion_; }
     AnnotationEditorCoordinator& annotations() const { return *annotations_; }
     QuickAnnotateCoordinator& quickAnnotate() const { return *quickAnnotate_; }
     SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
@@ -290,7 +290,7 @@ private:
     std::unique_ptr<QuickNotesPaperModel> quickNotesPaper_;
     std::unique_ptr<RecentCaptures> recentCaptures_;
     std::unique_ptr<RestingPositionStore> restingPositions_;
-    std::unique_ptr<CompanionController> companion_;
+    std::unique_ptr<CompanionStandIn> companion_;
     std::unique_ptr<AnnotationEditorCoordinator> annotations_;
     std::unique_ptr<InPlaceAnnotationPresenting> inPlacePanel_;
     std::unique_ptr<QuickAnnotateCoordinator> quickAnnotate_;

@@ -3,7 +3,7 @@
 #include "app/app_coordinator.h"
 #include "app/app_delegate.h"
 #include "app/menu_bar_menu.h"
-#include "companion/companion_controller.h"
+#include "companion/companion_stand_in.h"
 #include "platform/logging.h"
 #include "settings/hot_key_registering.h"
 
@@ -33,8 +33,8 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
     }
     trayIcon_->show();
 
-    CompanionController& companion = delegate_.coordinator().companion();
-    connect(&companion, &CompanionController::summoned, this, [this] {
+    CompanionStandIn& companion = delegate_.coordinator().companion();
+    connect(&companion, &CompanionStandIn::summoned, this, [this] {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             return;
         // Summoned by its hot key, the menu opens once the keys are let go:
@@ -45,11 +45,11 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
                 self->popUp(QCursor::pos());
         });
     });
-    connect(&companion, &CompanionController::noticeRequested, this, [this](const NotchWorkspaceNotice& notice) {
+    connect(&companion, &CompanionStandIn::noticeRequested, this, [this](const NotchWorkspaceNotice& notice) {
         if (const auto message = trayMessage(notice))
             showMessage(message->first, message->second);
     });
-    connect(&companion, &CompanionController::noteShown, this,
+    connect(&companion, &CompanionStandIn::noteShown, this,
             [this](const QString& note) { showMessage(QStringLiteral("Pindle"), note); });
     // Once, as soon as the tray has placed the icon.
     const QString problem = delegate_.coordinator().startupProblem();

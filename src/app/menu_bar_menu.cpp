@@ -179,7 +179,7 @@ void MenuBarMenu::fill(QMenu& menu)
 void MenuBarMenu::perform(MenuBarCommand command)
 {
     AppCoordinator& coordinator = delegate_.coordinator();
-    CompanionController& companion = coordinator.companion();
+    CompanionStandIn& companion = coordinator.companion();
     AppSettings& settings = coordinator.settings();
     switch (command) {
     case MenuBarCommand::none:

@@ -6,7 +6,7 @@
 
 #include "agents/agent_session_store.h"
 #include "app/app_coordinator.h"
-#include "companion/companion_controller.h"
+#include "companion/companion_stand_in.h"
 #include "platform/alert_sound_playing.h"
 #include "platform/power_inhibiting.h"
 #include "platform/user_defaults.h"
@@ -214,25 +214,25 @@ inline QString describeNotice(const NotchWorkspaceNotice& notice)
 }
 
 // Everything the companion was asked to do, one line per request.
-inline QStringList* recordCompanion(CompanionController& companion, QObject* context)
+inline QStringList* recordCompanion(CompanionStandIn& companion, QObject* context)
 {
     auto* log = new QStringList;
     QObject::connect(context, &QObject::destroyed, [log] { delete log; });
-    QObject::connect(&companion, &CompanionController::summoned, context, [log] { *log << "summon"; });
-    QObject::connect(&companion, &CompanionController::commandPaperRequested, context,
+    QObject::connect(&companion, &CompanionStandIn::summoned, context, [log] { *log << "summon"; });
+    QObject::connect(&companion, &CompanionStandIn::commandPaperRequested, context,
                      [log](const QString& query) { *log << "commandPaper " + query; });
-    QObject::connect(&companion, &CompanionController::clipboardHistoryRequested, context,
+    QObject::connect(&companion, &CompanionStandIn::clipboardHistoryRequested, context,
                      [log] { *log << "clipboardHistory"; });
-    QObject::connect(&companion, &CompanionController::paperToggled, context, [log](PaperMode mode) {
+    QObject::connect(&companion, &CompanionStandIn::paperToggled, context, [log](PaperMode mode) {
         *log << (mode == PaperMode::fileShelf ? "paper fileShelf" : "paper quickNotes");
     });
-    QObject::connect(&companion, &CompanionController::captureRequested, context,
+    QObject::connect(&companion, &CompanionStandIn::captureRequested, context,
                      [log](CaptureMode mode, bool annotate) {
                          *log << "capture " + caseName(mode) + (annotate ? " annotated" : "");
                      });
-    QObject::connect(&companion, &CompanionController::captureOutcomeDelivered, context,
+    QObject::connect(&companion, &CompanionStandIn::captureOutcomeDelivered, context,
                      [log](const ScreenshotRunOutcome& outcome) { *log << "outcome " + outcome.text(); });
-    QObject::connect(&companion, &CompanionController::noticeRequested, context,
+    QObject::connect(&companion, &CompanionStandIn::noticeRequested, context,
                      [log](const NotchWorkspaceNotice& notice) { *log << "notice " + describeNotice(notice); });
     return log;
 }

@@ -80,7 +80,7 @@ void TestScreenshotHotKeys::initTestCase()
     app.settings().setHasSeenWelcome(true);
     app.settings().setScreenshotAfterSelection(ScreenshotAfterSelection::standard);
     delegate_->applicationDidFinishLaunching();
-    connect(&app.companion(), &CompanionController::captureOutcomeDelivered, this,
+    connect(&app.companion(), &CompanionStandIn::captureOutcomeDelivered, this,
             [this](const ScreenshotRunOutcome& outcome) { outcome_ = outcome; });
 
     // Something to read: dark interface text on a light window.
@@ -220,7 +220,7 @@ void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
     QCOMPARE(QImage(folder.filePath(base + " (2).png")).size(), QSize(120, 40));
 
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    QTRY_COMPARE(model.note(), std::optional<QString>(CompanionController::copiedFromPaperText()));
+    QTRY_COMPARE(model.note(), std::optional<QString>(CompanionStandIn::copiedFromPaperText()));
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!paper->isVisible());
 }

@@ -1,4 +1,4 @@
-#include "companion/companion_controller.h"
+#include "companion/companion_stand_in.h"
 
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "clipboard/clip_payload.h"
@@ -23,20 +23,20 @@
 
 namespace pindle {
 
-CompanionController::CompanionController(AppSettings& settings, CommandRegistry& commands,
+CompanionStandIn::CompanionStandIn(AppSettings& settings, CommandRegistry& commands,
                                          RecentCaptures& recentCaptures, QObject* parent)
     : QObject(parent), settings_(settings), commands_(commands), recentCaptures_(recentCaptures)
 {
 }
 
-CompanionController::~CompanionController() = default;
+CompanionStandIn::~CompanionStandIn() = default;
 
-bool CompanionController::isAwake() const
+bool CompanionStandIn::isAwake() const
 {
     return state_ != CompanionState::sleeping && state_ != CompanionState::returningToSleep;
 }
 
-void CompanionController::setState(CompanionState state)
+void CompanionStandIn::setState(CompanionState state)
 {
     if (state_ == state)
         return;
@@ -44,18 +44,18 @@ void CompanionController::setState(CompanionState state)
     Q_EMIT stateChanged();
 }
 
-void CompanionController::toggleAwake()
+void CompanionStandIn::toggleAwake()
 {
     setState(isAwake() ? CompanionState::sleeping : CompanionState::idle);
 }
 
-void CompanionController::summon()
+void CompanionStandIn::summon()
 {
     toggleAwake();
     Q_EMIT summoned();
 }
 
-void CompanionController::openCommandPaper(const std::optional<QString>& query)
+void CompanionStandIn::openCommandPaper(const std::optional<QString>& query)
 {
     Q_EMIT commandPaperRequested(query.value_or(QString()));
     if (!commandPaper_) {
@@ -90,7 +90,7 @@ void CompanionController::openCommandPaper(const std::optional<QString>& query)
     commandPaper_->popUp(query.value_or(QString()));
 }
 
-void CompanionController::hostClipboardPaper(ClipboardHistoryModel& history, ClipboardActionService& actions,
+void CompanionStandIn::hostClipboardPaper(ClipboardHistoryModel& history, ClipboardActionService& actions,
                                              Scheduler& scheduler)
 {
     clipboardHistory_ = &history;
@@ -100,19 +100,19 @@ void CompanionController::hostClipboardPaper(ClipboardHistoryModel& history, Cli
     history.onReaction = nullptr;
 }
 
-void CompanionController::hostQuickNotesPaper(QuickNotesPaperModel& model)
+void CompanionStandIn::hostQuickNotesPaper(QuickNotesPaperModel& model)
 {
     quickNotesPaper_ = &model;
 }
 
-void CompanionController::hostFileShelfPaper(FileShelfPaperModel& shelf)
+void CompanionStandIn::hostFileShelfPaper(FileShelfPaperModel& shelf)
 {
     fileShelf_ = &shelf;
     if (clipboardPaper_)
         clipboardPaper_->hostFileShelf(shelf);
 }
 
-PaperHostWindow* CompanionController::paperHost()
+PaperHostWindow* CompanionStandIn::paperHost()
 {
     if (!clipboardHistory_)
         return nullptr;
@@ -122,7 +122,7 @@ PaperHostWindow* CompanionController::paperHost()
         ClipboardService* service = &clipboardActions_->service();
         clipboardPaper_ = std::make_unique<PaperHostWindow>(PaperHostWindow::Services{
             *clipboardHistory_, settings_, *scheduler_, *clipboardReturning_, [service] { service->updateRecording(); }});
-        QPointer<CompanionController> self(this);
+        QPointer<CompanionStandIn> self(this);
         clipboardPaper_->screenshotKeys = [self](const OverlayKeyCommand& command) {
             return self && self->handleScreenshotPaperKey(command);
         };
@@ -142,14 +142,14 @@ PaperHostWindow* CompanionController::paperHost()
     return clipboardPaper_.get();
 }
 
-void CompanionController::openClipboardHistory()
+void CompanionStandIn::openClipboardHistory()
 {
     Q_EMIT clipboardHistoryRequested();
     if (PaperHostWindow* host = paperHost())
         host->toggleClipboardHistory();
 }
 
-void CompanionController::togglePaper(PaperMode mode)
+void CompanionStandIn::togglePaper(PaperMode mode)
 {
     Q_EMIT paperToggled(mode);
     if (mode == PaperMode::quickNotes && quickNotesPaper_) {
@@ -161,7 +161,7 @@ void CompanionController::togglePaper(PaperMode mode)
     }
 }
 
-void CompanionController::startCapture(std::optional<CaptureMode> mode, std::optional<bool> annotate)
+void CompanionStandIn::startCapture(std::optional<CaptureMode> mode, std::optional<bool> annotate)
 {
     if (annotate.value_or(false))
         mode = CaptureMode::area;
@@ -172,7 +172,7 @@ void CompanionController::startCapture(std::optional<CaptureMode> mode, std::opt
     runCapture(resolved, settings_.screenshotDestination(), false, false, quickAnnotate);
 }
 
-void CompanionController::hostScreenshots(ScreenshotService& screenshots, OwnWindows& ownWindows, Scheduler& scheduler)
+void CompanionStandIn::hostScreenshots(ScreenshotService& screenshots, OwnWindows& ownWindows, Scheduler& scheduler)
 {
     screenshots_ = &screenshots;
     ownWindows_ = &ownWindows;
@@ -182,12 +182,12 @@ void CompanionController::hostScreenshots(ScreenshotService& screenshots, OwnWin
         ownWindows.add(clipboardPaper_.get());
 }
 
-bool CompanionController::showsScreenshotPaper() const
+bool CompanionStandIn::showsScreenshotPaper() const
 {
     return clipboardPaper_ && clipboardPaper_->showsScreenshotPaper();
 }
 
-void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper, bool,
+void CompanionStandIn::runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper, bool,
                                      bool quickAnnotate)
 {
     Q_EMIT captureRequested(mode, quickAnnotate);
@@ -201,14 +201,14 @@ void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination des
         if (ownWindows_)
             ownWindows_->noteHidden();
     }
-    QPointer<CompanionController> self(this);
+    QPointer<CompanionStandIn> self(this);
     screenshots_->run(mode, destination, [self, fromPaper](const ScreenshotRunOutcome& outcome) {
         if (self)
             self->deliverCaptureOutcome(outcome, fromPaper);
     });
 }
 
-void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper)
+void CompanionStandIn::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper)
 {
     Q_EMIT captureOutcomeDelivered(outcome);
     switch (outcome.kind()) {
@@ -241,13 +241,13 @@ void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outc
     }
 }
 
-void CompanionController::openScreenshotChooser()
+void CompanionStandIn::openScreenshotChooser()
 {
     screenshotPaper_.beginChoosing(settings_.screenshotDefaultMode(), settings_.screenshotDestination());
     presentCaptureResult(false);
 }
 
-void CompanionController::presentCaptureResult(bool lingers)
+void CompanionStandIn::presentCaptureResult(bool lingers)
 {
     PaperHostWindow* host = paperHost();
     if (!host)
@@ -261,12 +261,12 @@ void CompanionController::presentCaptureResult(bool lingers)
         screenshotLingerTask_.cancel();
 }
 
-void CompanionController::scheduleScreenshotLinger()
+void CompanionStandIn::scheduleScreenshotLinger()
 {
     screenshotLingerTask_.cancel();
     if (!scheduler_)
         return;
-    QPointer<CompanionController> self(this);
+    QPointer<CompanionStandIn> self(this);
     screenshotLingerTask_ = scheduler_->after(lingerTime, [self] {
         if (!self || !self->showsScreenshotPaper())
             return;
@@ -278,7 +278,7 @@ void CompanionController::scheduleScreenshotLinger()
     });
 }
 
-void CompanionController::closeScreenshotPaper()
+void CompanionStandIn::closeScreenshotPaper()
 {
     screenshotLingerTask_.cancel();
     if (showsScreenshotPaper())
@@ -287,9 +287,9 @@ void CompanionController::closeScreenshotPaper()
     screenshotPaper_.setPreview(QImage());
 }
 
-ScreenshotPaperActions CompanionController::screenshotPaperActions()
+ScreenshotPaperActions CompanionStandIn::screenshotPaperActions()
 {
-    QPointer<CompanionController> self(this);
+    QPointer<CompanionStandIn> self(this);
     ScreenshotPaperActions actions;
     actions.capture = [self](CaptureMode mode) {
         if (self)
@@ -322,7 +322,7 @@ ScreenshotPaperActions CompanionController::screenshotPaperActions()
     return actions;
 }
 
-void CompanionController::captureFromPaper(CaptureMode mode)
+void CompanionStandIn::captureFromPaper(CaptureMode mode)
 {
     if (!showsScreenshotPaper())
         return;
@@ -333,7 +333,7 @@ void CompanionController::captureFromPaper(CaptureMode mode)
     runCapture(mode, screenshotPaper_.destination(), true, false, quickAnnotate);
 }
 
-void CompanionController::copyFromPaper()
+void CompanionStandIn::copyFromPaper()
 {
     const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
     if (!shot || !screenshots_)
@@ -341,7 +341,7 @@ void CompanionController::copyFromPaper()
     screenshotLingerTask_.cancel();
     if (screenshotLingers_)
         scheduleScreenshotLinger();
-    QPointer<CompanionController> self(this);
+    QPointer<CompanionStandIn> self(this);
     const QUuid id = shot->id;
     screenshots_->copyToClipboard(*shot, [self, id](bool copied) {
         if (!self || !self->showsScreenshotPaper() || !self->screenshotPaper_.shot()
@@ -363,13 +363,13 @@ void CompanionController::copyFromPaper()
     });
 }
 
-void CompanionController::saveFromPaper()
+void CompanionStandIn::saveFromPaper()
 {
     const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
     if (!shot || !screenshots_)
         return;
     screenshotLingerTask_.cancel();
-    QPointer<CompanionController> self(this);
+    QPointer<CompanionStandIn> self(this);
     const CapturedScreenshot saved = *shot;
     screenshots_->saver().save(saved.png, saved.capturedAt, settings_.screenshotSaveLocation(), QString(),
                                [self, saved](ScreenshotSaveResult result) {
@@ -391,7 +391,7 @@ void CompanionController::saveFromPaper()
                                });
 }
 
-void CompanionController::editFromPaper()
+void CompanionStandIn::editFromPaper()
 {
     const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
     if (!shot || !editScreenshot)
@@ -401,7 +401,7 @@ void CompanionController::editFromPaper()
     closeScreenshotPaper();
 }
 
-bool CompanionController::handleScreenshotPaperKey(const OverlayKeyCommand& command)
+bool CompanionStandIn::handleScreenshotPaperKey(const OverlayKeyCommand& command)
 {
     using K = OverlayKeyCommand::Kind;
     const ScreenshotPaperContent::Kind content = screenshotPaper_.content().kind;
@@ -447,7 +447,7 @@ bool CompanionController::handleScreenshotPaperKey(const OverlayKeyCommand& comm
     }
 }
 
-void CompanionController::showCopiedNotice(const ClipPayload& payload)
+void CompanionStandIn::showCopiedNotice(const ClipPayload& payload)
 {
     if (!settings_.livingNotchEnabled() || !settings_.clipboardShowsCopied() || !isLivingNotchActive())
         return;
@@ -456,38 +456,38 @@ void CompanionController::showCopiedNotice(const ClipPayload& payload)
     presentNotchNotice(NotchWorkspaceNotice::copied(payload.kind(), payload.summary()));
 }
 
-void CompanionController::showWelcome()
+void CompanionStandIn::showWelcome()
 {
     Q_EMIT welcomeShown();
     if (!isAwake())
         setState(CompanionState::idle);
 }
 
-void CompanionController::announceKeepAwakeOff()
+void CompanionStandIn::announceKeepAwakeOff()
 {
     presentNotchNotice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::keepAwakeOff));
 }
 
-void CompanionController::announceTimerEnd(int minutes)
+void CompanionStandIn::announceTimerEnd(int minutes)
 {
     presentNotchNotice(NotchWorkspaceNotice::alarm(minutes));
     if (!isLivingNotchActive() && !isAwake())
         setState(CompanionState::idle);
 }
 
-void CompanionController::announceNetwork(const NetworkNotice& notice)
+void CompanionStandIn::announceNetwork(const NetworkNotice& notice)
 {
     presentNotchNotice(NotchWorkspaceNotice::network(notice));
 }
 
-void CompanionController::presentNotchNotice(const NotchWorkspaceNotice& notice)
+void CompanionStandIn::presentNotchNotice(const NotchWorkspaceNotice& notice)
 {
     if (isLivingNotchActive())
         notchWorkspace_.model().showNotice(notice);
     Q_EMIT noticeRequested(notice);
 }
 
-bool CompanionController::openInNotchWorkspace(NotchWorkspaceTab)
+bool CompanionStandIn::openInNotchWorkspace(NotchWorkspaceTab)
 {
     return isLivingNotchActive();
 }

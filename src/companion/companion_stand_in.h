@@ -38,18 +38,18 @@ class ShortcutRegistry;
 struct OverlayKeyCommand;
 
 
-// Stand-in until the companion exists: there is no mascot yet. Its state
-// flips between asleep and awake, its command paper is a pop-up menu of the
-// commands, and everything it would show (papers, captures, notices) is
-// reported through its signals. The real controller moves the mascot between
-// the desktop and the notch and hosts the papers.
-class CompanionController : public QObject
+// Stands in for the companion until the mascot's controller and panel are
+// wired in: there is no mascot on screen. Its state flips between asleep and
+// awake, its command paper is a pop-up menu of the commands, its papers open
+// in a small window of their own, and everything else it would show
+// (captures, notices) is reported through its signals.
+class CompanionStandIn : public QObject
 {
     Q_OBJECT
 public:
-    CompanionController(AppSettings& settings, CommandRegistry& commands, RecentCaptures& recentCaptures,
+    CompanionStandIn(AppSettings& settings, CommandRegistry& commands, RecentCaptures& recentCaptures,
                         QObject* parent = nullptr);
-    ~CompanionController() override;
+    ~CompanionStandIn() override;
 
     CompanionState state() const { return state_; }
     // True in every state but sleeping and returning to sleep.
