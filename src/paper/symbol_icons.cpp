@@ -55,6 +55,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("highlighter"), QStringLiteral("highlighter")},
         {QStringLiteral("textformat"), QStringLiteral("text-t")},
         {QStringLiteral("crop"), QStringLiteral("crop")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("arrows-out-simple")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-u-up-left")},
         {QStringLiteral("arrow.uturn.forward"), QStringLiteral("arrow-u-up-right")},
         {QStringLiteral("minus.magnifyingglass"), QStringLiteral("magnifying-glass-minus")},

@@ -118,8 +118,9 @@ AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent) 
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, !hasAlpha(editor.image()));
     uptime_.start();
+    connect(&editor_, &AnnotationEditor::draftChanged, this, &AnnotationSurface::draftChanged);
     for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::selectedIDChanged,
-                        &AnnotationEditor::draftChanged, &AnnotationEditor::draftTextBoxChanged,
+                        &AnnotationEditor::draftTextBoxChanged,
                         &AnnotationEditor::pendingCropChanged, &AnnotationEditor::editingTextIDChanged,
                         &AnnotationEditor::toolChanged, &AnnotationEditor::zoomFactorChanged})
         connect(&editor_, signal, this, qOverload<>(&QWidget::update));
@@ -192,6 +193,37 @@ void AnnotationSurface::marksChanged()
     dirtyFrame_ = now;
     const QRectF onSurface(toSurface(dirty.topLeft()), dirty.size() * viewport_.zoom);
     update(onSurface.toAlignedRect().adjusted(-8, -8, 8, 8));
+}
+
+void AnnotationSurface::draftChanged()
+{
+    // A mark being drawn repaints only where it changed, so a stroke costs
+    // the same on a large display as on a small one.
+    const std::optional<Annotation>& draft = editor_.draft();
+    QRectF dirty;
+    const auto isStroke = [](const Annotation& mark) {
+        return mark.shape.kind == AnnotationShape::Kind::freehand || mark.shape.kind == AnnotationShape::Kind::highlight;
+    };
+    if (draft && draftShown_ && draftShown_->id == draft->id && isStroke(*draft) && isStroke(*draftShown_)
+        && draft->lineWidth == draftShown_->lineWidth && draft->shape.points.size() >= draftShown_->shape.points.size()
+        && draftShown_->shape.points.size() >= 2
+        && draft->shape.points.first() == draftShown_->shape.points.first()) {
+        // Smoothing bends the last stretch towards the new points; what lies
+        // before the last few points stays as it was.
+        const qsizetype from = std::max<qsizetype>(0, draftShown_->shape.points.size() - 3);
+        const QList<QPointF> tail = draft->shape.points.mid(from);
+        dirty = outset(strokePointsBounds(tail), draft->lineWidth / 2 + 2);
+    } else {
+        if (draftShown_)
+            dirty = draftShown_->selectionFrame();
+        if (draft)
+            dirty = dirty.isNull() ? draft->selectionFrame() : dirty.united(draft->selectionFrame());
+    }
+    draftShown_ = draft;
+    if (dirty.isNull())
+        return;
+    const QRectF onSurface(toSurface(dirty.topLeft()), dirty.size() * viewport_.zoom);
+    update(onSurface.toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
 const QPixmap& AnnotationSurface::scaledImage()

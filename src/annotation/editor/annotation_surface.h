@@ -58,6 +58,7 @@ protected:
 
 private:
     void marksChanged();
+    void draftChanged();
     void dragChanged(QPointF start, QPointF current);
     void dragEnded(QPointF end);
     void hoverChanged(QPointF location);
@@ -88,6 +89,8 @@ private:
     // The mark last repainted alone, and where it was.
     QUuid dirtyID_;
     QRectF dirtyFrame_;
+    // The mark being drawn as last painted.
+    std::optional<Annotation> draftShown_;
 };
 
 } // namespace pindle

@@ -1,18 +1,16 @@
 #include "annotation/editor/annotation_toolbar.h"
 
 #include "annotation/editor/annotation_chrome.h"
+#include "annotation/editor/annotation_style_controls.h"
 #include "annotation/editor/editor_key_texts.h"
 #include "annotation/editor/editor_palette.h"
 #include "annotation/model/rect_geometry.h"
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
 
-#include <QColorDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QSlider>
 #include <QToolButton>
 
 namespace pindle {
@@ -36,27 +34,6 @@ QWidget* separator(QWidget* parent)
     return holder;
 }
 
-struct SizeRow
-{
-    const char* symbol;
-    int smallest;
-    int largest;
-    const char* help;
-};
-
-SizeRow sizeRow(AnnotationSizeKind kind)
-{
-    switch (kind) {
-    case AnnotationSizeKind::stroke:
-        return {"lineweight", 1, 40, "Width ([ thinner, ] thicker)"};
-    case AnnotationSizeKind::highlight:
-        return {"highlighter", 6, 120, "Width ([ thinner, ] thicker)"};
-    case AnnotationSizeKind::font:
-        break;
-    }
-    return {"textformat.size", 8, 240, "Font size ([ smaller, ] larger)"};
-}
-
 } // namespace
 
 QString AnnotationToolbar::zoomLabel(std::optional<double> factor)
@@ -68,8 +45,7 @@ QString AnnotationToolbar::zoomLabel(std::optional<double> factor)
 
 QString AnnotationToolbar::swatchLabel(int presetIndex)
 {
-    return AnnotationColor::presets()[std::size_t(presetIndex)].swatchName() + QStringLiteral(" (")
-           + QString::number(presetIndex + 1) + QLatin1Char(')');
+    return AnnotationStyleControls::swatchLabel(presetIndex);
 }
 
 AnnotationToolbar::AnnotationToolbar(AnnotationEditor& editor, AnnotationEditorActions actions,
@@ -89,46 +65,7 @@ AnnotationToolbar::AnnotationToolbar(AnnotationEditor& editor, AnnotationEditorA
     }
     row->addWidget(separator(this));
 
-    for (int i = 0; i < 6; ++i) {
-        auto* swatch = new AnnotationSwatchButton(AnnotationColor::presets()[std::size_t(i)], swatchLabel(i), this);
-        connect(swatch, &QAbstractButton::clicked, this,
-                [this, i] { editor_.setColor(AnnotationColor::presets()[std::size_t(i)]); });
-        swatches_.append(swatch);
-        row->addWidget(swatch);
-    }
-    customSwatch_ = new AnnotationSwatchButton({}, QStringLiteral("Last custom colour"), this);
-    connect(customSwatch_, &QAbstractButton::clicked, this, [this] {
-        if (editor_.customColor())
-            editor_.setColor(*editor_.customColor());
-    });
-    row->addWidget(customSwatch_);
-    colorWell_ = new AnnotationSwatchButton(editor_.style().color, QStringLiteral("Custom colour"), this);
-    colorWell_->setFixedWidth(28);
-    colorWell_->setWell(true);
-    connect(colorWell_, &QAbstractButton::clicked, this, &AnnotationToolbar::pickColor);
-    row->addWidget(colorWell_);
-    row->addWidget(separator(this));
-
-    auto* sizeGroup = new QWidget(this);
-    sizeGroup->setFixedWidth(132);
-    auto* sizeRowLayout = new QHBoxLayout(sizeGroup);
-    sizeRowLayout->setContentsMargins(0, 0, 0, 0);
-    sizeRowLayout->setSpacing(6);
-    sizeSymbol_ = new QLabel(sizeGroup);
-    sizeSymbol_->setFixedSize(16, 16);
-    sizeSlider_ = new QSlider(Qt::Horizontal, sizeGroup);
-    sizeSlider_->setFocusPolicy(Qt::NoFocus);
-    sizeValue_ = new QLabel(sizeGroup);
-    sizeValue_->setFont(PaperFonts::interface(11));
-    sizeValue_->setMinimumWidth(40);
-    QPalette textPalette = sizeValue_->palette();
-    textPalette.setColor(QPalette::WindowText, P::text());
-    sizeValue_->setPalette(textPalette);
-    sizeRowLayout->addWidget(sizeSymbol_);
-    sizeRowLayout->addWidget(sizeSlider_, 1);
-    sizeRowLayout->addWidget(sizeValue_);
-    connect(sizeSlider_, &QSlider::valueChanged, this, &AnnotationToolbar::setSize);
-    row->addWidget(sizeGroup);
+    row->addWidget(new AnnotationStyleControls(editor_, separator(this), this));
     row->addWidget(separator(this));
 
     undo_ = new AnnotationIconButton(QStringLiteral("arrow.uturn.backward"),
@@ -216,84 +153,13 @@ AnnotationToolbar::AnnotationToolbar(AnnotationEditor& editor, AnnotationEditorA
 
 void AnnotationToolbar::refresh()
 {
-    refreshing_ = true;
     for (AnnotationToolButton* button : tools_)
         button->setActive(editor_.tool() == button->tool()
                           || (button->tool() == AnnotationTool::hand && editor_.temporaryHand()));
-    const AnnotationColor& color = editor_.style().color;
-    for (AnnotationSwatchButton* swatch : swatches_)
-        swatch->setSelected(swatch->color() == color);
-    customSwatch_->setVisible(editor_.customColor().has_value());
-    if (editor_.customColor()) {
-        customSwatch_->setColor(*editor_.customColor());
-        customSwatch_->setSelected(*editor_.customColor() == color);
-    }
-    colorWell_->setColor(color);
-
-    const AnnotationSizeKind kind = editor_.activeSizeKind();
-    const SizeRow size = sizeRow(kind);
-    const double value = kind == AnnotationSizeKind::stroke      ? editor_.style().strokeWidth
-                         : kind == AnnotationSizeKind::highlight ? editor_.style().highlightWidth
-                                                                 : editor_.style().fontSize;
-    sizeSymbol_->setPixmap(SymbolIcons::pixmap(QString::fromLatin1(size.symbol), 14, P::secondaryText(),
-                                               devicePixelRatioF()));
-    sizeSlider_->setRange(size.smallest, size.largest);
-    sizeSlider_->setValue(int(value));
-    sizeSlider_->setToolTip(QString::fromLatin1(size.help));
-    sizeValue_->setText(QString::number(int(value)) + QStringLiteral(" px"));
-
     undo_->setEnabled(!editor_.undoStack().isEmpty());
     redo_->setEnabled(!editor_.redoStack().isEmpty());
     delete_->setEnabled(!editor_.selectedID().isNull());
     zoomMenu_->setText(zoomLabel(editor_.zoomFactor()));
-    refreshing_ = false;
-}
-
-void AnnotationToolbar::setSize(int sliderValue)
-{
-    if (refreshing_)
-        return;
-    const AnnotationSizeKind kind = editor_.activeSizeKind();
-    const SizeRow row = sizeRow(kind);
-    const double value = std::clamp(geometry::roundAway(sliderValue), double(row.smallest), double(row.largest));
-    AnnotationStyle style = editor_.style();
-    switch (kind) {
-    case AnnotationSizeKind::stroke:
-        style.strokeWidth = value;
-        editor_.storeStyle(style);
-        editor_.applyStrokeWidthToSelection(QStringLiteral("stroke"));
-        break;
-    case AnnotationSizeKind::highlight:
-        style.highlightWidth = value;
-        editor_.storeStyle(style);
-        editor_.applyHighlightWidthToSelection(QStringLiteral("highlight"));
-        break;
-    case AnnotationSizeKind::font:
-        style.fontSize = value;
-        editor_.storeStyle(style);
-        editor_.applyFontSizeToSelection(QStringLiteral("font"));
-        break;
-    }
-}
-
-void AnnotationToolbar::pickColor()
-{
-    if (!colorDialog_) {
-        colorDialog_ = new QColorDialog(editor_.style().color.toQColor(), window());
-        colorDialog_->setAttribute(Qt::WA_DeleteOnClose);
-        colorDialog_->setWindowTitle(QStringLiteral("Custom colour"));
-        colorDialog_->setOption(QColorDialog::ShowAlphaChannel, false);
-        colorDialog_->setOption(QColorDialog::NoButtons, true);
-        connect(colorDialog_, &QColorDialog::currentColorChanged, this, [this](const QColor& picked) {
-            const QColor srgb = picked.toRgb();
-            if (!srgb.isValid())
-                return;
-            editor_.setColor({srgb.redF(), srgb.greenF(), srgb.blueF(), 1.0});
-        });
-    }
-    colorDialog_->show();
-    colorDialog_->raise();
-    colorDialog_->activateWindow();
 }
 
 void AnnotationToolbar::paintEvent(QPaintEvent*)

@@ -6,15 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class QColorDialog;
-class QLabel;
-class QSlider;
 class QToolButton;
 
 namespace pindle {
 
 class AnnotationIconButton;
-class AnnotationSwatchButton;
 class AnnotationToolButton;
 
 // The bar across the top of the editor: tools, colours and size, undo, redo
@@ -37,24 +33,14 @@ protected:
 
 private:
     void refresh();
-    void pickColor();
-    void setSize(int value);
 
     AnnotationEditor& editor_;
     AnnotationEditorActions actions_;
     QList<AnnotationToolButton*> tools_;
-    QList<AnnotationSwatchButton*> swatches_;
-    AnnotationSwatchButton* customSwatch_ = nullptr;
-    AnnotationSwatchButton* colorWell_ = nullptr;
-    QLabel* sizeSymbol_ = nullptr;
-    QSlider* sizeSlider_ = nullptr;
-    QLabel* sizeValue_ = nullptr;
     AnnotationIconButton* undo_ = nullptr;
     AnnotationIconButton* redo_ = nullptr;
     AnnotationIconButton* delete_ = nullptr;
     QToolButton* zoomMenu_ = nullptr;
-    QPointer<QColorDialog> colorDialog_;
-    bool refreshing_ = false;
 };
 
 } // namespace pindle
