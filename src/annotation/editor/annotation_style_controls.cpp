@@ -97,7 +97,12 @@ AnnotationStyleControls::AnnotationStyleControls(AnnotationEditor& editor, QWidg
     connect(sizeSlider_, &QSlider::valueChanged, this, &AnnotationStyleControls::setSize);
     row->addWidget(sizeGroup);
 
-    connect(&editor_, &AnnotationEditor::changed, this, &AnnotationStyleControls::refresh);
+    // What the controls show: the style, the custom colour, and the size
+    // kind, which follows the selection and the tool.
+    for (auto signal : {&AnnotationEditor::styleChanged, &AnnotationEditor::customColorChanged,
+                        &AnnotationEditor::selectedIDChanged, &AnnotationEditor::toolChanged,
+                        &AnnotationEditor::annotationsChanged})
+        connect(&editor_, signal, this, &AnnotationStyleControls::refresh);
     refresh();
 }
 

@@ -243,7 +243,23 @@ const QPixmap& AnnotationSurface::scaledImage()
 void AnnotationSurface::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    const QRect visible = event->rect();
+    // Areas far apart (the end of a stroke, a button of the bar above) are
+    // painted one by one, not as the rectangle that spans them.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 8) {
+        paintArea(p, region.boundingRect());
+        return;
+    }
+    for (const QRect& area : region) {
+        p.save();
+        p.setClipRect(area);
+        paintArea(p, area);
+        p.restore();
+    }
+}
+
+void AnnotationSurface::paintArea(QPainter& p, const QRect& visible)
+{
     const double zoom = viewport_.zoom;
     const QPointF origin = viewport_.content.topLeft();
     const QImage& image = editor_.image();
@@ -281,10 +297,10 @@ void AnnotationSurface::paintEvent(QPaintEvent* event)
             continue;
         if (!mark.selectionFrame().intersects(exposed))
             continue;
-        drawAnnotation(mark, p);
+        drawAnnotation(mark, p, exposed);
     }
     if (editor_.draft())
-        drawAnnotation(*editor_.draft(), p);
+        drawAnnotation(*editor_.draft(), p, exposed);
     p.restore();
 
     paintOverlays(p, visible);

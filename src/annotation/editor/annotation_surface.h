@@ -67,6 +67,7 @@ private:
     void syncTextField();
     void exitTextEditor();
     const QPixmap& scaledImage();
+    void paintArea(QPainter& painter, const QRect& visible);
     void paintOverlays(QPainter& painter, const QRectF& visible);
     QPointF toImage(QPointF surface) const { return viewport_.toImage(surface); }
     QPointF toSurface(QPointF image) const { return viewport_.toSurface(image); }

@@ -222,8 +222,15 @@ InPlaceToolbar::InPlaceToolbar(AnnotationEditor& editor, InPlaceAnnotationSessio
     message_->setContentsMargins(0, 0, 0, 7);
     column->addWidget(message_);
 
-    connect(&editor_, &AnnotationEditor::changed, this, &InPlaceToolbar::refresh);
+    // Not on every change: a stroke being drawn changes the editor on every
+    // pointer move, and the bar has nothing to show for it.
+    for (auto signal : {&AnnotationEditor::toolChanged, &AnnotationEditor::undoStackChanged,
+                        &AnnotationEditor::redoStackChanged, &AnnotationEditor::pendingCropChanged,
+                        &AnnotationEditor::noticeChanged, &AnnotationEditor::cropProblemChanged,
+                        &AnnotationEditor::styleChanged})
+        connect(&editor_, signal, this, &InPlaceToolbar::refresh);
     connect(&session_, &InPlaceAnnotationSession::showsStylePickerChanged, this, &InPlaceToolbar::refresh);
+    connect(&session_, &InPlaceAnnotationSession::showsStylePickerChanged, styleButton_, qOverload<>(&QWidget::update));
     connect(&session_, &InPlaceAnnotationSession::statusChanged, this, &InPlaceToolbar::refresh);
     refresh();
 }
@@ -257,7 +264,10 @@ void InPlaceToolbar::refresh()
     styleRow_->setVisible(session_.showsStylePicker() && !cropping);
     for (AnnotationToolButton* button : tools_)
         button->setActive(editor_.tool() == button->tool());
-    styleButton_->update();
+    if (styleButton_->property("shownColor").value<QColor>() != editor_.style().color.toQColor()) {
+        styleButton_->setProperty("shownColor", editor_.style().color.toQColor());
+        styleButton_->update();
+    }
     undo_->setEnabled(!editor_.undoStack().isEmpty());
     redo_->setEnabled(!editor_.redoStack().isEmpty());
     const auto pending = editor_.pendingCrop();

@@ -8,6 +8,7 @@
 #include <QPainterPathStroker>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -148,6 +149,92 @@ void drawAnnotation(const Annotation& mark, QPainter& painter)
     case AnnotationShape::Kind::text:
         drawText(mark, painter);
         break;
+    }
+    painter.restore();
+}
+
+QList<std::pair<qsizetype, qsizetype>> strokeStretchesWithin(const QList<QPointF>& p, double reach,
+                                                              const QRectF& within)
+{
+    // The smoothed path runs from midpoint to midpoint, each piece bent
+    // towards one point: the piece around point i lies within the bounds of
+    // points i − 1, i and i + 1. A stretch drawn from two points before the
+    // first piece needed to two points after the last one matches the whole
+    // path on every needed piece; its own ends bend differently, but only
+    // inside pieces that cannot reach `within`.
+    QList<std::pair<qsizetype, qsizetype>> stretches;
+    const qsizetype n = p.size();
+    const QRectF area = within.adjusted(-reach, -reach, reach, reach);
+    qsizetype first = -1;
+    const auto close = [&](qsizetype last) {
+        const qsizetype from = std::max<qsizetype>(0, first - 2);
+        const qsizetype to = std::min<qsizetype>(n - 1, last + 2);
+        if (!stretches.isEmpty() && from <= stretches.last().second)
+            stretches.last().second = to;
+        else
+            stretches.append({from, to});
+        first = -1;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF& a = p[std::max<qsizetype>(0, i - 1)];
+        const QPointF& b = p[i];
+        const QPointF& c = p[std::min<qsizetype>(n - 1, i + 1)];
+        const double left = std::min({a.x(), b.x(), c.x()});
+        const double right = std::max({a.x(), b.x(), c.x()});
+        const double top = std::min({a.y(), b.y(), c.y()});
+        const double bottom = std::max({a.y(), b.y(), c.y()});
+        const bool needed =
+            right >= area.left() && left <= area.right() && bottom >= area.top() && top <= area.bottom();
+        if (needed && first < 0)
+            first = i;
+        else if (!needed && first >= 0)
+            close(i - 1);
+    }
+    if (first >= 0)
+        close(n - 1);
+    return stretches;
+}
+
+void drawAnnotation(const Annotation& mark, QPainter& painter, const QRectF& within)
+{
+    const AnnotationShape& s = mark.shape;
+    const bool stroke = s.kind == AnnotationShape::Kind::freehand || s.kind == AnnotationShape::Kind::highlight;
+    // Short strokes cost little whole; a dot has no stretches.
+    if (!stroke || s.points.size() < 32 || allSamePoint(s.points)) {
+        drawAnnotation(mark, painter);
+        return;
+    }
+    const auto stretches = strokeStretchesWithin(s.points, mark.lineWidth / 2 + 2, within);
+    if (stretches.isEmpty())
+        return;
+    if (stretches.size() == 1 && stretches.first().first == 0 && stretches.first().second == s.points.size() - 1) {
+        drawAnnotation(mark, painter);
+        return;
+    }
+    painter.save();
+    if (s.kind == AnnotationShape::Kind::freehand) {
+        painter.setPen(QPen(mark.color.toQColor(), mark.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        // One path, so where stretches overlap the stroke is laid down once.
+        QPainterPath path;
+        for (const auto& [from, to] : stretches)
+            path.addPath(smoothedStrokePath(s.points.mid(from, to - from + 1)));
+        painter.drawPath(path);
+    } else {
+        QPainterPathStroker stroker;
+        stroker.setWidth(mark.lineWidth);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setMiterLimit(10);
+        QPainterPath outline;
+        for (const auto& [from, to] : stretches)
+            outline.addPath(stroker.createStroke(smoothedStrokePath(s.points.mid(from, to - from + 1))));
+        // One winding fill over all stretches: evenly translucent, as the
+        // whole stroke is.
+        outline.setFillRule(Qt::WindingFill);
+        QColor translucent = mark.color.opaque();
+        translucent.setAlphaF(0.38f);
+        painter.fillPath(outline, translucent);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -15,6 +16,15 @@ class QPainter;
 namespace pindle {
 
 void drawAnnotation(const Annotation& mark, QPainter& painter);
+// The same, for a painter clipped to `within` (image pixels): a long pen or
+// highlighter stroke is drawn only along the stretches that can reach it,
+// which look there exactly as the whole stroke does. A repaint of a small
+// area then costs what lies in it, not the length of the stroke.
+void drawAnnotation(const Annotation& mark, QPainter& painter, const QRectF& within);
+// The index ranges (first, last) of a stroke's points to draw so that the
+// smoothed stroke, `reach` wide on either side, is whole inside `within`.
+QList<std::pair<qsizetype, qsizetype>> strokeStretchesWithin(const QList<QPointF>& points, double reach,
+                                                              const QRectF& within);
 // In list order, later marks over earlier ones, leaving out `skipping`.
 void drawAnnotations(const QList<Annotation>& marks, QPainter& painter, const QUuid& skipping = {});
 

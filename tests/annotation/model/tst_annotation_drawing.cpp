@@ -204,6 +204,57 @@ private Q_SLOTS:
         QVERIFY(touched.top() >= 5 && touched.left() >= 5);
         QVERIFY(QRectF(text.textFrame()).contains(QRectF(touched)));
     }
+
+    // A long stroke drawn only along the stretches that reach an area looks
+    // there exactly like the whole stroke: no seam, no missing piece, no
+    // double-painted overlap where it crosses itself.
+    void longStrokeDrawnWithinAnAreaMatchesTheWholeStroke_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QRect>("area");
+        const int pen = int(AnnotationShape::Kind::freehand);
+        const int highlight = int(AnnotationShape::Kind::highlight);
+        QTest::newRow("pen, middle") << pen << QRect(180, 40, 60, 120);
+        QTest::newRow("pen, start") << pen << QRect(0, 0, 50, 200);
+        QTest::newRow("highlighter, middle") << highlight << QRect(180, 40, 60, 120);
+        QTest::newRow("highlighter, end") << highlight << QRect(330, 0, 70, 200);
+        QTest::newRow("highlighter, where it crosses itself") << highlight << QRect(100, 60, 200, 80);
+        QTest::newRow("highlighter, nowhere near") << highlight << QRect(0, 190, 10, 10);
+    }
+    void longStrokeDrawnWithinAnAreaMatchesTheWholeStroke()
+    {
+        QFETCH(int, kind);
+        QFETCH(QRect, area);
+        // Out along a wave, then back along another, so it crosses itself.
+        QList<QPointF> points;
+        for (int i = 0; i <= 120; ++i)
+            points.append(QPointF(20 + i * 3, 100 + std::sin(i * 0.15) * 60));
+        for (int i = 120; i >= 0; --i)
+            points.append(QPointF(20 + i * 3, 100 + std::cos(i * 0.11) * 50));
+        const AnnotationShape shape = AnnotationShape::Kind(kind) == AnnotationShape::Kind::freehand
+                                          ? AnnotationShape::freehand(points)
+                                          : AnnotationShape::highlight(points);
+        const Annotation stroke = mark(shape, {0.2, 0.4, 0.9, 1}, 18);
+        const auto draw = [&](bool within) {
+            QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setClipRect(area);
+            if (within)
+                drawAnnotation(stroke, p, QRectF(area));
+            else
+                drawAnnotation(stroke, p);
+            return image;
+        };
+        const QImage whole = draw(false);
+        const QImage part = draw(true);
+        int differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += std::abs(qBlue(whole.pixel(x, y)) - qBlue(part.pixel(x, y))) > 1 ? 1 : 0;
+        QCOMPARE(differing, 0);
+    }
 };
 
 QTEST_MAIN(TestAnnotationDrawing)
