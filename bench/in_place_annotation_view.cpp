@@ -1,9 +1,9 @@
 // How a stroke keeps up over a frozen 3840 × 2160 display in quick annotate:
 // the time from one pointer move (sent to the surface as the window system
 // would) to the stage repainted, per move, for a pen stroke and a
-// highlighter stroke of 600 moves each across the region; and, for the
-// worst case, a full repaint of the stage (an exposed panel). The goal is at
-// most 8 ms per move.
+// highlighter stroke of 600 moves each across the region; and a full
+// repaint of the stage (the panel's first frame, or an exposed panel),
+// before any mark and with the strokes. The goal is at most 8 ms per move.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_in_place_annotation_view [--repeat N]
 // (or under Xvfb without QT_QPA_PLATFORM, to include the X server's part).
@@ -84,6 +84,18 @@ int main(int argc, char** argv)
     view.show();
     QCoreApplication::processEvents();
     AnnotationSurface* surface = view.surface();
+    {
+        QList<double> first;
+        for (int i = 0; i < 10 * repeat; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            surface->repaint();
+            first << milliseconds(timer);
+        }
+        out << QStringLiteral("whole stage repainted before any mark: median %1 ms, worst %2 ms\n")
+                   .arg(median(first), 0, 'f', 2)
+                   .arg(worst(first), 0, 'f', 2);
+    }
 
     for (const AnnotationTool tool : {AnnotationTool::freehand, AnnotationTool::highlight}) {
         session.editor()->setTool(tool);

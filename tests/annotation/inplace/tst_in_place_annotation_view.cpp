@@ -255,6 +255,20 @@ private Q_SLOTS:
         QCOMPARE(InPlaceToolbar::pendingCropText(QRectF(10, 10, 799.5, 450.4)), QStringLiteral("800 × 450 px"));
     }
 
+    void toolbarNamesItsKeysAsLinuxDoes()
+    {
+        Stage stage(QRectF(200, 200, 500, 300));
+        QStringList tips;
+        for (const QWidget* child : stage.view->toolbar()->findChildren<QWidget*>())
+            if (!child->toolTip().isEmpty())
+                tips << child->toolTip();
+        for (const char* expected :
+             {"Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)", "Save as PNG (Ctrl+S)", "Copy and close (Ctrl+C or Ctrl+Enter)",
+              "Apply (Enter)", "Cancel (Esc)", "Open in Full Editor", "Colour and width (1–6, [ ])",
+              "Copy the text in this area instead of the picture"})
+            QVERIFY2(tips.contains(QString::fromUtf8(expected)), expected);
+    }
+
     void toolbarFadesInOnTheScheduler()
     {
         InPlaceAnnotationView::Options options;
