@@ -1,6 +1,7 @@
 #include "annotation/editor/annotation_toolbar.h"
 
 #include "annotation/editor/annotation_chrome.h"
+#include "annotation/editor/annotation_color_dialog.h"
 #include "annotation/editor/editor_key_texts.h"
 #include "annotation/editor/editor_palette.h"
 #include "annotation/model/rect_geometry.h"
@@ -278,22 +279,7 @@ void AnnotationToolbar::setSize(int sliderValue)
 
 void AnnotationToolbar::pickColor()
 {
-    if (!colorDialog_) {
-        colorDialog_ = new QColorDialog(editor_.style().color.toQColor(), window());
-        colorDialog_->setAttribute(Qt::WA_DeleteOnClose);
-        colorDialog_->setWindowTitle(QStringLiteral("Custom colour"));
-        colorDialog_->setOption(QColorDialog::ShowAlphaChannel, false);
-        colorDialog_->setOption(QColorDialog::NoButtons, true);
-        connect(colorDialog_, &QColorDialog::currentColorChanged, this, [this](const QColor& picked) {
-            const QColor srgb = picked.toRgb();
-            if (!srgb.isValid())
-                return;
-            editor_.setColor({srgb.redF(), srgb.greenF(), srgb.blueF(), 1.0});
-        });
-    }
-    colorDialog_->show();
-    colorDialog_->raise();
-    colorDialog_->activateWindow();
+    showAnnotationColorDialog(editor_, colorDialog_, window());
 }
 
 void AnnotationToolbar::paintEvent(QPaintEvent*)

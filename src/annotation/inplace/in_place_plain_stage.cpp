@@ -5,7 +5,6 @@
 #include "annotation/inplace/in_place_annotation_session.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace pindle {
 
@@ -30,11 +29,15 @@ protected:
         if (!region)
             return;
         QPainter p(this);
-        QPainterPath shade;
-        shade.setFillRule(Qt::OddEvenFill);
-        shade.addRect(QRectF(rect()));
-        shade.addRect(*region);
-        p.fillPath(shade, QColor::fromRgbF(0, 0, 0, 0.45f));
+        // Four plain rectangles round the region: far cheaper over a 4K
+        // display than filling a path with a hole.
+        const QRectF all(rect());
+        const QRectF r = region->intersected(all);
+        const QColor dim = QColor::fromRgbF(0, 0, 0, 0.45f);
+        p.fillRect(QRectF(all.left(), all.top(), all.width(), r.top() - all.top()), dim);
+        p.fillRect(QRectF(all.left(), r.bottom(), all.width(), all.bottom() - r.bottom()), dim);
+        p.fillRect(QRectF(all.left(), r.top(), r.left() - all.left(), r.height()), dim);
+        p.fillRect(QRectF(r.right(), r.top(), all.right() - r.right(), r.height()), dim);
         p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.5f), 1));
         p.drawRect(region->adjusted(-1, -1, 1, 1));
         p.setPen(QPen(EditorPalette::accent(), 1));
