@@ -3,6 +3,8 @@
 #include "agents/agent_center.h"
 #include "agents/agent_socket.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
+#include "annotation/inplace/in_place_annotation_window_controller.h"
+#include "annotation/inplace/in_place_plain_stage.h"
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "platform/test_run_guard.h"
 #include "clipboard/clipboard_action_service.h"
@@ -53,22 +55,6 @@
 namespace pindle {
 
 namespace {
-
-// Quick-annotate runs are still taken as plain area captures until the
-// full-screen panel exists, so no session is ever started or shown.
-class NoInPlacePanel final : public InPlaceAnnotationPresenting
-{
-public:
-    void present(InPlaceAnnotationSession& session, const InPlaceAnnotationActions&) override
-    {
-        // Never left open where nobody can see it.
-        session.finish(InPlaceAnnotationSession::End::cancelled);
-    }
-    void dismiss() override {}
-    bool hasPanel() const override { return false; }
-    void bringToFront() override {}
-    void orderOut() override {}
-};
 
 // The program that agents' hooks start in relay mode: the real executable,
 // absolute and with links resolved, so hooks keep working whatever folder
@@ -263,7 +249,10 @@ void AppCoordinator::build()
                                                        const CapturedScreenshot& capture) { edit(capture, true); };
     }
 
-    inPlacePanel_ = std::make_unique<NoInPlacePanel>();
+    inPlacePanel_ = std::make_unique<InPlaceAnnotationWindowController>(
+        [](InPlaceAnnotationSession& session, const InPlaceAnnotationActions&, QWidget* parent) -> QWidget* {
+            return new InPlacePlainStage(session, parent);
+        });
     quickAnnotate_ = std::make_unique<QuickAnnotateCoordinator>(QuickAnnotateServices::from(*screenshots_),
                                                                 *annotations_, *inPlacePanel_,
                                                                 InPlaceScreen::forCapture);

@@ -194,6 +194,10 @@ void CompanionStandIn::runCapture(CaptureMode mode, ScreenshotDestination destin
     // One run at a time: a request while one is under way is let go.
     if (!screenshots_ || !screenshots_->isIdle())
         return;
+    if (this->quickAnnotate && this->quickAnnotate->isActive()) {
+        this->quickAnnotate->bringPanelToFront();
+        return;
+    }
     // The paper makes way for the selection.
     screenshotLingerTask_.cancel();
     if (clipboardPaper_ && clipboardPaper_->isOpen()) {
@@ -202,10 +206,55 @@ void CompanionStandIn::runCapture(CaptureMode mode, ScreenshotDestination destin
             ownWindows_->noteHidden();
     }
     QPointer<CompanionStandIn> self(this);
+    if (quickAnnotate && this->quickAnnotate) {
+        this->quickAnnotate->start(destination, [self, destination, fromPaper](const QuickAnnotateStart& started) {
+            if (self)
+                self->handleQuickAnnotateStart(started, destination, fromPaper);
+        });
+        return;
+    }
     screenshots_->run(mode, destination, [self, fromPaper](const ScreenshotRunOutcome& outcome) {
         if (self)
             self->deliverCaptureOutcome(outcome, fromPaper);
     });
+}
+
+void CompanionStandIn::handleQuickAnnotateStart(const QuickAnnotateStart& started, ScreenshotDestination destination,
+                                                bool fromPaper)
+{
+    using Kind = QuickAnnotateStart::Kind;
+    switch (started.kind) {
+    case Kind::failed:
+        deliverCaptureOutcome(ScreenshotRunOutcome::failed(started.error), fromPaper);
+        break;
+    case Kind::standard:
+        deliverCaptureOutcome(started.run, fromPaper);
+        break;
+    case Kind::cancelled:
+        deliverCaptureOutcome(ScreenshotRunOutcome::cancelled(), fromPaper);
+        break;
+    case Kind::window: {
+        // The user chose a window instead: that runs the ordinary way.
+        QPointer<CompanionStandIn> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, destination, fromPaper] {
+                if (!self || !self->screenshots_)
+                    return;
+                self->screenshots_->run(CaptureMode::window, destination,
+                                        [self, fromPaper](const ScreenshotRunOutcome& outcome) {
+                                            if (self)
+                                                self->deliverCaptureOutcome(outcome, fromPaper);
+                                        });
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case Kind::busy:
+    case Kind::annotating:
+        // The session owns the screen now; it reports what it does itself.
+        break;
+    }
 }
 
 void CompanionStandIn::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper)

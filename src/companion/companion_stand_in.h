@@ -30,6 +30,7 @@ class ClipPayload;
 class CommandPaperMenu;
 class CommandRegistry;
 class QuickAnnotateCoordinator;
+struct QuickAnnotateStart;
 class OwnWindows;
 class QuickNotesPaperModel;
 class RecentCaptures;
@@ -65,8 +66,7 @@ public:
     void startCapture(std::optional<CaptureMode> mode = std::nullopt, std::optional<bool> annotate = std::nullopt);
     // Starts one run unless one is under way. `fromPaper`: started on the
     // screenshot paper, so its result never lingers; `fromNotch`: the result
-    // goes to the notch. Quick annotation runs as a plain area capture until
-    // it exists.
+    // goes to the notch; `quickAnnotate`: the area is marked up in place.
     void runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper, bool fromNotch,
                     bool quickAnnotate);
     // Puts a run's outcome on the screenshot paper (and a capture into the
@@ -136,6 +136,8 @@ Q_SIGNALS:
 
 private:
     void setState(CompanionState state);
+    void handleQuickAnnotateStart(const QuickAnnotateStart& started, ScreenshotDestination destination,
+                                  bool fromPaper);
     // The paper window, made on first use; none before the clipboard paper
     // is hosted.
     PaperHostWindow* paperHost();

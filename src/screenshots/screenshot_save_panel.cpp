@@ -19,18 +19,20 @@ SystemScreenshotSavePanel::~SystemScreenshotSavePanel()
 }
 
 void SystemScreenshotSavePanel::chooseDestination(const QString& suggestedName,
-                                                  std::function<void(std::optional<QString>)> done)
+                                                  std::function<void(std::optional<QString>)> done, QWidget* parent)
 {
     if (dialog_) {
         // One panel at a time: an earlier one still up counts as cancelled.
         dialog_->reject();
     }
+    // A dialog of one of our windows gives the keyboard back to that window
+    // as it closes; otherwise it goes back to the window in front before.
     if (!focus_)
         focus_ = std::make_unique<X11FocusHandBack>();
-    if (focus_->isConnected())
+    if (focus_->isConnected() && !parent)
         focus_->remember();
 
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Save Screenshot"));
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Save Screenshot"));
     dialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -47,7 +49,7 @@ void SystemScreenshotSavePanel::chooseDestination(const QString& suggestedName,
     dialog->setWindowModality(Qt::NonModal);
 
     auto answered = std::make_shared<bool>(false);
-    X11FocusHandBack* focus = focus_.get();
+    X11FocusHandBack* focus = parent ? nullptr : focus_.get();
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done, answered, focus](int result) {
         if (*answered)
             return;
@@ -59,8 +61,18 @@ void SystemScreenshotSavePanel::chooseDestination(const QString& suggestedName,
             focus->handBack();
         done(chosen);
     });
-    // Below the paper at the top of the screen, not over it.
-    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
+    // Closed with its parent before the user answered: that is no choice,
+    // and the caller still hears of it.
+    QObject::connect(dialog, &QObject::destroyed, [done, answered] {
+        if (*answered)
+            return;
+        *answered = true;
+        done(std::nullopt);
+    });
+    // Over its parent's screen; else below the paper at the top of the
+    // screen, not over it.
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (screen) {
         const QRect usable = screen->availableGeometry();
         const QSize size = dialog->sizeHint().expandedTo(QSize(620, 420)).boundedTo(usable.size());
         dialog->resize(size);

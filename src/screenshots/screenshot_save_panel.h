@@ -8,6 +8,7 @@
 #include <optional>
 
 class QFileDialog;
+class QWidget;
 
 namespace pindle {
 
@@ -18,9 +19,11 @@ class ScreenshotSavePanelPresenting
 {
 public:
     virtual ~ScreenshotSavePanelPresenting() = default;
-    // Answers the chosen path, or none when the user cancelled.
-    virtual void chooseDestination(const QString& suggestedName,
-                                   std::function<void(std::optional<QString>)> done) = 0;
+    // Answers the chosen path, or none when the user cancelled (or the
+    // parent window went away meanwhile). With a parent the dialog is
+    // transient for it, so it stacks above it.
+    virtual void chooseDestination(const QString& suggestedName, std::function<void(std::optional<QString>)> done,
+                                   QWidget* parent = nullptr) = 0;
 };
 
 // A file dialog that blocks nothing else: the rest of the program goes on
@@ -32,7 +35,8 @@ public:
     SystemScreenshotSavePanel();
     ~SystemScreenshotSavePanel() override;
 
-    void chooseDestination(const QString& suggestedName, std::function<void(std::optional<QString>)> done) override;
+    void chooseDestination(const QString& suggestedName, std::function<void(std::optional<QString>)> done,
+                           QWidget* parent = nullptr) override;
 
 private:
     std::unique_ptr<X11FocusHandBack> focus_;

@@ -29,18 +29,19 @@ ScreenshotSaver::ScreenshotSaver(ScreenshotFileSystem& fileSystem, ScreenshotFol
 }
 
 void ScreenshotSaver::save(const QByteArray& png, const QDateTime& capturedAt, ScreenshotSaveLocation location,
-                           const QString& suffix, std::function<void(ScreenshotSaveResult)> done)
+                           const QString& suffix, std::function<void(ScreenshotSaveResult)> done,
+                           QWidget* dialogParent)
 {
     const QString base = screenshotFileName(capturedAt) + suffix;
     if (location == ScreenshotSaveLocation::askEachTime || !folder_.hasBookmark()) {
-        saveThroughPanel(png, base, false, std::move(done));
+        saveThroughPanel(png, base, false, std::move(done), dialogParent);
         return;
     }
     if (std::optional<ScreenshotSaveResult> result = saveIntoFolder(png, base)) {
         done(*result);
         return;
     }
-    saveThroughPanel(png, base, true, std::move(done));
+    saveThroughPanel(png, base, true, std::move(done), dialogParent);
 }
 
 std::optional<ScreenshotSaveResult> ScreenshotSaver::saveIntoFolder(const QByteArray& png, const QString& base)
@@ -62,7 +63,7 @@ std::optional<ScreenshotSaveResult> ScreenshotSaver::saveIntoFolder(const QByteA
 }
 
 void ScreenshotSaver::saveThroughPanel(const QByteArray& png, const QString& base, bool folderFailed,
-                                       std::function<void(ScreenshotSaveResult)> done)
+                                       std::function<void(ScreenshotSaveResult)> done, QWidget* dialogParent)
 {
     ScreenshotFileSystem* fileSystem = &fileSystem_;
     panel_.chooseDestination(base + QStringLiteral(".png"),
@@ -76,7 +77,8 @@ void ScreenshotSaver::saveThroughPanel(const QByteArray& png, const QString& bas
                                  const int error = fileSystem->writeAtomically(*path, png);
                                  done(error == 0 ? ScreenshotSaveResult::saved(*path)
                                                  : ScreenshotSaveResult::failure(screenshotSaveError(error)));
-                             });
+                             },
+                             dialogParent);
 }
 
 } // namespace pindle

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace pindle {
 
 class ScreenshotFileSystem;
@@ -31,15 +33,18 @@ public:
     virtual ~ScreenshotSaver() = default;
 
     // The suffix goes between the dated name and the extension
-    // (" (edited)"). `done` runs on the main thread, possibly at once.
+    // (" (edited)"). `done` runs on the main thread, possibly at once. A
+    // save dialog belongs to `dialogParent` when one is given, so it stacks
+    // above that window (a full-screen one included).
     // (Virtual so that callers' tests can hold its answers.)
     virtual void save(const QByteArray& png, const QDateTime& capturedAt, ScreenshotSaveLocation location,
-                      const QString& suffix, std::function<void(ScreenshotSaveResult)> done);
+                      const QString& suffix, std::function<void(ScreenshotSaveResult)> done,
+                      QWidget* dialogParent = nullptr);
 
 private:
     std::optional<ScreenshotSaveResult> saveIntoFolder(const QByteArray& png, const QString& base);
     void saveThroughPanel(const QByteArray& png, const QString& base, bool folderFailed,
-                          std::function<void(ScreenshotSaveResult)> done);
+                          std::function<void(ScreenshotSaveResult)> done, QWidget* dialogParent);
 
     ScreenshotFileSystem& fileSystem_;
     ScreenshotFolderAccess& folder_;

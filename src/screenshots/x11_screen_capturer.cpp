@@ -14,20 +14,30 @@
 
 namespace pindle {
 
-namespace {
-
-uint32_t displayId(const QScreen* screen)
+uint32_t captureDisplayId(const QScreen* screen)
 {
     return uint32_t(qHash(screen->name()));
 }
 
-QScreen* screenOf(const CaptureDisplay& display)
+QScreen* screenOfCaptureDisplay(const CaptureDisplay& display)
 {
     for (QScreen* screen : QGuiApplication::screens()) {
-        if (displayId(screen) == display.id)
+        if (captureDisplayId(screen) == display.id)
             return screen;
     }
     return nullptr;
+}
+
+namespace {
+
+uint32_t displayId(const QScreen* screen)
+{
+    return captureDisplayId(screen);
+}
+
+QScreen* screenOf(const CaptureDisplay& display)
+{
+    return screenOfCaptureDisplay(display);
 }
 
 // Qt keeps each screen's top-left corner in device pixels and scales the

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QObject>
 
+class QScreen;
+
 #include <memory>
 
 namespace pindle {
@@ -17,6 +19,10 @@ struct X11WindowInfo;
 
 // The displays as Qt sees them, primary first.
 QList<CaptureDisplay> captureDisplaysFromScreens();
+// A screen's display id, as the displays above carry it.
+uint32_t captureDisplayId(const QScreen* screen);
+// The screen a display id names now; none once it is gone.
+QScreen* screenOfCaptureDisplay(const CaptureDisplay& display);
 
 // Captures on X11. Area and display pictures are cut from the stills taken
 // just before the selection panels appeared (so the panels, and our other

@@ -28,15 +28,18 @@ namespace {
 class FakePanel final : public ScreenshotSavePanelPresenting
 {
 public:
-    void chooseDestination(const QString& suggestedName, std::function<void(std::optional<QString>)> done) override
+    void chooseDestination(const QString& suggestedName, std::function<void(std::optional<QString>)> done,
+                           QWidget* parent) override
     {
         ++shown;
         suggested = suggestedName;
+        parents << parent;
         done(answer);
     }
     std::optional<QString> answer;
     QString suggested;
     int shown = 0;
+    QList<QWidget*> parents;
 };
 
 // A file system whose creations fail with a chosen errno.
@@ -233,6 +236,13 @@ void ScreenshotSaverTest::panelWays()
     QCOMPARE(saveNow(saver, ScreenshotSaveLocation::folder, "new"), ScreenshotSaveResult::saved(chosen));
     QCOMPARE(readFile(chosen), QByteArray("new"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.png"});
+
+    // A caller's window reaches the dialog, which then stacks above it.
+    // (The saver only passes the window on: a stand-in address will do.)
+    auto* parent = reinterpret_cast<QWidget*>(quintptr(0x1000));
+    panel.parents.clear();
+    saver.save("png", capturedAt, ScreenshotSaveLocation::askEachTime, {}, [](ScreenshotSaveResult) {}, parent);
+    QCOMPARE(panel.parents, QList<QWidget*>{parent});
 }
 
 void ScreenshotSaverTest::bookmarkedFolder()

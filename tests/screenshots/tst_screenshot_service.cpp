@@ -129,7 +129,7 @@ public:
 class CancellingPanel final : public ScreenshotSavePanelPresenting
 {
 public:
-    void chooseDestination(const QString&, std::function<void(std::optional<QString>)> done) override
+    void chooseDestination(const QString&, std::function<void(std::optional<QString>)> done, QWidget*) override
     {
         ++shown;
         done(std::nullopt);

@@ -66,16 +66,18 @@ struct FakeSaver final : ScreenshotSaver
     static inline SystemScreenshotFileSystem fileSystem;
     struct NoPanel final : ScreenshotSavePanelPresenting
     {
-        void chooseDestination(const QString&, std::function<void(std::optional<QString>)>) override {}
+        void chooseDestination(const QString&, std::function<void(std::optional<QString>)>, QWidget*) override {}
     };
     static inline NoPanel panel;
     QList<QString> suffixes;
     QList<ScreenshotSaveLocation> locations;
     QList<std::function<void(ScreenshotSaveResult)>> pending;
+    QList<QWidget*> parents;
     void save(const QByteArray&, const QDateTime&, ScreenshotSaveLocation location, const QString& suffix,
-              std::function<void(ScreenshotSaveResult)> done) override
+              std::function<void(ScreenshotSaveResult)> done, QWidget* dialogParent) override
     {
         suffixes << suffix;
+        parents << dialogParent;
         locations << location;
         pending << std::move(done);
     }

@@ -1,12 +1,12 @@
 #include "annotation/editor/annotation_style_controls.h"
 
 #include "annotation/editor/annotation_chrome.h"
+#include "annotation/editor/annotation_color_dialog.h"
 #include "annotation/editor/editor_palette.h"
 #include "annotation/model/rect_geometry.h"
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
 
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -162,24 +162,9 @@ void AnnotationStyleControls::setSize(int sliderValue)
 
 void AnnotationStyleControls::pickColor()
 {
-    if (!colorDialog_) {
-        // Parented to the window, so the dialog stays above it (also above
-        // the full-screen quick-annotate panel).
-        colorDialog_ = new QColorDialog(editor_.style().color.toQColor(), window());
-        colorDialog_->setAttribute(Qt::WA_DeleteOnClose);
-        colorDialog_->setWindowTitle(QStringLiteral("Custom colour"));
-        colorDialog_->setOption(QColorDialog::ShowAlphaChannel, false);
-        colorDialog_->setOption(QColorDialog::NoButtons, true);
-        connect(colorDialog_, &QColorDialog::currentColorChanged, this, [this](const QColor& picked) {
-            const QColor srgb = picked.toRgb();
-            if (!srgb.isValid())
-                return;
-            editor_.setColor({srgb.redF(), srgb.greenF(), srgb.blueF(), 1.0});
-        });
-    }
-    colorDialog_->show();
-    colorDialog_->raise();
-    colorDialog_->activateWindow();
+    // Parented to the window, so the dialog stays above it (also above the
+    // full-screen quick-annotate panel).
+    showAnnotationColorDialog(editor_, colorDialog_, window());
 }
 
 } // namespace pindle

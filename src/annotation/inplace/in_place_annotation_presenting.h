@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace pindle {
 
 class InPlaceAnnotationSession;
@@ -34,6 +36,9 @@ public:
     virtual void bringToFront() = 0;
     // Hides the panel while another window asks the user something.
     virtual void orderOut() = 0;
+    // The window that dialogs asked from the panel (save, colour) belong
+    // to, so that they stack above it; none without a panel.
+    virtual QWidget* dialogParent() const { return nullptr; }
 
     // Set by the coordinator: the screens changed while a panel was up.
     std::function<void()> onDisplaysChanged;

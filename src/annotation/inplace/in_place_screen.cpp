@@ -1,8 +1,7 @@
 #include "annotation/inplace/in_place_annotation_session.h"
 
-#include "platform/desktop_coordinates.h"
+#include "screenshots/x11_screen_capturer.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -11,15 +10,14 @@ namespace pindle {
 
 InPlaceScreen InPlaceScreen::forCapture(const CaptureDisplay& display)
 {
-    const DesktopCoordinates coordinates = DesktopCoordinates::current();
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (coordinates.fromQt(QRectF(screen->geometry())) != display.frame)
-            continue;
-        // Panels and docks along the top edge take that much of the screen.
-        const double top = screen->availableGeometry().top() - screen->geometry().top();
-        return InPlaceScreen{display, std::max(0.0, top)};
-    }
-    return InPlaceScreen{display, 0};
+    // The screen is found by the display's id, as the capture names it: a
+    // screen that took another's place keeps its own id.
+    QScreen* screen = screenOfCaptureDisplay(display);
+    if (!screen)
+        return InPlaceScreen{display, 0};
+    // Panels and docks along the top edge take that much of the screen.
+    const double top = screen->availableGeometry().top() - screen->geometry().top();
+    return InPlaceScreen{display, std::max(0.0, top)};
 }
 
 } // namespace pindle

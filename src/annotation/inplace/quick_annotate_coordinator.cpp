@@ -233,7 +233,10 @@ void QuickAnnotateCoordinator::save()
                 session->markExported(std::nullopt, text);
             }
             self->isSaving_ = false;
-        });
+        },
+        // The dialog belongs to the panel, so it stacks above it; the panel
+        // keeps its place meanwhile.
+        presenter_.dialogParent());
 }
 
 void QuickAnnotateCoordinator::copyText()

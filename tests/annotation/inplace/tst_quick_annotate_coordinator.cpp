@@ -36,6 +36,9 @@ struct FakePanel final : InPlaceAnnotationPresenting
     bool hasPanel() const override { return shown; }
     void bringToFront() override { ++fronts; }
     void orderOut() override { ++orderOuts; }
+    // Dialogs belong to the panel's window; its address is all that counts.
+    QWidget* window = reinterpret_cast<QWidget*>(quintptr(0x1000));
+    QWidget* dialogParent() const override { return shown ? window : nullptr; }
 };
 
 CaptureDisplay display()
@@ -244,18 +247,27 @@ private Q_SLOTS:
         QTest::newRow("copy") << "copy";
         QTest::newRow("save") << "save";
         QTest::newRow("copy text") << "copyText";
+        QTest::newRow("open in the full editor") << "openFullEditor";
     }
     void sessionEndedDuringEachWait()
     {
         QFETCH(QString, operation);
         Fixture f;
+        if (operation == "openFullEditor") {
+            // The full editor holds marks of its own: it asks first.
+            f.fullEditor.open(AnnotationSource{QUuid::createUuid(), plainImage(100, 100), 1, {}}, {});
+            f.fullEditor.editor()->setAnnotations({rectangleMark(QRectF(5, 5, 20, 20))});
+        }
         InPlaceAnnotationSession* first = f.open();
         if (operation == "copy")
             f.coordinator->copy();
         else if (operation == "save")
             f.coordinator->save();
-        else
+        else if (operation == "copyText")
             f.coordinator->copyText();
+        else
+            f.coordinator->openFullEditor();
+        const int fronts = f.panel.fronts;
         QVERIFY(first->requestClose());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // A new session over another capture meanwhile.
@@ -264,14 +276,19 @@ private Q_SLOTS:
             f.clipboard.finish(true);
         else if (operation == "save")
             f.saver.finish(ScreenshotSaveResult::saved(QStringLiteral("/tmp/x.png")));
-        else
+        else if (operation == "copyText")
             f.recognitions.takeFirst()(QStringLiteral("hello"));
+        else
+            f.editorWindow.answer(true); // discard the editor's marks: it asks for the document
         QCOMPARE(f.coordinator->session(), second);
         QVERIFY(second->isAnnotating());
         QVERIFY(!second->status());
         QVERIFY(f.encodings.isEmpty());
         QVERIFY(f.texts.isEmpty());
         QVERIFY(!f.coordinator->isSaving());
+        QVERIFY(!f.coordinator->isHandingOff());
+        // Nothing brought forward for a session that is not the one asked for.
+        QCOMPARE(f.panel.fronts, fronts);
     }
 
     void save_data()
@@ -298,6 +315,8 @@ private Q_SLOTS:
         QCOMPARE(f.saver.pending.size(), 1);
         QCOMPARE(f.saver.suffixes, QList{QString()});
         QCOMPARE(f.saver.locations, QList{ScreenshotSaveLocation::askEachTime});
+        // The dialog belongs to the panel, so it stacks above it.
+        QCOMPARE(f.saver.parents, QList<QWidget*>{f.panel.window});
         QVERIFY(f.coordinator->isSaving());
         f.saver.finish(result);
         QVERIFY(!f.coordinator->isSaving());
