@@ -237,7 +237,7 @@ void QuickNotesService::setPinned(bool pinned, const QUuid& id, std::function<vo
     saveNow(std::move(done));
 }
 
-void QuickNotesService::deleteNote(const QUuid& id, std::function<void()> done)
+void QuickNotesService::deleteNote(QUuid id, std::function<void()> done)
 {
     const int index = indexOf(id);
     if (index < 0) {

@@ -66,7 +66,9 @@ public:
     void setBody(const QUuid& id, const QString& body);
     // Both write at once; `done` runs when the write has finished.
     void setPinned(bool pinned, const QUuid& id, std::function<void()> done = {});
-    void deleteNote(const QUuid& id, std::function<void()> done = {});
+    // The id is taken by value: callers often pass the id of a note in the
+    // list that the delete replaces.
+    void deleteNote(QUuid id, std::function<void()> done = {});
     // Drops every note made by newNote() and never edited since, except the
     // one spared. Nothing is written for them.
     void discardUntouchedNotes(const std::optional<QUuid>& spare);

@@ -62,7 +62,7 @@ struct Listening
     {
         follower->start(
             [this](const QStringList& words) {
-                offMainThread = offMainThread || QThread::currentThread() != qApp->thread();
+                offMainThread = offMainThread || QThread::currentThread() != QCoreApplication::instance()->thread();
                 heard << words;
             },
             [this](const PrompterProblem& problem) { problems << problem; });
