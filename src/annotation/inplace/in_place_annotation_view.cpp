@@ -43,6 +43,21 @@ InPlaceAnnotationView::InPlaceAnnotationView(InPlaceAnnotationSession& session, 
 
 InPlaceAnnotationView::~InPlaceAnnotationView() = default;
 
+InPlaceAnnotationWindowController::Content InPlaceAnnotationView::panelContent(InPlaceAnnotationSession& session,
+                                                                             const InPlaceAnnotationActions& actions,
+                                                                             Scheduler& scheduler, QWidget* panel)
+{
+    Options options;
+    options.scheduler = &scheduler;
+    const double displayWidth = session.screen().display.frame.width;
+    if (panel && displayWidth > 0 && panel->width() > 0)
+        options.stageScale = panel->width() / displayWidth;
+    auto* view = new InPlaceAnnotationView(session, actions, std::move(options), panel);
+    return {view, [view = QPointer<InPlaceAnnotationView>(view)](const AnnotationCommand& command) {
+                return view && view->handleCommand(command);
+            }};
+}
+
 QSize InPlaceAnnotationView::stageSize() const
 {
     if (!session_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotation/inplace/in_place_annotation_presenting.h"
+#include "annotation/inplace/in_place_annotation_window_controller.h"
 #include "annotation/model/annotation_command.h"
 #include "platform/scheduler.h"
 
@@ -47,6 +48,13 @@ public:
     InPlaceAnnotationView(InPlaceAnnotationSession& session, InPlaceAnnotationActions actions, Options options,
                           QWidget* parent = nullptr);
     ~InPlaceAnnotationView() override;
+
+    // The view as the quick-annotate panel's content: it fills the panel
+    // (the stage scale is the panel's size over the display's), and the
+    // panel's Ctrl chords come to its `handleCommand`.
+    static InPlaceAnnotationWindowController::Content panelContent(InPlaceAnnotationSession& session,
+                                                                   const InPlaceAnnotationActions& actions,
+                                                                   Scheduler& scheduler, QWidget* panel);
 
     // A key command, as the key map reads it: true when it was handled (the
     // key stops here), false when it should go on (to the text being typed,
