@@ -43,6 +43,21 @@ InPlaceAnnotationView::InPlaceAnnotationView(InPlaceAnnotationSession& session, 
 
 InPlaceAnnotationView::~InPlaceAnnotationView() = default;
 
+QList<AnnotationShortcutSection> InPlaceAnnotationView::shortcutSections()
+{
+    QList<AnnotationShortcutSection> sections;
+    for (AnnotationShortcutSection section : annotationShortcutSections()) {
+        if (section.title == QLatin1String("View"))
+            continue;
+        for (AnnotationShortcutItem& item : section.items) {
+            if (item.action == QLatin1String("Copy image"))
+                item.action = QStringLiteral("Copy and close");
+        }
+        sections.append(section);
+    }
+    return sections;
+}
+
 InPlaceAnnotationWindowController::Content InPlaceAnnotationView::panelContent(InPlaceAnnotationSession& session,
                                                                              const InPlaceAnnotationActions& actions,
                                                                              Scheduler& scheduler, QWidget* panel)
@@ -110,10 +125,12 @@ void InPlaceAnnotationView::build()
     };
     session.setToolbarSize(toolbar_->barSize() / s);
 
-    shortcuts_ = new AnnotationShortcutsPanel([this] {
-        if (editor_)
-            editor_->setShowsShortcuts(false);
-    }, this);
+    shortcuts_ = new AnnotationShortcutsPanel(
+        [this] {
+            if (editor_)
+                editor_->setShowsShortcuts(false);
+        },
+        shortcutSections(), this);
     shortcuts_->hide();
 
     for (auto signal : {&AnnotationEditor::toolChanged, &AnnotationEditor::cropChanged,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/editor/annotation_shortcuts_panel.h"
 #include "annotation/inplace/in_place_annotation_presenting.h"
 #include "annotation/inplace/in_place_annotation_window_controller.h"
 #include "annotation/model/annotation_command.h"
@@ -15,7 +16,6 @@
 namespace pindle {
 
 class AnnotationEditor;
-class AnnotationShortcutsPanel;
 class AnnotationSurface;
 class InPlaceAnnotationSession;
 class InPlaceRegionFrame;
@@ -63,6 +63,11 @@ public:
     // A whole key event (press, repeat or release), Space included; true when
     // it was handled.
     bool handleKeyEvent(QKeyEvent* event);
+
+    // The keys the "?" card lists here: the editor's, without zooming and
+    // panning (the whole display is always in view), and with Ctrl+C
+    // closing as it does here.
+    static QList<AnnotationShortcutSection> shortcutSections();
 
     InPlaceAnnotationSession* session() const { return session_; }
     double stageScale() const { return options_.stageScale; }
