@@ -15,7 +15,8 @@
 #include "annotation/inplace/in_place_annotation_panel.h"
 #include "annotation/inplace/in_place_annotation_session.h"
 #include "annotation/inplace/in_place_annotation_window_controller.h"
-#include "annotation/inplace/in_place_plain_stage.h"
+#include "annotation/inplace/in_place_annotation_view.h"
+#include "platform/scheduler.h"
 #include "platform/x11_screen_grabber.h"
 #include "screenshots/x11_screen_capturer.h"
 
@@ -93,11 +94,14 @@ int main(int argc, char** argv)
     const QRect cover = InPlaceAnnotationWindowController::coverFor(display);
     X11ScreenGrabber grabber;
     PaintWatch watch;
+    SystemScheduler scheduler;
     InPlaceAnnotationWindowController controller(
-        [&watch](InPlaceAnnotationSession& session, const InPlaceAnnotationActions&, QWidget* parent) -> QWidget* {
-            auto* stage = new InPlacePlainStage(session, parent);
-            stage->surface()->installEventFilter(&watch);
-            return stage;
+        [&watch, &scheduler](InPlaceAnnotationSession& session, const InPlaceAnnotationActions& actions,
+                             QWidget* parent) {
+            InPlaceAnnotationWindowController::Content content =
+                InPlaceAnnotationView::panelContent(session, actions, scheduler, parent);
+            static_cast<InPlaceAnnotationView*>(content.widget)->surface()->installEventFilter(&watch);
+            return content;
         });
     const QSize area(std::min(1920, cover.width()), std::min(1080, cover.height()));
     const QRect crop(QPoint((cover.width() - area.width()) / 2, (cover.height() - area.height()) / 2), area);

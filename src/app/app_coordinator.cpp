@@ -3,8 +3,8 @@
 #include "agents/agent_center.h"
 #include "agents/agent_socket.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
+#include "annotation/inplace/in_place_annotation_view.h"
 #include "annotation/inplace/in_place_annotation_window_controller.h"
-#include "annotation/inplace/in_place_plain_stage.h"
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "platform/test_run_guard.h"
 #include "clipboard/clipboard_action_service.h"
@@ -250,8 +250,9 @@ void AppCoordinator::build()
     }
 
     inPlacePanel_ = std::make_unique<InPlaceAnnotationWindowController>(
-        [](InPlaceAnnotationSession& session, const InPlaceAnnotationActions&, QWidget* parent) -> QWidget* {
-            return new InPlacePlainStage(session, parent);
+        [scheduler = &scheduler](InPlaceAnnotationSession& session, const InPlaceAnnotationActions& actions,
+                                 QWidget* parent) {
+            return InPlaceAnnotationView::panelContent(session, actions, *scheduler, parent);
         });
     quickAnnotate_ = std::make_unique<QuickAnnotateCoordinator>(QuickAnnotateServices::from(*screenshots_),
                                                                 *annotations_, *inPlacePanel_,

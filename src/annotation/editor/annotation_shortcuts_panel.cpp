@@ -114,7 +114,13 @@ const QList<AnnotationShortcutSection>& annotationShortcutSections()
 }
 
 AnnotationShortcutsPanel::AnnotationShortcutsPanel(std::function<void()> close, QWidget* parent)
-    : QWidget(parent), close_(std::move(close))
+    : AnnotationShortcutsPanel(std::move(close), annotationShortcutSections(), parent)
+{
+}
+
+AnnotationShortcutsPanel::AnnotationShortcutsPanel(std::function<void()> close,
+                                                   QList<AnnotationShortcutSection> sections, QWidget* parent)
+    : QWidget(parent), close_(std::move(close)), sections_(std::move(sections))
 {
     auto* button = new AnnotationIconButton(QStringLiteral("xmark"), QStringLiteral("Close (Esc)"), this, 22);
     connect(button, &QAbstractButton::clicked, this, [this] {
@@ -128,7 +134,7 @@ double AnnotationShortcutsPanel::cardHeight(double width) const
 {
     const double inner = width - 2 * cardPadding;
     const double column = inner / 3;
-    const auto& sections = annotationShortcutSections();
+    const auto& sections = sections_;
     double height = 2 * cardPadding + 22 + 14;
     for (int row = 0; row * 3 < sections.size(); ++row) {
         double tallest = 0;
@@ -177,7 +183,7 @@ void AnnotationShortcutsPanel::paintEvent(QPaintEvent*)
 
     const double inner = card.width() - 2 * cardPadding;
     const double column = inner / 3;
-    const auto& sections = annotationShortcutSections();
+    const auto& sections = sections_;
     double y = card.top() + cardPadding + 22 + 14;
     const QFontMetricsF keyMetrics(keyFont());
     for (int row = 0; row * 3 < sections.size(); ++row) {

@@ -24,13 +24,17 @@ struct AnnotationShortcutSection
 const QList<AnnotationShortcutSection>& annotationShortcutSections();
 
 // The keyboard shortcuts over the canvas: a dimmed backdrop and a card of
-// sections in three columns. A click on the backdrop or the close button
-// runs `close`.
+// sections in three columns (the editor's list unless given another). A
+// click on the backdrop or the close button runs `close`.
 class AnnotationShortcutsPanel final : public QWidget
 {
     Q_OBJECT
 public:
     explicit AnnotationShortcutsPanel(std::function<void()> close, QWidget* parent = nullptr);
+    AnnotationShortcutsPanel(std::function<void()> close, QList<AnnotationShortcutSection> sections,
+                             QWidget* parent = nullptr);
+
+    const QList<AnnotationShortcutSection>& sections() const { return sections_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +46,7 @@ private:
     double cardHeight(double width) const;
 
     std::function<void()> close_;
+    QList<AnnotationShortcutSection> sections_;
     QWidget* closeButton_ = nullptr;
 };
 

@@ -43,6 +43,36 @@ InPlaceAnnotationView::InPlaceAnnotationView(InPlaceAnnotationSession& session, 
 
 InPlaceAnnotationView::~InPlaceAnnotationView() = default;
 
+QList<AnnotationShortcutSection> InPlaceAnnotationView::shortcutSections()
+{
+    QList<AnnotationShortcutSection> sections;
+    for (AnnotationShortcutSection section : annotationShortcutSections()) {
+        if (section.title == QLatin1String("View"))
+            continue;
+        for (AnnotationShortcutItem& item : section.items) {
+            if (item.action == QLatin1String("Copy image"))
+                item.action = QStringLiteral("Copy and close");
+        }
+        sections.append(section);
+    }
+    return sections;
+}
+
+InPlaceAnnotationWindowController::Content InPlaceAnnotationView::panelContent(InPlaceAnnotationSession& session,
+                                                                             const InPlaceAnnotationActions& actions,
+                                                                             Scheduler& scheduler, QWidget* panel)
+{
+    Options options;
+    options.scheduler = &scheduler;
+    const double displayWidth = session.screen().display.frame.width;
+    if (panel && displayWidth > 0 && panel->width() > 0)
+        options.stageScale = panel->width() / displayWidth;
+    auto* view = new InPlaceAnnotationView(session, actions, std::move(options), panel);
+    return {view, [view = QPointer<InPlaceAnnotationView>(view)](const AnnotationCommand& command) {
+                return view && view->handleCommand(command);
+            }};
+}
+
 QSize InPlaceAnnotationView::stageSize() const
 {
     if (!session_)
@@ -95,10 +125,12 @@ void InPlaceAnnotationView::build()
     };
     session.setToolbarSize(toolbar_->barSize() / s);
 
-    shortcuts_ = new AnnotationShortcutsPanel([this] {
-        if (editor_)
-            editor_->setShowsShortcuts(false);
-    }, this);
+    shortcuts_ = new AnnotationShortcutsPanel(
+        [this] {
+            if (editor_)
+                editor_->setShowsShortcuts(false);
+        },
+        shortcutSections(), this);
     shortcuts_->hide();
 
     for (auto signal : {&AnnotationEditor::toolChanged, &AnnotationEditor::cropChanged,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "annotation/editor/annotation_shortcuts_panel.h"
 #include "annotation/inplace/in_place_annotation_presenting.h"
+#include "annotation/inplace/in_place_annotation_window_controller.h"
 #include "annotation/model/annotation_command.h"
 #include "platform/scheduler.h"
 
@@ -14,7 +16,6 @@
 namespace pindle {
 
 class AnnotationEditor;
-class AnnotationShortcutsPanel;
 class AnnotationSurface;
 class InPlaceAnnotationSession;
 class InPlaceRegionFrame;
@@ -48,6 +49,13 @@ public:
                           QWidget* parent = nullptr);
     ~InPlaceAnnotationView() override;
 
+    // The view as the quick-annotate panel's content: it fills the panel
+    // (the stage scale is the panel's size over the display's), and the
+    // panel's Ctrl chords come to its `handleCommand`.
+    static InPlaceAnnotationWindowController::Content panelContent(InPlaceAnnotationSession& session,
+                                                                   const InPlaceAnnotationActions& actions,
+                                                                   Scheduler& scheduler, QWidget* panel);
+
     // A key command, as the key map reads it: true when it was handled (the
     // key stops here), false when it should go on (to the text being typed,
     // or nowhere). Answers false once the session has finished.
@@ -55,6 +63,11 @@ public:
     // A whole key event (press, repeat or release), Space included; true when
     // it was handled.
     bool handleKeyEvent(QKeyEvent* event);
+
+    // The keys the "?" card lists here: the editor's, without zooming and
+    // panning (the whole display is always in view), and with Ctrl+C
+    // closing as it does here.
+    static QList<AnnotationShortcutSection> shortcutSections();
 
     InPlaceAnnotationSession* session() const { return session_; }
     double stageScale() const { return options_.stageScale; }

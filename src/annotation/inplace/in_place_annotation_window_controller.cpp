@@ -1,6 +1,5 @@
 #include "annotation/inplace/in_place_annotation_window_controller.h"
 
-#include "annotation/editor/annotation_surface.h"
 #include "annotation/inplace/in_place_annotation_panel.h"
 #include "annotation/inplace/in_place_annotation_session.h"
 #include "platform/desktop_coordinates.h"
@@ -44,8 +43,11 @@ void InPlaceAnnotationWindowController::present(InPlaceAnnotationSession& sessio
     actions_ = actions;
     auto* panel = new InPlaceAnnotationPanel(coverFor(session.screen().display));
     panel_ = panel;
-    if (content_)
-        panel->setContent(content_(session, actions_, panel));
+    if (content_) {
+        Content content = content_(session, actions_, panel);
+        panel->setContent(content.widget);
+        contentCommands_ = std::move(content.handleCommand);
+    }
     panel->onUnhandledEscape = [this] { handleCommand(AnnotationCommand::of(Kind::cancel)); };
     if (!filtering_) {
         QCoreApplication::instance()->installEventFilter(this);
@@ -64,6 +66,7 @@ void InPlaceAnnotationWindowController::dismiss()
     }
     session_ = nullptr;
     actions_ = {};
+    contentCommands_ = nullptr;
     if (!panel_)
         return;
     QPointer<InPlaceAnnotationPanel> panel = panel_;
@@ -111,76 +114,28 @@ QWidget* InPlaceAnnotationWindowController::dialogParent() const
     return panel_.data();
 }
 
-bool InPlaceAnnotationWindowController::isComposing() const
-{
-    if (!panel_)
-        return false;
-    for (const AnnotationSurface* surface : panel_->findChildren<AnnotationSurface*>()) {
-        if (surface->isComposing())
-            return true;
-    }
-    return false;
-}
-
-void InPlaceAnnotationWindowController::closeRule()
-{
-    if (session_)
-        session_->requestClose();
-}
-
 bool InPlaceAnnotationWindowController::handleCommand(const AnnotationCommand& command)
 {
     if (!session_ || !session_->editor())
         return false;
-    AnnotationEditor& editor = *session_->editor();
-    const bool composing = isComposing();
-
-    if (editor.showsShortcuts() && (command.kind == Kind::cancel || command.kind == Kind::showShortcuts)) {
-        editor.setShowsShortcuts(false);
+    if (contentCommands_) {
+        // The handler may end the session and dismiss the panel: held by
+        // value for the call.
+        const auto handler = contentCommands_;
+        return handler(command);
+    }
+    // No rules of the content's: Esc and Ctrl+W still get out.
+    if (command.kind == Kind::cancel) {
+        const QPointer<InPlaceAnnotationSession> session = session_;
+        if (!session->editor()->perform(command) && session)
+            session->requestClose();
         return true;
     }
-    if (editor.isEditingText()) {
-        if (composing)
-            return false;
-        if (command.kind == Kind::save || command.kind == Kind::copyAndClose) {
-            editor.endTextEditing();
-        } else if (command.kind == Kind::cancel) {
-            editor.endTextEditing();
-            return true;
-        } else {
-            // The text field's own keys: Ctrl+C copies the typed text.
-            return false;
-        }
+    if (command.kind == Kind::close) {
+        session_->requestClose();
+        return true;
     }
-    if (command.hasValue())
-        return editor.perform(command);
-
-    switch (command.kind) {
-    case Kind::cancel:
-        if (!editor.perform(command))
-            closeRule();
-        return true;
-    case Kind::copy:
-        if (actions_.copy)
-            actions_.copy();
-        return true;
-    case Kind::save:
-        if (actions_.save)
-            actions_.save();
-        return true;
-    case Kind::copyAndClose:
-        if (actions_.copyAndClose)
-            actions_.copyAndClose();
-        return true;
-    case Kind::close:
-        closeRule();
-        return true;
-    case Kind::showShortcuts:
-        editor.toggleShortcuts();
-        return true;
-    default:
-        return editor.perform(command);
-    }
+    return false;
 }
 
 bool InPlaceAnnotationWindowController::eventFilter(QObject* watched, QEvent* event)

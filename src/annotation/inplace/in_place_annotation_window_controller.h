@@ -22,18 +22,26 @@ class X11UserTime;
 struct CaptureDisplay;
 
 // Builds, shows and closes the quick-annotate panel over the session's
-// display. Ctrl chords pressed anywhere in the panel come to `handleCommand`
-// through one filter before any widget sees them (Alt and Super chords give
-// no command and pass on); every other key is the content's. Screen changes
-// while a panel is up are reported through `onDisplaysChanged`. Main thread
-// only.
+// display. Ctrl chords pressed anywhere in the panel come to the content's
+// command handler through one filter before any widget sees them (Alt and
+// Super chords give no command and pass on); every other key is the
+// content's. The key rules are the content's alone: the panel only makes
+// sure that Esc always gets out. Screen changes while a panel is up are
+// reported through `onDisplaysChanged`. Main thread only.
 class InPlaceAnnotationWindowController final : public QObject, public InPlaceAnnotationPresenting
 {
     Q_OBJECT
 public:
-    // Makes the panel's content for a session: the in-place view.
+    // The panel's content for a session (the in-place view) and what it
+    // answers to a key command: true when it handled it, false to let the
+    // key go on to the focused widget.
+    struct Content
+    {
+        QWidget* widget = nullptr;
+        std::function<bool(const AnnotationCommand&)> handleCommand;
+    };
     using ContentFactory =
-        std::function<QWidget*(InPlaceAnnotationSession&, const InPlaceAnnotationActions&, QWidget* parent)>;
+        std::function<Content(InPlaceAnnotationSession&, const InPlaceAnnotationActions&, QWidget* parent)>;
 
     explicit InPlaceAnnotationWindowController(ContentFactory content, QObject* parent = nullptr);
     ~InPlaceAnnotationWindowController() override;
@@ -49,10 +57,9 @@ public:
 
     InPlaceAnnotationPanel* panel() const;
 
-    // A Ctrl chord for the shown session: true when handled. While text is
-    // typed the text field keeps its own keys (Ctrl+C copies the text;
-    // Ctrl+S and Ctrl+Enter first finish the text); while an input method
-    // composes, every key is its own.
+    // A key command for the shown session, as the content rules it: true
+    // when handled. A content without a handler still closes on Esc (with
+    // the session's warning about marks not yet copied or saved).
     bool handleCommand(const AnnotationCommand& command);
 
     // Where the panel goes for a display: the screen with its id, else the
@@ -66,14 +73,13 @@ private:
     void watchScreens();
     void unwatchScreens();
     void screensChanged();
-    bool isComposing() const;
-    void closeRule();
 
     ContentFactory content_;
     std::unique_ptr<X11UserTime> userTime_;
     QPointer<InPlaceAnnotationPanel> panel_;
     QPointer<InPlaceAnnotationSession> session_;
     InPlaceAnnotationActions actions_;
+    std::function<bool(const AnnotationCommand&)> contentCommands_;
     QList<QMetaObject::Connection> screenConnections_;
     bool filtering_ = false;
 };

@@ -4,7 +4,6 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace pindle {
 
@@ -42,14 +41,26 @@ void InPlaceRegionFrame::setRegion(const QRectF& region)
 void InPlaceRegionFrame::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    // Four plain rectangles round the region: over a 4K display they fill
+    // several times faster than a path with a hole.
     const QRectF exposed(event->rect());
     const QRectF r = region_;
-    QPainterPath dim;
-    dim.setFillRule(Qt::OddEvenFill);
-    dim.addRect(exposed);
-    if (r.intersects(exposed))
-        dim.addRect(r.intersected(exposed));
-    p.fillPath(dim, dimColor());
+    const QColor dim = dimColor();
+    if (!r.intersects(exposed)) {
+        p.fillRect(exposed, dim);
+    } else {
+        const QRectF inside = r.intersected(exposed);
+        const QRectF bands[] = {
+            {exposed.left(), exposed.top(), exposed.width(), inside.top() - exposed.top()},
+            {exposed.left(), inside.bottom(), exposed.width(), exposed.bottom() - inside.bottom()},
+            {exposed.left(), inside.top(), inside.left() - exposed.left(), inside.height()},
+            {inside.right(), inside.top(), exposed.right() - inside.right(), inside.height()},
+        };
+        for (const QRectF& band : bands) {
+            if (band.width() > 0 && band.height() > 0)
+                p.fillRect(band, dim);
+        }
+    }
     // Two outlines keep the edge visible on light and dark pictures alike.
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);

@@ -10,10 +10,11 @@
 #include "annotation/inplace/in_place_annotation_panel.h"
 #include "annotation/inplace/in_place_annotation_session.h"
 #include "annotation/inplace/in_place_annotation_window_controller.h"
-#include "annotation/inplace/in_place_plain_stage.h"
+#include "annotation/inplace/in_place_annotation_view.h"
 #include "platform/x11_connection.h"
 #include "screenshots/x11_screen_capturer.h"
 #include "support/annotation_fixtures.h"
+#include "support/fake_scheduler.h"
 #include "support/x11_input_grab.h"
 
 #include <QtTest>
@@ -166,22 +167,36 @@ private:
     QHash<xcb_atom_t, Value> kept_;
 };
 
-// The least content: it takes the focus and notes the keys that reach it.
-class KeyNotingContent final : public QWidget
+// A content without key rules of its own: it takes the focus and ignores
+// every key.
+class KeylessContent final : public QWidget
 {
 public:
-    explicit KeyNotingContent(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    explicit KeylessContent(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
+
+// Notes the key presses that reach a widget (after the application's own
+// filters have had them).
+class KeyNoter final : public QObject
+{
+public:
     QList<QKeySequence> keys;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* press = static_cast<QKeyEvent*>(event);
         // The modifier keys themselves are no chord.
-        const int key = event->key();
+        const int key = press->key();
         if (key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta && key != Qt::Key_Shift
             && key != Qt::Key_Super_L)
-            keys << QKeySequence(event->keyCombination());
-        event->ignore();
+            keys << QKeySequence(press->keyCombination());
+        return false;
     }
 };
 
@@ -200,8 +215,9 @@ class TestInPlaceAnnotationPanelX11 : public QObject
     Q_OBJECT
 
 private:
-    enum class Content { keyNoting, plainStage };
-    Content content_ = Content::keyNoting;
+    enum class Content { view, keyless };
+    Content content_ = Content::view;
+    FakeScheduler scheduler_;
     Counts counts_;
     std::unique_ptr<InPlaceAnnotationWindowController> controller_;
     std::unique_ptr<InPlaceAnnotationSession> session_;
@@ -214,10 +230,11 @@ private:
     void makeController()
     {
         controller_ = std::make_unique<InPlaceAnnotationWindowController>(
-            [this](InPlaceAnnotationSession& session, const InPlaceAnnotationActions&, QWidget* parent) -> QWidget* {
-                if (content_ == Content::plainStage)
-                    return new InPlacePlainStage(session, parent);
-                return new KeyNotingContent(parent);
+            [this](InPlaceAnnotationSession& session, const InPlaceAnnotationActions& actions,
+                   QWidget* parent) -> InPlaceAnnotationWindowController::Content {
+                if (content_ == Content::keyless)
+                    return {new KeylessContent(parent), nullptr};
+                return InPlaceAnnotationView::panelContent(session, actions, scheduler_, parent);
             });
     }
     // A session over the whole first display, annotating an area of it.
@@ -249,7 +266,7 @@ private Q_SLOTS:
     void init()
     {
         counts_ = {};
-        content_ = Content::keyNoting;
+        content_ = Content::view;
         makeController();
     }
     void cleanup()
@@ -302,16 +319,18 @@ private Q_SLOTS:
         InPlaceAnnotationSession& session = present();
         QVERIFY(QTest::qWaitForWindowExposed(controller_->panel()));
         addMark();
-        auto* content = static_cast<KeyNotingContent*>(controller_->panel()->content());
-        QTest::keyClick(keyTarget(), key, modifiers);
+        KeyNoter noter;
+        QWidget* target = keyTarget();
+        target->installEventFilter(&noter);
+        QTest::keyClick(target, key, modifiers);
 
         QCOMPARE(counts_.copy, expected == "copy" ? 1 : 0);
         QCOMPARE(counts_.save, expected == "save" ? 1 : 0);
         QCOMPARE(counts_.copyAndClose, expected == "copyAndClose" ? 1 : 0);
         QCOMPARE(session.editor()->annotations().isEmpty(), expected == "undo");
         QCOMPARE(session.editor()->closeArmed(), expected == "armed");
-        // What the panel takes never reaches the content; the rest does.
-        QCOMPARE(content->keys.size(), expected == "content" ? 1 : 0);
+        // What the panel takes never reaches the focused widget; the rest does.
+        QCOMPARE(noter.keys.size(), expected == "content" ? 1 : 0);
     }
 
     void textBeingTypedKeepsItsKeys_data()
@@ -329,16 +348,14 @@ private Q_SLOTS:
         QFETCH(Qt::Key, key);
         QFETCH(QString, action);
         QFETCH(bool, stillTyping);
-        content_ = Content::plainStage;
-        makeController();
         InPlaceAnnotationSession& session = present();
         QVERIFY(QTest::qWaitForWindowExposed(controller_->panel()));
         AnnotationEditor& editor = *session.editor();
         const Annotation text = test::textMark(QStringLiteral("note"), QPointF(200, 200));
         editor.setAnnotations({text});
         editor.beginEditingText(text.id);
-        auto* stage = static_cast<InPlacePlainStage*>(controller_->panel()->content());
-        QPlainTextEdit* field = stage->surface()->textField();
+        auto* view = static_cast<InPlaceAnnotationView*>(controller_->panel()->content());
+        QPlainTextEdit* field = view->surface()->textField();
         QVERIFY(field);
         QTRY_VERIFY(field->isVisible());
         field->setFocus();
@@ -353,10 +370,19 @@ private Q_SLOTS:
             QCOMPARE(int(editor.undoStack().size()), undoSteps);
     }
 
+    void escapeAlwaysGetsOut_data()
+    {
+        QTest::addColumn<bool>("keyless");
+        QTest::newRow("the view") << false;
+        QTest::newRow("a content that takes no keys at all") << true;
+    }
     void escapeAlwaysGetsOut()
     {
-        // The content takes no keys at all: Esc still warns once about
-        // marks neither copied nor saved, then discards.
+        // Esc warns once about marks neither copied nor saved, then
+        // discards, whatever the content does with keys.
+        QFETCH(bool, keyless);
+        content_ = keyless ? Content::keyless : Content::view;
+        makeController();
         InPlaceAnnotationSession& session = present();
         QVERIFY(QTest::qWaitForWindowExposed(controller_->panel()));
         addMark();

@@ -303,6 +303,19 @@ private Q_SLOTS:
         QVERIFY(panel->isVisible());
         QCOMPARE(stage.view->children().last(), panel);
         QCOMPARE(panel->geometry(), QRect(0, 30, 1280, 770));
+        // It lists no zoom or pan keys (the whole display is in view), and
+        // Ctrl+C closes here as it does.
+        QStringList titles;
+        QString ctrlC;
+        for (const AnnotationShortcutSection& section : panel->sections()) {
+            titles << section.title;
+            for (const AnnotationShortcutItem& item : section.items) {
+                if (item.keys == QStringLiteral("Ctrl+C"))
+                    ctrlC = item.action;
+            }
+        }
+        QCOMPARE(titles, QStringList({"Tools", "Edit", "Style", "Finish"}));
+        QCOMPARE(ctrlC, QStringLiteral("Copy and close"));
         // Undo goes on underneath; the panel stays.
         QVERIFY(stage.key(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
         QVERIFY(stage.editor().annotations().isEmpty());
