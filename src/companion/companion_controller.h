@@ -6,9 +6,11 @@
 #include "character/choreography_timing.h"
 #include "character/clipboard_reaction.h"
 #include "character/file_catch_outcome.h"
+#include "clipboard/clipboard_paper_actions.h"
 #include "clipboard/paste_environment.h"
 #include "commands/command_id.h"
 #include "commands/paper_mode.h"
+#include "companion/clipboard_returning.h"
 #include "companion/companion_layout.h"
 #include "companion/companion_panel.h"
 #include "companion/companion_pointer.h"
@@ -42,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pindle {
 
@@ -56,6 +59,7 @@ class FrameClock;
 class NetworkNotice;
 class OwnWindows;
 class QuickAnnotateCoordinator;
+struct QuickAnnotateStart;
 class QuickNotesPaperModel;
 class RecentCaptures;
 class RestingPositionStore;
@@ -328,6 +332,20 @@ public:
     bool handleClipboardPaperKey(const OverlayKeyCommand& command);
     // How long before and after posting the paste keys.
     static constexpr Scheduler::Duration pasteSettleDelay{150};
+    // The clipboard paper's closures, each holding the controller weakly.
+    ClipboardPaperActions clipboardPaperActions();
+    // How chosen clips go back: by default over the clipboard's action
+    // service (made on first use); tests hand in a fake. Not owned.
+    void setClipboardReturning(ClipboardReturning* returning) { clipboardReturning_ = returning; }
+    ClipboardReturning* clipboardReturning();
+    // Whether the paper's focused text field has selected text: Ctrl+C then
+    // copies that text, not the entry. Set by whoever shows the paper.
+    std::function<bool()> paperFieldHasSelection;
+    // The clipboard paper's messages.
+    static const QString clipCopiedText;
+    static const QString clipPastedKeepingOpenText;
+    static QString clipCopyFailureText(ClipboardReturning::CopyResult result);
+    static QString clipPasteFailureText(ClipboardReturning::PasteResult result);
 
     // Screenshots: starts one run unless one is under way. `fromPaper`:
     // started on the screenshot paper, so its result never lingers;
@@ -352,6 +370,13 @@ public:
     void openScreenshotPaperOnCompanion(bool lingers);
     // The quick-annotate choice for a mode.
     bool quickAnnotateChoice(CaptureMode mode) const;
+    void handleQuickAnnotateStart(const QuickAnnotateStart& start, ScreenshotDestination destination,
+                                  bool fromPaper);
+    // Whether the pointer is on the companion's display.
+    bool pointerOnCompanionDisplay() const;
+    bool showsScreenshotPaper() const;
+    // The screenshot paper is open and shows the shot with that id.
+    bool showsShot(const QUuid& id) const;
 
     ScreenshotPaperActions screenshotPaperActions();
     bool handleScreenshotPaperKey(const OverlayKeyCommand& command);
@@ -360,12 +385,29 @@ public:
     void saveFromPaper();
     void editFromPaper();
     void screenshotBack();
+    // Gives up key focus and puts the paper away.
+    void closeScreenshotPaper();
+    // A save from the paper is waiting for its answer (the save panel may
+    // have the keyboard meanwhile: the paper is not to close for that).
+    bool isSavingFromPaper() const { return savingFromPaper_; }
     // How long a result stays up by itself, renewed while the pointer rests on it.
     static constexpr Scheduler::Duration lingerTime{6000};
     // From a copy on the paper to the paper going away.
     static constexpr Scheduler::Duration copyCloseDelay{700};
     static QString copiedFromPaperText() { return QStringLiteral("✓ Copied! Press Ctrl+V to paste it."); }
 
+private:
+    bool showsClipboardPaper() const;
+    bool pastesByDefault() const;
+    // Keeps a wait that nothing cancels until it has run.
+    void keepTask(WaitHandle task);
+
+    std::unique_ptr<ClipboardReturning> ownClipboardReturning_;
+    ClipboardReturning* clipboardReturning_ = nullptr;
+    std::vector<WaitHandle> keptTasks_;
+    bool savingFromPaper_ = false;
+
+public:
     // ---- end of the sessions' section ----
 
 Q_SIGNALS:
