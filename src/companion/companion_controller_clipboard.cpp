@@ -3,6 +3,7 @@
 #include "clipboard/clip_entry.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_history_model.h"
+#include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_service.h"
 #include "companion/system_clipboard_returning.h"
 #include "settings/app_settings.h"
@@ -258,8 +259,12 @@ void CompanionController::startClipboardRecording()
 
 void CompanionController::toggleClipboardPause()
 {
+    // Only a paused recording resumes; any other status (running, never
+    // started, unavailable) becomes paused.
     bool paused = false;
-    if (services_.clipboardActions)
+    if (services_.clipboard)
+        paused = services_.clipboard->service().status().kind == ClipboardStatus::Kind::paused;
+    else if (services_.clipboardActions)
         paused = services_.clipboardActions->service().status().kind == ClipboardStatus::Kind::paused;
     services_.settings.setClipboardRecording(paused ? ClipboardRecording::recording : ClipboardRecording::paused);
     if (services_.clipboardActions)
