@@ -208,6 +208,10 @@ void CompanionController::installPanelEvents(CompanionPanel& panel)
         if (self)
             self->resignKey();
     };
+    events.onUnhandledKeyDown = [self] {
+        if (self)
+            self->unhandledKeyDown();
+    };
     events.onCharacterMouseDown = [self](DesktopPoint point) { return self && self->characterMouseDown(point); };
     events.onCharacterMouseDragged = [self](DesktopPoint point) {
         if (self)

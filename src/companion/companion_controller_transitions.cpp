@@ -201,6 +201,9 @@ void CompanionController::closePaper()
     const ScreenshotSession screenshotSession = screenshotSession_;
     const bool forCapture = paperClosesForCapture_;
     const bool direct = directPaperReturnsToSleep_;
+    // Without a paper the panel has no use for the keyboard: the window that
+    // had it gets it back.
+    giveUpKeyFocus();
 
     directPaperReturnsToSleep_ = false;
     setClipboardSession({});

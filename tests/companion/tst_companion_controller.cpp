@@ -193,6 +193,10 @@ private Q_SLOTS:
     void clickOrDrag();
     void landingSnapsHome_data();
     void landingSnapsHome();
+    void dragOntoAnotherDisplay_data();
+    void dragOntoAnotherDisplay();
+    void keysAndFocus_data();
+    void keysAndFocus();
     void commandOutcomes_data();
     void commandOutcomes();
     void reopenAfterCapture_data();
@@ -487,6 +491,115 @@ void TestCompanionController::landingSnapsHome()
     QCOMPARE(f.c->displayedCharacterCenter(), home + QPointF(distance, 0));
     f.settle();
     QCOMPARE(f.c->displayedCharacterCenter(), expected);
+}
+
+void TestCompanionController::dragOntoAnotherDisplay_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("with motion: the mascot sways") << false;
+    QTest::newRow("reduced motion: no sway") << true;
+}
+
+void TestCompanionController::dragOntoAnotherDisplay()
+{
+    QFETCH(bool, reduceMotion);
+
+    Fixture f;
+    f.reduceMotion = reduceMotion;
+    f.screens.append(screen(QStringLiteral("B"), 1000));
+    f.awake();
+    const DesktopPoint at = Fixture::onA(f.c->displayedCharacterCenter());
+    QVERIFY(f.c->characterMouseDown(at));
+    for (int step = 1; step <= 8; ++step) {
+        f.scheduler.advance(16ms);
+        f.c->characterMouseDragged({at.x + step * 100, at.y - step * 40});
+    }
+    QCOMPARE(f.c->state(), State::dragging);
+    QCOMPARE(f.c->stage()->displayID, QStringLiteral("B"));
+    QCOMPARE(f.panel->frame.x, 1000.0);
+    QCOMPARE(f.c->animator().carryVelocity() == Vector2{}, reduceMotion);
+    // The mascot keeps its offset to the pointer on the new display.
+    QCOMPARE(f.c->characterCenter(), QPointF(at.x + 800 - 1000, 800 - (at.y - 320)));
+
+    f.c->characterMouseUp();
+    QCOMPARE(f.c->state(), State::idle);
+    QCOMPARE(f.resting.load()->displayID, QStringLiteral("B"));
+    QVERIFY(f.resting.load()->isUserSelected);
+    QCOMPARE(f.c->animator().carryVelocity(), Vector2{});
+}
+
+void TestCompanionController::keysAndFocus_data()
+{
+    QTest::addColumn<PaperMode>("paper");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("key");
+
+    const auto escape = QStringLiteral("escape");
+    QTest::newRow("Esc on the command paper closes it") << PaperMode::commands << escape << true << State::idle
+                                                        << false;
+    QTest::newRow("copy is not the command paper's") << PaperMode::commands << "copy" << false << State::notepad
+                                                     << true;
+    QTest::newRow("focus lost closes the paper") << PaperMode::commands << "resign" << false << State::idle
+                                                 << false;
+    QTest::newRow("focus lost while pasting keeps it") << PaperMode::commands << "resign while pasting" << false
+                                                       << State::notepad << false;
+    QTest::newRow("Esc on the shelf goes back to commands") << PaperMode::fileShelf << escape << true
+                                                            << State::notepad << true;
+    QTest::newRow("left arrow on the shelf is taken") << PaperMode::fileShelf << "left" << true << State::notepad
+                                                      << true;
+    QTest::newRow("Esc on the notes goes back to commands") << PaperMode::quickNotes << escape << true
+                                                            << State::notepad << true;
+    QTest::newRow("copy on the notes is the editor's") << PaperMode::quickNotes << "copy" << false
+                                                       << State::notepad << true;
+    QTest::newRow("a stray key on a capture result closes it") << PaperMode::screenshot << "stray" << false
+                                                               << State::idle << false;
+}
+
+void TestCompanionController::keysAndFocus()
+{
+    QFETCH(PaperMode, paper);
+    QFETCH(QString, input);
+    QFETCH(bool, handled);
+    QFETCH(State, state);
+    QFETCH(bool, key);
+
+    Fixture f;
+    f.reach(State::notepad);
+    if (paper == PaperMode::screenshot) {
+        f.c->runCommand(CommandID(QStringLiteral("shots")));
+        f.c->screenshotPaper().setContent(ScreenshotPaperContent::readText(QStringLiteral("read")));
+    } else if (paper != PaperMode::commands) {
+        f.c->togglePaper(paper);
+    }
+    QCOMPARE(f.c->paperMode(), paper);
+    QVERIFY(f.panel->key);
+
+    bool taken = false;
+    const auto keyCommand = [](OverlayKeyCommand::Kind kind) {
+        OverlayKeyCommand command;
+        command.kind = kind;
+        return command;
+    };
+    if (input == QLatin1String("escape")) {
+        taken = f.panel->events.onKeyCommand(keyCommand(OverlayKeyCommand::Kind::escape));
+    } else if (input == QLatin1String("copy")) {
+        taken = f.panel->events.onKeyCommand(keyCommand(OverlayKeyCommand::Kind::copy));
+    } else if (input == QLatin1String("left")) {
+        taken = f.panel->events.onKeyCommand(keyCommand(OverlayKeyCommand::Kind::moveLeft));
+    } else if (input == QLatin1String("stray")) {
+        f.panel->events.onUnhandledKeyDown();
+    } else {
+        f.c->setPastingInPlace(input.contains(QLatin1String("pasting")));
+        f.panel->key = false; // the window manager took the keyboard away
+        f.panel->events.onResignKey();
+    }
+    QCOMPARE(taken, handled);
+    QCOMPARE(f.c->state(), state);
+    QCOMPARE(f.panel->key, key);
+    if (state == State::notepad && input == QLatin1String("escape"))
+        QCOMPARE(f.c->paperMode(), PaperMode::commands);
 }
 
 void TestCompanionController::commandOutcomes_data()
