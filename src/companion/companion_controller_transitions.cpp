@@ -75,6 +75,8 @@ void CompanionController::applyState(CompanionState newState, CompanionState pre
         asleep();
         break;
     }
+    // Again now that the paper and the mascot have their new places.
+    updateClickThrough(pointerLocation());
 }
 
 void CompanionController::play(const CharacterChoreography::Steps& steps, AnimationPriority priority,

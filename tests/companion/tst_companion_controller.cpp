@@ -41,9 +41,11 @@ Command command(const QString& id, std::function<CommandOutcome()> run)
     return c;
 }
 
-struct NoPicker final : FileShelfPicking
+// A file picker the test answers.
+struct HeldPicker final : FileShelfPicking
 {
-    void chooseItems(std::function<void(QList<QUrl>)> done) override { done({}); }
+    void chooseItems(std::function<void(QList<QUrl>)> done) override { answer = std::move(done); }
+    std::function<void(QList<QUrl>)> answer;
 };
 
 struct Fixture
@@ -63,6 +65,7 @@ struct Fixture
     double time = 0;
     std::unique_ptr<FileShelfFixture> shelfFixture;
     std::unique_ptr<FileShelfPaperModel> shelf;
+    HeldPicker* picker = nullptr;
     std::unique_ptr<CompanionController> c;
 
     explicit Fixture(bool withShelf = false)
@@ -82,7 +85,9 @@ struct Fixture
         if (withShelf) {
             shelfFixture = std::make_unique<FileShelfFixture>();
             shelfFixture->load();
-            shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::make_unique<NoPicker>(),
+            auto held = std::make_unique<HeldPicker>();
+            picker = held.get();
+            shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::move(held),
                                                           [](const QList<QUrl>&) {});
         }
         CompanionController::Services services{settings, commands, recent, resting, scheduler, clock, {}};
@@ -206,6 +211,8 @@ private Q_SLOTS:
     void fileDrag_data();
     void fileDrag();
     void droppedFilesAreCaught();
+    void addingFilesToTheShelf_data();
+    void addingFilesToTheShelf();
     void panelIsMadeOnceAndHeldWeakly();
 };
 
@@ -717,13 +724,16 @@ void TestCompanionController::clickThrough()
     Fixture f;
     f.awake();
     f.c->setCharacterCenter(f.c->characterCenter() - QPointF(0, 40));
+    const QPointF centre = f.c->displayedCharacterCenter();
+    f.pointer = Fixture::onA(centre + offset);
     if (paperOpen) {
+        // Opened by its shortcut: the pointer has not moved since.
         f.c->openCommandPaper();
         f.settle();
         QVERIFY(!f.c->paperPlacement()->opensToLeading);
+        QCOMPARE(!f.panel->ignoring, takes);
     }
-    const QPointF centre = f.c->displayedCharacterCenter();
-    f.c->updateClickThrough(Fixture::onA(centre + offset));
+    f.c->updateClickThrough(f.pointer);
     QCOMPARE(!f.panel->ignoring, takes);
     QCOMPARE(f.panel->mouseShape.contains(centre + offset), takes);
 }
@@ -789,6 +799,61 @@ void TestCompanionController::droppedFilesAreCaught()
     QVERIFY(!f.c->pendingCatch());
     QVERIFY(plays(f.c->animator(), CharacterPhase::impact));
     QCOMPARE(f.shelfFixture->names(), QStringList{QStringLiteral("a.txt")});
+}
+
+void TestCompanionController::addingFilesToTheShelf_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("fromSleep");
+    QTest::addColumn<bool>("sleepWhilePicking");
+    QTest::addColumn<State>("whilePicking");
+    QTest::addColumn<State>("afterPicking");
+    QTest::addColumn<State>("afterClosing");
+
+    QTest::newRow("room: stowed, then back") << 49 << false << false << State::idle << State::notepad
+                                             << State::idle;
+    QTest::newRow("room, opened from sleep: back, then asleep on close")
+        << 49 << true << false << State::idle << State::notepad << State::returningToSleep;
+    QTest::newRow("put to sleep while picking: stays away") << 49 << false << true << State::returningToSleep
+                                                            << State::returningToSleep << State::returningToSleep;
+    QTest::newRow("full: stays open") << 50 << false << false << State::notepad << State::notepad << State::idle;
+}
+
+void TestCompanionController::addingFilesToTheShelf()
+{
+    QFETCH(int, items);
+    QFETCH(bool, fromSleep);
+    QFETCH(bool, sleepWhilePicking);
+    QFETCH(State, whilePicking);
+    QFETCH(State, afterPicking);
+    QFETCH(State, afterClosing);
+
+    Fixture f(true);
+    QStringList names;
+    for (int i = 0; i < items; ++i)
+        names << QStringLiteral("f%1.txt").arg(i);
+    f.shelfFixture->add(names);
+    if (!fromSleep)
+        f.awake();
+    f.c->togglePaper(PaperMode::fileShelf);
+    f.settle();
+    QCOMPARE(f.c->state(), State::notepad);
+
+    f.c->addShelfFiles();
+    if (sleepWhilePicking)
+        f.c->toggleAwake();
+    QCOMPARE(f.c->state(), whilePicking);
+    QCOMPARE(f.picker->answer != nullptr, items < 50);
+    if (items >= 50)
+        QVERIFY(f.shelf->note());
+    else
+        f.picker->answer({});
+    QTRY_COMPARE(f.c->state(), afterPicking);
+    if (afterPicking == State::notepad) {
+        QCOMPARE(f.c->paperMode(), PaperMode::fileShelf);
+        f.c->send(Event::closeNotepad);
+    }
+    QCOMPARE(f.c->state(), afterClosing);
 }
 
 void TestCompanionController::panelIsMadeOnceAndHeldWeakly()
