@@ -61,6 +61,13 @@ CompanionController::CompanionController(Services services, QObject* parent)
         };
     }
 
+    // Where the mascot stands changes when a movement ends: the panel takes
+    // clicks where it is now, also with the pointer at rest.
+    connect(&animator_, &CharacterAnimator::priorityChanged, this, [this] {
+        if (state_ != CompanionState::sleeping)
+            updateClickThrough(pointerLocation());
+    });
+
     // The panel draws what these say.
     for (auto signal : {&CompanionController::stateChanged, &CompanionController::stageChanged,
                         &CompanionController::characterCenterChanged, &CompanionController::paperPlacementChanged,
@@ -207,6 +214,10 @@ void CompanionController::installPanelEvents(CompanionPanel& panel)
     events.onResignKey = [self] {
         if (self)
             self->resignKey();
+    };
+    events.onUnhandledKeyDown = [self] {
+        if (self)
+            self->unhandledKeyDown();
     };
     events.onCharacterMouseDown = [self](DesktopPoint point) { return self && self->characterMouseDown(point); };
     events.onCharacterMouseDragged = [self](DesktopPoint point) {

@@ -281,6 +281,9 @@ public:
     // The panel lost the keyboard: the paper closes unless a paste into the
     // app in front is under way.
     void resignKey();
+    // A key nothing took: a shown capture result goes away; without a paper
+    // the panel gives the keyboard back.
+    void unhandledKeyDown();
 
     // ---- Shelf and notes papers ----
     void addShelfFiles();

@@ -321,7 +321,6 @@ bool CompanionController::handleCommandPaperKey(const OverlayKeyCommand& command
             runCommand(selected->id);
         return true;
     case NotepadModel::KeyOutcome::closePaper:
-        giveUpKeyFocus();
         send(Event::closeNotepad);
         return true;
     }
@@ -333,6 +332,19 @@ void CompanionController::resignKey()
     // A paste into the app in front takes the keyboard away on purpose.
     if (state_ == CompanionState::notepad && !isPastingInPlace_)
         send(Event::closeNotepad);
+}
+
+void CompanionController::unhandledKeyDown()
+{
+    if (state_ != CompanionState::notepad) {
+        giveUpKeyFocus();
+        return;
+    }
+    if (paperMode_ == PaperMode::screenshot
+        && screenshotPaper_.content().kind != ScreenshotPaperContent::Kind::choosing) {
+        giveUpKeyFocus();
+        send(Event::closeNotepad);
+    }
 }
 
 // ---- Shelf and notes papers ----

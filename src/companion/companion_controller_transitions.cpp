@@ -75,6 +75,8 @@ void CompanionController::applyState(CompanionState newState, CompanionState pre
         asleep();
         break;
     }
+    // Again now that the paper and the mascot have their new places.
+    updateClickThrough(pointerLocation());
 }
 
 void CompanionController::play(const CharacterChoreography::Steps& steps, AnimationPriority priority,
@@ -201,6 +203,9 @@ void CompanionController::closePaper()
     const ScreenshotSession screenshotSession = screenshotSession_;
     const bool forCapture = paperClosesForCapture_;
     const bool direct = directPaperReturnsToSleep_;
+    // Without a paper the panel has no use for the keyboard: the window that
+    // had it gets it back.
+    giveUpKeyFocus();
 
     directPaperReturnsToSleep_ = false;
     setClipboardSession({});

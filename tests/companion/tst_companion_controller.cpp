@@ -41,9 +41,11 @@ Command command(const QString& id, std::function<CommandOutcome()> run)
     return c;
 }
 
-struct NoPicker final : FileShelfPicking
+// A file picker the test answers.
+struct HeldPicker final : FileShelfPicking
 {
-    void chooseItems(std::function<void(QList<QUrl>)> done) override { done({}); }
+    void chooseItems(std::function<void(QList<QUrl>)> done) override { answer = std::move(done); }
+    std::function<void(QList<QUrl>)> answer;
 };
 
 struct Fixture
@@ -63,6 +65,7 @@ struct Fixture
     double time = 0;
     std::unique_ptr<FileShelfFixture> shelfFixture;
     std::unique_ptr<FileShelfPaperModel> shelf;
+    HeldPicker* picker = nullptr;
     std::unique_ptr<CompanionController> c;
 
     explicit Fixture(bool withShelf = false)
@@ -82,7 +85,9 @@ struct Fixture
         if (withShelf) {
             shelfFixture = std::make_unique<FileShelfFixture>();
             shelfFixture->load();
-            shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::make_unique<NoPicker>(),
+            auto held = std::make_unique<HeldPicker>();
+            picker = held.get();
+            shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::move(held),
                                                           [](const QList<QUrl>&) {});
         }
         CompanionController::Services services{settings, commands, recent, resting, scheduler, clock, {}};
@@ -193,6 +198,10 @@ private Q_SLOTS:
     void clickOrDrag();
     void landingSnapsHome_data();
     void landingSnapsHome();
+    void dragOntoAnotherDisplay_data();
+    void dragOntoAnotherDisplay();
+    void keysAndFocus_data();
+    void keysAndFocus();
     void commandOutcomes_data();
     void commandOutcomes();
     void reopenAfterCapture_data();
@@ -202,6 +211,8 @@ private Q_SLOTS:
     void fileDrag_data();
     void fileDrag();
     void droppedFilesAreCaught();
+    void addingFilesToTheShelf_data();
+    void addingFilesToTheShelf();
     void panelIsMadeOnceAndHeldWeakly();
 };
 
@@ -489,6 +500,115 @@ void TestCompanionController::landingSnapsHome()
     QCOMPARE(f.c->displayedCharacterCenter(), expected);
 }
 
+void TestCompanionController::dragOntoAnotherDisplay_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("with motion: the mascot sways") << false;
+    QTest::newRow("reduced motion: no sway") << true;
+}
+
+void TestCompanionController::dragOntoAnotherDisplay()
+{
+    QFETCH(bool, reduceMotion);
+
+    Fixture f;
+    f.reduceMotion = reduceMotion;
+    f.screens.append(screen(QStringLiteral("B"), 1000));
+    f.awake();
+    const DesktopPoint at = Fixture::onA(f.c->displayedCharacterCenter());
+    QVERIFY(f.c->characterMouseDown(at));
+    for (int step = 1; step <= 8; ++step) {
+        f.scheduler.advance(16ms);
+        f.c->characterMouseDragged({at.x + step * 100, at.y - step * 40});
+    }
+    QCOMPARE(f.c->state(), State::dragging);
+    QCOMPARE(f.c->stage()->displayID, QStringLiteral("B"));
+    QCOMPARE(f.panel->frame.x, 1000.0);
+    QCOMPARE(f.c->animator().carryVelocity() == Vector2{}, reduceMotion);
+    // The mascot keeps its offset to the pointer on the new display.
+    QCOMPARE(f.c->characterCenter(), QPointF(at.x + 800 - 1000, 800 - (at.y - 320)));
+
+    f.c->characterMouseUp();
+    QCOMPARE(f.c->state(), State::idle);
+    QCOMPARE(f.resting.load()->displayID, QStringLiteral("B"));
+    QVERIFY(f.resting.load()->isUserSelected);
+    QCOMPARE(f.c->animator().carryVelocity(), Vector2{});
+}
+
+void TestCompanionController::keysAndFocus_data()
+{
+    QTest::addColumn<PaperMode>("paper");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("key");
+
+    const auto escape = QStringLiteral("escape");
+    QTest::newRow("Esc on the command paper closes it") << PaperMode::commands << escape << true << State::idle
+                                                        << false;
+    QTest::newRow("copy is not the command paper's") << PaperMode::commands << "copy" << false << State::notepad
+                                                     << true;
+    QTest::newRow("focus lost closes the paper") << PaperMode::commands << "resign" << false << State::idle
+                                                 << false;
+    QTest::newRow("focus lost while pasting keeps it") << PaperMode::commands << "resign while pasting" << false
+                                                       << State::notepad << false;
+    QTest::newRow("Esc on the shelf goes back to commands") << PaperMode::fileShelf << escape << true
+                                                            << State::notepad << true;
+    QTest::newRow("left arrow on the shelf is taken") << PaperMode::fileShelf << "left" << true << State::notepad
+                                                      << true;
+    QTest::newRow("Esc on the notes goes back to commands") << PaperMode::quickNotes << escape << true
+                                                            << State::notepad << true;
+    QTest::newRow("copy on the notes is the editor's") << PaperMode::quickNotes << "copy" << false
+                                                       << State::notepad << true;
+    QTest::newRow("a stray key on a capture result closes it") << PaperMode::screenshot << "stray" << false
+                                                               << State::idle << false;
+}
+
+void TestCompanionController::keysAndFocus()
+{
+    QFETCH(PaperMode, paper);
+    QFETCH(QString, input);
+    QFETCH(bool, handled);
+    QFETCH(State, state);
+    QFETCH(bool, key);
+
+    Fixture f;
+    f.reach(State::notepad);
+    if (paper == PaperMode::screenshot) {
+        f.c->runCommand(CommandID(QStringLiteral("shots")));
+        f.c->screenshotPaper().setContent(ScreenshotPaperContent::readText(QStringLiteral("read")));
+    } else if (paper != PaperMode::commands) {
+        f.c->togglePaper(paper);
+    }
+    QCOMPARE(f.c->paperMode(), paper);
+    QVERIFY(f.panel->key);
+
+    bool taken = false;
+    const auto keyCommand = [](OverlayKeyCommand::Kind kind) {
+        OverlayKeyCommand command;
+        command.kind = kind;
+        return command;
+    };
+    if (input == QLatin1String("escape")) {
+        taken = f.panel->events.onKeyCommand(keyCommand(OverlayKeyCommand::Kind::escape));
+    } else if (input == QLatin1String("copy")) {
+        taken = f.panel->events.onKeyCommand(keyCommand(OverlayKeyCommand::Kind::copy));
+    } else if (input == QLatin1String("left")) {
+        taken = f.panel->events.onKeyCommand(keyCommand(OverlayKeyCommand::Kind::moveLeft));
+    } else if (input == QLatin1String("stray")) {
+        f.panel->events.onUnhandledKeyDown();
+    } else {
+        f.c->setPastingInPlace(input.contains(QLatin1String("pasting")));
+        f.panel->key = false; // the window manager took the keyboard away
+        f.panel->events.onResignKey();
+    }
+    QCOMPARE(taken, handled);
+    QCOMPARE(f.c->state(), state);
+    QCOMPARE(f.panel->key, key);
+    if (state == State::notepad && input == QLatin1String("escape"))
+        QCOMPARE(f.c->paperMode(), PaperMode::commands);
+}
+
 void TestCompanionController::commandOutcomes_data()
 {
     QTest::addColumn<QStringList>("run");
@@ -604,13 +724,16 @@ void TestCompanionController::clickThrough()
     Fixture f;
     f.awake();
     f.c->setCharacterCenter(f.c->characterCenter() - QPointF(0, 40));
+    const QPointF centre = f.c->displayedCharacterCenter();
+    f.pointer = Fixture::onA(centre + offset);
     if (paperOpen) {
+        // Opened by its shortcut: the pointer has not moved since.
         f.c->openCommandPaper();
         f.settle();
         QVERIFY(!f.c->paperPlacement()->opensToLeading);
+        QCOMPARE(!f.panel->ignoring, takes);
     }
-    const QPointF centre = f.c->displayedCharacterCenter();
-    f.c->updateClickThrough(Fixture::onA(centre + offset));
+    f.c->updateClickThrough(f.pointer);
     QCOMPARE(!f.panel->ignoring, takes);
     QCOMPARE(f.panel->mouseShape.contains(centre + offset), takes);
 }
@@ -676,6 +799,61 @@ void TestCompanionController::droppedFilesAreCaught()
     QVERIFY(!f.c->pendingCatch());
     QVERIFY(plays(f.c->animator(), CharacterPhase::impact));
     QCOMPARE(f.shelfFixture->names(), QStringList{QStringLiteral("a.txt")});
+}
+
+void TestCompanionController::addingFilesToTheShelf_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("fromSleep");
+    QTest::addColumn<bool>("sleepWhilePicking");
+    QTest::addColumn<State>("whilePicking");
+    QTest::addColumn<State>("afterPicking");
+    QTest::addColumn<State>("afterClosing");
+
+    QTest::newRow("room: stowed, then back") << 49 << false << false << State::idle << State::notepad
+                                             << State::idle;
+    QTest::newRow("room, opened from sleep: back, then asleep on close")
+        << 49 << true << false << State::idle << State::notepad << State::returningToSleep;
+    QTest::newRow("put to sleep while picking: stays away") << 49 << false << true << State::returningToSleep
+                                                            << State::returningToSleep << State::returningToSleep;
+    QTest::newRow("full: stays open") << 50 << false << false << State::notepad << State::notepad << State::idle;
+}
+
+void TestCompanionController::addingFilesToTheShelf()
+{
+    QFETCH(int, items);
+    QFETCH(bool, fromSleep);
+    QFETCH(bool, sleepWhilePicking);
+    QFETCH(State, whilePicking);
+    QFETCH(State, afterPicking);
+    QFETCH(State, afterClosing);
+
+    Fixture f(true);
+    QStringList names;
+    for (int i = 0; i < items; ++i)
+        names << QStringLiteral("f%1.txt").arg(i);
+    f.shelfFixture->add(names);
+    if (!fromSleep)
+        f.awake();
+    f.c->togglePaper(PaperMode::fileShelf);
+    f.settle();
+    QCOMPARE(f.c->state(), State::notepad);
+
+    f.c->addShelfFiles();
+    if (sleepWhilePicking)
+        f.c->toggleAwake();
+    QCOMPARE(f.c->state(), whilePicking);
+    QCOMPARE(f.picker->answer != nullptr, items < 50);
+    if (items >= 50)
+        QVERIFY(f.shelf->note());
+    else
+        f.picker->answer({});
+    QTRY_COMPARE(f.c->state(), afterPicking);
+    if (afterPicking == State::notepad) {
+        QCOMPARE(f.c->paperMode(), PaperMode::fileShelf);
+        f.c->send(Event::closeNotepad);
+    }
+    QCOMPARE(f.c->state(), afterClosing);
 }
 
 void TestCompanionController::panelIsMadeOnceAndHeldWeakly()
