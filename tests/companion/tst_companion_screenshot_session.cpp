@@ -6,6 +6,7 @@
 // panel, a screenshot service on fake capture and selection, held copies
 // and saves, and virtual time.
 
+#include "annotation/inplace/quick_annotate_coordinator.h"
 #include "character/frame_clock.h"
 #include "commands/command_registry.h"
 #include "companion/companion_controller.h"
@@ -38,7 +39,12 @@ class FakeCapturer final : public ScreenCapturing
 {
 public:
     QList<CaptureDisplay> displays() override { return {display}; }
-    void pickWindow(WindowPickCompletion done) override { done(std::optional<WindowTarget>()); }
+    void pickWindow(WindowPickCompletion done) override
+    {
+        ++picks;
+        done(std::optional<WindowTarget>());
+    }
+    int picks = 0;
     void captureDisplay(const CaptureDisplay&, CaptureCompletion done) override { answer(std::move(done)); }
     void captureArea(const AreaSelection&, CaptureCompletion done) override { answer(std::move(done)); }
     void captureWindow(const WindowTarget&, CaptureCompletion done) override { answer(std::move(done)); }
@@ -242,6 +248,53 @@ struct Fixture
     }
 };
 
+// The quick-annotate panel, recording only how often it was brought forward.
+struct FakeAnnotationPanel final : InPlaceAnnotationPresenting
+{
+    void present(InPlaceAnnotationSession&, const InPlaceAnnotationActions&) override { shown = true; }
+    void dismiss() override { shown = false; }
+    bool hasPanel() const override { return shown; }
+    void bringToFront() override { ++fronts; }
+    void orderOut() override {}
+    bool shown = false;
+    int fronts = 0;
+};
+
+// Quick annotation whose in-place captures wait for the test's answer.
+struct QuickAnnotate
+{
+    explicit QuickAnnotate(AppSettings& settings)
+        : folder(settings)
+    {
+        QuickAnnotateServices s;
+        s.captureInPlace = [this](ScreenshotDestination, std::function<void(InPlaceCaptureOutcome)> done) {
+            captures << std::move(done);
+        };
+        s.copyRecognizedText = [](const QImage&, const QDateTime&, std::function<void(Result<QString, ScreenshotError>)>) {};
+        s.releaseSelection = [] {};
+        s.displays = [] { return QList<CaptureDisplay>{display}; };
+        s.saveLocation = [] { return ScreenshotSaveLocation::folder; };
+        s.clipboard = &clipboard;
+        s.saver = &saver;
+        s.encodePNG = [](const QImage&, double, QObject*, std::function<void(std::optional<QByteArray>)>) {};
+        coordinator = std::make_unique<QuickAnnotateCoordinator>(std::move(s), fullEditor, panel,
+                                                                 [](const CaptureDisplay& d) { return InPlaceScreen{d, 0}; });
+    }
+    void answer(const InPlaceCaptureOutcome& outcome) { captures.takeFirst()(outcome); }
+
+    BookmarkedScreenshotFolder folder;
+    test::FakeWindowPresenter editorWindow;
+    test::FakeClipboardWriter editorClipboard;
+    test::FakeSaver editorSaver{folder};
+    AnnotationEditorCoordinator fullEditor{editorClipboard, editorSaver, [] { return ScreenshotSaveLocation::folder; },
+                                           editorWindow};
+    test::FakeClipboardWriter clipboard;
+    test::FakeSaver saver{folder};
+    FakeAnnotationPanel panel;
+    QList<std::function<void(InPlaceCaptureOutcome)>> captures;
+    std::unique_ptr<QuickAnnotateCoordinator> coordinator;
+};
+
 bool plays(const CharacterAnimator& animator, CharacterPhase phase)
 {
     if (!animator.player())
@@ -276,6 +329,8 @@ private Q_SLOTS:
     void keysByContent();
     void notch_data();
     void notch();
+    void quickAnnotateStarts_data();
+    void quickAnnotateStarts();
 };
 
 void TestCompanionScreenshotSession::runRulesByState_data()
@@ -718,6 +773,68 @@ void TestCompanionScreenshotSession::notch()
         QCOMPARE(int(shown->kind()), notice);
     if (notchInUse)
         QVERIFY(!f.paper().shot()); // the notch shows it; no stale picture for a later paper
+}
+
+void TestCompanionScreenshotSession::quickAnnotateStarts_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("picks");     // window picks of an ordinary capture taking over
+    QTest::addColumn<bool>("paper");    // the screenshot paper shows
+    QTest::addColumn<int>("content");
+
+    QTest::newRow("a window: an ordinary window capture") << "window" << 1 << false << -1;
+    QTest::newRow("annotating in place: nothing shown") << "captured" << 0 << false << -1;
+    QTest::newRow("cancelled") << "cancelled" << 0 << false << -1;
+    QTest::newRow("a whole display: its outcome") << "standard" << 0 << true << int(Content::text);
+    QTest::newRow("failed") << "failed" << 0 << true << int(Content::problem);
+}
+
+void TestCompanionScreenshotSession::quickAnnotateStarts()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, picks);
+    QFETCH(bool, paper);
+    QFETCH(int, content);
+    Fixture f;
+    QuickAnnotate quick(f.settings);
+    f.c->quickAnnotate = quick.coordinator.get();
+    f.awake();
+    f.c->startCapture(std::nullopt, true);
+    QCOMPARE(quick.captures.size(), 1);
+    QVERIFY(f.c->isQuickAnnotateActive());
+    // No other run while it starts.
+    f.c->startCapture(CaptureMode::display);
+    QCOMPARE(quick.captures.size(), 1);
+    QCOMPARE(f.selector.presented, 0);
+
+    if (answer == "window") {
+        quick.answer(InPlaceCaptureOutcome::window());
+    } else if (answer == "captured") {
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        quick.answer(InPlaceCaptureOutcome::captured(
+            InPlaceCapture{QUuid::createUuid(), display, image, 1, QRect(10, 10, 100, 80),
+                           QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7))}));
+    } else if (answer == "cancelled") {
+        quick.answer(InPlaceCaptureOutcome::cancelled());
+    } else if (answer == "standard") {
+        quick.answer(InPlaceCaptureOutcome::standard(ScreenshotRunOutcome::text(QStringLiteral("Hello"))));
+    } else {
+        quick.answer(InPlaceCaptureOutcome::failed(ScreenshotError::captureFailed));
+    }
+    f.settle();
+    QCOMPARE(f.capturer.picks, picks);
+    QCOMPARE(f.showsPaper(), paper);
+    if (answer == "captured") {
+        // Annotating: a capture request only brings the panel forward.
+        f.c->startCapture(CaptureMode::display);
+        QCOMPARE(quick.panel.fronts, 1);
+        QCOMPARE(f.selector.presented, 0);
+    }
+    if (paper)
+        QCOMPARE(int(f.paper().content().kind), content);
+    else
+        QCOMPARE(f.c->state(), State::idle);
 }
 
 QTEST_MAIN(TestCompanionScreenshotSession)
