@@ -78,6 +78,8 @@ CompanionController::CompanionController(Services services, QObject* parent)
 
 CompanionController::~CompanionController()
 {
+    // The animator goes after the panel: its last signals find nothing here.
+    disconnect(&animator_, nullptr, this, nullptr);
     if (services_.clipboard)
         services_.clipboard->onReaction = nullptr;
     pointerMonitor_.stop();

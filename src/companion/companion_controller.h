@@ -142,6 +142,11 @@ public:
 
     // ---- Observed values (signals only on change) ----
     CompanionState state() const { return state_; }
+    // True in every state but sleeping and returning to sleep.
+    bool isAwake() const
+    {
+        return state_ != CompanionState::sleeping && state_ != CompanionState::returningToSleep;
+    }
     const std::optional<DisplayStage>& stage() const { return stage_; }
     QPointF characterCenter() const { return characterCenter_; }
     const std::optional<CompanionLayout::PaperPlacement>& paperPlacement() const { return paperPlacement_; }

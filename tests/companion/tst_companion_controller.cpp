@@ -174,7 +174,7 @@ bool plays(const CharacterAnimator& animator, CharacterPhase phase)
     return std::any_of(segments.begin(), segments.end(), [&](const auto& s) { return s.phase == phase; });
 }
 
-enum class Action { commandPaper, clipboard, shelf, notes, timerTwice, toggleAwake };
+enum class Action { commandPaper, clipboard, shelf, notes, timerTwice, toggleAwake, welcome, timerEnd };
 
 } // namespace
 
@@ -213,6 +213,7 @@ private Q_SLOTS:
     void droppedFilesAreCaught();
     void addingFilesToTheShelf_data();
     void addingFilesToTheShelf();
+    void reactionWaitsForTheDelivery();
     void panelIsMadeOnceAndHeldWeakly();
 };
 
@@ -263,6 +264,15 @@ void TestCompanionController::entryPointsByState_data()
                                                         << State::notepad << PaperMode::quickNotes << State::notepad;
     QTest::newRow("awake: toggle sleeps") << State::idle << commands << Action::toggleAwake
                                           << State::returningToSleep << commands << State::sleeping;
+    QTest::newRow("asleep: a timer's end wakes it") << State::sleeping << commands << Action::timerEnd
+                                                    << State::waking << commands << State::idle;
+    QTest::newRow("awake: a timer's end changes nothing") << State::idle << commands << Action::timerEnd
+                                                          << State::idle << commands << State::idle;
+    QTest::newRow("falling asleep: a timer's end lets it sleep")
+        << State::returningToSleep << commands << Action::timerEnd << State::returningToSleep << commands
+        << State::sleeping;
+    QTest::newRow("falling asleep: the welcome wakes it") << State::returningToSleep << commands << Action::welcome
+                                                          << State::waking << commands << State::idle;
     QTest::newRow("falling asleep: toggle wakes") << State::returningToSleep << commands << Action::toggleAwake
                                                   << State::waking << commands << State::idle;
 }
@@ -300,6 +310,12 @@ void TestCompanionController::entryPointsByState()
         break;
     case Action::toggleAwake:
         f.c->toggleAwake();
+        break;
+    case Action::welcome:
+        f.c->showWelcome();
+        break;
+    case Action::timerEnd:
+        f.c->announceTimerEnd(5);
         break;
     }
     QCOMPARE(f.c->state(), expected);
@@ -854,6 +870,36 @@ void TestCompanionController::addingFilesToTheShelf()
         f.c->send(Event::closeNotepad);
     }
     QCOMPARE(f.c->state(), afterClosing);
+}
+
+void TestCompanionController::reactionWaitsForTheDelivery()
+{
+    using Reaction = CharacterChoreography::ClipboardReaction;
+    Fixture f;
+    f.awake();
+    f.c->openClipboardHistory();
+    QCOMPARE(f.c->animator().priority(), AnimationPriority::notepad);
+    // Two reactions while the paper comes out: the later one is kept.
+    f.c->reactToClipboard(Reaction::searching, false);
+    f.c->reactToClipboard(Reaction::approving, false);
+    QVERIFY(!plays(f.c->animator(), CharacterPhase::approving));
+    while (f.c->animator().priority() == AnimationPriority::notepad) {
+        f.time += 1.0 / 60;
+        QVERIFY(f.clock.tick(f.time));
+    }
+    QCOMPARE(f.c->animator().priority(), AnimationPriority::idle);
+    QVERIFY(plays(f.c->animator(), CharacterPhase::approving));
+    QVERIFY(!plays(f.c->animator(), CharacterPhase::searching));
+    f.settle();
+    QVERIFY(!f.c->animator().priority());
+
+    // Outside the clipboard paper only a forced reaction plays, on the idle mascot.
+    f.c->send(Event::closeNotepad);
+    f.settle();
+    f.c->reactToClipboard(Reaction::puzzled, false);
+    QVERIFY(!f.c->animator().priority());
+    f.c->reactToClipboard(Reaction::puzzled, true);
+    QVERIFY(plays(f.c->animator(), CharacterPhase::puzzled));
 }
 
 void TestCompanionController::panelIsMadeOnceAndHeldWeakly()
