@@ -195,7 +195,7 @@ void PaperHostWindow::openClipboardHistory()
     if (open_)
         leaveForAnotherPaper();
     // Before the paper takes the keyboard: the app in front is where pastes go.
-    services_.returning.rememberTarget();
+    pasteTarget_ = services_.returning.rememberTarget();
     services_.model.beginSession(true);
     present(Mode::clipboard);
     paper_->setPresented(true);
@@ -553,7 +553,7 @@ void PaperHostWindow::closeAfterCopy()
 
 void PaperHostWindow::pasteAndClose()
 {
-    const auto check = services_.returning.checkPaste();
+    const auto check = services_.returning.checkPaste(pasteTarget_);
     if (check != ClipboardReturning::PasteResult::pasted) {
         services_.model.setNote(pasteFailureText(check));
         react(CharacterChoreography::ClipboardReaction::puzzled);
@@ -561,7 +561,7 @@ void PaperHostWindow::pasteAndClose()
     }
     closeAfterCopy();
     pasteWait_ = services_.scheduler.after(pasteDelay, [this] {
-        if (services_.returning.paste() != ClipboardReturning::PasteResult::pasted)
+        if (services_.returning.paste(pasteTarget_) != ClipboardReturning::PasteResult::pasted)
             react(CharacterChoreography::ClipboardReaction::puzzled);
     });
 }
@@ -570,7 +570,7 @@ void PaperHostWindow::pasteKeepingOpen()
 {
     if (pastingInPlace_)
         return; // one paste at a time
-    const auto check = services_.returning.checkPaste();
+    const auto check = services_.returning.checkPaste(pasteTarget_);
     if (check != ClipboardReturning::PasteResult::pasted) {
         services_.model.setNote(pasteFailureText(check));
         react(CharacterChoreography::ClipboardReaction::puzzled);
@@ -579,7 +579,7 @@ void PaperHostWindow::pasteKeepingOpen()
     pastingInPlace_ = true;
     services_.returning.handBackKeyboard();
     pasteWait_ = services_.scheduler.after(pasteDelay, [this] {
-        const auto result = services_.returning.paste();
+        const auto result = services_.returning.paste(pasteTarget_);
         settleWait_ = services_.scheduler.after(pasteDelay, [this, result] {
             pastingInPlace_ = false;
             if (!open_)

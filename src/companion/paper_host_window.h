@@ -148,6 +148,8 @@ private:
     Mode mode_ = Mode::clipboard;
     bool open_ = false;
     bool pastingInPlace_ = false;
+    // The app that was in front when the paper opened.
+    std::optional<PasteTarget> pasteTarget_;
     WaitHandle pasteWait_;
     WaitHandle settleWait_;
 };

@@ -34,13 +34,17 @@ public:
         calls.append("copy:" + entry.preview);
         done(copyResult);
     }
-    void rememberTarget() override { calls.append("remember"); }
-    PasteResult checkPaste() override
+    std::optional<PasteTarget> rememberTarget() override
+    {
+        calls.append("remember");
+        return PasteTarget{7, QStringLiteral("editor"), QStringLiteral("Editor")};
+    }
+    PasteResult checkPaste(const std::optional<PasteTarget>&) override
     {
         calls.append("check");
         return pasteResult;
     }
-    PasteResult paste() override
+    PasteResult paste(const std::optional<PasteTarget>&) override
     {
         calls.append("paste");
         return pasteResult;
