@@ -336,6 +336,7 @@ void CompanionView::setPaperView(QWidget* paper)
         paper_->setParent(nullptr);
     }
     paper_ = paper;
+    paperShape_ = {};
     if (paper_) {
         paper_->setParent(this);
         paper_->stackUnder(layer_);
@@ -489,12 +490,22 @@ QRegion CompanionView::drawnDeviceRegion() const
     if (!scene_.stage)
         return region;
     const qreal dpr = devicePixelRatioF();
-    if (paper_ && paper_->isVisible()
+    if (paper_ && paper_->isVisibleTo(this)
         && (animator_.paperStage() != PaperStage::hidden || animator_.paperTransition())) {
-        if (paper_->mask().isEmpty())
-            region += deviceRect(paper_->geometry(), dpr);
-        else
-            region += QTransform::fromScale(dpr, dpr).map(paper_->mask().translated(paper_->pos()));
+        // The paper's own outline (its rounded corners), as it draws itself;
+        // drawn again only when its size changes.
+        if (paperShape_.isNull() || paperShapeSize_ != paper_->size() || paperShapeRatio_ != dpr) {
+            paperShapeSize_ = paper_->size();
+            paperShapeRatio_ = dpr;
+            QImage image((QSizeF(paperShapeSize_) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            paper_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            paperShape_ = opaqueRegion(image, QPoint());
+            if (paperShape_.isNull())
+                paperShape_ = QRect(QPoint(), image.size());
+        }
+        region += paperShape_.translated((QPointF(paper_->pos()) * dpr).toPoint());
     }
     if (scene_.fileDropTarget) {
         if (*scene_.fileDropTarget == CompanionPointer::FileDropTarget::shelfPaper) {

@@ -110,6 +110,9 @@ private:
     QRectF lastMascotBounds_;
     QRectF lastGlowBounds_;
     mutable QImage glow_;
+    mutable QRegion paperShape_;
+    mutable QSize paperShapeSize_;
+    mutable qreal paperShapeRatio_ = 0;
 };
 
 } // namespace pindle

@@ -251,8 +251,10 @@ void NotchOverlayPanel::orderFront()
     ensureCreated();
     if (!window_->isVisible()) {
         window_->show();
-        if (isOnX11())
+        if (isOnX11()) {
             x11::markAsOverlay(windowId());
+            applyBoundingShape();
+        }
     }
     if (isOnX11())
         x11::raiseWindow(windowId());
