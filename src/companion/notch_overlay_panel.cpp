@@ -52,6 +52,29 @@ public:
     }
 };
 
+// An input method composing in one of the paper's fields keeps its keys:
+// they are part of the text being composed. Input method events go straight
+// to the focused field, so they are watched application-wide.
+class NotchOverlayPanel::ComposeWatcher : public QObject
+{
+public:
+    explicit ComposeWatcher(NotchOverlayPanel& panel) : panel_(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::InputMethod)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == panel_.window_.get())
+            panel_.composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        return false;
+    }
+
+private:
+    NotchOverlayPanel& panel_;
+};
+
 NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* parent)
     : QObject(parent), window_(std::make_unique<Window>())
 {
@@ -62,7 +85,8 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             events_.onAccessibilityPress();
     };
     window_->installEventFilter(this);
-    qApp->installEventFilter(this);
+    composeWatcher_ = std::make_unique<ComposeWatcher>(*this);
+    qApp->installEventFilter(composeWatcher_.get());
     if (isOnX11()) {
         watcher_ = std::make_unique<X11OverlayWatcher>();
         handBack_ = std::make_unique<X11FocusHandBack>();
@@ -95,7 +119,7 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
 
 NotchOverlayPanel::~NotchOverlayPanel()
 {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(composeWatcher_.get());
     // The keyboard goes back where it came from before the window goes.
     if (isKey())
         giveUpKeyFocus();
@@ -258,8 +282,6 @@ void NotchOverlayPanel::orderFront()
     }
     if (isOnX11())
         x11::raiseWindow(windowId());
-    else
-        window_->raise();
 }
 
 void NotchOverlayPanel::orderOut()
@@ -323,14 +345,6 @@ void NotchOverlayPanel::giveUpKeyFocus()
 bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::InputMethod) {
-        // An input method composing in one of the paper's fields keeps its
-        // keys: they are part of the text being composed.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == window_.get())
-            composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
-        return false;
-    }
     if (watched == window_.get()) {
         if (type == QEvent::WindowDeactivate) {
             composing_ = false;

@@ -69,6 +69,7 @@ protected:
 
 private:
     class Window;
+    class ComposeWatcher;
 
     void ensureCreated();
     void applyInputShape();
@@ -83,6 +84,7 @@ private:
     CompanionPanelEvents events_;
     std::unique_ptr<Window> window_;
     CompanionView* view_ = nullptr;
+    std::unique_ptr<ComposeWatcher> composeWatcher_;
     std::unique_ptr<X11OverlayWatcher> watcher_;
     std::unique_ptr<X11FocusHandBack> handBack_;
     DesktopRect frame_;
