@@ -4,6 +4,7 @@
 #include "platform/desktop_coordinates.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_focus_hand_back.h"
+#include "platform/x11_input_catcher.h"
 #include "platform/x11_input_shape.h"
 #include "platform/x11_overlay_watcher.h"
 
@@ -90,6 +91,13 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
     if (isOnX11()) {
         watcher_ = std::make_unique<X11OverlayWatcher>();
         handBack_ = std::make_unique<X11FocusHandBack>();
+        catcher_ = std::make_unique<X11InputCatcher>();
+        connect(catcher_.get(), &X11InputCatcher::pressed, this,
+                [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonPress, root, button); });
+        connect(catcher_.get(), &X11InputCatcher::moved, this,
+                [this](QPoint root) { catcherMouse(QEvent::MouseMove, root, 0); });
+        connect(catcher_.get(), &X11InputCatcher::released, this,
+                [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonRelease, root, button); });
         composited_ = !watcher_->isConnected() || watcher_->isCompositing();
         connect(watcher_.get(), &X11OverlayWatcher::compositingChanged, this, &NotchOverlayPanel::setComposited);
         connect(watcher_.get(), &X11OverlayWatcher::windowManagerChanged, this, &NotchOverlayPanel::reassertPlacement);
@@ -99,8 +107,10 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             raiseQueued_ = true;
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
-                if (isShown())
+                if (isShown()) {
                     x11::raiseWindow(windowId());
+                    updateCatcher();
+                }
             });
         });
     }
@@ -181,6 +191,7 @@ void NotchOverlayPanel::setDisplayFrame(const DesktopRect& frame, bool redisplay
     const QRect geometry = DesktopCoordinates::current().toQt(frame).toAlignedRect();
     if (window_->geometry() != geometry)
         window_->setGeometry(geometry);
+    updateCatcher();
     if (redisplay && isShown())
         window_->update();
 }
@@ -216,6 +227,53 @@ void NotchOverlayPanel::applyInputShape()
         rects = rectsOf(region);
     }
     setX11InputRegion(id, rects);
+    updateCatcher();
+}
+
+void NotchOverlayPanel::updateCatcher()
+{
+    if (!catcher_ || !catcher_->isConnected())
+        return;
+    const uint32_t id = windowId();
+    if (!id || composited_ || ignoresMouse_ || !isShown()) {
+        catcher_->hide();
+        return;
+    }
+    // Cut to what is drawn, the window takes the mouse only on drawn pixels:
+    // the invisible window above it takes it in the gaps of the mascot. The
+    // paper takes its own clicks.
+    const qreal dpr = window_->devicePixelRatioF();
+    QRegion region;
+    for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
+        region += QRegion(polygon.toPolygon(), mouseShape_.fillRule());
+    if (QWidget* paper = view_->paperView(); paper && paper->isVisibleTo(view_))
+        region -= QRectF(QPointF(paper->geometry().topLeft()) * dpr, QSizeF(paper->size()) * dpr).toAlignedRect();
+    const QRect geometry(QPointF(QPointF(window_->geometry().topLeft()) * dpr).toPoint(),
+                         (QSizeF(window_->size()) * dpr).toSize());
+    catcher_->show(id, geometry, rectsOf(region));
+}
+
+void NotchOverlayPanel::catcherMouse(QEvent::Type type, QPoint root, int button)
+{
+    const qreal dpr = window_->devicePixelRatioF();
+    const DesktopPoint point = DesktopCoordinates::current().fromQt(QPointF(root) / dpr);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        if (button == 1 && events_.onCharacterMouseDown && events_.onCharacterMouseDown(point))
+            tracking_ = true;
+        break;
+    case QEvent::MouseMove:
+        if (tracking_ && events_.onCharacterMouseDragged)
+            events_.onCharacterMouseDragged(point);
+        break;
+    default:
+        if (button == 1 && tracking_) {
+            tracking_ = false;
+            if (events_.onCharacterMouseUp)
+                events_.onCharacterMouseUp(point);
+        }
+        break;
+    }
 }
 
 void NotchOverlayPanel::applyBoundingShape()
@@ -236,6 +294,7 @@ void NotchOverlayPanel::setComposited(bool composited)
     composited_ = composited;
     view_->setComposited(composited);
     applyBoundingShape();
+    updateCatcher();
     // What was cut away was never painted for a compositor: paint it all once.
     if (isShown())
         window_->update();
@@ -266,8 +325,10 @@ void NotchOverlayPanel::reassertPlacement()
     x11::markAsOverlay(windowId());
     applyInputShape();
     applyBoundingShape();
-    if (isShown())
+    if (isShown()) {
         x11::raiseWindow(windowId());
+        updateCatcher();
+    }
 }
 
 void NotchOverlayPanel::orderFront()
@@ -280,8 +341,10 @@ void NotchOverlayPanel::orderFront()
             applyBoundingShape();
         }
     }
-    if (isOnX11())
+    if (isOnX11()) {
         x11::raiseWindow(windowId());
+        updateCatcher();
+    }
 }
 
 void NotchOverlayPanel::orderOut()
@@ -290,6 +353,8 @@ void NotchOverlayPanel::orderOut()
     if (isKey())
         giveUpKeyFocus();
     window_->hide();
+    if (catcher_)
+        catcher_->hide();
 }
 
 bool NotchOverlayPanel::isShown() const

@@ -2,6 +2,7 @@
 
 #include "companion/companion_panel.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
@@ -14,6 +15,7 @@ namespace pindle {
 
 class CompanionView;
 class X11FocusHandBack;
+class X11InputCatcher;
 class X11OverlayWatcher;
 
 // The companion's window on X11: one frameless window as large as its
@@ -74,6 +76,8 @@ private:
     void ensureCreated();
     void applyInputShape();
     void applyBoundingShape();
+    void updateCatcher();
+    void catcherMouse(QEvent::Type type, QPoint root, int button);
     void setComposited(bool composited);
     void reassertPlacement();
     bool handleKey(QKeyEvent* event);
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<ComposeWatcher> composeWatcher_;
     std::unique_ptr<X11OverlayWatcher> watcher_;
     std::unique_ptr<X11FocusHandBack> handBack_;
+    std::unique_ptr<X11InputCatcher> catcher_;
     DesktopRect frame_;
     QPainterPath mouseShape_;
     bool ignoresMouse_ = true;
