@@ -23,9 +23,6 @@ X11InputCatcher::X11InputCatcher(QObject* parent) : QObject(parent)
                                       | XCB_EVENT_MASK_POINTER_MOTION};
     xcb_create_window(c, 0, window_, connection_.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, mask, values);
-    // Files dragged over it are meant for the window below it.
-    const uint32_t version = 5;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11::atom(c, "XdndAware"), XCB_ATOM_ATOM, 32, 1, &version);
     const char name[] = "Pindle input";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
     xcb_flush(c);
@@ -51,9 +48,6 @@ void X11InputCatcher::show(uint32_t sibling, const QRect& geometry, const QList<
         return;
     }
     xcb_connection_t* c = connection_.get();
-    // Drags over it go to our window, which answers for itself.
-    const uint32_t proxy = x11::atom(c, "XdndProxy");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, proxy, XCB_ATOM_WINDOW, 32, 1, &sibling);
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : region)
         rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});

@@ -18,8 +18,8 @@ namespace pindle {
 // mouse inside a region of its own. A window cut to the shape of what it
 // draws (no compositing manager) takes the mouse only on its drawn pixels:
 // the gaps of a wire drawing would let clicks through. This window catches
-// them there. File drags over it are sent on to our window (XdndProxy).
-// On a private connection; positions are in root pixels.
+// them there. It takes no file drags: drag sources see our window only
+// where it draws. On a private connection; positions are in root pixels.
 class X11InputCatcher : public QObject
 {
     Q_OBJECT

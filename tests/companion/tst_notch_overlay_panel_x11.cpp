@@ -290,17 +290,20 @@ private Q_SLOTS:
         const QPoint start(beside);
         pointer.moveTo(start);
         pointer.press(start);
+        QTRY_COMPARE(f.below.presses, 1);
         auto* data = new QMimeData;
         const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")),
                                QUrl::fromLocalFile(QStringLiteral("/tmp/two.txt"))};
         data->setUrls(urls);
         QDrag drag(&f.below);
         drag.setMimeData(data);
-        // Over the mascot in steps, then let go (from inside the drag's loop).
-        QTimer::singleShot(100, [&] { pointer.moveTo(mascot + QPoint(-60, 0)); });
-        QTimer::singleShot(200, [&] { pointer.moveTo(mascot + QPoint(-2, 0)); });
-        QTimer::singleShot(300, [&] { pointer.moveTo(mascot); });
-        QTimer::singleShot(500, [&] { pointer.release(mascot); });
+        // Over the mascot's eye in steps, then let go (from inside the drag's
+        // loop). Without a compositor the window is there only where it draws.
+        const QPoint eye = mascot + QPoint(-14, -22);
+        QTimer::singleShot(100, [&] { pointer.moveTo(eye + QPoint(-60, 0)); });
+        QTimer::singleShot(200, [&] { pointer.moveTo(eye + QPoint(-1, 0)); });
+        QTimer::singleShot(300, [&] { pointer.moveTo(eye); });
+        QTimer::singleShot(500, [&] { pointer.release(eye); });
         const Qt::DropAction result = drag.exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
         QCOMPARE(f.dropped, urls);
         QCOMPARE(result, Qt::LinkAction);
