@@ -107,7 +107,8 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             raiseQueued_ = true;
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
-                if (isShown()) {
+                // Windows moving about below it need nothing.
+                if (isShown() && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
                     x11::raiseWindow(windowId());
                     updateCatcher();
                 }

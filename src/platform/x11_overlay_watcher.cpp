@@ -173,6 +173,26 @@ void raiseWindow(uint32_t window)
     xcb_flush(c);
 }
 
+bool isTopmost(uint32_t window, uint32_t companion)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    // Children come bottom to top.
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        if (children[i] == window)
+            return true;
+        if (children[i] != companion)
+            return false;
+    }
+    return false;
+}
+
 void focusWindow(uint32_t window)
 {
     xcb_connection_t* c = qtConnection();

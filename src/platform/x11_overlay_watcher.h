@@ -63,6 +63,9 @@ namespace x11 {
 
 // Puts the window on top of its siblings.
 void raiseWindow(uint32_t window);
+// Whether no window lies above it but those named (a window of ours that
+// belongs with it).
+bool isTopmost(uint32_t window, uint32_t companion = 0);
 // Gives the window the keyboard now (not at the time of the last event Qt
 // saw, which the server would ignore when someone changed the focus since).
 void focusWindow(uint32_t window);
