@@ -1,3 +1,4 @@
+#include "character/character_animator.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void stageEnds_data();
     void stageEnds();
     void transitionIsSampled();
+    void followsTheAnimator();
     void drawnByStage_data();
     void drawnByStage();
     void contentByMode_data();
@@ -227,6 +229,38 @@ void NotepadViewTest::transitionIsSampled()
     QVERIFY(!paper.view->transition());
     QVERIFY(paper.view->isInteractive());
     QCOMPARE(paper.view->currentPresentation().frameSize, QSizeF(400, 480));
+}
+
+void NotepadViewTest::followsTheAnimator()
+{
+    Paper paper;
+    ManualFrameClock clock;
+    CharacterAnimator animator(CharacterPose{}, clock, paper.scheduler);
+    animator.snapToPose(CharacterPose{}, CharacterPhase::idling, PaperStage::folded);
+    paper.view->follow(&animator);
+    QCOMPARE(paper.view->stage(), PaperStage::folded);
+
+    // The unfolding plays on the animator's clock; the view samples each frame.
+    ChoreographyStep unfold;
+    unfold.duration = 0.4;
+    unfold.paper = PaperStage::open;
+    animator.play({unfold}, AnimationPriority::notepad);
+    QVERIFY(clock.tick(1.0));
+    QVERIFY(clock.tick(1.2));
+    QCOMPARE(paper.view->stage(), PaperStage::open);
+    QVERIFY(paper.view->transition());
+    const qreal halfway = paper.view->currentPresentation().scale;
+    QVERIFY(halfway > 0.22 && halfway < 1);
+    QVERIFY(!paper.view->isInteractive());
+    for (double t = 1.25; t < 2.5 && clock.isRunning(); t += 0.05)
+        clock.tick(t);
+    QVERIFY(!paper.view->transition());
+    QVERIFY(paper.view->isInteractive());
+
+    // Once let go, the view keeps its last stage.
+    paper.view->follow(nullptr);
+    animator.snapToPose(CharacterPose{}, CharacterPhase::idling, PaperStage::hidden);
+    QCOMPARE(paper.view->stage(), PaperStage::open);
 }
 
 void NotepadViewTest::drawnByStage_data()
