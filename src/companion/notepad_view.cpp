@@ -165,6 +165,7 @@ void NotepadView::setReduceMotion(std::optional<bool> reduceMotion)
     if (reduceMotion == reduceMotion_)
         return;
     reduceMotion_ = reduceMotion;
+    commands_->setReduceMotion(reduceMotion);
     relayout();
     page_->update();
 }

@@ -554,6 +554,8 @@ void NotepadViewTest::renderScreenshots()
     paper.view->setStage(PaperStage::open);
     paper.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(paper.view.get()));
+    // Each picture shows the grid at rest, not on its way.
+    paper.content().setReduceMotion(true);
     auto save = [&](const QString& name) {
         const qreal ratio = 2;
         QImage image((QSizeF(paper.view->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
