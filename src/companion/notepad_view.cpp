@@ -413,6 +413,12 @@ void NotepadView::resizeEvent(QResizeEvent*)
     relayout();
 }
 
+void NotepadView::showEvent(QShowEvent*)
+{
+    // Shown with the paper already out: the field takes the keyboard now.
+    updateFocus();
+}
+
 void NotepadView::relayout()
 {
     page_->setGeometry(rect());

@@ -578,6 +578,22 @@ void NotepadViewTest::renderScreenshots()
     save(QStringLiteral("command-paper-unfolding.png"));
     paper.view->setStage(PaperStage::folded);
     save(QStringLiteral("command-paper-folded.png"));
+
+    // The feature papers on the same sheet, beside a mascot on the right.
+    FakeClipboardHistorySource source;
+    ClipboardHistoryModel clipboard(source, paper.scheduler);
+    ScreenshotPaperModel screenshot;
+    paper.view->setClipboard(&clipboard, {});
+    paper.view->setScreenshot(&screenshot, {});
+    paper.view->setExpandedSize(QSizeF(400, 480));
+    paper.view->resize(paper.view->sizeHint());
+    paper.view->setOpensToLeading(true);
+    paper.view->setMode(PaperMode::clipboard);
+    paper.view->setStage(PaperStage::expanded);
+    save(QStringLiteral("notepad-clipboard.png"));
+    paper.view->setMode(PaperMode::screenshot);
+    paper.view->setStage(PaperStage::open);
+    save(QStringLiteral("notepad-screenshot.png"));
 }
 
 QTEST_MAIN(NotepadViewTest)
