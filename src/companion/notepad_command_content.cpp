@@ -11,6 +11,7 @@
 #include "paper/search_reflow.h"
 #include "platform/reduce_motion.h"
 
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
 
@@ -47,6 +48,47 @@ QLabel* makeLabel(QWidget* parent, const QFont& font, qreal opacity, Qt::Alignme
     return label;
 }
 
+// What screen readers see of a cell: a button named by its command's title,
+// hinted by its subtitle and shortcut, and selected while it is.
+class CommandCellAccessible : public QAccessibleWidget
+{
+public:
+    explicit CommandCellAccessible(CommandCell* cell) : QAccessibleWidget(cell, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<CommandCell*>(widget())->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<CommandCell*>(widget())->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+void installCellAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className == QLatin1String("pindle::CommandCell")) {
+                if (auto* cell = qobject_cast<CommandCell*>(object))
+                    return new CommandCellAccessible(cell);
+            }
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 CommandCell::CommandCell(const CommandDescriptor& command, std::optional<QString> shortcut, QWidget* parent)
@@ -58,6 +100,7 @@ CommandCell::CommandCell(const CommandDescriptor& command, std::optional<QString
     setToolTip(command_.title.toHtmlEscaped());
     setAccessibleName(command_.title);
     setAccessibleDescription(spokenHint(command_, shortcut_));
+    installCellAccessibility();
 }
 
 QString CommandCell::spokenHint(const CommandDescriptor& command, const std::optional<QString>& shortcut)
@@ -73,6 +116,12 @@ void CommandCell::setSelected(bool selected)
         return;
     selected_ = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CommandCell::setPresence(qreal presence)

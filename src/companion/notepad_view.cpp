@@ -38,6 +38,7 @@ protected:
     void draw(QPainter* painter) override
     {
         if (view_.isInteractive()) {
+            picture_ = QPixmap(); // the next swing starts from the page as it is then
             drawSource(painter);
             return;
         }
@@ -65,16 +66,40 @@ protected:
         }
         const qreal sheet = look.opacity * look.sheetOpacity;
         if (sheet > 0) {
-            QPoint offset;
-            const QPixmap page = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+            const QPixmap& page = picture(frame.size());
             painter->setOpacity(sheet);
-            painter->drawPixmap(offset, page);
+            painter->drawPixmap(pictureOffset_, page);
         }
         painter->restore();
     }
 
 private:
+    // The page as a picture. While the paper swings, each frame draws the
+    // same picture elsewhere instead of painting the sheet (its blurred
+    // shadow, its lines) and every field again. It is taken anew when the
+    // paper changes size or content, and every sixth frame (a tenth of a
+    // second), so what is typed while the paper unfolds still shows.
+    const QPixmap& picture(QSizeF frameSize)
+    {
+        const QWidget* content = view_.shownContent();
+        const bool stale = picture_.isNull() || frameSize != pictureFrame_ || content != pictureContent_
+                           || framesShown_ >= 6;
+        if (stale) {
+            picture_ = sourcePixmap(Qt::LogicalCoordinates, &pictureOffset_, QGraphicsEffect::NoPad);
+            pictureFrame_ = frameSize;
+            pictureContent_ = content;
+            framesShown_ = 0;
+        }
+        ++framesShown_;
+        return picture_;
+    }
+
     NotepadView& view_;
+    QPixmap picture_;
+    QPoint pictureOffset_;
+    QSizeF pictureFrame_;
+    const QWidget* pictureContent_ = nullptr;
+    int framesShown_ = 0;
 };
 
 } // namespace
@@ -183,7 +208,10 @@ void NotepadView::setStage(PaperStage stage, std::optional<PaperTransition> tran
         return;
     relayout();
     updateInteraction();
-    page_->update();
+    // Repainting from here, not from the page, keeps the picture of the page
+    // that the stage effect holds: a frame of the paper's swing only redraws
+    // that picture in its new place.
+    update();
     if (previous != stage_)
         stageChanged(previous);
 }

@@ -43,6 +43,11 @@ class ScreenshotPaperView;
 // wide, it stands upright with its live fields, so text stays sharp and
 // clicks land where they are aimed.
 //
+// Keys: typing reaches the focused field (the command search field while the
+// command list shows); the paper's key commands (arrows, Enter, Esc, …) are
+// the companion's, which must see them before the fields do and acts on the
+// models itself.
+//
 // The widget leaves `margin` around the paper for its shadow and its swing,
 // and keeps the paper's top corner nearest the mascot fixed: use
 // `geometryFor` to place it.

@@ -4,6 +4,8 @@
 #include "companion/notepad_model.h"
 #include "paper/paper_search_field.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -203,10 +205,24 @@ void NotepadCommandContentTest::spokenHints()
     NotepadModel model(registry);
     NotepadCommandContent content(model);
     content.setShortcutHints({{CommandID("clipboard-history"), QStringLiteral("Super+Shift+V")}});
-    const CommandCell* cell = content.cells().value(0);
+    CommandCell* cell = content.cells().value(0);
     QVERIFY(cell);
     QCOMPARE(cell->accessibleName(), QStringLiteral("Clipboard History"));
     QCOMPARE(cell->accessibleDescription(), QStringLiteral("Your recent copies. Shortcut Super+Shift+V"));
+    // Read as a button, selected while it is; pressing it runs it.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(cell);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->role(), QAccessible::Button);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Clipboard History"));
+    QCOMPARE(spoken->text(QAccessible::Description), QStringLiteral("Your recent copies. Shortcut Super+Shift+V"));
+    QCOMPARE(bool(spoken->state().selected), cell->isSelected());
+    cell->setSelected(!cell->isSelected());
+    QCOMPARE(bool(spoken->state().selected), cell->isSelected());
+    QStringList ran;
+    content.onRun = [&](const CommandID& id) { ran << id.rawValue; };
+    QVERIFY(spoken->actionInterface());
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(ran, QStringList{"clipboard-history"});
     QCOMPARE(cell->tile().shortcut, std::optional<QString>(QStringLiteral("Super+Shift+V")));
     QCOMPARE(cell->tile().label, QStringLiteral("Clipboard History")); // no label of its own: the title
 }

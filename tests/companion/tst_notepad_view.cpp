@@ -146,6 +146,7 @@ private Q_SLOTS:
     void stageEnds();
     void transitionIsSampled();
     void followsTheAnimator();
+    void swingKeepsThePicture();
     void drawnByStage_data();
     void drawnByStage();
     void contentByMode_data();
@@ -261,6 +262,43 @@ void NotepadViewTest::followsTheAnimator()
     paper.view->follow(nullptr);
     animator.snapToPose(CharacterPose{}, CharacterPhase::idling, PaperStage::hidden);
     QCOMPARE(paper.view->stage(), PaperStage::open);
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void NotepadViewTest::swingKeepsThePicture()
+{
+    Paper paper;
+    paper.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(paper.view.get()));
+    PaintCounter counter;
+    auto* sheet = paper.view->findChild<PaperSheetView*>();
+    sheet->installEventFilter(&counter);
+    PaperTransition opening{PaperStage::folded, PaperStage::open, PoseCurve::easeInOut(), 0.4, 0, 0.02};
+    paper.view->setStage(PaperStage::open, opening);
+    QCoreApplication::processEvents();
+    const int first = counter.paints;
+    QVERIFY(first >= 1);
+    // Frames of the swing draw the same picture of the sheet elsewhere; the
+    // sheet itself (its blurred shadow, its lines) is painted again only now
+    // and then, so that what changes on it still shows.
+    for (int frame = 1; frame <= 10; ++frame) {
+        opening.elapsed = 0.02 + frame * 0.03;
+        paper.view->setStage(PaperStage::open, opening);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(counter.paints <= first + 2, qPrintable(QString::number(counter.paints - first)));
 }
 
 void NotepadViewTest::drawnByStage_data()
