@@ -10,6 +10,8 @@
 #include "paper/paper_fonts.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_sheet_view.h"
+#include "fileshelf/file_shelf_paper_model.h"
+#include "fileshelf/file_shelf_paper_view.h"
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_paper_view.h"
 #include "quicknotes/quick_notes_service.h"
@@ -17,6 +19,7 @@
 #include "screenshots/screenshot_paper_model.h"
 #include "screenshots/screenshot_paper_view.h"
 #include "support/fake_scheduler.h"
+#include "support/file_shelf_fixture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -357,6 +360,7 @@ void NotepadViewTest::contentByMode_data()
     QTest::newRow("clipboard") << PaperMode::clipboard << true << PaperMode::clipboard << wide << true;
     QTest::newRow("screenshot") << PaperMode::screenshot << true << PaperMode::screenshot << small << false;
     QTest::newRow("quick notes") << PaperMode::quickNotes << true << PaperMode::quickNotes << wide << true;
+    QTest::newRow("file shelf") << PaperMode::fileShelf << true << PaperMode::fileShelf << wide << true;
     // A paper whose model is absent falls back to the commands.
     QTest::newRow("clipboard without model") << PaperMode::clipboard << false << PaperMode::commands << small << false;
     QTest::newRow("shelf without model") << PaperMode::fileShelf << false << PaperMode::commands << small << false;
@@ -379,6 +383,8 @@ void NotepadViewTest::contentByMode()
     QuickNotesService notes(std::make_unique<QuickNotesStore>(folder.path()), paper.scheduler.wallClock(),
                             paper.scheduler, 500ms);
     QuickNotesPaperModel notesModel(notes);
+    FileShelfFixture shelf;
+    FileShelfPaperModel shelfModel(*shelf.service);
     QStringList calls;
     if (withModels) {
         ClipboardPaperActions clipActions;
@@ -386,6 +392,9 @@ void NotepadViewTest::contentByMode()
         paper.view->setClipboard(&clipboard, clipActions);
         paper.view->setScreenshot(&screenshot, {});
         paper.view->setQuickNotes(&notesModel, QuickNotesPaperActions{[&] { calls << "notes back"; }});
+        FileShelfPaperActions shelfActions;
+        shelfActions.back = [&] { calls << "shelf back"; };
+        paper.view->setFileShelf(&shelfModel, shelfActions);
     }
     paper.view->setExpandedSize(QSizeF(400, 480));
     paper.view->setStage(PaperStage::expanded);
@@ -398,7 +407,8 @@ void NotepadViewTest::contentByMode()
     QCOMPARE(content->size(), contentSize);
     int visible = 0;
     for (QWidget* piece : std::initializer_list<QWidget*>{paper.view->commandContent(), paper.view->clipboardPaper(),
-                                                          paper.view->screenshotPaper(), paper.view->quickNotesPaper()})
+                                                          paper.view->screenshotPaper(), paper.view->quickNotesPaper(),
+                                                          paper.view->fileShelfPaper()})
         if (piece && piece->isVisibleTo(paper.view.get()))
             ++visible;
     QCOMPARE(visible, 1);
@@ -413,6 +423,10 @@ void NotepadViewTest::contentByMode()
         QCOMPARE(calls, QStringList{"clipboard back"});
         paper.view->setStage(PaperStage::hidden);
         QVERIFY(!paper.view->clipboardPaper()->isPresented());
+    }
+    if (shown == PaperMode::fileShelf) {
+        paper.view->fileShelfPaper()->actions().back();
+        QCOMPARE(calls, QStringList{"shelf back"});
     }
 }
 
