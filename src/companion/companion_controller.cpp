@@ -329,6 +329,7 @@ void CompanionController::send(Event event)
 
 void CompanionController::summon()
 {
+    Q_EMIT summoned();
     std::optional<QString> pointerDisplay;
     if (services_.settings.displayPreference() == DisplayPreference::pointerDisplay) {
         const DisplayLayout layout = displays();
@@ -379,6 +380,7 @@ void CompanionController::toggleAwake()
 
 void CompanionController::openCommandPaper(std::optional<CommandID> focus)
 {
+    Q_EMIT commandPaperRequested(focus);
     if (isAwayFromPointerDisplay() && openCommandsInWorkspace(focus))
         return;
     switch (state_) {
@@ -411,6 +413,7 @@ void CompanionController::openCommandPaper(std::optional<CommandID> focus)
 
 void CompanionController::openClipboardHistory()
 {
+    Q_EMIT clipboardHistoryRequested();
     if (isAwayFromPointerDisplay() && openInNotchWorkspace(NotchWorkspaceTab::clipboard))
         return;
     ClipboardSession session;
@@ -452,6 +455,7 @@ void CompanionController::openClipboardHistory()
 
 void CompanionController::togglePaper(PaperMode mode)
 {
+    Q_EMIT paperToggled(mode);
     if (mode != PaperMode::fileShelf && mode != PaperMode::quickNotes)
         return;
     if (isAwayFromPointerDisplay() && openInNotchWorkspace(tabForPaper(mode)))
@@ -516,6 +520,7 @@ bool CompanionController::openInNotchWorkspace(NotchWorkspaceTab)
 
 void CompanionController::announceTimerEnd(int minutes)
 {
+    Q_EMIT noticePresented(NotchWorkspaceNotice::alarm(minutes));
     if (isLivingNotchActive()) {
         notchWorkspace_.model().showNotice(NotchWorkspaceNotice::alarm(minutes));
         return;
@@ -526,6 +531,7 @@ void CompanionController::announceTimerEnd(int minutes)
 
 void CompanionController::announceNetwork(const NetworkNotice& notice)
 {
+    Q_EMIT noticePresented(NotchWorkspaceNotice::network(notice));
     if (isLivingNotchActive())
         notchWorkspace_.model().showNotice(NotchWorkspaceNotice::network(notice));
 }
@@ -541,6 +547,7 @@ void CompanionController::showCopiedNotice(const ClipPayload& payload)
 
 void CompanionController::presentNotchNotice(const NotchWorkspaceNotice& notice)
 {
+    Q_EMIT noticePresented(notice);
     if (isLivingNotchActive())
         notchWorkspace_.model().showNotice(notice);
 }
@@ -561,6 +568,7 @@ void CompanionController::showWelcome()
 
 void CompanionController::announceKeepAwakeOff()
 {
+    Q_EMIT noticePresented(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::keepAwakeOff));
     if (isLivingNotchActive())
         notchWorkspace_.model().showNotice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::keepAwakeOff));
 }

@@ -434,6 +434,17 @@ Q_SIGNALS:
     void isCatchingDropChanged();
     void pendingCatchChanged();
 
+    // What was asked of the companion, for whoever shows it elsewhere too
+    // (the tray, while there is no notch to show notices in).
+    void summoned();
+    void commandPaperRequested(const std::optional<pindle::CommandID>& focus);
+    void clipboardHistoryRequested();
+    void paperToggled(pindle::PaperMode mode);
+    void captureRequested(pindle::CaptureMode mode, bool quickAnnotate);
+    void captureOutcomeDelivered(const pindle::ScreenshotRunOutcome& outcome);
+    // A notice for the notch, also when the notch is not showing.
+    void noticePresented(const pindle::NotchWorkspaceNotice& notice);
+
 private:
     bool reduceMotion() const;
     DisplayLayout displays() const;

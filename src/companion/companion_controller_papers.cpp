@@ -329,8 +329,9 @@ bool CompanionController::handleCommandPaperKey(const OverlayKeyCommand& command
 
 void CompanionController::resignKey()
 {
-    // A paste into the app in front takes the keyboard away on purpose.
-    if (state_ == CompanionState::notepad && !isPastingInPlace_)
+    // A paste into the app in front takes the keyboard away on purpose, and
+    // the save panel of a save from the screenshot paper takes it for a while.
+    if (state_ == CompanionState::notepad && !isPastingInPlace_ && !savingFromPaper_)
         send(Event::closeNotepad);
 }
 

@@ -81,6 +81,7 @@ void CompanionController::captureFromWorkspace(CaptureMode mode)
 void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination destination, bool fromPaper,
                                      bool fromNotch, bool annotate)
 {
+    Q_EMIT captureRequested(mode, annotate);
     ScreenshotService* screenshots = services_.screenshots;
     // One run at a time: a request while one is under way is let go.
     if (!screenshots || !screenshots->isIdle())
@@ -172,6 +173,7 @@ void CompanionController::handleQuickAnnotateStart(const QuickAnnotateStart& sta
 
 void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper)
 {
+    Q_EMIT captureOutcomeDelivered(outcome);
     switch (outcome.kind()) {
     case ScreenshotRunOutcome::Kind::captured: {
         const ScreenshotDelivery& delivery = outcome.delivery();

@@ -1,5 +1,7 @@
 #include "companion/companion_view.h"
 
+#include "companion/notepad_view.h"
+
 #include "character/character_animator.h"
 #include "character/paperclip_character_view.h"
 #include "paper/gaussian_blur.h"
@@ -170,11 +172,17 @@ CompanionView::CompanionView(CharacterAnimator& animator, QWidget* parent)
     resize(0, 0);
     connect(&animator_, &CharacterAnimator::poseChanged, this, &CompanionView::poseChanged);
     connect(&animator_, &CharacterAnimator::pointerGazeChanged, this, &CompanionView::poseChanged);
+    // The paper's outline is read again whenever it comes to rest or starts
+    // to move.
     connect(&animator_, &CharacterAnimator::paperStageChanged, this, [this] {
+        paperShape_ = {};
         placePaper();
         Q_EMIT drawnRegionChanged();
     });
-    connect(&animator_, &CharacterAnimator::paperTransitionChanged, this, &CompanionView::drawnRegionChanged);
+    connect(&animator_, &CharacterAnimator::paperTransitionChanged, this, [this] {
+        paperShape_ = {};
+        Q_EMIT drawnRegionChanged();
+    });
     lastMascotBounds_ = shownMascotBounds();
 }
 
@@ -360,7 +368,15 @@ void CompanionView::placePaper()
 {
     if (!paper_ || !scene_.stage)
         return;
-    const QRect frame = placementInUse(scene_, animator_.paperStage()).frame.toAlignedRect();
+    const CompanionLayout::PaperPlacement placement = placementInUse(scene_, animator_.paperStage());
+    QRect frame = placement.frame.toAlignedRect();
+    if (auto* notepad = qobject_cast<NotepadView*>(paper_.data())) {
+        // The command paper leaves room around the sheet for its shadow and
+        // its swing, and keeps the corner nearest the mascot in place.
+        notepad->setOpensToLeading(placement.opensToLeading);
+        notepad->setExpandedSize(expandedPlacement(scene_).frame.size());
+        frame = notepad->geometryFor(frame);
+    }
     if (paper_->geometry() != frame)
         paper_->setGeometry(frame);
     const QRectF glow = glowBounds();
@@ -490,10 +506,13 @@ QRegion CompanionView::drawnDeviceRegion() const
     if (!scene_.stage)
         return region;
     const qreal dpr = devicePixelRatioF();
-    if (paper_ && paper_->isVisibleTo(this)
-        && (animator_.paperStage() != PaperStage::hidden || animator_.paperTransition())) {
+    // Without a compositor the paper shows once it rests (the swing would
+    // need a new outline every frame, and what it leaves behind would show
+    // black).
+    if (paper_ && paper_->isVisibleTo(this) && animator_.paperStage() != PaperStage::hidden
+        && !animator_.paperTransition()) {
         // The paper's own outline (its rounded corners), as it draws itself;
-        // drawn again only when its size changes.
+        // drawn again when its size or stage changes.
         if (paperShape_.isNull() || paperShapeSize_ != paper_->size() || paperShapeRatio_ != dpr) {
             paperShapeSize_ = paper_->size();
             paperShapeRatio_ = dpr;

@@ -351,6 +351,7 @@ void NotchOverlayPanel::orderFront()
 void NotchOverlayPanel::orderOut()
 {
     tracking_ = false;
+    keyWhenExposed_ = false;
     if (isKey())
         giveUpKeyFocus();
     window_->hide();
@@ -372,8 +373,25 @@ void NotchOverlayPanel::makeKey()
     if (handBack_ && id && x11::focusedWindow() != id && !isKey())
         handBack_->remember();
     window_->activateWindow();
-    if (isOnX11() && id)
+    if (!isOnX11() || !id)
+        return;
+    // The X server gives the focus only to a window it shows: one mapped
+    // just now takes it once it is exposed.
+    if (window_->windowHandle() && !window_->windowHandle()->isExposed()) {
+        keyWhenExposed_ = true;
+    } else {
         x11::focusWindow(id);
+        catchUpActivation();
+    }
+}
+
+void NotchOverlayPanel::catchUpActivation()
+{
+    // Hidden while it had the keyboard, the window stays Qt's focus window
+    // though its widget was deactivated; the server's FocusIn for it then
+    // changes nothing in Qt. The widget is made active again here.
+    if (QGuiApplication::focusWindow() == window_->windowHandle() && !window_->isActiveWindow())
+        QApplication::setActiveWindow(window_.get());
 }
 
 bool NotchOverlayPanel::isKey() const
@@ -383,6 +401,7 @@ bool NotchOverlayPanel::isKey() const
 
 void NotchOverlayPanel::giveUpKeyFocus()
 {
+    keyWhenExposed_ = false;
     const uint32_t id = windowId();
     if (!id)
         return;
@@ -422,11 +441,21 @@ bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
         } else if (type == QEvent::WindowActivate) {
             key_ = true;
         }
+
         return false;
     }
     if (!window_->windowHandle() || watched != window_->windowHandle())
         return false;
     switch (type) {
+    case QEvent::Expose:
+        if (keyWhenExposed_ && window_->windowHandle()->isExposed()) {
+            keyWhenExposed_ = false;
+            window_->activateWindow();
+            x11::focusWindow(windowId());
+            catchUpActivation();
+        }
+        return false;
+
     case QEvent::KeyPress:
         return handleKey(static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:

@@ -80,6 +80,7 @@ private:
     void catcherMouse(QEvent::Type type, QPoint root, int button);
     void setComposited(bool composited);
     void reassertPlacement();
+    void catchUpActivation();
     bool handleKey(QKeyEvent* event);
     bool handleMouse(QMouseEvent* event);
     bool handleDrag(QEvent* event);
@@ -98,6 +99,8 @@ private:
     bool tracking_ = false;
     bool composited_ = true;
     bool key_ = false;
+    // Asked for the keyboard before the window could take it.
+    bool keyWhenExposed_ = false;
     bool composing_ = false;
     bool boundingQueued_ = false;
     bool raiseQueued_ = false;

@@ -323,6 +323,7 @@ private Q_SLOTS:
     void lingerRenewedUnderThePointer();
     void copyClosesAfterAHandOver_data();
     void copyClosesAfterAHandOver();
+    void focusLossDuringASave();
     void lateAnswers_data();
     void lateAnswers();
     void keysByContent_data();
@@ -562,6 +563,24 @@ void TestCompanionScreenshotSession::copyClosesAfterAHandOver()
     QCOMPARE(handedOver, closedByHandOver);
     if (closedByHandOver)
         QVERIFY(f.panel->giveUpCount > keyGiven); // the keyboard goes back to the app in front
+}
+
+void TestCompanionScreenshotSession::focusLossDuringASave()
+{
+    // The save panel takes the keyboard from the paper: the paper stays for
+    // the answer, and goes when the keyboard leaves it afterwards.
+    Fixture f;
+    f.showShot(shot(), false);
+    QVERIFY(f.key(K::save));
+    QVERIFY(f.c->isSavingFromPaper());
+    f.c->resignKey();
+    f.settle();
+    QVERIFY(f.showsPaper());
+    f.saver.finish(ScreenshotSaveResult::saved(QStringLiteral("/home/u/Pictures/a.png")));
+    QVERIFY(!f.c->isSavingFromPaper());
+    f.c->resignKey();
+    f.settle();
+    QVERIFY(!f.showsPaper());
 }
 
 void TestCompanionScreenshotSession::lateAnswers_data()
