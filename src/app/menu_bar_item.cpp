@@ -39,12 +39,15 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
             return;
         // Without a tray the menu is reached through the summon shortcut:
         // it opens when the summon leaves the mascot away (put to sleep, or
-        // no display to show it on), so a summon that wakes the mascot leaves
+        // no window to show it in), so a summon that wakes the mascot leaves
         // the pointer free to click it. Summoned by its hot key, the menu
         // opens once the keys are let go: only then can it take the keyboard,
         // for Esc and for choosing an item by keys.
         delegate_.coordinator().hotKeys().afterRelease([self = QPointer<MenuBarItem>(this)] {
-            if (self && !self->delegate_.coordinator().companion().isAwake())
+            if (!self)
+                return;
+            const CompanionController& companion = self->delegate_.coordinator().companion();
+            if (!companion.isAwake() || !companion.panel())
                 self->popUp(QCursor::pos());
         });
     });

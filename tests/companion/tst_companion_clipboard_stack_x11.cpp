@@ -130,10 +130,11 @@ void TestCompanionClipboardStack::aUsersFirstSession()
     type("example");
     QTRY_COMPARE(model.results().size(), 1);
     key(Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] {
+    const bool pasted = QTest::qWaitFor([&] {
         f.pass(50ms);
         return field.text() == QStringLiteral("https://example.com/docs/start");
-    }));
+    });
+    QVERIFY2(pasted, qPrintable(model.note().value_or("no note") + " / field: " + field.text()));
     QVERIFY(!f.hasPaper(PaperMode::clipboard));
     // The copy moved the link to the top of the recent clips.
     QTRY_COMPARE(entriesNow(*stack.service).at(1).preview, QStringLiteral("https://example.com/docs/start"));
