@@ -344,7 +344,9 @@ void TestCompanionClipboardPaper::clickingElsewhereCloses()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     QVERIFY(f.open());
-    other.activateWindow();
+    // As a click there would, without a window manager: the server moves
+    // the keyboard.
+    x11::focusWindow(uint32_t(other.winId()));
     QTRY_VERIFY(!f.panel()->isKey());
     f.settle();
     QVERIFY(!f.isOpen());

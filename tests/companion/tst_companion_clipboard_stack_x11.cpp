@@ -64,6 +64,7 @@ void TestCompanionClipboardStack::aUsersFirstSession()
     SystemClipboardReturning returning(*stack.actions, 1);
     CompanionX11Fixture f;
     f.clipboard = &model;
+    f.clipboardActions = stack.actions.get();
     f.returning = &returning;
     f.make();
     auto window = [&] { return f.panel()->window()->windowHandle(); };

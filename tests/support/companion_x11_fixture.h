@@ -36,6 +36,8 @@ struct CompanionX11Fixture
     double time = 0;
     // Set before make().
     ClipboardHistoryModel* clipboard = nullptr;
+    // Where the app in front is learnt, and clips are pasted.
+    ClipboardActionService* clipboardActions = nullptr;
     FileShelfPaperModel* fileShelf = nullptr;
     QuickNotesPaperModel* quickNotes = nullptr;
     ClipboardReturning* returning = nullptr;
@@ -52,6 +54,7 @@ struct CompanionX11Fixture
             return made;
         };
         services.clipboard = clipboard;
+        services.clipboardActions = clipboardActions;
         services.fileShelf = fileShelf;
         services.quickNotes = quickNotes;
         services.reduceMotion = [] { return true; };
