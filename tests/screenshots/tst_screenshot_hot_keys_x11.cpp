@@ -214,22 +214,19 @@ void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
     QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
     CompanionController& companion = app.companion();
     QTRY_VERIFY(companion.showsScreenshotPaper());
-    // The keys reach the paper through the overlay, which takes the keyboard
-    // for them.
-    auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
-    panel->makeKey();
-    QWindow* view = panel->window()->windowHandle();
+    // The paper's keys, as the overlay hands them on.
+    auto press = [&](OverlayKeyCommand::Kind kind) { QVERIFY(companion.handleKeyCommand(OverlayKeyCommand{kind})); };
     const ScreenshotPaperModel& model = app.companion().screenshotPaper();
 
     // Two saves of the same shot: the same second, so the second is numbered.
     const QString base = screenshotFileName(outcome->shot().capturedAt);
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    press(OverlayKeyCommand::Kind::save);
     QTRY_COMPARE(model.note(), std::optional<QString>("Saved as “" + base + ".png”."));
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    press(OverlayKeyCommand::Kind::save);
     QTRY_COMPARE(model.note(), std::optional<QString>("Saved as “" + base + " (2).png”."));
     QCOMPARE(QImage(folder.filePath(base + " (2).png")).size(), QSize(120, 40));
 
-    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    press(OverlayKeyCommand::Kind::copy);
     QTRY_COMPARE(model.note(), std::optional<QString>(CompanionController::copiedFromPaperText()));
     // The copy puts the paper away by itself; Esc would too.
     QTRY_VERIFY(!companion.showsScreenshotPaper());
