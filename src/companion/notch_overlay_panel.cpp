@@ -240,6 +240,10 @@ void NotchOverlayPanel::updateCatcher()
         catcher_->hide();
         return;
     }
+    // A press on the catcher holds the pointer until it is released; a new
+    // shape meanwhile would drop that hold and the drag with it.
+    if (tracking_)
+        return;
     // Cut to what is drawn, the window takes the mouse only on drawn pixels:
     // the invisible window above it takes it in the gaps of the mascot. The
     // paper takes its own clicks.
@@ -272,6 +276,7 @@ void NotchOverlayPanel::catcherMouse(QEvent::Type type, QPoint root, int button)
             tracking_ = false;
             if (events_.onCharacterMouseUp)
                 events_.onCharacterMouseUp(point);
+            updateCatcher();
         }
         break;
     }
