@@ -10,7 +10,7 @@ PINDLE_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
-  libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev
+  libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libtesseract-dev tesseract-ocr-eng zlib1g-dev
   qt6-qpa-plugins speedtest-cli
   libpocketsphinx-dev pocketsphinx-en-us
@@ -23,6 +23,8 @@ PINDLE_TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip dbus-daemon espeak-ng t
 # A real window manager for the display tests that bring another app's
 # window forward.
 PINDLE_TEST_PACKAGES+=(openbox)
+# A compositing manager, for the companion's overlay with and without one.
+PINDLE_TEST_PACKAGES+=(xcompmgr)
 
 pindle_install_packages() {
   local missing=()

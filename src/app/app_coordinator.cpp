@@ -16,7 +16,10 @@
 #include "commands/command_registry.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_service_history.h"
-#include "companion/companion_stand_in.h"
+#include "character/display_link_clock.h"
+#include "companion/companion_controller.h"
+#include "companion/companion_paper.h"
+#include "companion/notch_overlay_panel.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
@@ -30,6 +33,7 @@
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_service.h"
 #include "screenshots/bookmarked_screenshot_folder.h"
+#include "screenshots/own_windows.h"
 #include "screenshots/recent_captures.h"
 #include "screenshots/screenshot_clipboard.h"
 #include "screenshots/screenshot_service.h"
@@ -100,6 +104,10 @@ AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move
         environment_.capsLockReader = CapsLockMonitor::systemReading();
     if (!environment_.alertSounds)
         environment_.alertSounds = std::make_unique<SystemAlertSounds>();
+    if (!environment_.frameClock)
+        environment_.frameClock = std::make_unique<DisplayLinkClock>();
+    if (!environment_.companionPanel)
+        environment_.companionPanel = NotchOverlayPanel::factory();
 
     build();
     wire();
@@ -226,11 +234,33 @@ void AppCoordinator::build()
     recentCaptures_ = std::make_unique<RecentCaptures>();
     restingPositions_ = std::make_unique<RestingPositionStore>(defaults, QStringLiteral("restingPosition"));
 
-    companion_ = std::make_unique<CompanionStandIn>(*settings_, *commands_, *recentCaptures_);
-    companion_->hostClipboardPaper(*clipboardHistory_, *clipboardActions_, scheduler);
-    companion_->hostQuickNotesPaper(*quickNotesPaper_);
-    companion_->hostFileShelfPaper(*fileShelfPaper_);
-    companion_->hostScreenshots(*screenshots_, screenshotStack_->ownWindows(), scheduler);
+    // The companion's panel gets the command paper as it is made.
+    CompanionPanelFactory panelFactory = [this, makePanel = environment_.companionPanel](
+                                             CharacterAnimator& animator) -> std::unique_ptr<CompanionPanel> {
+        std::unique_ptr<CompanionPanel> panel = makePanel(animator);
+        if (panel && companionPaper_)
+            companionPaper_->attach(*panel);
+        // Kept out of the pictures the companion takes.
+        if (auto* overlay = dynamic_cast<NotchOverlayPanel*>(panel.get()))
+            screenshotStack_->ownWindows().add(overlay->window());
+        return panel;
+    };
+    companion_ = std::make_unique<CompanionController>(CompanionController::Services{
+        .settings = *settings_,
+        .commands = *commands_,
+        .recentCaptures = *recentCaptures_,
+        .restingStore = *restingPositions_,
+        .scheduler = scheduler,
+        .frameClock = *environment_.frameClock,
+        .panelFactory = std::move(panelFactory),
+        .clipboard = clipboardHistory_.get(),
+        .clipboardActions = clipboardActions_.get(),
+        .screenshots = screenshots_,
+        .ownWindows = &screenshotStack_->ownWindows(),
+        .fileShelf = fileShelfPaper_.get(),
+        .quickNotes = quickNotesPaper_.get(),
+    });
+    companionPaper_ = std::make_unique<CompanionPaper>(*companion_, *settings_, scheduler);
     annotations_ = std::make_unique<AnnotationEditorCoordinator>(*screenshots_);
 
     // The editor opens captures from the companion and from the captures tab.
@@ -272,6 +302,7 @@ void AppCoordinator::build()
         return view;
     });
     companion_->shortcuts = shortcuts_.get();
+    companionPaper_->setShortcuts(shortcuts_.get());
 }
 
 void AppCoordinator::wire()

@@ -4,6 +4,7 @@
 #include "clipboard/frontmost_app_tracking.h"
 #include "clipboard/paste_environment.h"
 #include "clipboard/pasteboard_access.h"
+#include "companion/companion_panel.h"
 #include "commands/command_outcome.h"
 #include "platform/alert_sound_playing.h"
 #include "platform/clock.h"
@@ -44,8 +45,10 @@ class ClipboardHistoryModel;
 class ClipboardServiceHistory;
 class ClipboardService;
 class CommandRegistry;
-class CompanionStandIn;
+class CompanionController;
+class CompanionPaper;
 class CountdownTimer;
+class FrameClock;
 class FileShelfPaperModel;
 class FileShelfService;
 class GlobalHotKeyService;
@@ -105,6 +108,12 @@ public:
         // How the user picks a colour on the screen; the system's picker when
         // empty.
         ScreenColorPicker::Sample colourSample;
+        // Makes the companion's window; the X11 overlay when empty. A factory
+        // that makes nothing keeps the companion off screen.
+        CompanionPanelFactory companionPanel;
+        // What drives the mascot's animations; the display's refresh when
+        // empty.
+        std::unique_ptr<FrameClock> frameClock;
         // Under a test runner the launch step does nothing; a test that wants
         // to see it run turns this off.
         bool honourTestGuard = true;
@@ -150,7 +159,9 @@ public:
     QuickNotesService& quickNotes() const { return *quickNotes_; }
     QuickNotesService& scripts() const { return *scripts_; }
     RecentCaptures& recentCaptures() const { return *recentCaptures_; }
-    CompanionStandIn& companion() const { return *companion_; }
+    CompanionController& companion() const { return *companion_; }
+    // The command paper the mascot holds.
+    CompanionPaper& companionPaper() const { return *companionPaper_; }
     AnnotationEditorCoordinator& annotations() const { return *annotations_; }
     QuickAnnotateCoordinator& quickAnnotate() const { return *quickAnnotate_; }
     SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
@@ -290,7 +301,8 @@ private:
     std::unique_ptr<QuickNotesPaperModel> quickNotesPaper_;
     std::unique_ptr<RecentCaptures> recentCaptures_;
     std::unique_ptr<RestingPositionStore> restingPositions_;
-    std::unique_ptr<CompanionStandIn> companion_;
+    std::unique_ptr<CompanionController> companion_;
+    std::unique_ptr<CompanionPaper> companionPaper_; // goes before the companion it follows
     std::unique_ptr<AnnotationEditorCoordinator> annotations_;
     std::unique_ptr<InPlaceAnnotationPresenting> inPlacePanel_;
     std::unique_ptr<QuickAnnotateCoordinator> quickAnnotate_;

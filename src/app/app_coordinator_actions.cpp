@@ -5,7 +5,7 @@
 
 #include "clipboard/clip_payload.h"
 #include "commands/command_registry.h"
-#include "companion/companion_stand_in.h"
+#include "companion/companion_controller.h"
 #include "platform/alert_sound_playing.h"
 #include "prompter/prompter_controller.h"
 #include "quicknotes/quick_notes_service.h"
@@ -22,7 +22,7 @@ namespace pindle {
 
 void AppCoordinator::handleShortcut(ShortcutAction action)
 {
-    CompanionStandIn& companion = *companion_;
+    CompanionController& companion = *companion_;
     auto runCommand = [this](const char* id) {
         openPaper(commands_->run(CommandID(QString::fromLatin1(id)), CommandInvocation::directShortcut));
     };
@@ -52,7 +52,7 @@ void AppCoordinator::handleShortcut(ShortcutAction action)
         pickColour();
         break;
     case ShortcutAction::timer:
-        companion.openCommandPaper(QStringLiteral("timer"));
+        companion.openCommandPaper(CommandID(QStringLiteral("timer")));
         break;
     case ShortcutAction::keepAwake:
         if (keepAwake_->isOn()) {
@@ -60,7 +60,7 @@ void AppCoordinator::handleShortcut(ShortcutAction action)
             registerKeepAwakeCommand();
             companion.announceKeepAwakeOff();
         } else {
-            companion.openCommandPaper(QStringLiteral("keep-awake"));
+            companion.openCommandPaper(CommandID(QStringLiteral("keep-awake")));
         }
         break;
     case ShortcutAction::prompter:
@@ -236,7 +236,7 @@ void AppCoordinator::copyFilePaths(const QList<QUrl>& locations)
         paths << location.toLocalFile();
     const QString text = paths.join(QLatin1Char('\n'));
     pathWriter_->copyClip(ClipPayload::text(text), clock()(),
-                          [companion = QPointer<CompanionStandIn>(companion_.get()), text](bool copied) {
+                          [companion = QPointer<CompanionController>(companion_.get()), text](bool copied) {
                               // A copy the clipboard refused shows nothing.
                               if (copied && companion)
                                   companion->deliverCaptureOutcome(ScreenshotRunOutcome::text(text), false);

@@ -4,7 +4,7 @@
 #include "app/app_coordinator.h"
 
 #include "agents/agent_center.h"
-#include "companion/companion_stand_in.h"
+#include "companion/companion_controller.h"
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
 

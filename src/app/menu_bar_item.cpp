@@ -3,7 +3,7 @@
 #include "app/app_coordinator.h"
 #include "app/app_delegate.h"
 #include "app/menu_bar_menu.h"
-#include "companion/companion_stand_in.h"
+#include "companion/companion_controller.h"
 #include "platform/logging.h"
 #include "settings/hot_key_registering.h"
 
@@ -33,24 +33,31 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
     }
     trayIcon_->show();
 
-    CompanionStandIn& companion = delegate_.coordinator().companion();
-    connect(&companion, &CompanionStandIn::summoned, this, [this] {
+    CompanionController& companion = delegate_.coordinator().companion();
+    connect(&companion, &CompanionController::summoned, this, [this] {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             return;
-        // Summoned by its hot key, the menu opens once the keys are let go:
-        // only then can it take the keyboard, for Esc and for choosing an
-        // item by keys.
+        // Without a tray the menu is reached through the summon shortcut:
+        // it opens when the summon leaves the mascot away (put to sleep, or
+        // no window to show it in), so a summon that wakes the mascot leaves
+        // the pointer free to click it. Summoned by its hot key, the menu
+        // opens once the keys are let go: only then can it take the keyboard,
+        // for Esc and for choosing an item by keys.
         delegate_.coordinator().hotKeys().afterRelease([self = QPointer<MenuBarItem>(this)] {
-            if (self)
+            if (!self)
+                return;
+            const CompanionController& companion = self->delegate_.coordinator().companion();
+            if (!companion.isAwake() || !companion.panel())
                 self->popUp(QCursor::pos());
         });
     });
-    connect(&companion, &CompanionStandIn::noticeRequested, this, [this](const NotchWorkspaceNotice& notice) {
+    connect(&companion, &CompanionController::noticePresented, this, [this](const NotchWorkspaceNotice& notice) {
+        // The notch shows its notices itself.
+        if (delegate_.coordinator().companion().isLivingNotchActive())
+            return;
         if (const auto message = trayMessage(notice))
             showMessage(message->first, message->second);
     });
-    connect(&companion, &CompanionStandIn::noteShown, this,
-            [this](const QString& note) { showMessage(QStringLiteral("Pindle"), note); });
     // Once, as soon as the tray has placed the icon.
     const QString problem = delegate_.coordinator().startupProblem();
     if (!problem.isEmpty())

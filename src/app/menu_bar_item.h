@@ -17,9 +17,9 @@ class AppDelegate;
 class MenuBarMenu;
 class NotchWorkspaceNotice;
 
-// The tray icon (a paperclip) and its menu: Pindle's one permanent presence
-// on the desktop. Where the desktop has no tray, the summon shortcut pops the
-// same menu up at the pointer.
+// The tray icon (a paperclip) and its menu. Where the desktop has no tray,
+// the summon shortcut pops the same menu up at the pointer whenever it leaves
+// the mascot away.
 class MenuBarItem : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "app/app_coordinator.h"
 #include "app/app_delegate.h"
 #include "clipboard/clipboard_service.h"
+#include "companion/companion_controller.h"
 #include "commands/command_registry.h"
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
@@ -179,7 +180,7 @@ void MenuBarMenu::fill(QMenu& menu)
 void MenuBarMenu::perform(MenuBarCommand command)
 {
     AppCoordinator& coordinator = delegate_.coordinator();
-    CompanionStandIn& companion = coordinator.companion();
+    CompanionController& companion = coordinator.companion();
     AppSettings& settings = coordinator.settings();
     switch (command) {
     case MenuBarCommand::none:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/companion_stand_in.h"
+#include "companion/companion_state.h"
 #include "settings/screenshot_settings.h"
 #include "settings/settings_enums.h"
 #include "settings/shortcut_action.h"

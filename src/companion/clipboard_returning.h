@@ -1,16 +1,19 @@
 #pragma once
 
 #include "clipboard/clip_entry.h"
+#include "clipboard/paste_environment.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace pindle {
 
 // What a paper host needs to give a clip back: copy it onto the clipboard,
 // and paste it into the app that was in front when the paper opened. The
 // clipboard's copy-back and paste services stand behind it; tests use a fake.
+// The host keeps the target it was given and hands it to every paste.
 class ClipboardReturning
 {
 public:
@@ -30,13 +33,14 @@ public:
     // Copies the entry back; `done` runs on the main thread unless the
     // context is gone.
     virtual void copy(const ClipEntry& entry, QObject* context, std::function<void(CopyResult)> done) = 0;
-    // Remembers the app (and window) in front, as the paper opens and before
-    // it takes the keyboard: pastes go there.
-    virtual void rememberTarget() = 0;
-    // Whether a paste into the remembered app would be tried; posts nothing.
-    virtual PasteResult checkPaste() = 0;
-    // Posts the paste keys into the remembered app.
-    virtual PasteResult paste() = 0;
+    // The app in front, asked as the paper opens and before it takes the
+    // keyboard: pastes go there. Its window is remembered for
+    // handBackKeyboard().
+    virtual std::optional<PasteTarget> rememberTarget() = 0;
+    // Whether a paste into the target would be tried; posts nothing.
+    virtual PasteResult checkPaste(const std::optional<PasteTarget>& target) = 0;
+    // Posts the paste keys into the target.
+    virtual PasteResult paste(const std::optional<PasteTarget>& target) = 0;
     // Gives the keyboard back to the remembered window.
     virtual void handBackKeyboard() = 0;
 };

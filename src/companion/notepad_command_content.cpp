@@ -8,9 +8,14 @@
 #include "paper/paper_fonts.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_symbol_button.h"
+#include "paper/search_reflow.h"
+#include "platform/reduce_motion.h"
 
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace pindle {
 
@@ -43,6 +48,47 @@ QLabel* makeLabel(QWidget* parent, const QFont& font, qreal opacity, Qt::Alignme
     return label;
 }
 
+// What screen readers see of a cell: a button named by its command's title,
+// hinted by its subtitle and shortcut, and selected while it is.
+class CommandCellAccessible : public QAccessibleWidget
+{
+public:
+    explicit CommandCellAccessible(CommandCell* cell) : QAccessibleWidget(cell, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<CommandCell*>(widget())->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<CommandCell*>(widget())->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+void installCellAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className == QLatin1String("pindle::CommandCell")) {
+                if (auto* cell = qobject_cast<CommandCell*>(object))
+                    return new CommandCellAccessible(cell);
+            }
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 CommandCell::CommandCell(const CommandDescriptor& command, std::optional<QString> shortcut, QWidget* parent)
@@ -54,6 +100,7 @@ CommandCell::CommandCell(const CommandDescriptor& command, std::optional<QString
     setToolTip(command_.title.toHtmlEscaped());
     setAccessibleName(command_.title);
     setAccessibleDescription(spokenHint(command_, shortcut_));
+    installCellAccessibility();
 }
 
 QString CommandCell::spokenHint(const CommandDescriptor& command, const std::optional<QString>& shortcut)
@@ -68,6 +115,20 @@ void CommandCell::setSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void CommandCell::setPresence(qreal presence)
+{
+    if (presence == presence_)
+        return;
+    presence_ = presence;
     update();
 }
 
@@ -88,6 +149,15 @@ void CommandCell::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (presence_ < 1) {
+        // Arriving cells grow into place, leaving ones shrink away.
+        const qreal scale = 0.5 + 0.5 * std::max(0.0, presence_);
+        const QPointF centre = QRectF(rect()).center();
+        painter.setOpacity(std::clamp(presence_, 0.0, 1.0));
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+    }
     if (selected_)
         painter.fillPath(PaperPainter::highlighterSwash(QRectF(rect()).adjusted(2, 2, -2, -2)), PaperColors::highlight(0.38));
     tile().paint(painter, QRectF(rect()), PaperColors::ink());
@@ -120,6 +190,13 @@ NotepadCommandContent::NotepadCommandContent(NotepadModel& model, QWidget* paren
     empty_ = makeLabel(this, PaperFonts::handwriting(15), 0.7, Qt::AlignCenter);
     empty_->setGeometry(leadingInset, resultsTop, columnWidth, searchHeight);
     empty_->setText(emptyText());
+
+    reflow_.setStartValue(0.0);
+    reflow_.setEndValue(SearchReflow::durationMs / 1000.0);
+    reflow_.setDuration(SearchReflow::durationMs);
+    connect(&reflow_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& seconds) { stepReflow(seconds.toDouble()); });
+    connect(&reflow_, &QVariantAnimation::finished, this, &NotepadCommandContent::finishReflow);
 
     connect(&model_, &NotepadModel::queryChanged, this, &NotepadCommandContent::refresh);
     connect(&model_, &NotepadModel::selectedIndexChanged, this, &NotepadCommandContent::refresh);
@@ -169,42 +246,127 @@ void NotepadCommandContent::refresh()
     update();
 }
 
+bool NotepadCommandContent::reducesMotion() const
+{
+    return reduceMotion_ ? *reduceMotion_ : ReduceMotion::shared().isOn();
+}
+
 void NotepadCommandContent::rebuildCells(const QList<CommandDescriptor>& shown, int columns, bool force)
 {
     bool same = !force && columns == columns_ && shown.size() == cells_.size();
     for (qsizetype i = 0; same && i < shown.size(); ++i)
         same = cells_.at(i)->command() == shown.at(i);
     if (!same) {
-        // A click on a cell can scroll the grid: its cell goes once the click is over.
-        for (CommandCell* cell : std::as_const(cells_)) {
-            cell->hide();
-            cell->deleteLater();
+        // On screen, cells that stay spring to their new places, new ones
+        // grow in and the others shrink away; hidden or with reduced motion
+        // the grid changes at once.
+        const bool animate = !force && isVisible() && !reducesMotion() && !cells_.isEmpty();
+        if (animate) {
+            // A change in the middle of a reflow sets out from where the cells are now.
+            reflow_.stop();
+            from_.clear();
+            to_.clear();
+            for (CommandCell* cell : std::as_const(leaving_)) {
+                cell->hide();
+                cell->deleteLater();
+            }
+            leaving_.clear();
+        } else {
+            finishReflow();
         }
-        cells_.clear();
+        QHash<CommandID, CommandCell*> staying;
+        if (animate)
+            for (CommandCell* cell : std::as_const(cells_))
+                staying.insert(cell->command().id, cell);
+
+        QList<CommandCell*> cells;
         columns_ = columns;
         const QRectF bounds(leadingInset - gridOutset, resultsTop, columnWidth + 2 * gridOutset,
                             height() - resultsTop);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const CommandDescriptor& command = shown.at(i);
+            const QPoint place = CenteredRowsLayout::cellRect(int(i), int(shown.size()),
+                                                              QSizeF(CommandCell::cellSize), columns, rowSpacing,
+                                                              bounds)
+                                     .topLeft()
+                                     .toPoint();
+            CommandCell* kept = staying.value(command.id);
+            if (kept && kept->command() == command) {
+                staying.remove(command.id);
+                from_.insert(kept, kept->pos());
+                to_.insert(kept, place);
+                cells.append(kept);
+                continue;
+            }
             const auto hint = shortcutHints_.constFind(command.id);
             auto* cell = new CommandCell(
                 command, hint == shortcutHints_.constEnd() ? std::nullopt : std::optional<QString>(*hint), this);
-            const QRectF place = CenteredRowsLayout::cellRect(int(i), int(shown.size()), QSizeF(CommandCell::cellSize),
-                                                              columns, rowSpacing, bounds);
-            cell->move(place.topLeft().toPoint());
+            cell->move(place);
             const CommandID id = command.id;
             connect(cell, &QAbstractButton::clicked, this, [this, id] {
                 model_.selectCommand(id);
                 if (onRun)
                     onRun(id);
             });
+            if (animate)
+                cell->setPresence(0);
             cell->show();
-            cells_.append(cell);
+            cells.append(cell);
         }
+        for (CommandCell* cell : std::as_const(cells_)) {
+            if (cells.contains(cell))
+                continue;
+            // A click on a cell can scroll the grid: its cell goes once the click is over.
+            if (animate) {
+                cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+                leaving_.append(cell);
+            } else {
+                cell->hide();
+                cell->deleteLater();
+            }
+        }
+        cells_ = cells;
+        if (animate)
+            reflow_.start();
+        else
+            finishReflow();
     }
     const std::optional<CommandDescriptor> selected = model_.selectedCommand();
     for (CommandCell* cell : std::as_const(cells_))
         cell->setSelected(selected && selected->id == cell->command().id);
+}
+
+void NotepadCommandContent::stepReflow(qreal seconds)
+{
+    const qreal spring = SearchReflow::springProgress(seconds);
+    for (auto it = to_.cbegin(); it != to_.cend(); ++it) {
+        const QPointF from = from_.value(it.key());
+        it.key()->move((from + (QPointF(it.value()) - from) * spring).toPoint());
+    }
+    const qreal arrived = std::min(1.0, seconds / 0.25);
+    for (CommandCell* cell : std::as_const(cells_))
+        if (cell->presence() < 1)
+            cell->setPresence(std::max(cell->presence(), arrived));
+    const qreal left = std::max(0.0, 1 - seconds / 0.2);
+    for (CommandCell* cell : std::as_const(leaving_))
+        cell->setPresence(left);
+}
+
+void NotepadCommandContent::finishReflow()
+{
+    if (reflow_.state() == QAbstractAnimation::Running)
+        reflow_.stop();
+    for (auto it = to_.cbegin(); it != to_.cend(); ++it)
+        it.key()->move(it.value());
+    from_.clear();
+    to_.clear();
+    for (CommandCell* cell : std::as_const(cells_))
+        cell->setPresence(1);
+    for (CommandCell* cell : std::as_const(leaving_)) {
+        cell->hide();
+        cell->deleteLater();
+    }
+    leaving_.clear();
 }
 
 void NotepadCommandContent::paintEvent(QPaintEvent*)

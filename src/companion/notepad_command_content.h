@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,10 @@ public:
     const CommandDescriptor& command() const { return command_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
+    // 0 to 1: how far the cell has arrived (or, leaving, is still there). It
+    // is drawn smaller and fainter below 1.
+    qreal presence() const { return presence_; }
+    void setPresence(qreal presence);
     CommandTile tile() const;
 
     QSize sizeHint() const override { return cellSize; }
@@ -48,6 +53,7 @@ private:
     CommandDescriptor command_;
     std::optional<QString> shortcut_;
     bool selected_ = false;
+    qreal presence_ = 1;
 };
 
 // What the command paper shows on its sheet: a header, the search field and
@@ -67,6 +73,11 @@ public:
     std::function<void(const CommandID&)> onRun;
     // The display text of each command's global shortcut.
     void setShortcutHints(const QHash<CommandID, QString>& hints);
+    // An explicit reduce-motion answer; none follows the desktop's setting.
+    void setReduceMotion(std::optional<bool> reduceMotion) { reduceMotion_ = reduceMotion; }
+    bool reducesMotion() const;
+    // True while cells still move to their places, arrive or leave.
+    bool isReflowing() const { return reflow_.state() == QAbstractAnimation::Running; }
 
     // Texts of the paper, as shown.
     static QString headerText() { return QStringLiteral("What do you need?"); }
@@ -95,6 +106,8 @@ protected:
 private:
     void refresh();
     void rebuildCells(const QList<CommandDescriptor>& shown, int columns, bool force);
+    void stepReflow(qreal seconds);
+    void finishReflow();
 
     NotepadModel& model_;
     QHash<CommandID, QString> shortcutHints_;
@@ -106,6 +119,13 @@ private:
     QLabel* empty_;
     QList<CommandCell*> cells_;
     int columns_ = 1;
+    std::optional<bool> reduceMotion_;
+    // While the list changes: where each staying cell set out from and goes
+    // to, and the cells on their way out.
+    QVariantAnimation reflow_{this};
+    QHash<CommandCell*, QPoint> from_;
+    QHash<CommandCell*, QPoint> to_;
+    QList<CommandCell*> leaving_;
 };
 
 } // namespace pindle

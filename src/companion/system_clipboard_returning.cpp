@@ -55,15 +55,15 @@ void SystemClipboardReturning::copy(const ClipEntry& entry, QObject* context, st
     });
 }
 
-void SystemClipboardReturning::rememberTarget()
+std::optional<PasteTarget> SystemClipboardReturning::rememberTarget()
 {
-    target_ = actions_.environment().frontmostTarget();
     focus_.remember();
+    return actions_.environment().frontmostTarget();
 }
 
-ClipboardReturning::PasteResult SystemClipboardReturning::checkPaste()
+ClipboardReturning::PasteResult SystemClipboardReturning::checkPaste(const std::optional<PasteTarget>& target)
 {
-    const std::optional<PasteFailure> failure = actions_.environment().checkPaste(target_);
+    const std::optional<PasteFailure> failure = actions_.environment().checkPaste(target);
     // The paper itself has the keyboard while it asks; it gives the keyboard
     // back before the keys go, and the paste checks the app in front again.
     if (failure == PasteFailure::otherAppInFront) {
@@ -74,9 +74,9 @@ ClipboardReturning::PasteResult SystemClipboardReturning::checkPaste()
     return resultOf(failure);
 }
 
-ClipboardReturning::PasteResult SystemClipboardReturning::paste()
+ClipboardReturning::PasteResult SystemClipboardReturning::paste(const std::optional<PasteTarget>& target)
 {
-    return resultOf(actions_.environment().paste(target_));
+    return resultOf(actions_.environment().paste(target));
 }
 
 void SystemClipboardReturning::handBackKeyboard()

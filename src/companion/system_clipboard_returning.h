@@ -22,19 +22,16 @@ public:
     ~SystemClipboardReturning() override;
 
     void copy(const ClipEntry& entry, QObject* context, std::function<void(CopyResult)> done) override;
-    void rememberTarget() override;
-    PasteResult checkPaste() override;
-    PasteResult paste() override;
+    std::optional<PasteTarget> rememberTarget() override;
+    PasteResult checkPaste(const std::optional<PasteTarget>& target) override;
+    PasteResult paste(const std::optional<PasteTarget>& target) override;
     void handBackKeyboard() override;
-
-    const std::optional<PasteTarget>& target() const { return target_; }
 
     static PasteResult resultOf(const std::optional<PasteFailure>& failure);
 
 private:
     ClipboardActionService& actions_;
     qint64 ownProcessId_;
-    std::optional<PasteTarget> target_;
     X11FocusHandBack focus_;
 };
 

@@ -63,6 +63,19 @@ const QHash<QString, QString>& table()
         {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
         {QStringLiteral("lineweight"), QStringLiteral("line-segment")},
         {QStringLiteral("textformat.size"), QStringLiteral("text-aa")},
+        // The commands of the command paper.
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("camera")},
+        {QStringLiteral("tray.full"), QStringLiteral("tray")},
+        {QStringLiteral("note.text"), QStringLiteral("note")},
+        {QStringLiteral("eyedropper"), QStringLiteral("eyedropper")},
+        {QStringLiteral("text.viewfinder"), QStringLiteral("scan")},
+        {QStringLiteral("gearshape"), QStringLiteral("gear")},
+        {QStringLiteral("timer"), QStringLiteral("timer")},
+        {QStringLiteral("cup.and.saucer"), QStringLiteral("coffee")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("coffee-fill")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
+        {QStringLiteral("laptopcomputer.slash"), QStringLiteral("laptop-slash")},
+        {QStringLiteral("wifi.slash"), QStringLiteral("wifi-slash")},
     };
     return names;
 }

@@ -141,7 +141,9 @@ void CommandTile::paint(QPainter& painter, const QRectF& rect, const QColor& ink
     if (parts.shortcut && shortcut) {
         QColor faint = ink;
         faint.setAlphaF(ink.alphaF() * 0.5f);
-        drawLine(painter, *parts.shortcut, *shortcut, shortcutFont(), faint);
+        // Kept off the tile's sides: side by side, two long shortcuts
+        // ("Super+Shift+V") would otherwise run into one another.
+        drawLine(painter, parts.shortcut->adjusted(2, 0, -2, 0), *shortcut, shortcutFont(), faint);
     }
     painter.restore();
 }

@@ -6,7 +6,8 @@
 
 #include "agents/agent_session_store.h"
 #include "app/app_coordinator.h"
-#include "companion/companion_stand_in.h"
+#include "character/frame_clock.h"
+#include "companion/companion_controller.h"
 #include "platform/alert_sound_playing.h"
 #include "platform/power_inhibiting.h"
 #include "platform/user_defaults.h"
@@ -76,6 +77,9 @@ struct CoordinatorFixture
         bool acceptsActivity = true; // whether the desktop takes the keep-awake request
         bool systemHotKeys = false; // real X11 key grabs instead of a fake
         bool systemPasteboard = false; // the X11 clipboard instead of a fake
+        // The companion on its X11 overlay instead of off screen; its
+        // animations and waits then run on the real clock and timers.
+        bool showsCompanion = false;
         InMemoryDefaults* sharedDefaults = nullptr; // kept by the test across coordinators
         QString dataFolder; // a throw-away folder when empty
         std::function<std::unique_ptr<UserDefaults>()> makeDefaults; // settings in memory when empty
@@ -103,10 +107,15 @@ struct CoordinatorFixture
     std::unique_ptr<AppCoordinator> build(Options options)
     {
         AppCoordinator::Environment environment;
-        auto ownedScheduler = std::make_unique<FakeScheduler>();
-        scheduler = ownedScheduler.get();
-        environment.clock = scheduler->wallClock();
-        environment.scheduler = std::move(ownedScheduler);
+        if (options.showsCompanion) {
+            environment.clock = systemClock();
+            environment.scheduler = std::make_unique<SystemScheduler>();
+        } else {
+            auto ownedScheduler = std::make_unique<FakeScheduler>();
+            scheduler = ownedScheduler.get();
+            environment.clock = scheduler->wallClock();
+            environment.scheduler = std::move(ownedScheduler);
+        }
         if (options.makeDefaults) {
             auto ownedDefaults = options.makeDefaults();
             defaults = ownedDefaults.get();
@@ -124,6 +133,11 @@ struct CoordinatorFixture
         environment.homeFolder = QStringLiteral("/nonexistent/home");
         environment.agentSocket = dataFolder.filePath(QStringLiteral("Pindle/Agents/agents.sock"));
         environment.executablePath = QStringLiteral("/usr/bin/pindle");
+        if (!options.showsCompanion) {
+            // The companion stays off screen: what is asked of it is what counts.
+            environment.companionPanel = [](CharacterAnimator&) { return std::unique_ptr<CompanionPanel>(); };
+            environment.frameClock = std::make_unique<ManualFrameClock>();
+        }
         auto ownedInhibitor = std::make_unique<FakeInhibitor>();
         ownedInhibitor->lidPresent = options.hasLid;
         ownedInhibitor->acceptsLid = options.acceptsLid;
@@ -214,25 +228,27 @@ inline QString describeNotice(const NotchWorkspaceNotice& notice)
 }
 
 // Everything the companion was asked to do, one line per request.
-inline QStringList* recordCompanion(CompanionStandIn& companion, QObject* context)
+inline QStringList* recordCompanion(CompanionController& companion, QObject* context)
 {
     auto* log = new QStringList;
     QObject::connect(context, &QObject::destroyed, [log] { delete log; });
-    QObject::connect(&companion, &CompanionStandIn::summoned, context, [log] { *log << "summon"; });
-    QObject::connect(&companion, &CompanionStandIn::commandPaperRequested, context,
-                     [log](const QString& query) { *log << "commandPaper " + query; });
-    QObject::connect(&companion, &CompanionStandIn::clipboardHistoryRequested, context,
+    QObject::connect(&companion, &CompanionController::summoned, context, [log] { *log << "summon"; });
+    QObject::connect(&companion, &CompanionController::commandPaperRequested, context,
+                     [log](const std::optional<CommandID>& focus) {
+                         *log << "commandPaper " + (focus ? focus->rawValue : QString());
+                     });
+    QObject::connect(&companion, &CompanionController::clipboardHistoryRequested, context,
                      [log] { *log << "clipboardHistory"; });
-    QObject::connect(&companion, &CompanionStandIn::paperToggled, context, [log](PaperMode mode) {
+    QObject::connect(&companion, &CompanionController::paperToggled, context, [log](PaperMode mode) {
         *log << (mode == PaperMode::fileShelf ? "paper fileShelf" : "paper quickNotes");
     });
-    QObject::connect(&companion, &CompanionStandIn::captureRequested, context,
+    QObject::connect(&companion, &CompanionController::captureRequested, context,
                      [log](CaptureMode mode, bool annotate) {
                          *log << "capture " + caseName(mode) + (annotate ? " annotated" : "");
                      });
-    QObject::connect(&companion, &CompanionStandIn::captureOutcomeDelivered, context,
+    QObject::connect(&companion, &CompanionController::captureOutcomeDelivered, context,
                      [log](const ScreenshotRunOutcome& outcome) { *log << "outcome " + outcome.text(); });
-    QObject::connect(&companion, &CompanionStandIn::noticeRequested, context,
+    QObject::connect(&companion, &CompanionController::noticePresented, context,
                      [log](const NotchWorkspaceNotice& notice) { *log << "notice " + describeNotice(notice); });
     return log;
 }

@@ -4,7 +4,10 @@
 #include "companion/notepad_model.h"
 #include "paper/paper_search_field.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace pindle;
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void clickSelectsThenRuns();
     void spokenHints();
     void swashOutline();
+    void cellsReflowWhenTheListChanges_data();
+    void cellsReflowWhenTheListChanges();
 };
 
 void NotepadCommandContentTest::grid_data()
@@ -200,10 +205,24 @@ void NotepadCommandContentTest::spokenHints()
     NotepadModel model(registry);
     NotepadCommandContent content(model);
     content.setShortcutHints({{CommandID("clipboard-history"), QStringLiteral("Super+Shift+V")}});
-    const CommandCell* cell = content.cells().value(0);
+    CommandCell* cell = content.cells().value(0);
     QVERIFY(cell);
     QCOMPARE(cell->accessibleName(), QStringLiteral("Clipboard History"));
     QCOMPARE(cell->accessibleDescription(), QStringLiteral("Your recent copies. Shortcut Super+Shift+V"));
+    // Read as a button, selected while it is; pressing it runs it.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(cell);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->role(), QAccessible::Button);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Clipboard History"));
+    QCOMPARE(spoken->text(QAccessible::Description), QStringLiteral("Your recent copies. Shortcut Super+Shift+V"));
+    QCOMPARE(bool(spoken->state().selected), cell->isSelected());
+    cell->setSelected(!cell->isSelected());
+    QCOMPARE(bool(spoken->state().selected), cell->isSelected());
+    QStringList ran;
+    content.onRun = [&](const CommandID& id) { ran << id.rawValue; };
+    QVERIFY(spoken->actionInterface());
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(ran, QStringList{"clipboard-history"});
     QCOMPARE(cell->tile().shortcut, std::optional<QString>(QStringLiteral("Super+Shift+V")));
     QCOMPARE(cell->tile().label, QStringLiteral("Clipboard History")); // no label of its own: the title
 }
@@ -218,6 +237,82 @@ void NotepadCommandContentTest::swashOutline()
     // A loose stroke: it stays within a couple of points of the rectangle.
     QVERIFY(r.adjusted(-2, -2, 2, 2).contains(path.boundingRect()));
     QVERIFY(path.contains(r.center()));
+}
+
+void NotepadCommandContentTest::cellsReflowWhenTheListChanges_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("motion") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
+void NotepadCommandContentTest::cellsReflowWhenTheListChanges()
+{
+    QFETCH(bool, reduceMotion);
+    CommandRegistry registry;
+    registerNumbered(registry, 12);
+    NotepadModel model(registry);
+    NotepadCommandContent content(model);
+    content.setReduceMotion(reduceMotion);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    auto cell = [&](const char* id) -> CommandCell* {
+        for (CommandCell* c : content.cells())
+            if (c->command().id.rawValue == QLatin1String(id))
+                return c;
+        return nullptr;
+    };
+    CommandCell* staying = cell("c1");
+    const QPoint before = staying->pos();
+
+    model.setQuery(QStringLiteral("1")); // Command 1, 10 and 11, in three columns
+    QCOMPARE(shownIds(content), (QStringList{"c1", "c10", "c11"}));
+    if (!reduceMotion)
+        QCOMPARE(cell("c1"), staying); // the same cell, moving on
+    // Where the cells end up: as a paper built for this list lays them out.
+    NotepadCommandContent settled(model);
+    const QPoint after = settled.cells().first()->pos();
+    QVERIFY(after != before);
+
+    auto* reflow = content.findChild<QVariantAnimation*>();
+    QVERIFY(reflow);
+    QCOMPARE(content.isReflowing(), !reduceMotion);
+    if (reduceMotion) {
+        QCOMPARE(cell("c1")->pos(), after);
+        QCOMPARE(cell("c10")->presence(), 1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(content.findChildren<CommandCell*>().size(), 3);
+        return;
+    }
+    // On its way: between its places, the new cells growing in, the others
+    // shrinking away without taking clicks.
+    reflow->pause();
+    reflow->setCurrentTime(60);
+    QVERIFY(staying->pos() != before && staying->pos() != after);
+    QVERIFY(cell("c10")->presence() > 0 && cell("c10")->presence() < 1);
+    int leaving = 0;
+    for (CommandCell* c : content.findChildren<CommandCell*>())
+        if (!content.cells().contains(c)) {
+            ++leaving;
+            QVERIFY(c->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QVERIFY(c->presence() < 1);
+        }
+    QCOMPARE(leaving, 7);
+
+    // A change in the middle sets out from where the cells are drawn now.
+    CommandCell* last = cell("c11");
+    const QPoint midway = last->pos();
+    model.setQuery(QStringLiteral("11"));
+    QCOMPARE(shownIds(content), QStringList{"c11"});
+    QVERIFY(content.isReflowing());
+    QCOMPARE(cell("c11"), last);
+    QCOMPARE(last->pos(), midway);
+    reflow->setCurrentTime(reflow->duration());
+    QVERIFY(!content.isReflowing());
+    QCOMPARE(cell("c11")->pos(), NotepadCommandContent(model).cells().first()->pos());
+    QCOMPARE(cell("c11")->presence(), 1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(content.findChildren<CommandCell*>().size(), 1);
 }
 
 QTEST_MAIN(NotepadCommandContentTest)

@@ -227,7 +227,11 @@ void TestPaperLook::bundledFontsAndSymbols()
     const QStringList symbols{"paperclip", "pin", "pin.fill", "pin.slash", "star", "star.fill", "doc.on.doc",
                               "doc.on.clipboard", "arrow.right.doc.on.clipboard", "trash", "magnifyingglass",
                               "text.alignleft", "link", "photo", "pencil", "chevron.left", "xmark",
-                              "record.circle", "pause.circle", "hand.raised", "clock"};
+                              "record.circle", "pause.circle", "hand.raised", "clock",
+                              // The symbols the commands name.
+                              "camera.viewfinder", "tray.full", "note.text", "eyedropper", "text.viewfinder",
+                              "gearshape", "timer", "cup.and.saucer", "cup.and.saucer.fill", "laptopcomputer",
+                              "laptopcomputer.slash", "wifi.slash", "speedometer"};
     for (const QString& symbol : symbols) {
         const QPixmap icon = SymbolIcons::pixmap(symbol, 16, QColor(255, 0, 0));
         QVERIFY2(!icon.isNull(), qPrintable(symbol));

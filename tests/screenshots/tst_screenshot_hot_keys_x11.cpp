@@ -7,7 +7,8 @@
 
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
-#include "companion/paper_host_window.h"
+#include "companion/companion_controller.h"
+#include "companion/notch_overlay_panel.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_key_poster.h"
 #include "screenshots/recent_captures.h"
@@ -74,13 +75,14 @@ private:
 void TestScreenshotHotKeys::initTestCase()
 {
     fixture_ = std::make_unique<CoordinatorFixture>(
-        CoordinatorFixture::Options{.honourTestGuard = false, .systemHotKeys = true, .systemPasteboard = true});
+        CoordinatorFixture::Options{
+            .honourTestGuard = false, .systemHotKeys = true, .systemPasteboard = true, .showsCompanion = true});
     delegate_ = std::make_unique<AppDelegate>(std::move(fixture_->coordinator));
     AppCoordinator& app = delegate_->coordinator();
     app.settings().setHasSeenWelcome(true);
     app.settings().setScreenshotAfterSelection(ScreenshotAfterSelection::standard);
     delegate_->applicationDidFinishLaunching();
-    connect(&app.companion(), &CompanionStandIn::captureOutcomeDelivered, this,
+    connect(&app.companion(), &CompanionController::captureOutcomeDelivered, this,
             [this](const ScreenshotRunOutcome& outcome) { outcome_ = outcome; });
 
     // Something to read: dark interface text on a light window.
@@ -128,11 +130,11 @@ void TestScreenshotHotKeys::textOnScreen()
     QCOMPARE(outcome->kind(), ScreenshotRunOutcome::Kind::text);
     QVERIFY2(outcome->text().contains(QStringLiteral("reads this line")), qPrintable(outcome->text()));
     QCOMPARE(QString::fromUtf8(runShell(QStringLiteral("xclip -selection clipboard -o"))), outcome->text());
-    // And on the paper.
-    PaperHostWindow* paper = delegate_->coordinator().companion().clipboardPaper();
-    QVERIFY(paper && paper->showsScreenshotPaper());
-    QCOMPARE(delegate_->coordinator().companion().screenshotPaper().content().text, outcome->text());
-    QVERIFY(x11InputIsFree() || paper->isActiveWindow());
+    // And on the paper beside the mascot.
+    CompanionController& companion = delegate_->coordinator().companion();
+    QTRY_VERIFY(companion.showsScreenshotPaper());
+    QCOMPARE(companion.screenshotPaper().content().text, outcome->text());
+    QVERIFY(x11InputIsFree() || (companion.panel() && companion.panel()->isKey()));
 }
 
 void TestScreenshotHotKeys::areaPicture()
@@ -193,7 +195,11 @@ void TestScreenshotHotKeys::escapeAndRightClickCancel()
     }
     // The keyboard works: the clipboard hot key opens its paper.
     QVERIFY(poster_.postChord({XK_Super_L, XK_Shift_L}, XK_v));
-    QTRY_VERIFY(delegate_->coordinator().companion().clipboardPaper()->isVisible());
+    CompanionController& companion = delegate_->coordinator().companion();
+    QTRY_VERIFY(companion.state() == CompanionState::notepad && companion.paperMode() == PaperMode::clipboard);
+    QTRY_VERIFY(companion.panel()->isKey());
+    QTest::keyClick(static_cast<NotchOverlayPanel*>(companion.panel())->window()->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(companion.state() != CompanionState::notepad);
 }
 
 void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
@@ -206,23 +212,24 @@ void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
     runShell(drag({210, 310}, {330, 350}));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
-    PaperHostWindow* paper = app.companion().clipboardPaper();
-    QVERIFY(paper && paper->showsScreenshotPaper());
-    QWidget* view = paper->screenshotPaper();
+    CompanionController& companion = app.companion();
+    QTRY_VERIFY(companion.showsScreenshotPaper());
+    // The paper's keys, as the overlay hands them on.
+    auto press = [&](OverlayKeyCommand::Kind kind) { QVERIFY(companion.handleKeyCommand(OverlayKeyCommand{kind})); };
     const ScreenshotPaperModel& model = app.companion().screenshotPaper();
 
     // Two saves of the same shot: the same second, so the second is numbered.
     const QString base = screenshotFileName(outcome->shot().capturedAt);
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    press(OverlayKeyCommand::Kind::save);
     QTRY_COMPARE(model.note(), std::optional<QString>("Saved as “" + base + ".png”."));
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    press(OverlayKeyCommand::Kind::save);
     QTRY_COMPARE(model.note(), std::optional<QString>("Saved as “" + base + " (2).png”."));
     QCOMPARE(QImage(folder.filePath(base + " (2).png")).size(), QSize(120, 40));
 
-    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    QTRY_COMPARE(model.note(), std::optional<QString>(CompanionStandIn::copiedFromPaperText()));
-    QTest::keyClick(view, Qt::Key_Escape);
-    QVERIFY(!paper->isVisible());
+    press(OverlayKeyCommand::Kind::copy);
+    QTRY_COMPARE(model.note(), std::optional<QString>(CompanionController::copiedFromPaperText()));
+    // The copy puts the paper away by itself; Esc would too.
+    QTRY_VERIFY(!companion.showsScreenshotPaper());
 }
 
 void TestScreenshotHotKeys::windowClosingMidPick()

@@ -9,6 +9,7 @@ namespace devtool {
 int renderMascot(const QStringList& arguments);
 int mascotDemo(int argc, char** argv, const QStringList& arguments);
 int notchTrace(const QStringList& arguments);
+int overlayDemo(int argc, char** argv, const QStringList& arguments);
 
 // Prints the usage line of `command` (all commands when empty) to standard
 // error and returns 2.

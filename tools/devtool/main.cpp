@@ -20,14 +20,20 @@ int usage(const QString& command, const QString& problem)
                                         "expandPaper collapsePaper deliverPaper stowPaper clipboardReaction "
                                         "acknowledgeCapture presentCapture braceForCatch catchReaction");
     const QString trace = QStringLiteral("usage: pindle-devtool notch-trace peek|dispense|rest [--reduce-motion]");
+    const QString overlay = QStringLiteral(
+        "usage: pindle-devtool overlay-demo [--state sleeping|waking|idle|notepad] [--wake] [--paper] "
+        "[--glow character|shelf] [--shot FILE.png [--after MS]]\n"
+        "  --shot saves the screen around the mascot and its paper, then quits");
     if (command == QLatin1String("render-mascot"))
         err << render << "\n";
     else if (command == QLatin1String("mascot-demo"))
         err << demo << "\n";
     else if (command == QLatin1String("notch-trace"))
         err << trace << "\n";
+    else if (command == QLatin1String("overlay-demo"))
+        err << overlay << "\n";
     else
-        err << render << "\n" << demo << "\n" << trace << "\n";
+        err << render << "\n" << demo << "\n" << trace << "\n" << overlay << "\n";
     return 2;
 }
 
@@ -47,6 +53,8 @@ int main(int argc, char** argv)
         return devtool::mascotDemo(argc, argv, arguments);
     if (command == QLatin1String("notch-trace"))
         return devtool::notchTrace(arguments);
+    if (command == QLatin1String("overlay-demo"))
+        return devtool::overlayDemo(argc, argv, arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("help")) {
         devtool::usage();
         return 0;

@@ -1,37 +1,35 @@
-// The clipboard paper over the whole clipboard stack on a real X display, as
-// a user meets it: copies made with xclip show up, the paper searches,
-// filters, stars, pins, deletes twice, shows a picture's thumbnail, and
-// pastes a clip into the text field that was in front.
+// The clipboard paper on the companion over the whole clipboard stack on a
+// real X display, as a user meets it: copies made with xclip show up, the
+// paper searches, filters, stars, pins, deletes twice, shows a picture's
+// thumbnail, and pastes a clip into the text field that was in front.
 
-#include "clipboard/clip_list_view.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/clipboard_service_history.h"
-#include "companion/paper_host_window.h"
-#include "paper/paper_search_field.h"
 #include "companion/system_clipboard_returning.h"
+#include "paper/paper_search_field.h"
 #include "support/clipboard_service_fixture.h"
+#include "support/companion_x11_fixture.h"
 #include "support/fake_window_manager.h"
 #include "support/run_shell.h"
 #include "support/system_clipboard_stack.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QtTest>
 
 using namespace pindle;
 using namespace pindle::testing;
+using namespace std::chrono_literals;
 
-class TestClipboardPaperStack : public QObject
+class TestCompanionClipboardStack : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void aUsersFirstSession();
 };
 
-void TestClipboardPaperStack::aUsersFirstSession()
+void TestCompanionClipboardStack::aUsersFirstSession()
 {
     // This process also plays the app in front: our own process is named otherwise.
     SystemClipboardStack stack(/*ownProcessId=*/1);
@@ -64,20 +62,33 @@ void TestClipboardPaperStack::aUsersFirstSession()
     ClipboardServiceHistory history(*stack.service);
     ClipboardHistoryModel model(history, stack.scheduler);
     SystemClipboardReturning returning(*stack.actions, 1);
-    PaperHostWindow host({model, stack.settings, stack.scheduler, returning, [&] { stack.service->updateRecording(); }});
-    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+    CompanionX11Fixture f;
+    f.clipboard = &model;
+    f.clipboardActions = stack.actions.get();
+    f.returning = &returning;
+    f.make();
+    auto window = [&] { return f.panel()->window()->windowHandle(); };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(window(), k, m);
+        f.settle();
+    };
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window(), *c);
+    };
 
-    host.toggleClipboardHistory();
-    QVERIFY(QTest::qWaitForWindowActive(&host));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(host.paper().searchField()));
+    f.c->openClipboardHistory();
+    f.settle();
+    QVERIFY(f.view());
+    ClipboardPaperView& paper = *f.view()->clipboardPaper();
+    QVERIFY(f.waitForKeyboard(paper.searchField()));
     QTRY_COMPARE(model.results().size(), 5);
     QCOMPARE(model.results().first().preview, QStringLiteral("last thing copied"));
-    QCOMPARE(host.paper().recordingText(), QStringLiteral("Recording"));
     // The picture's thumbnail is read from its file once its row is in view.
     QTRY_COMPARE(model.thumbnails().size(), 1);
 
     // Search, then back to everything.
-    QTest::keyClicks(QApplication::focusWidget(), "colour");
+    type("colour");
     QTRY_COMPARE(model.results().size(), 1);
     key(Qt::Key_Escape);
     QTRY_COMPARE(model.results().size(), 5);
@@ -113,17 +124,22 @@ void TestClipboardPaperStack::aUsersFirstSession()
     key(Qt::Key_Backspace, Qt::ControlModifier);
     QTRY_COMPARE(entriesNow(*stack.service).size(), 4);
 
-    // Paste the link into the field.
-    stack.settings.setClipboardReturnAction(ClipboardReturnAction::paste);
-    QVERIFY(host.paper().hintText().startsWith("Enter paste"));
-    QTest::keyClicks(QApplication::focusWidget(), "example");
+    // Paste the link into the field that was in front: it gets the keyboard
+    // back before the keys go out.
+    f.settings.setClipboardReturnAction(ClipboardReturnAction::paste);
+    QTRY_VERIFY(paper.hintText().startsWith("Enter paste"));
+    type("example");
     QTRY_COMPARE(model.results().size(), 1);
     key(Qt::Key_Return);
-    QTRY_VERIFY(!host.isVisible());
-    QTRY_COMPARE(field.text(), QStringLiteral("https://example.com/docs/start"));
+    const bool pasted = QTest::qWaitFor([&] {
+        f.pass(50ms);
+        return field.text() == QStringLiteral("https://example.com/docs/start");
+    });
+    QVERIFY2(pasted, qPrintable(model.note().value_or("no note") + " / field: " + field.text()));
+    QVERIFY(!f.hasPaper(PaperMode::clipboard));
     // The copy moved the link to the top of the recent clips.
     QTRY_COMPARE(entriesNow(*stack.service).at(1).preview, QStringLiteral("https://example.com/docs/start"));
 }
 
-QTEST_MAIN(TestClipboardPaperStack)
-#include "tst_clipboard_paper_stack_x11.moc"
+QTEST_MAIN(TestCompanionClipboardStack)
+#include "tst_companion_clipboard_stack_x11.moc"

@@ -1,20 +1,18 @@
-// The clipboard paper in its host window on a real X display: it takes the
-// keyboard when it opens, and every key of the paper does what the hint line
-// says.
+// The clipboard paper on the companion's overlay on a real X display: it
+// takes the keyboard when it opens, every key of the paper does what the hint
+// line says (the companion sees the keys before the search field, and what it
+// does not take goes on to the field), and the keyboard is back with the app
+// in front before a paste's keys go out.
 
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
-#include "companion/paper_host_window.h"
 #include "paper/paper_search_field.h"
-#include "platform/user_defaults.h"
-#include "settings/app_settings.h"
-#include "support/fake_scheduler.h"
+#include "support/companion_x11_fixture.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QProcess>
-#include <QtTest>
+#include <QStandardPaths>
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -28,63 +26,84 @@ public:
     QStringList calls;
     CopyResult copyResult = CopyResult::copied;
     PasteResult pasteResult = PasteResult::pasted;
+    // Whether the overlay still had the keyboard when each paste went out.
+    QList<bool> panelKeyAtPaste;
+    std::function<bool()> panelIsKey;
 
     void copy(const ClipEntry& entry, QObject*, std::function<void(CopyResult)> done) override
     {
         calls.append("copy:" + entry.preview);
         done(copyResult);
     }
-    void rememberTarget() override { calls.append("remember"); }
-    PasteResult checkPaste() override
+    std::optional<PasteTarget> rememberTarget() override
+    {
+        calls.append("remember");
+        return PasteTarget{7, QStringLiteral("editor"), QStringLiteral("Editor")};
+    }
+    PasteResult checkPaste(const std::optional<PasteTarget>&) override
     {
         calls.append("check");
         return pasteResult;
     }
-    PasteResult paste() override
+    PasteResult paste(const std::optional<PasteTarget>&) override
     {
         calls.append("paste");
+        panelKeyAtPaste.append(panelIsKey && panelIsKey());
         return pasteResult;
     }
     void handBackKeyboard() override { calls.append("handBack"); }
 };
 
-struct Fixture
+struct Fixture : CompanionX11Fixture
 {
     FakeClipboardHistorySource service;
-    FakeScheduler scheduler;
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
     ClipboardHistoryModel model{service, scheduler};
-    FakeReturning returning;
-    PaperHostWindow host{{model, settings, scheduler, returning, [this] { ++recordingUpdates; }}};
-    int recordingUpdates = 0;
+    FakeReturning fakeReturning;
 
     explicit Fixture(bool pastes = false)
     {
         settings.setClipboardReturnAction(pastes ? ClipboardReturnAction::paste : ClipboardReturnAction::copy);
         for (const char* preview : {"alpha", "beta", "gamma"})
-            service.history.append(FakeClipboardHistorySource::entry(preview, ClipKind::text,
-                                                                     int(service.history.size())));
-        ClipEntry link = FakeClipboardHistorySource::entry("https://example.com", ClipKind::url, 10);
-        service.history.append(link);
+            service.history.append(
+                FakeClipboardHistorySource::entry(preview, ClipKind::text, int(service.history.size())));
+        service.history.append(FakeClipboardHistorySource::entry("https://example.com", ClipKind::url, 10));
+        clipboard = &model;
+        returning = &fakeReturning;
+        make();
+        fakeReturning.panelIsKey = [this] { return panelHasXFocus(); };
     }
+    // The companion goes before the models it holds.
+    ~Fixture()
+    {
+        paper.reset();
+        c.reset();
+    }
+    ClipboardPaperView& paperView() const { return *view()->clipboardPaper(); }
     bool open()
     {
-        host.openClipboardHistory();
-        return QTest::qWaitForWindowActive(&host) && QTest::qWaitFor([&] {
-            return QApplication::focusWidget() == host.paper().searchField();
-        });
+        c->openClipboardHistory();
+        settle();
+        return view() && view()->clipboardPaper() && waitForKeyboard(paperView().searchField());
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        // Through the panel's window, as the X server delivers it.
+        QTest::keyClick(panel()->window()->windowHandle(), key, modifiers);
+        settle();
+    }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(panel()->window()->windowHandle(), *c);
+        settle();
     }
     QString selected() const { return model.selectedEntry() ? model.selectedEntry()->preview : QString(); }
+    bool isOpen() const { return hasPaper(PaperMode::clipboard); }
 };
 
 } // namespace
 
-class TestPaperHostWindow : public QObject
+class TestCompanionClipboardPaper : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -103,23 +122,25 @@ private Q_SLOTS:
     void clickingElsewhereCloses();
 };
 
-void TestPaperHostWindow::opensWithTheKeyboard()
+void TestCompanionClipboardPaper::opensWithTheKeyboard()
 {
     Fixture f;
     f.model.setQuery("stale");
     QVERIFY(f.open());
-    QCOMPARE(f.returning.calls.first(), QStringLiteral("remember")); // before the paper took the keyboard
     QVERIFY(f.model.query().isEmpty()); // a new showing
     QCOMPARE(f.selected(), QStringLiteral("alpha"));
-    QTest::keyClicks(QApplication::focusWidget(), "gam");
+    f.type("gam");
     QCOMPARE(f.model.query(), QStringLiteral("gam"));
+    QCOMPARE(f.paperView().searchField()->text(), QStringLiteral("gam"));
     QCOMPARE(f.selected(), QStringLiteral("gamma"));
     // Opening again closes (the hot key toggles).
-    f.host.toggleClipboardHistory();
-    QVERIFY(!f.host.isVisible());
+    f.c->openClipboardHistory();
+    f.settle();
+    QVERIFY(!f.isOpen());
+    QVERIFY(!f.panel()->isKey());
 }
 
-void TestPaperHostWindow::filterKeys_data()
+void TestCompanionClipboardPaper::filterKeys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("filter");
@@ -130,7 +151,7 @@ void TestPaperHostWindow::filterKeys_data()
     QTest::newRow("Ctrl+1 all") << int(Qt::Key_1) << int(ClipboardFilter::all);
 }
 
-void TestPaperHostWindow::filterKeys()
+void TestCompanionClipboardPaper::filterKeys()
 {
     QFETCH(int, key);
     QFETCH(int, filter);
@@ -140,10 +161,10 @@ void TestPaperHostWindow::filterKeys()
         f.model.setFilter(ClipboardFilter::links);
     f.key(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.model.filter(), ClipboardFilter(filter));
-    QVERIFY(f.host.paper().searchField()->text().isEmpty()); // nothing typed into the search
+    QVERIFY(f.paperView().searchField()->text().isEmpty()); // nothing typed into the search
 }
 
-void TestPaperHostWindow::arrowsEnterAndClose()
+void TestCompanionClipboardPaper::arrowsEnterAndClose()
 {
     Fixture f;
     QVERIFY(f.open());
@@ -153,77 +174,79 @@ void TestPaperHostWindow::arrowsEnterAndClose()
     f.key(Qt::Key_Up);
     QCOMPARE(f.selected(), QStringLiteral("beta"));
     f.key(Qt::Key_Return);
-    QCOMPARE(f.returning.calls.mid(1), QStringList({"copy:beta", "handBack"}));
-    QCOMPARE(f.model.note(), std::optional(PaperHostWindow::copiedText));
-    QVERIFY(!f.host.isVisible()); // closes after a copy, as the settings say by default
+    QCOMPARE(f.fakeReturning.calls, QStringList({"copy:beta"}));
+    QVERIFY(!f.panelHasXFocus()); // the keyboard went back to the app in front
+    QCOMPARE(f.model.note(), std::optional(CompanionController::clipCopiedText));
+    QVERIFY(!f.isOpen()); // closes after a copy, as the settings say by default
 }
 
-void TestPaperHostWindow::shiftEnterKeepsOpen()
+void TestCompanionClipboardPaper::shiftEnterKeepsOpen()
 {
     Fixture f;
-    QList<CharacterChoreography::ClipboardReaction> reactions;
-    f.host.onReaction = [&](CharacterChoreography::ClipboardReaction r) { reactions.append(r); };
     QVERIFY(f.open());
     f.key(Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(f.returning.calls.mid(1), QStringList({"copy:alpha"}));
-    QVERIFY(f.host.isVisible());
-    QCOMPARE(reactions, QList<CharacterChoreography::ClipboardReaction>({CharacterChoreography::ClipboardReaction::handingOver}));
+    QCOMPARE(f.fakeReturning.calls, QStringList({"copy:alpha"}));
+    QVERIFY(f.isOpen());
 
-    // A failed copy says so, keeps the paper and reloads.
-    f.returning.copyResult = ClipboardReturning::CopyResult::missingPayload;
+    // A failed copy says so and keeps the paper.
+    f.fakeReturning.copyResult = ClipboardReturning::CopyResult::missingPayload;
     f.key(Qt::Key_Return);
     QCOMPARE(f.model.note(), std::optional(QStringLiteral("That clip's content is missing, so I removed it.")));
-    QVERIFY(f.host.isVisible());
+    QVERIFY(f.isOpen());
 }
 
-void TestPaperHostWindow::pasteClosesThenPastes()
+void TestCompanionClipboardPaper::pasteClosesThenPastes()
 {
     Fixture f(/*pastes*/ true);
     QVERIFY(f.open());
-    QVERIFY(f.host.paper().hintText().startsWith("Enter paste"));
+    QVERIFY(f.paperView().hintText().startsWith("Enter paste"));
     f.key(Qt::Key_Return);
-    QCOMPARE(f.returning.calls.mid(1), QStringList({"copy:alpha", "check", "handBack"}));
-    QVERIFY(!f.host.isVisible());
+    QCOMPARE(f.fakeReturning.calls, QStringList({"copy:alpha", "check"}));
     // The keys go out 0.15 s later, once the app is in front again.
     f.scheduler.advance(149ms);
-    QVERIFY(!f.returning.calls.contains("paste"));
+    QVERIFY(!f.fakeReturning.calls.contains("paste"));
     f.scheduler.advance(1ms);
-    QCOMPARE(f.returning.calls.last(), QStringLiteral("paste"));
+    QCOMPARE(f.fakeReturning.calls.last(), QStringLiteral("paste"));
+    // The overlay had given the keyboard back before.
+    QCOMPARE(f.fakeReturning.panelKeyAtPaste, QList<bool>{false});
+    f.settle();
+    QVERIFY(!f.isOpen());
 }
 
-void TestPaperHostWindow::refusedPasteStaysOpen()
+void TestCompanionClipboardPaper::refusedPasteStaysOpen()
 {
     Fixture f(true);
-    f.returning.pasteResult = ClipboardReturning::PasteResult::needsAccessibility;
+    f.fakeReturning.pasteResult = ClipboardReturning::PasteResult::needsAccessibility;
     QVERIFY(f.open());
     f.key(Qt::Key_Enter); // the keypad's Enter too
     QCOMPARE(f.model.note(), std::optional(QStringLiteral(
                                  "Copied — press Ctrl+V. Direct paste needs an X11 session with the XTest extension.")));
-    QVERIFY(f.host.isVisible());
+    QVERIFY(f.isOpen());
     f.scheduler.advance(1s);
-    QVERIFY(!f.returning.calls.contains("paste"));
+    QVERIFY(!f.fakeReturning.calls.contains("paste"));
 }
 
-void TestPaperHostWindow::pasteKeepingOpen()
+void TestCompanionClipboardPaper::pasteKeepingOpen()
 {
     Fixture f(true);
     QVERIFY(f.open());
     f.key(Qt::Key_Return, Qt::ShiftModifier);
-    QVERIFY(f.host.isPastingInPlace());
-    QCOMPARE(f.returning.calls.mid(1), QStringList({"copy:alpha", "check", "handBack"}));
+    QVERIFY(f.c->isPastingInPlace());
+    QCOMPARE(f.fakeReturning.calls, QStringList({"copy:alpha", "check"}));
     // A second one while the first is under way is not tried.
     f.key(Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(f.returning.calls.count("check"), 1);
+    QCOMPARE(f.fakeReturning.calls.count("check"), 1);
     f.scheduler.advance(150ms);
-    QCOMPARE(f.returning.calls.last(), QStringLiteral("paste"));
+    QCOMPARE(f.fakeReturning.calls.last(), QStringLiteral("paste"));
+    QCOMPARE(f.fakeReturning.panelKeyAtPaste, QList<bool>{false});
     f.scheduler.advance(150ms);
-    QVERIFY(!f.host.isPastingInPlace());
-    QVERIFY(f.host.isVisible());
-    QCOMPARE(f.model.note(), std::optional(PaperHostWindow::pastedKeepingOpenText));
-    QVERIFY(QTest::qWaitForWindowActive(&f.host)); // the paper has the keyboard again
+    QVERIFY(!f.c->isPastingInPlace());
+    QVERIFY(f.isOpen());
+    QCOMPARE(f.model.note(), std::optional(CompanionController::clipPastedKeepingOpenText));
+    QTRY_VERIFY(f.panel()->isKey()); // the paper has the keyboard again
 }
 
-void TestPaperHostWindow::pinStarAndTwoStepDelete()
+void TestCompanionClipboardPaper::pinStarAndTwoStepDelete()
 {
     Fixture f;
     QVERIFY(f.open());
@@ -246,14 +269,14 @@ void TestPaperHostWindow::pinStarAndTwoStepDelete()
     QVERIFY(f.model.pendingDeletionID());
     f.scheduler.advance(3s);
     QVERIFY(!f.model.pendingDeletionID());
-    QVERIFY(f.host.paper().searchField()->text().isEmpty()); // no key reached the field
+    QVERIFY(f.paperView().searchField()->text().isEmpty()); // no key reached the field
 }
 
-void TestPaperHostWindow::escapeInSteps()
+void TestCompanionClipboardPaper::escapeInSteps()
 {
     Fixture f;
     QVERIFY(f.open());
-    QTest::keyClicks(QApplication::focusWidget(), "a");
+    f.type("a");
     f.key(Qt::Key_Backspace, Qt::ControlModifier);
     QVERIFY(f.model.pendingDeletionID());
     f.key(Qt::Key_Escape); // disarms
@@ -261,37 +284,38 @@ void TestPaperHostWindow::escapeInSteps()
     QCOMPARE(f.model.query(), QStringLiteral("a"));
     f.key(Qt::Key_Escape); // clears the search
     QVERIFY(f.model.query().isEmpty());
-    QVERIFY(f.host.paper().searchField()->text().isEmpty());
-    QVERIFY(f.host.isVisible());
+    QVERIFY(f.paperView().searchField()->text().isEmpty());
+    QVERIFY(f.isOpen());
     f.key(Qt::Key_Escape); // closes
-    QVERIFY(!f.host.isVisible());
+    QVERIFY(!f.isOpen());
 }
 
-void TestPaperHostWindow::copyKeyRespectsSelectedSearchText()
+void TestCompanionClipboardPaper::copyKeyRespectsSelectedSearchText()
 {
     Fixture f;
     QVERIFY(f.open());
-    QTest::keyClicks(QApplication::focusWidget(), "alp");
-    f.host.paper().searchField()->selectAll();
+    f.type("alp");
+    f.paperView().searchField()->selectAll();
     f.key(Qt::Key_C, Qt::ControlModifier);
-    QVERIFY(!f.returning.calls.contains("copy:alpha")); // the field copied its text
+    QVERIFY(!f.fakeReturning.calls.contains("copy:alpha")); // the field copied its text
     QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("alp"));
-    f.host.paper().searchField()->deselect();
+    f.paperView().searchField()->deselect();
     f.key(Qt::Key_C, Qt::ControlModifier);
-    QVERIFY(f.returning.calls.contains("copy:alpha"));
+    QVERIFY(f.fakeReturning.calls.contains("copy:alpha"));
 
     // Left and right stay the field's: they move its cursor.
-    QVERIFY(!f.host.isVisible()); // the copy closed the paper
-    QVERIFY(f.open());
-    QTest::keyClicks(QApplication::focusWidget(), "ab");
+    QVERIFY(!f.isOpen()); // the copy closed the paper
+    f.pass(2s);
+    QVERIFY(f.open()); // the keyboard again, though the panel was hidden while it had it
+    f.type("ab");
     f.key(Qt::Key_Left);
-    QCOMPARE(f.host.paper().searchField()->cursorPosition(), 1);
+    QCOMPARE(f.paperView().searchField()->cursorPosition(), 1);
 }
 
-void TestPaperHostWindow::keysByPositionFromTheServer()
+void TestCompanionClipboardPaper::keysByPositionFromTheServer()
 {
-    // Keys typed on the (virtual) keyboard arrive with their scan codes and
-    // are known by position.
+    // Keys typed on the (virtual) keyboard go through the X server to the
+    // overlay, which set the input focus on itself.
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("xdotool is not installed");
     Fixture f;
@@ -307,21 +331,26 @@ void TestPaperHostWindow::keysByPositionFromTheServer()
     QTRY_COMPARE(f.selected(), QStringLiteral("beta"));
     type("ctrl+d");
     QTRY_VERIFY(f.model.selectedEntry() && f.model.selectedEntry()->isFavorite);
-    QVERIFY(f.host.paper().searchField()->text().isEmpty());
+    type("b");
+    QTRY_COMPARE(f.paperView().searchField()->text(), QStringLiteral("b"));
 }
 
-void TestPaperHostWindow::clickingElsewhereCloses()
+void TestCompanionClipboardPaper::clickingElsewhereCloses()
 {
     Fixture f;
     QWidget other;
     other.setWindowTitle("Another app");
-    other.resize(200, 100);
+    other.setGeometry(600, 500, 200, 100);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     QVERIFY(f.open());
-    other.activateWindow();
-    QTRY_VERIFY(!f.host.isVisible());
+    // As a click there would, without a window manager: the server moves
+    // the keyboard.
+    x11::focusWindow(uint32_t(other.winId()));
+    QTRY_VERIFY(!f.panel()->isKey());
+    f.settle();
+    QVERIFY(!f.isOpen());
 }
 
-QTEST_MAIN(TestPaperHostWindow)
-#include "tst_paper_host_window_x11.moc"
+QTEST_MAIN(TestCompanionClipboardPaper)
+#include "tst_companion_clipboard_paper_x11.moc"

@@ -1,5 +1,6 @@
 // A new user's first session with the file shelf in the assembled program,
-// on a real X display with a fresh home: the hot key shows the empty paper,
+// on a real X display with a fresh home: the hot key brings the mascot out
+// with the empty shelf paper,
 // Enter opens the picker, typed paths add a file and a folder, a file
 // dragged in from another window is added (and then is already there), an
 // entry dragged out reaches another window as its file, a shelved file put
@@ -9,7 +10,10 @@
 
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
-#include "companion/paper_host_window.h"
+#include "companion/companion_controller.h"
+#include "companion/companion_paper.h"
+#include "companion/notch_overlay_panel.h"
+#include "companion/notepad_view.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_paper_view.h"
 #include "fileshelf/file_shelf_row.h"
@@ -134,8 +138,8 @@ private Q_SLOTS:
 
 private:
     QFileDialog* picker() const;
-    bool addThroughPicker(PaperHostWindow* window, const QString& path, bool withEnter);
-    void screenshot(PaperHostWindow* window, const QString& name);
+    bool addThroughPicker(FileShelfPaperView* paper, const QString& path, bool withEnter);
+    void screenshot(QWidget* paper, const QString& name);
     QStringList names(AppCoordinator& app) const;
 
     QTemporaryDir dir_;
@@ -189,14 +193,14 @@ QFileDialog* FileShelfX11Test::picker() const
     return nullptr;
 }
 
-bool FileShelfX11Test::addThroughPicker(PaperHostWindow* window, const QString& path, bool withEnter)
+bool FileShelfX11Test::addThroughPicker(FileShelfPaperView* paper, const QString& path, bool withEnter)
 {
     if (withEnter) {
         X11KeyPoster poster;
         if (!poster.postChord({}, XK_Return))
             return false;
     } else {
-        window->shelfPaper()->addButton()->click();
+        paper->addButton()->click();
     }
     if (!QTest::qWaitFor([this] { return picker() != nullptr; }))
         return false;
@@ -213,12 +217,12 @@ bool FileShelfX11Test::addThroughPicker(PaperHostWindow* window, const QString& 
     return QTest::qWaitFor([this] { return picker() == nullptr; });
 }
 
-void FileShelfX11Test::screenshot(PaperHostWindow* window, const QString& name)
+void FileShelfX11Test::screenshot(QWidget* paper, const QString& name)
 {
     const QByteArray folder = qgetenv("PINDLE_SCREENSHOTS");
     QTest::qWait(50); // let the last change paint
     if (!folder.isEmpty())
-        QVERIFY(window->grab().save(QString::fromLocal8Bit(folder) + "/file-shelf-" + name + ".png"));
+        QVERIFY(paper->grab().save(QString::fromLocal8Bit(folder) + "/file-shelf-" + name + ".png"));
 }
 
 QStringList FileShelfX11Test::names(AppCoordinator& app) const
@@ -231,7 +235,7 @@ QStringList FileShelfX11Test::names(AppCoordinator& app) const
 
 void FileShelfX11Test::aFirstSession()
 {
-    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true, .showsCompanion = true});
     AppDelegate delegate(std::move(fixture.coordinator));
     AppCoordinator& app = delegate.coordinator();
     app.settings().setHasSeenWelcome(true);
@@ -241,25 +245,30 @@ void FileShelfX11Test::aFirstSession()
     // Super+Shift+F shows the empty paper.
     X11KeyPoster poster;
     QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
-    QTRY_VERIFY(app.companion().clipboardPaper() && app.companion().clipboardPaper()->isVisible());
-    PaperHostWindow* window = app.companion().clipboardPaper();
-    QCOMPARE(window->mode(), PaperHostWindow::Mode::fileShelf);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    FileShelfPaperView* paper = window->shelfPaper();
+    CompanionController& companion = app.companion();
+    auto open = [&] {
+        return companion.state() == CompanionState::notepad && companion.paperMode() == PaperMode::fileShelf;
+    };
+    QTRY_VERIFY(open());
+    auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
+    QTRY_VERIFY(panel->isKey());
+    NotepadView* window = app.companionPaper().view();
+    FileShelfPaperView* paper = window->fileShelfPaper();
+    QVERIFY(paper);
     QCOMPARE(paper->listText(), FileShelfPaperView::emptyText);
     QCOMPARE(paper->hintText(), FileShelfPaperView::emptyHint);
     screenshot(window, "empty");
 
     // Enter opens the picker; a typed path adds a file, then a folder.
     const QString report = files_ + "/Quarterly report.pdf";
-    QVERIFY(addThroughPicker(window, report, true));
+    QVERIFY(addThroughPicker(paper, report, true));
     QTRY_COMPARE(names(app), QStringList{"Quarterly report.pdf"});
     QTRY_COMPARE(paper->messageText(), QStringLiteral("Added \u201CQuarterly report.pdf\u201D."));
-    QVERIFY(window->isVisible());
-    QVERIFY(addThroughPicker(window, files_ + "/Holiday photos", false));
+    QTRY_VERIFY(open());
+    QVERIFY(addThroughPicker(paper, files_ + "/Holiday photos", false));
     QTRY_COMPARE(names(app), QStringList({"Quarterly report.pdf", "Holiday photos"}));
     QVERIFY(app.fileShelf().items().at(1).isDirectory);
-    QTRY_VERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(panel->isKey());
     QCOMPARE(paper->countText(), QStringLiteral("2 / 50"));
 
     // A file dragged in from another window is added; again, it is there.
@@ -295,8 +304,8 @@ void FileShelfX11Test::aFirstSession()
     target.hide();
 
     // The folder selected, as the user would see it.
-    app.companion().clipboardPaper()->activateWindow();
-    QTRY_VERIFY(QTest::qWaitForWindowActive(window));
+    panel->makeKey();
+    QTRY_VERIFY(panel->isKey());
     QVERIFY(poster.postChord({}, XK_Down));
     QTRY_COMPARE(paper->model().selectedItem()->name, QStringLiteral("Holiday photos"));
     screenshot(window, "selected");
@@ -308,14 +317,14 @@ void FileShelfX11Test::aFirstSession()
     QVERIFY(poster.postChord({}, XK_Return));
     QTRY_COMPARE(manager_.shown.size(), 1);
     QCOMPARE(manager_.shown.first(), QStringList{QUrl::fromLocalFile(files_ + "/Holiday photos").toString(QUrl::FullyEncoded)});
-    QTRY_VERIFY(!window->isVisible());
+    QTRY_VERIFY(!open());
 
     // A shelved file put in the trash shows as not found when the paper opens.
     QVERIFY(QDir().mkpath(dir_.filePath("data/Trash/files")));
     QVERIFY(QFile::rename(report, dir_.filePath("data/Trash/files/Quarterly report.pdf")));
     QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
-    QTRY_VERIFY(window->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(open());
+    QTRY_VERIFY(panel->isKey());
     QTRY_VERIFY(paper->rows().first()->state().isUnavailable);
     QCOMPARE(paper->rows().first()->accessibilityLabel(), QStringLiteral("File, Quarterly report.pdf, not found"));
     screenshot(window, "missing");
@@ -329,11 +338,11 @@ void FileShelfX11Test::aFirstSession()
 
     // Clear takes two presses, and leaves the files alone.
     QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_f));
-    QTRY_VERIFY(window->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    // Reopened at once after the folder opened, the window may be active to
-    // Qt before the display hands it the keyboard.
-    QTRY_COMPARE(xInputFocus(), window->winId());
+    QTRY_VERIFY(open());
+    QTRY_VERIFY(panel->isKey());
+    // Reopened at once after the folder opened, the panel may count as key
+    // before the display hands it the keyboard.
+    QTRY_COMPARE(xInputFocus(), panel->window()->winId());
     // Left and right do nothing; Ctrl+Backspace takes the selected entry off.
     paper->model().select(app.fileShelf().items().at(0).id);
     QVERIFY(poster.postChord({}, XK_Right));
@@ -350,7 +359,7 @@ void FileShelfX11Test::aFirstSession()
     // Escape first disarms, and the paper stays.
     QVERIFY(poster.postChord({}, XK_Escape));
     QTRY_VERIFY(!paper->model().isConfirmingClear());
-    QVERIFY(window->isVisible());
+    QTRY_VERIFY(open());
     paper->clearButton()->click();
     QVERIFY(app.fileShelf().items().size() == 2);
     paper->clearButton()->click();
@@ -361,8 +370,8 @@ void FileShelfX11Test::aFirstSession()
 
     // Escape closes it.
     QVERIFY(poster.postChord({}, XK_Escape));
-    QTRY_VERIFY(!window->isVisible());
+    QTRY_VERIFY(!open());
 }
 
 QTEST_MAIN(FileShelfX11Test)
-#include "tst_file_shelf_x11.moc"
+#include "tst_companion_file_shelf_x11.moc"

@@ -1,11 +1,14 @@
 // A user's first session with quick notes in the assembled program: the
-// notes hot key opens the paper on a new note with the keyboard in its body;
+// notes hot key brings the mascot out with the notes paper on a new note with the keyboard in its body;
 // typing, search, pin, a two-step delete and Esc by layers, all from real key
 // presses; leaving writes the notes.
 
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
-#include "companion/paper_host_window.h"
+#include "companion/companion_controller.h"
+#include "companion/companion_paper.h"
+#include "companion/notch_overlay_panel.h"
+#include "companion/notepad_view.h"
 #include "paper/paper_button.h"
 #include "paper/paper_search_field.h"
 #include "platform/x11_key_poster.h"
@@ -39,16 +42,16 @@ bool type(X11KeyPoster& poster, const QByteArray& letters)
 
 } // namespace
 
-class TestQuickNotesPaper : public QObject
+class TestCompanionQuickNotes : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void firstSession();
 };
 
-void TestQuickNotesPaper::firstSession()
+void TestCompanionQuickNotes::firstSession()
 {
-    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true, .showsCompanion = true});
     AppDelegate delegate(std::move(fixture.coordinator));
     AppCoordinator& app = delegate.coordinator();
     app.settings().setHasSeenWelcome(true);
@@ -62,10 +65,15 @@ void TestQuickNotesPaper::firstSession()
 
     X11KeyPoster poster;
     QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_n));
-    QTRY_VERIFY(app.companion().clipboardPaper() && app.companion().clipboardPaper()->isShowingQuickNotes());
-    PaperHostWindow* window = app.companion().clipboardPaper();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QuickNotesPaperView* paper = window->quickNotesPaper();
+    CompanionController& companion = app.companion();
+    auto open = [&] {
+        return companion.state() == CompanionState::notepad && companion.paperMode() == PaperMode::quickNotes;
+    };
+    QTRY_VERIFY(open());
+    auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
+    QTRY_VERIFY(panel->isKey());
+    QuickNotesPaperView* paper = app.companionPaper().view()->quickNotesPaper();
+    QVERIFY(paper);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(paper->bodyEditor()));
     QCOMPARE(notes.notes().size(), 1);
 
@@ -94,7 +102,7 @@ void TestQuickNotesPaper::firstSession()
     QTRY_COMPARE(paper->list()->deleteButton()->accessibleName(), QStringLiteral("Delete note"));
     QVERIFY(poster.postChord({}, XK_Escape)); // empties the search
     QTRY_COMPARE(paper->searchField()->text(), QString());
-    QVERIFY(window->isVisible());
+    QVERIFY(open());
 
     // Delete twice: the pinned note goes, the other takes its place.
     paper->list()->deleteButton()->click();
@@ -103,7 +111,7 @@ void TestQuickNotesPaper::firstSession()
     QTRY_COMPARE(notes.selectedNote()->body, QStringLiteral("second"));
 
     QVERIFY(poster.postChord({}, XK_Escape)); // leaves
-    QTRY_VERIFY(!window->isVisible());
+    QTRY_VERIFY(!open());
     QuickNotesStore reader(notes.store().directory());
     const auto onDisk = reader.loadNow();
     QVERIFY(onDisk.hasValue());
@@ -111,5 +119,5 @@ void TestQuickNotesPaper::firstSession()
     QCOMPARE(onDisk->snapshot.notes.first().body, QStringLiteral("second"));
 }
 
-QTEST_MAIN(TestQuickNotesPaper)
-#include "tst_quick_notes_paper_x11.moc"
+QTEST_MAIN(TestCompanionQuickNotes)
+#include "tst_companion_quick_notes_x11.moc"

@@ -1,0 +1,582 @@
+#include "companion/notch_overlay_panel.h"
+
+#include "companion/companion_view.h"
+#include "platform/desktop_coordinates.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_focus_hand_back.h"
+#include "platform/x11_input_catcher.h"
+#include "platform/x11_input_shape.h"
+#include "platform/x11_overlay_watcher.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace pindle {
+
+namespace {
+
+QList<QRect> rectsOf(const QRegion& region)
+{
+    QList<QRect> rects;
+    rects.reserve(region.rectCount());
+    for (const QRect& r : region)
+        rects.append(r);
+    return rects;
+}
+
+} // namespace
+
+class NotchOverlayPanel::Window : public QWidget
+{
+public:
+    Window()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                               | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setAcceptDrops(true);
+        setWindowTitle(QStringLiteral("Pindle"));
+        setAccessibleName(QStringLiteral("Pindle"));
+    }
+};
+
+// An input method composing in one of the paper's fields keeps its keys:
+// they are part of the text being composed. Input method events go straight
+// to the focused field, so they are watched application-wide.
+class NotchOverlayPanel::ComposeWatcher : public QObject
+{
+public:
+    explicit ComposeWatcher(NotchOverlayPanel& panel) : panel_(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::InputMethod)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == panel_.window_.get())
+            panel_.composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        return false;
+    }
+
+private:
+    NotchOverlayPanel& panel_;
+};
+
+NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* parent)
+    : QObject(parent), window_(std::make_unique<Window>())
+{
+    view_ = new CompanionView(animator, window_.get());
+    view_->move(0, 0);
+    view_->onAccessibilityPress = [this] {
+        if (events_.onAccessibilityPress)
+            events_.onAccessibilityPress();
+    };
+    window_->installEventFilter(this);
+    composeWatcher_ = std::make_unique<ComposeWatcher>(*this);
+    qApp->installEventFilter(composeWatcher_.get());
+    if (isOnX11()) {
+        watcher_ = std::make_unique<X11OverlayWatcher>();
+        handBack_ = std::make_unique<X11FocusHandBack>();
+        catcher_ = std::make_unique<X11InputCatcher>();
+        connect(catcher_.get(), &X11InputCatcher::pressed, this,
+                [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonPress, root, button); });
+        connect(catcher_.get(), &X11InputCatcher::moved, this,
+                [this](QPoint root) { catcherMouse(QEvent::MouseMove, root, 0); });
+        connect(catcher_.get(), &X11InputCatcher::released, this,
+                [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonRelease, root, button); });
+        composited_ = !watcher_->isConnected() || watcher_->isCompositing();
+        connect(watcher_.get(), &X11OverlayWatcher::compositingChanged, this, &NotchOverlayPanel::setComposited);
+        connect(watcher_.get(), &X11OverlayWatcher::windowManagerChanged, this, &NotchOverlayPanel::reassertPlacement);
+        connect(watcher_.get(), &X11OverlayWatcher::windowsRestacked, this, [this] {
+            if (raiseQueued_ || !isShown())
+                return;
+            raiseQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                raiseQueued_ = false;
+                // Windows moving about below it need nothing.
+                if (isShown() && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
+                    x11::raiseWindow(windowId());
+                    updateCatcher();
+                }
+            });
+        });
+    }
+    view_->setComposited(composited_);
+    connect(view_, &CompanionView::drawnRegionChanged, this, [this] {
+        if (composited_ || boundingQueued_ || !window_->windowHandle())
+            return;
+        // Once per turn of the event loop, however many parts moved.
+        boundingQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            boundingQueued_ = false;
+            applyBoundingShape();
+        });
+    });
+}
+
+NotchOverlayPanel::~NotchOverlayPanel()
+{
+    qApp->removeEventFilter(composeWatcher_.get());
+    // The keyboard goes back where it came from before the window goes.
+    if (isKey())
+        giveUpKeyFocus();
+    if (window_) {
+        window_->removeEventFilter(this);
+        if (QWindow* handle = window_->windowHandle())
+            handle->removeEventFilter(this);
+        // The paper belongs to its owner.
+        view_->setPaperView(nullptr);
+        window_->hide();
+    }
+}
+
+CompanionPanelFactory NotchOverlayPanel::factory()
+{
+    return [](CharacterAnimator& animator) -> std::unique_ptr<CompanionPanel> {
+        return std::make_unique<NotchOverlayPanel>(animator);
+    };
+}
+
+QWidget* NotchOverlayPanel::window() const
+{
+    return window_.get();
+}
+
+CompanionView& NotchOverlayPanel::view() const
+{
+    return *view_;
+}
+
+bool NotchOverlayPanel::isOnX11() const
+{
+    return x11::qtConnection() != nullptr;
+}
+
+uint32_t NotchOverlayPanel::windowId() const
+{
+    return window_->windowHandle() ? static_cast<uint32_t>(window_->winId()) : 0;
+}
+
+void NotchOverlayPanel::setEvents(CompanionPanelEvents events)
+{
+    events_ = std::move(events);
+}
+
+void NotchOverlayPanel::setScene(const CompanionScene& scene)
+{
+    view_->setScene(scene);
+}
+
+void NotchOverlayPanel::setPaperView(QWidget* view)
+{
+    view_->setPaperView(view);
+}
+
+void NotchOverlayPanel::setDisplayFrame(const DesktopRect& frame, bool redisplay)
+{
+    frame_ = frame;
+    const QRect geometry = DesktopCoordinates::current().toQt(frame).toAlignedRect();
+    if (window_->geometry() != geometry)
+        window_->setGeometry(geometry);
+    updateCatcher();
+    if (redisplay && isShown())
+        window_->update();
+}
+
+void NotchOverlayPanel::setIgnoresMouse(bool ignores)
+{
+    if (ignores == ignoresMouse_)
+        return;
+    ignoresMouse_ = ignores;
+    applyInputShape();
+}
+
+void NotchOverlayPanel::setMouseShape(const QPainterPath& shape)
+{
+    if (shape == mouseShape_)
+        return;
+    mouseShape_ = shape;
+    if (!ignoresMouse_)
+        applyInputShape();
+}
+
+void NotchOverlayPanel::applyInputShape()
+{
+    const uint32_t id = windowId();
+    if (!id || !isOnX11())
+        return;
+    QList<QRect> rects;
+    if (!ignoresMouse_) {
+        const qreal dpr = window_->devicePixelRatioF();
+        QRegion region;
+        for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
+            region += QRegion(polygon.toPolygon(), mouseShape_.fillRule());
+        rects = rectsOf(region);
+    }
+    setX11InputRegion(id, rects);
+    updateCatcher();
+}
+
+void NotchOverlayPanel::updateCatcher()
+{
+    if (!catcher_ || !catcher_->isConnected())
+        return;
+    const uint32_t id = windowId();
+    if (!id || composited_ || ignoresMouse_ || !isShown()) {
+        catcher_->hide();
+        return;
+    }
+    // A press on the catcher holds the pointer until it is released; a new
+    // shape meanwhile would drop that hold and the drag with it.
+    if (tracking_)
+        return;
+    // Cut to what is drawn, the window takes the mouse only on drawn pixels:
+    // the invisible window above it takes it in the gaps of the mascot. The
+    // paper takes its own clicks.
+    const qreal dpr = window_->devicePixelRatioF();
+    QRegion region;
+    for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
+        region += QRegion(polygon.toPolygon(), mouseShape_.fillRule());
+    if (QWidget* paper = view_->paperView(); paper && paper->isVisibleTo(view_))
+        region -= QRectF(QPointF(paper->geometry().topLeft()) * dpr, QSizeF(paper->size()) * dpr).toAlignedRect();
+    const QRect geometry(QPointF(QPointF(window_->geometry().topLeft()) * dpr).toPoint(),
+                         (QSizeF(window_->size()) * dpr).toSize());
+    catcher_->show(id, geometry, rectsOf(region));
+}
+
+void NotchOverlayPanel::catcherMouse(QEvent::Type type, QPoint root, int button)
+{
+    const qreal dpr = window_->devicePixelRatioF();
+    const DesktopPoint point = DesktopCoordinates::current().fromQt(QPointF(root) / dpr);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        if (button == 1 && events_.onCharacterMouseDown && events_.onCharacterMouseDown(point))
+            tracking_ = true;
+        break;
+    case QEvent::MouseMove:
+        if (tracking_ && events_.onCharacterMouseDragged)
+            events_.onCharacterMouseDragged(point);
+        break;
+    default:
+        if (button == 1 && tracking_) {
+            tracking_ = false;
+            if (events_.onCharacterMouseUp)
+                events_.onCharacterMouseUp(point);
+            updateCatcher();
+        }
+        break;
+    }
+}
+
+void NotchOverlayPanel::applyBoundingShape()
+{
+    const uint32_t id = windowId();
+    if (!id || !isOnX11())
+        return;
+    if (composited_)
+        setX11BoundingRegion(id, std::nullopt);
+    else
+        setX11BoundingRegion(id, rectsOf(view_->drawnDeviceRegion()));
+}
+
+void NotchOverlayPanel::setComposited(bool composited)
+{
+    if (composited == composited_)
+        return;
+    composited_ = composited;
+    view_->setComposited(composited);
+    applyBoundingShape();
+    updateCatcher();
+    // What was cut away was never painted for a compositor: paint it all once.
+    if (isShown())
+        window_->update();
+}
+
+void NotchOverlayPanel::ensureCreated()
+{
+    if (window_->windowHandle() && window_->testAttribute(Qt::WA_WState_Created))
+        return;
+    if (frame_.width <= 0 || frame_.height <= 0)
+        window_->resize(std::max(1, view_->width()), std::max(1, view_->height()));
+    window_->winId();
+    if (QWindow* handle = window_->windowHandle())
+        handle->installEventFilter(this);
+    if (isOnX11()) {
+        if (watcher_)
+            watcher_->setOwnWindow(windowId());
+        x11::markAsOverlay(windowId());
+        applyInputShape();
+        applyBoundingShape();
+    }
+}
+
+void NotchOverlayPanel::reassertPlacement()
+{
+    if (!window_->windowHandle() || !isOnX11())
+        return;
+    x11::markAsOverlay(windowId());
+    applyInputShape();
+    applyBoundingShape();
+    if (isShown()) {
+        x11::raiseWindow(windowId());
+        updateCatcher();
+    }
+}
+
+void NotchOverlayPanel::orderFront()
+{
+    ensureCreated();
+    if (!window_->isVisible()) {
+        window_->show();
+        if (isOnX11()) {
+            x11::markAsOverlay(windowId());
+            applyBoundingShape();
+        }
+    }
+    if (isOnX11()) {
+        x11::raiseWindow(windowId());
+        updateCatcher();
+    }
+}
+
+void NotchOverlayPanel::orderOut()
+{
+    tracking_ = false;
+    keyWhenExposed_ = false;
+    if (isKey())
+        giveUpKeyFocus();
+    window_->hide();
+    if (catcher_)
+        catcher_->hide();
+}
+
+bool NotchOverlayPanel::isShown() const
+{
+    return window_->isVisible();
+}
+
+void NotchOverlayPanel::makeKey()
+{
+    ensureCreated();
+    if (!isShown())
+        orderFront();
+    const uint32_t id = windowId();
+    if (handBack_ && id && x11::focusedWindow() != id && !isKey())
+        handBack_->remember();
+    window_->activateWindow();
+    if (!isOnX11() || !id)
+        return;
+    // The X server gives the focus only to a window it shows: one mapped
+    // just now takes it once it is exposed.
+    if (window_->windowHandle() && !window_->windowHandle()->isExposed()) {
+        keyWhenExposed_ = true;
+    } else {
+        x11::focusWindow(id);
+        catchUpActivation();
+    }
+}
+
+void NotchOverlayPanel::catchUpActivation()
+{
+    // Hidden while it had the keyboard, the window stays Qt's focus window
+    // though its widget was deactivated; the server's FocusIn for it then
+    // changes nothing in Qt. The widget is made active again here.
+    if (QGuiApplication::focusWindow() == window_->windowHandle() && !window_->isActiveWindow())
+        QApplication::setActiveWindow(window_.get());
+}
+
+bool NotchOverlayPanel::isKey() const
+{
+    return window_ && window_->isActiveWindow();
+}
+
+void NotchOverlayPanel::giveUpKeyFocus()
+{
+    keyWhenExposed_ = false;
+    const uint32_t id = windowId();
+    if (!id)
+        return;
+    if (!isOnX11()) {
+        if (isKey())
+            window_->clearFocus();
+        return;
+    }
+    const bool holdsFocus = x11::focusedWindow() == id || isKey();
+    if (!holdsFocus)
+        return;
+    const uint32_t previous = handBack_ ? handBack_->rememberedWindow() : 0;
+    if (previous && previous != id) {
+        handBack_->handBack();
+        // A window manager that still counts that window active (we took the
+        // keyboard behind its back) may ignore the request: move the focus
+        // too, as the manager itself would.
+        x11::focusOtherWindow(previous);
+    }
+    if (x11::focusedWindow() == id) {
+        // Nobody to give it to: let the keyboard follow the pointer.
+        x11::focusPointerRoot();
+    }
+}
+
+bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == window_.get()) {
+        if (type == QEvent::WindowDeactivate) {
+            composing_ = false;
+            if (key_) {
+                key_ = false;
+                if (events_.onResignKey)
+                    events_.onResignKey();
+            }
+        } else if (type == QEvent::WindowActivate) {
+            key_ = true;
+        }
+
+        return false;
+    }
+    if (!window_->windowHandle() || watched != window_->windowHandle())
+        return false;
+    switch (type) {
+    case QEvent::Expose:
+        if (keyWhenExposed_ && window_->windowHandle()->isExposed()) {
+            keyWhenExposed_ = false;
+            window_->activateWindow();
+            x11::focusWindow(windowId());
+            catchUpActivation();
+        }
+        return false;
+
+    case QEvent::KeyPress:
+        return handleKey(static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return handleMouse(static_cast<QMouseEvent*>(event));
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return handleDrag(event);
+    default:
+        return false;
+    }
+}
+
+bool NotchOverlayPanel::handleKey(QKeyEvent* event)
+{
+    if (composing_)
+        return false;
+    if (const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event))
+        if (events_.onKeyCommand && events_.onKeyCommand(*command))
+            return true;
+    QWidget* focus = QApplication::focusWidget();
+    const bool typesText = focus && focus->window() == window_.get() && focus->testAttribute(Qt::WA_InputMethodEnabled);
+    if (!typesText && events_.onUnhandledKeyDown)
+        events_.onUnhandledKeyDown();
+    return false;
+}
+
+bool NotchOverlayPanel::handleMouse(QMouseEvent* event)
+{
+    const DesktopPoint point = DesktopCoordinates::current().fromQt(event->globalPosition());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::LeftButton)
+            return tracking_;
+        if (events_.onCharacterMouseDown && events_.onCharacterMouseDown(point)) {
+            tracking_ = true;
+            return true;
+        }
+        return false;
+    case QEvent::MouseMove:
+        if (!tracking_)
+            return false;
+        if (event->buttons() & Qt::LeftButton) {
+            if (events_.onCharacterMouseDragged)
+                events_.onCharacterMouseDragged(point);
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!tracking_ || event->button() != Qt::LeftButton)
+            return tracking_;
+        tracking_ = false;
+        if (events_.onCharacterMouseUp)
+            events_.onCharacterMouseUp(point);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NotchOverlayPanel::handleDrag(QEvent* event)
+{
+    if (event->type() == QEvent::DragLeave) {
+        lastAnswer_.reset();
+        if (events_.onFileDragEnded)
+            events_.onFileDragEnded();
+        return true;
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* data = drop->mimeData();
+    const bool files = data && data->hasUrls();
+    const DesktopPoint point =
+        DesktopCoordinates::current().fromQt(QPointF(window_->mapToGlobal(drop->position())));
+    if (event->type() == QEvent::Drop) {
+        bool taken = false;
+        if (files && events_.onFileDrop) {
+            // Parsing the list is quick even for thousands of files; which of
+            // them are files the controller decides.
+            taken = events_.onFileDrop(data->urls(), point);
+        }
+        if (taken) {
+            drop->setDropAction(lastAnswer_.value_or(Qt::CopyAction));
+            drop->accept();
+        } else {
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->ignore();
+        }
+        lastAnswer_.reset();
+        if (events_.onFileDragEnded)
+            events_.onFileDragEnded();
+        return true;
+    }
+    auto* move = static_cast<QDragMoveEvent*>(event);
+    if (event->type() == QEvent::DragEnter) {
+        // Every position, the first one too, comes as a move next: the answer
+        // is given there. Accepting the entry keeps the moves coming.
+        move->setDropAction(Qt::IgnoreAction);
+        move->accept();
+        return true;
+    }
+    // The controller's answer for this point.
+    std::optional<Qt::DropAction> answer;
+    if (files && events_.onFileDragUpdated)
+        answer = events_.onFileDragUpdated(drop->possibleActions(), point);
+    if (answer && *answer != Qt::IgnoreAction) {
+        lastAnswer_ = answer;
+        move->setDropAction(*answer);
+        move->accept();
+    } else {
+        lastAnswer_.reset();
+        move->setDropAction(Qt::IgnoreAction);
+        move->ignore();
+    }
+    return true;
+}
+
+} // namespace pindle

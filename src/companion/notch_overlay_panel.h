@@ -1,0 +1,111 @@
+#pragma once
+
+#include "companion/companion_panel.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+
+namespace pindle {
+
+class CompanionView;
+class X11FocusHandBack;
+class X11InputCatcher;
+class X11OverlayWatcher;
+
+// The companion's window on X11: one frameless window as large as its
+// display, drawing the companion view.
+//
+// It is an override-redirect window: no window manager moves, shrinks,
+// decorates or lists it (so it is in no task bar, pager or Alt+Tab, and it
+// covers the top panel), and it raises itself again whenever a managed
+// window is mapped or restacked above it, which keeps it over full-screen
+// windows too. Clicks go through it everywhere but the input shape the
+// controller gives (the mascot and its paper). With a compositing manager it
+// is translucent; without one its bounding shape is cut to what is drawn, so
+// the desktop shows around the mascot instead of black; it follows the
+// compositor as it starts and quits. It takes the keyboard only when a paper
+// asks, setting the X input focus itself, and gives it back to the window
+// that had it.
+class NotchOverlayPanel : public QObject, public CompanionPanel
+{
+    Q_OBJECT
+public:
+    explicit NotchOverlayPanel(CharacterAnimator& animator, QObject* parent = nullptr);
+    ~NotchOverlayPanel() override;
+
+    // Makes the panel the companion uses.
+    static CompanionPanelFactory factory();
+
+    void setEvents(CompanionPanelEvents events) override;
+    void setScene(const CompanionScene& scene) override;
+    void setPaperView(QWidget* view) override;
+    void setDisplayFrame(const DesktopRect& frame, bool redisplay) override;
+    void setIgnoresMouse(bool ignores) override;
+    bool ignoresMouse() const override { return ignoresMouse_; }
+    void setMouseShape(const QPainterPath& shape) override;
+    void orderFront() override;
+    void orderOut() override;
+    bool isShown() const override;
+    void makeKey() override;
+    bool isKey() const override;
+    void giveUpKeyFocus() override;
+    bool isTrackingCharacter() const override { return tracking_; }
+    void setTrackingCharacter(bool tracking) override { tracking_ = tracking; }
+
+    // For tests and the developer's tool.
+    QWidget* window() const;
+    CompanionView& view() const;
+    const CompanionPanelEvents& events() const { return events_; }
+    bool isComposited() const { return composited_; }
+    // Whether the X display answers (off X11 the panel is an ordinary window).
+    bool isOnX11() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Window;
+    class ComposeWatcher;
+
+    void ensureCreated();
+    void applyInputShape();
+    void applyBoundingShape();
+    void updateCatcher();
+    void catcherMouse(QEvent::Type type, QPoint root, int button);
+    void setComposited(bool composited);
+    void reassertPlacement();
+    void catchUpActivation();
+    bool handleKey(QKeyEvent* event);
+    bool handleMouse(QMouseEvent* event);
+    bool handleDrag(QEvent* event);
+    uint32_t windowId() const;
+
+    CompanionPanelEvents events_;
+    std::unique_ptr<Window> window_;
+    CompanionView* view_ = nullptr;
+    std::unique_ptr<ComposeWatcher> composeWatcher_;
+    std::unique_ptr<X11OverlayWatcher> watcher_;
+    std::unique_ptr<X11FocusHandBack> handBack_;
+    std::unique_ptr<X11InputCatcher> catcher_;
+    DesktopRect frame_;
+    QPainterPath mouseShape_;
+    bool ignoresMouse_ = true;
+    bool tracking_ = false;
+    bool composited_ = true;
+    bool key_ = false;
+    // Asked for the keyboard before the window could take it.
+    bool keyWhenExposed_ = false;
+    bool composing_ = false;
+    bool boundingQueued_ = false;
+    bool raiseQueued_ = false;
+    // The answer to the drag's last position, which a drop gets.
+    std::optional<Qt::DropAction> lastAnswer_;
+};
+
+} // namespace pindle

@@ -1,0 +1,512 @@
+#include "companion/notepad_view.h"
+
+#include "character/character_animator.h"
+#include "clipboard/clipboard_paper_view.h"
+#include "companion/notepad_command_content.h"
+#include "fileshelf/file_shelf_paper_view.h"
+#include "paper/paper_painter.h"
+#include "paper/paper_search_field.h"
+#include "paper/paper_sheet_view.h"
+#include "platform/reduce_motion.h"
+#include "screenshots/screenshot_paper_view.h"
+
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace pindle {
+
+// Holds the sheet and what is written on it. While the paper moves it is
+// drawn through `PaperStageEffect`, which scales, tilts and fades it; at rest
+// it is drawn as it is.
+class NotepadPage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+};
+
+namespace {
+
+class PaperStageEffect : public QGraphicsEffect
+{
+public:
+    explicit PaperStageEffect(NotepadView& view) : QGraphicsEffect(&view), view_(view) {}
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (view_.isInteractive()) {
+            picture_ = QPixmap(); // the next swing starts from the page as it is then
+            drawSource(painter);
+            return;
+        }
+        const NotepadView::Presentation look = view_.currentPresentation();
+        if (look.opacity <= 0 || look.scale <= 0)
+            return;
+        const QRectF frame = view_.paperRect();
+        // The paper swings about the edge nearest the mascot, 30 % down.
+        const QPointF anchor(view_.opensToLeading() ? frame.right() : frame.left(),
+                             frame.top() + 0.3 * frame.height());
+        QTransform transform;
+        transform.translate(anchor.x(), anchor.y());
+        transform.rotate(look.rotation);
+        transform.scale(look.scale, look.scale);
+        transform.translate(-anchor.x(), -anchor.y());
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setTransform(transform, true);
+        const qreal folded = look.opacity * look.foldedOpacity;
+        if (folded > 0) {
+            painter->setOpacity(folded);
+            PaperPainter::paintFoldedPaper(*painter, frame);
+        }
+        const qreal sheet = look.opacity * look.sheetOpacity;
+        if (sheet > 0) {
+            const QPixmap& page = picture(frame.size());
+            painter->setOpacity(sheet);
+            painter->drawPixmap(pictureOffset_, page);
+        }
+        painter->restore();
+    }
+
+private:
+    // The page as a picture. While the paper swings, each frame draws the
+    // same picture elsewhere instead of painting the sheet (its blurred
+    // shadow, its lines) and every field again. It is taken anew when the
+    // paper changes size or content, and every sixth frame (a tenth of a
+    // second), so what is typed while the paper unfolds still shows.
+    const QPixmap& picture(QSizeF frameSize)
+    {
+        const QWidget* content = view_.shownContent();
+        const bool stale = picture_.isNull() || frameSize != pictureFrame_ || content != pictureContent_
+                           || framesShown_ >= 6;
+        if (stale) {
+            picture_ = sourcePixmap(Qt::LogicalCoordinates, &pictureOffset_, QGraphicsEffect::NoPad);
+            pictureFrame_ = frameSize;
+            pictureContent_ = content;
+            framesShown_ = 0;
+        }
+        ++framesShown_;
+        return picture_;
+    }
+
+    NotepadView& view_;
+    QPixmap picture_;
+    QPoint pictureOffset_;
+    QSizeF pictureFrame_;
+    const QWidget* pictureContent_ = nullptr;
+    int framesShown_ = 0;
+};
+
+} // namespace
+
+NotepadView::Presentation NotepadView::presentation(PaperStage stage, bool leading, bool reduceMotion,
+                                                    QSizeF expandedSize)
+{
+    Presentation look;
+    const qreal side = leading ? -1 : 1;
+    switch (stage) {
+    case PaperStage::hidden:
+        look.scale = 0.05;
+        look.rotation = -30 * side;
+        look.opacity = 0;
+        look.foldedOpacity = 0;
+        look.sheetOpacity = 0;
+        break;
+    case PaperStage::folded:
+        look.scale = 0.22;
+        look.rotation = -14 * side;
+        look.foldedOpacity = 1;
+        look.sheetOpacity = 0;
+        break;
+    case PaperStage::open:
+        // At rest the paper stands upright: its fields are live widgets,
+        // which stay sharp and take clicks where they are aimed only upright.
+        break;
+    case PaperStage::expanded:
+        look.frameSize = expandedSize;
+        break;
+    }
+    if (reduceMotion) {
+        look.scale = 1;
+        look.rotation = 0;
+    }
+    return look;
+}
+
+NotepadView::Presentation NotepadView::interpolated(const Presentation& from, const Presentation& to,
+                                                    qreal progress)
+{
+    auto mix = [progress](qreal a, qreal b) { return a + (b - a) * progress; };
+    auto fade = [&](qreal a, qreal b) { return std::clamp(mix(a, b), 0.0, 1.0); };
+    Presentation look;
+    look.scale = std::max(0.0, mix(from.scale, to.scale));
+    look.rotation = mix(from.rotation, to.rotation);
+    look.opacity = fade(from.opacity, to.opacity);
+    look.foldedOpacity = fade(from.foldedOpacity, to.foldedOpacity);
+    look.sheetOpacity = fade(from.sheetOpacity, to.sheetOpacity);
+    look.frameSize = QSizeF(std::max(0.0, mix(from.frameSize.width(), to.frameSize.width())),
+                            std::max(0.0, mix(from.frameSize.height(), to.frameSize.height())));
+    return look;
+}
+
+NotepadView::NotepadView(NotepadModel& model, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), model_(model), scheduler_(scheduler)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    page_ = new NotepadPage(this);
+    page_->setGraphicsEffect(new PaperStageEffect(*this));
+    sheet_ = new PaperSheetView(page_);
+    sheet_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    clip_ = new QWidget(page_);
+    commands_ = new NotepadCommandContent(model_, clip_);
+    commands_->onRun = [this](const CommandID& id) {
+        if (onRun)
+            onRun(id);
+    };
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] {
+        relayout();
+        page_->update();
+    });
+    resize(sizeHint());
+    relayout();
+    updateInteraction();
+    updateFocus();
+}
+
+NotepadView::~NotepadView() = default;
+
+bool NotepadView::reducesMotion() const
+{
+    return reduceMotion_ ? *reduceMotion_ : ReduceMotion::shared().isOn();
+}
+
+void NotepadView::setReduceMotion(std::optional<bool> reduceMotion)
+{
+    if (reduceMotion == reduceMotion_)
+        return;
+    reduceMotion_ = reduceMotion;
+    commands_->setReduceMotion(reduceMotion);
+    relayout();
+    page_->update();
+}
+
+void NotepadView::setStage(PaperStage stage, std::optional<PaperTransition> transition)
+{
+    // A settled change is the same as none.
+    if (transition && transition->isSettled())
+        transition.reset();
+    const PaperStage previous = stage_;
+    const bool moved = transition != transition_;
+    stage_ = stage;
+    transition_ = transition;
+    if (previous == stage_ && !moved)
+        return;
+    relayout();
+    updateInteraction();
+    // Repainting from here, not from the page, keeps the picture of the page
+    // that the stage effect holds: a frame of the paper's swing only redraws
+    // that picture in its new place.
+    update();
+    if (previous != stage_)
+        stageChanged(previous);
+}
+
+void NotepadView::follow(CharacterAnimator* animator)
+{
+    disconnect(stageConnection_);
+    disconnect(transitionConnection_);
+    animator_ = animator;
+    if (!animator)
+        return;
+    auto sample = [this] {
+        if (animator_)
+            setStage(animator_->paperStage(), animator_->paperTransition());
+    };
+    stageConnection_ = connect(animator, &CharacterAnimator::paperStageChanged, this, sample);
+    transitionConnection_ = connect(animator, &CharacterAnimator::paperTransitionChanged, this, sample);
+    sample();
+}
+
+void NotepadView::stageChanged(PaperStage previous)
+{
+    const bool wasShown = previous != PaperStage::hidden;
+    const bool shown = stage_ != PaperStage::hidden;
+    if (clipboardView_ && shownMode() == PaperMode::clipboard && clipboardView_->isPresented() != shown)
+        clipboardView_->setPresented(shown);
+    if (shown && !wasShown && notesView_ && shownMode() == PaperMode::quickNotes)
+        notesView_->presented();
+    updateFocus();
+}
+
+void NotepadView::setMode(PaperMode mode)
+{
+    if (mode == mode_)
+        return;
+    const PaperMode before = shownMode();
+    mode_ = mode;
+    modeChanged(before);
+}
+
+PaperMode NotepadView::shownMode() const
+{
+    switch (mode_) {
+    case PaperMode::commands:
+        return PaperMode::commands;
+    case PaperMode::clipboard:
+        return clipboardView_ ? mode_ : PaperMode::commands;
+    case PaperMode::screenshot:
+        return screenshotView_ ? mode_ : PaperMode::commands;
+    case PaperMode::fileShelf:
+        return shelfView_ ? mode_ : PaperMode::commands;
+    case PaperMode::quickNotes:
+        return notesView_ ? mode_ : PaperMode::commands;
+    }
+    return PaperMode::commands;
+}
+
+void NotepadView::modeChanged(PaperMode previousShown)
+{
+    const PaperMode shown = shownMode();
+    if (clipboardView_) {
+        const bool presented = shown == PaperMode::clipboard && stage_ != PaperStage::hidden;
+        if (clipboardView_->isPresented() != presented)
+            clipboardView_->setPresented(presented);
+    }
+    relayout();
+    page_->update();
+    if (shown != previousShown && stage_ != PaperStage::hidden && shown == PaperMode::quickNotes && notesView_)
+        notesView_->presented();
+    updateFocus();
+}
+
+QWidget* NotepadView::shownContent() const
+{
+    switch (shownMode()) {
+    case PaperMode::commands:
+        return commands_;
+    case PaperMode::clipboard:
+        return clipboardView_;
+    case PaperMode::screenshot:
+        return screenshotView_;
+    case PaperMode::fileShelf:
+        return shelfView_;
+    case PaperMode::quickNotes:
+        return notesView_;
+    }
+    return commands_;
+}
+
+void NotepadView::setClipboard(ClipboardHistoryModel* model, ClipboardPaperActions actions)
+{
+    const PaperMode before = shownMode();
+    if (model != clipboard_) {
+        delete clipboardView_;
+        clipboardView_ = nullptr;
+        clipboard_ = model;
+        if (model) {
+            clipboardView_ = new ClipboardPaperView(*model, scheduler_, clip_);
+            clipboardView_->hide();
+        }
+    }
+    if (clipboardView_)
+        clipboardView_->setActions(std::move(actions));
+    modeChanged(before);
+}
+
+void NotepadView::setScreenshot(ScreenshotPaperModel* model, ScreenshotPaperActions actions)
+{
+    const PaperMode before = shownMode();
+    if (model != screenshot_) {
+        delete screenshotView_;
+        screenshotView_ = nullptr;
+        screenshot_ = model;
+        if (model) {
+            screenshotView_ = new ScreenshotPaperView(*model, clip_);
+            // Takes the keyboard itself, so that the paper's keys reach the panel.
+            screenshotView_->setFocusPolicy(Qt::StrongFocus);
+            screenshotView_->hide();
+        }
+    }
+    if (screenshotView_)
+        screenshotView_->setActions(std::move(actions));
+    modeChanged(before);
+}
+
+void NotepadView::setFileShelf(FileShelfPaperModel* model, FileShelfPaperActions actions)
+{
+    const PaperMode before = shownMode();
+    if (model != fileShelf_) {
+        delete shelfView_;
+        shelfView_ = nullptr;
+        fileShelf_ = model;
+        if (model) {
+            shelfView_ = new FileShelfPaperView(*model, clip_);
+            shelfView_->setFocusPolicy(Qt::StrongFocus);
+            shelfView_->hide();
+        }
+    }
+    if (shelfView_)
+        shelfView_->setActions(std::move(actions));
+    modeChanged(before);
+}
+
+void NotepadView::setQuickNotes(QuickNotesPaperModel* model, QuickNotesPaperActions actions)
+{
+    const PaperMode before = shownMode();
+    if (model != quickNotes_) {
+        delete notesView_;
+        notesView_ = nullptr;
+        quickNotes_ = model;
+        if (model) {
+            notesView_ = new QuickNotesPaperView(*model, clip_);
+            notesView_->hide();
+        }
+    }
+    if (notesView_)
+        notesView_->setActions(std::move(actions));
+    modeChanged(before);
+}
+
+void NotepadView::setExpandedSize(QSizeF size)
+{
+    size = size.expandedTo(QSizeF(paperSize));
+    if (size == expandedSize_)
+        return;
+    expandedSize_ = size;
+    updateGeometry();
+    relayout();
+    page_->update();
+}
+
+void NotepadView::setOpensToLeading(bool leading)
+{
+    if (leading == opensToLeading_)
+        return;
+    opensToLeading_ = leading;
+    relayout();
+    page_->update();
+}
+
+void NotepadView::setShortcutHints(const QHash<CommandID, QString>& hints)
+{
+    commands_->setShortcutHints(hints);
+}
+
+QSize NotepadView::sizeHint() const
+{
+    const QSizeF largest = expandedSize_.expandedTo(QSizeF(paperSize));
+    return QSize(qCeil(largest.width()) + 2 * margin, qCeil(largest.height()) + 2 * margin);
+}
+
+QRect NotepadView::geometryFor(const QRect& paperFrame) const
+{
+    const QSize size = sizeHint();
+    const int top = paperFrame.top() - margin;
+    if (opensToLeading_)
+        return QRect(paperFrame.left() + paperFrame.width() + margin - size.width(), top, size.width(),
+                     size.height());
+    return QRect(paperFrame.left() - margin, top, size.width(), size.height());
+}
+
+NotepadView::Presentation NotepadView::currentPresentation() const
+{
+    const bool reduce = reducesMotion();
+    if (transition_) {
+        const Presentation from = presentation(transition_->from, opensToLeading_, reduce, expandedSize_);
+        const Presentation to = presentation(transition_->to, opensToLeading_, reduce, expandedSize_);
+        return interpolated(from, to, transition_->progress());
+    }
+    return presentation(stage_, opensToLeading_, reduce, expandedSize_);
+}
+
+QRectF NotepadView::paperRect() const
+{
+    const QSizeF size = currentPresentation().frameSize;
+    const qreal x = opensToLeading_ ? width() - margin - size.width() : margin;
+    return QRectF(QPointF(x, margin), size);
+}
+
+bool NotepadView::isInteractive() const
+{
+    return !transition_ && (stage_ == PaperStage::open || stage_ == PaperStage::expanded);
+}
+
+void NotepadView::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
+void NotepadView::showEvent(QShowEvent*)
+{
+    // Shown with the paper already out: the field takes the keyboard now.
+    updateFocus();
+}
+
+void NotepadView::relayout()
+{
+    page_->setGeometry(rect());
+    const QRectF frame = paperRect();
+    const QRect frameRect = frame.toRect();
+    const qreal shadow = PaperPainter::sheetShadowMargin;
+    sheet_->setGeometry(frame.adjusted(-shadow, -shadow, shadow, shadow).toRect());
+    const PaperMode shown = shownMode();
+    // The clipboard, shelf and notes papers rule only the lines under their header.
+    const bool listPaper = shown == PaperMode::clipboard || shown == PaperMode::fileShelf
+                           || shown == PaperMode::quickNotes;
+    sheet_->setRuledLineLimit(listPaper ? std::optional<int>(2) : std::nullopt);
+    clip_->setGeometry(frameRect);
+
+    QWidget* showing = shownContent();
+    const QList<QWidget*> contents{commands_, clipboardView_, screenshotView_, shelfView_, notesView_};
+    for (QWidget* content : contents) {
+        if (!content)
+            continue;
+        const bool wide = content == clipboardView_ || content == shelfView_ || content == notesView_;
+        const QSize size = wide ? expandedSize_.toSize() : paperSize;
+        // The content keeps the paper's corner nearest the mascot; a paper
+        // smaller than its content shows its part there.
+        const int x = opensToLeading_ ? frameRect.width() - size.width() : 0;
+        content->setGeometry(x, 0, size.width(), size.height());
+        content->setVisible(content == showing);
+    }
+}
+
+void NotepadView::updateInteraction()
+{
+    const bool interactive = isInteractive();
+    // Folded or moving, the paper is a picture: clicks go to what lies below.
+    page_->setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+    // Screen readers skip the paper until it rests open.
+    const QString name = interactive ? NotepadCommandContent::accessibleTitle() : QString();
+    if (commands_->accessibleName() != name)
+        commands_->setAccessibleName(name);
+}
+
+void NotepadView::updateFocus()
+{
+    const bool shown = stage_ != PaperStage::hidden;
+    const PaperMode mode = shownMode();
+    searchFocused_ = shown && mode == PaperMode::commands;
+    PaperSearchField* search = commands_->searchField();
+    if (searchFocused_) {
+        if (!search->hasFocus())
+            search->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (search->hasFocus())
+        search->clearFocus();
+    if (!shown)
+        return;
+    if (mode == PaperMode::screenshot && screenshotView_ && !screenshotView_->hasFocus())
+        screenshotView_->setFocus(Qt::OtherFocusReason);
+    if (mode == PaperMode::fileShelf && shelfView_ && !shelfView_->hasFocus())
+        shelfView_->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace pindle

@@ -1,0 +1,315 @@
+// The companion's overlay window on a real X display: clicks beside the
+// mascot reach the window below, the desktop shows around what is drawn
+// with and without a compositing manager, the keyboard goes back to the
+// window that had it, and files dragged onto the mascot are dropped.
+
+#include "character/character_animator.h"
+#include "companion/companion_view.h"
+#include "companion/notch_overlay_panel.h"
+#include "platform/x11_connection.h"
+#include "support/fake_scheduler.h"
+#include "support/fake_window_manager.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+using namespace pindle;
+using pindle::testing::FakeScheduler;
+
+namespace {
+
+const QColor desktop(0x3a, 0x7d, 0x44);
+
+// An ordinary window under the overlay, painted in one colour, that counts
+// the presses it gets.
+class Below : public QWidget
+{
+public:
+    int presses = 0;
+    QPoint lastPress;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), desktop); }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        lastPress = event->globalPosition().toPoint();
+    }
+};
+
+// Pointer and buttons of the X server's own, through XTest.
+class FakePointer
+{
+public:
+    FakePointer() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~FakePointer() { xcb_disconnect(connection_); }
+
+    void moveTo(QPoint point) { send(XCB_MOTION_NOTIFY, 0, point); }
+    void press(QPoint point) { send(XCB_BUTTON_PRESS, 1, point); }
+    void release(QPoint point) { send(XCB_BUTTON_RELEASE, 1, point); }
+    void click(QPoint point)
+    {
+        moveTo(point);
+        press(point);
+        release(point);
+    }
+
+private:
+    void send(uint8_t type, uint8_t detail, QPoint point)
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        if (type == XCB_MOTION_NOTIFY)
+            xcb_test_fake_input(connection_, type, 0, XCB_CURRENT_TIME, root, int16_t(point.x()), int16_t(point.y()), 0);
+        else
+            xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    xcb_connection_t* connection_;
+};
+
+uint32_t focusedWindow()
+{
+    x11::Connection connection;
+    x11::Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+    return focus ? focus->focus : 0;
+}
+
+QColor screenPixel(QPoint point)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// The bounding shape's rectangles (one covering the window when unshaped).
+QList<QRect> boundingShape(uint32_t window)
+{
+    x11::Connection connection;
+    x11::Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
+        connection.get(), xcb_shape_get_rectangles(connection.get(), window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    QList<QRect> rects;
+    if (!reply)
+        return rects;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+        rects.append(QRect(r[i].x, r[i].y, r[i].width, r[i].height));
+    return rects;
+}
+
+bool shapeContains(const QList<QRect>& rects, QPoint point)
+{
+    return std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.contains(point); });
+}
+
+bool compositorRuns()
+{
+    x11::Connection connection;
+    x11::Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection.get(), xcb_get_selection_owner(connection.get(), x11::atom(connection.get(), "_NET_WM_CM_S0")),
+        nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+const QPoint mascot(640, 300);
+const QPoint beside(200, 500);
+
+struct Fixture
+{
+    ManualFrameClock clock;
+    FakeScheduler scheduler;
+    CharacterAnimator animator{CharacterPose{}, clock, scheduler};
+    NotchOverlayPanel panel{animator};
+    Below below;
+    int mascotPresses = 0;
+    int resigned = 0;
+    QList<QUrl> dropped;
+    QList<Qt::DropActions> offered;
+
+    Fixture()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        below.setWindowFlag(Qt::FramelessWindowHint);
+        below.setGeometry(screen);
+        below.show();
+        DisplayStage stage = DisplayStage::forScreen(QGuiApplication::primaryScreen());
+        CompanionScene scene;
+        scene.state = CompanionState::idle;
+        scene.stage = stage;
+        scene.characterCenter = mascot;
+        CompanionPanelEvents events;
+        events.onCharacterMouseDown = [this](DesktopPoint p) {
+            const bool on = CompanionLayout::hitTest(DesktopCoordinates::current().toQt(p), mascot);
+            mascotPresses += on;
+            return on;
+        };
+        events.onResignKey = [this] { ++resigned; };
+        events.onFileDragUpdated = [this](Qt::DropActions allowed, DesktopPoint) {
+            offered.append(allowed);
+            return CompanionPointer::dropAction(allowed);
+        };
+        events.onFileDrop = [this](const QList<QUrl>& urls, DesktopPoint) {
+            dropped = urls;
+            return true;
+        };
+        panel.setEvents(events);
+        panel.setDisplayFrame(stage.frame, false);
+        panel.setScene(scene);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(mascot.x() - 28, mascot.y() - 54, 56, 108), 28, 28);
+        panel.setMouseShape(capsule);
+        panel.setIgnoresMouse(false);
+        panel.orderFront();
+    }
+
+    bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&below) && QTest::qWaitForWindowExposed(panel.window());
+    }
+};
+
+} // namespace
+
+class TestNotchOverlayPanelX11 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Needs an X display.");
+    }
+
+    void clicksBesideTheMascotReachTheWindowBelow()
+    {
+        Fixture f;
+        QVERIFY(f.ready());
+        FakePointer pointer;
+        pointer.click(beside);
+        QTRY_COMPARE(f.below.presses, 1);
+        QCOMPARE(f.below.lastPress, beside);
+        QCOMPARE(f.mascotPresses, 0);
+        // The middle of the mascot: between its wires, not on them.
+        pointer.click(mascot);
+        QTRY_COMPARE(f.mascotPresses, 1);
+        QTest::qWait(50);
+        QCOMPARE(f.below.presses, 1);
+        // Ignoring the mouse: even the mascot lets clicks through.
+        f.panel.setIgnoresMouse(true);
+        pointer.click(mascot);
+        QTRY_COMPARE(f.below.presses, 2);
+        QCOMPARE(f.mascotPresses, 1);
+    }
+
+    void withoutCompositorTheDesktopShowsAroundTheMascot()
+    {
+        if (compositorRuns())
+            QSKIP("A compositing manager runs on this display.");
+        Fixture f;
+        QVERIFY(f.ready());
+        QVERIFY(!f.panel.isComposited());
+        QTest::qWait(100);
+        // Far away, and inside the mascot's box but off its wire: the
+        // desktop, not black.
+        QCOMPARE(screenPixel(beside), desktop);
+        const QRectF box = CompanionView::mascotBounds(f.animator.pose(), mascot);
+        QCOMPARE(screenPixel(box.topLeft().toPoint() + QPoint(2, 2)), desktop);
+        // The mascot itself shows.
+        const QList<QRect> shape = boundingShape(uint32_t(f.panel.window()->winId()));
+        QVERIFY(!shape.isEmpty());
+        QVERIFY(!shapeContains(shape, beside));
+        const QRect some = shape.at(shape.size() / 2);
+        QVERIFY(screenPixel(some.center()) != desktop);
+    }
+
+    void followsTheCompositorAsItComesAndGoes()
+    {
+        const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (xcompmgr.isEmpty())
+            QSKIP("xcompmgr is not installed.");
+        if (compositorRuns())
+            QSKIP("A compositing manager runs on this display already.");
+        Fixture f;
+        QVERIFY(f.ready());
+        const uint32_t window = uint32_t(f.panel.window()->winId());
+        QVERIFY(!f.panel.isComposited());
+        QProcess compositor;
+        compositor.setProcessChannelMode(QProcess::ForwardedChannels);
+        compositor.start(xcompmgr, {});
+        QVERIFY(compositor.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel.isComposited(), 10000);
+        // Translucent: the whole window is there, and the desktop shows
+        // through where nothing is drawn.
+        QTRY_VERIFY(shapeContains(boundingShape(window), beside));
+        QTRY_COMPARE(screenPixel(beside), desktop);
+        // The compositor quits while the mascot is shown: cut to shape again.
+        compositor.terminate();
+        QVERIFY(compositor.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel.isComposited(), 10000);
+        QVERIFY(!shapeContains(boundingShape(window), beside));
+        QTest::qWait(100);
+        QCOMPARE(screenPixel(beside), desktop);
+    }
+
+    void keyboardGoesBackWithoutWindowManager()
+    {
+        Fixture f;
+        QVERIFY(f.ready());
+        QWidget editor;
+        editor.setGeometry(100, 100, 200, 100);
+        testing::FakeWindowManager manager;
+        QVERIFY(manager.showInFront(editor, "editor", "Editor"));
+        const uint32_t editorWindow = uint32_t(editor.winId());
+        QTRY_COMPARE(focusedWindow(), editorWindow);
+        f.panel.makeKey();
+        const uint32_t panelWindow = uint32_t(f.panel.window()->winId());
+        QTRY_COMPARE(focusedWindow(), panelWindow);
+        QTRY_VERIFY(f.panel.isKey());
+        f.panel.giveUpKeyFocus();
+        QTRY_COMPARE(focusedWindow(), editorWindow);
+        QTRY_COMPARE(f.resigned, 1);
+        QVERIFY(!f.panel.isKey());
+        QVERIFY(f.panel.isShown());
+    }
+
+    void filesDraggedOntoTheMascotAreDropped()
+    {
+        Fixture f;
+        QVERIFY(f.ready());
+        FakePointer pointer;
+        const QPoint start(beside);
+        pointer.moveTo(start);
+        pointer.press(start);
+        QTRY_COMPARE(f.below.presses, 1);
+        auto* data = new QMimeData;
+        const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")),
+                               QUrl::fromLocalFile(QStringLiteral("/tmp/two.txt"))};
+        data->setUrls(urls);
+        QDrag drag(&f.below);
+        drag.setMimeData(data);
+        // Over the mascot's eye in steps, then let go (from inside the drag's
+        // loop). Without a compositor the window is there only where it draws.
+        const QPoint eye = mascot + QPoint(-14, -22);
+        QTimer::singleShot(100, [&] { pointer.moveTo(eye + QPoint(-60, 0)); });
+        QTimer::singleShot(200, [&] { pointer.moveTo(eye + QPoint(-1, 0)); });
+        QTimer::singleShot(300, [&] { pointer.moveTo(eye); });
+        QTimer::singleShot(500, [&] { pointer.release(eye); });
+        const Qt::DropAction result = drag.exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        QCOMPARE(f.dropped, urls);
+        QCOMPARE(result, Qt::LinkAction);
+        QVERIFY(!f.offered.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestNotchOverlayPanelX11)
+#include "tst_notch_overlay_panel_x11.moc"
