@@ -412,7 +412,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             f.panel.makeKey();
             QTRY_COMPARE(focusedWindow(), panelWindow);
-            QTRY_VERIFY(f.panel.isKey());
+            QTRY_VERIFY2(f.panel.isKey(), qPrintable(QStringLiteral("round %1").arg(round + 1)));
             f.panel.giveUpKeyFocus();
             QTRY_COMPARE(focusedWindow(), editorWindow);
             QTRY_COMPARE(activeWindow(), editorWindow);
@@ -420,6 +420,10 @@ private Q_SLOTS:
             QVERIFY(!f.panel.isKey());
             QVERIFY(f.panel.isShown());
             QVERIFY(stackingIndex(panelWindow) > stackingIndex(editorWindow));
+            // The manager's own answer to the hand-back may come a moment
+            // later: the keyboard stays with the editor all the same.
+            QTest::qWait(200);
+            QCOMPARE(focusedWindow(), editorWindow);
         }
 
         // The editor raised and activated stays below.
