@@ -98,6 +98,19 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
                 [this](QPoint root) { catcherMouse(QEvent::MouseMove, root, 0); });
         connect(catcher_.get(), &X11InputCatcher::released, this,
                 [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonRelease, root, button); });
+        // Files dragged over the gaps of the mascot come through it too.
+        catcher_->onDragMoved = [this](QPoint root, Qt::DropActions allowed) -> std::optional<Qt::DropAction> {
+            if (!events_.onFileDragUpdated)
+                return std::nullopt;
+            return events_.onFileDragUpdated(allowed, fromRoot(root));
+        };
+        catcher_->onDragLeft = [this] {
+            if (events_.onFileDragEnded)
+                events_.onFileDragEnded();
+        };
+        catcher_->onDrop = [this](const QList<QUrl>& urls, QPoint root) {
+            return events_.onFileDrop && events_.onFileDrop(urls, fromRoot(root));
+        };
         composited_ = !watcher_->isConnected() || watcher_->isCompositing();
         connect(watcher_.get(), &X11OverlayWatcher::compositingChanged, this, &NotchOverlayPanel::setComposited);
         connect(watcher_.get(), &X11OverlayWatcher::windowManagerChanged, this, &NotchOverlayPanel::reassertPlacement);
@@ -258,10 +271,14 @@ void NotchOverlayPanel::updateCatcher()
     catcher_->show(id, geometry, rectsOf(region));
 }
 
+DesktopPoint NotchOverlayPanel::fromRoot(QPoint root) const
+{
+    return DesktopCoordinates::current().fromQt(QPointF(root) / window_->devicePixelRatioF());
+}
+
 void NotchOverlayPanel::catcherMouse(QEvent::Type type, QPoint root, int button)
 {
-    const qreal dpr = window_->devicePixelRatioF();
-    const DesktopPoint point = DesktopCoordinates::current().fromQt(QPointF(root) / dpr);
+    const DesktopPoint point = fromRoot(root);
     switch (type) {
     case QEvent::MouseButtonPress:
         if (button == 1 && events_.onCharacterMouseDown && events_.onCharacterMouseDown(point))

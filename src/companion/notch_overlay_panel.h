@@ -26,10 +26,12 @@ class X11OverlayWatcher;
 // covers the top panel), and it raises itself again whenever a managed
 // window is mapped or restacked above it, which keeps it over full-screen
 // windows too. Clicks go through it everywhere but the input shape the
-// controller gives (the mascot and its paper). With a compositing manager it
-// is translucent; without one its bounding shape is cut to what is drawn, so
-// the desktop shows around the mascot instead of black; it follows the
-// compositor as it starts and quits. It takes the keyboard only when a paper
+// controller gives (the mascot and its paper), and so do file drags. With a
+// compositing manager it is translucent; without one its bounding shape is
+// cut to what is drawn, so the desktop shows around the mascot instead of
+// black (an invisible window above it then takes clicks and file drags in
+// the gaps of the drawing); it follows the compositor as it starts and
+// quits. It takes the keyboard only when a paper
 // asks, setting the X input focus itself, and gives it back to the window
 // that had it.
 class NotchOverlayPanel : public QObject, public CompanionPanel
@@ -78,6 +80,8 @@ private:
     void applyBoundingShape();
     void updateCatcher();
     void catcherMouse(QEvent::Type type, QPoint root, int button);
+    // A position in root pixels as a desktop point.
+    DesktopPoint fromRoot(QPoint root) const;
     void setComposited(bool composited);
     void reassertPlacement();
     void catchUpActivation();

@@ -1,7 +1,9 @@
 // The companion's overlay window on a real X display: clicks beside the
 // mascot reach the window below, the desktop shows around what is drawn
 // with and without a compositing manager, the keyboard goes back to the
-// window that had it, and files dragged onto the mascot are dropped.
+// window that had it (also under a window manager, which never puts another
+// window above it, and whose restart finds its hints again), and files
+// dragged onto the mascot are dropped.
 
 #include "character/character_animator.h"
 #include "companion/companion_view.h"
@@ -9,6 +11,7 @@
 #include "platform/x11_connection.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_manager.h"
+#include "support/root_properties_kept.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -111,6 +114,62 @@ bool shapeContains(const QList<QRect>& rects, QPoint point)
     return std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.contains(point); });
 }
 
+QList<uint32_t> windowList(uint32_t window, const char* property)
+{
+    x11::Connection connection;
+    xcb_connection_t* c = connection.get();
+    x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, x11::atom(c, property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+    QList<uint32_t> values;
+    if (!reply || reply->format != 32)
+        return values;
+    const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return QList<uint32_t>(first, first + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+uint32_t rootWindow()
+{
+    x11::Connection connection;
+    return connection.root();
+}
+
+uint32_t activeWindow()
+{
+    return windowList(rootWindow(), "_NET_ACTIVE_WINDOW").value(0);
+}
+
+// Where the window (or the frame a window manager put it in) lies among the
+// root's children, bottom first; -1 when it is not there.
+int stackingIndex(uint32_t window)
+{
+    x11::Connection connection;
+    xcb_connection_t* c = connection.get();
+    for (int depth = 0; depth < 8; ++depth) {
+        x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return -1;
+        if (tree->parent == tree->root) {
+            x11::Reply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(c, xcb_query_tree(c, tree->root), nullptr));
+            const xcb_window_t* children = xcb_query_tree_children(top.get());
+            for (int i = 0; i < xcb_query_tree_children_length(top.get()); ++i)
+                if (children[i] == window)
+                    return i;
+            return -1;
+        }
+        window = tree->parent;
+    }
+    return -1;
+}
+
+// Whether a window manager put the window into a frame of its own.
+bool isFramed(uint32_t window)
+{
+    x11::Connection connection;
+    x11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), window), nullptr));
+    return tree && tree->parent != tree->root;
+}
+
 bool compositorRuns()
 {
     x11::Connection connection;
@@ -135,12 +194,16 @@ struct Fixture
     QList<QUrl> dropped;
     QList<Qt::DropActions> offered;
 
-    Fixture()
+    // Without the window below, for a window manager to frame none as large
+    // as the screen.
+    explicit Fixture(bool withBelow = true)
     {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        below.setWindowFlag(Qt::FramelessWindowHint);
-        below.setGeometry(screen);
-        below.show();
+        if (withBelow) {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            below.setWindowFlag(Qt::FramelessWindowHint);
+            below.setGeometry(screen);
+            below.show();
+        }
         DisplayStage stage = DisplayStage::forScreen(QGuiApplication::primaryScreen());
         CompanionScene scene;
         scene.state = CompanionState::idle;
@@ -282,8 +345,19 @@ private Q_SLOTS:
         QVERIFY(f.panel.isShown());
     }
 
+    void filesDraggedOntoTheMascotAreDropped_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        // Without a compositor the window is there only where it draws: on
+        // a wire, and in a gap between wires, where the invisible window
+        // above takes the drag.
+        QTest::newRow("on its eye") << mascot + QPoint(-14, -22);
+        QTest::newRow("between its wires") << mascot;
+    }
+
     void filesDraggedOntoTheMascotAreDropped()
     {
+        QFETCH(QPoint, target);
         Fixture f;
         QVERIFY(f.ready());
         FakePointer pointer;
@@ -295,19 +369,140 @@ private Q_SLOTS:
         const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")),
                                QUrl::fromLocalFile(QStringLiteral("/tmp/two.txt"))};
         data->setUrls(urls);
-        QDrag drag(&f.below);
-        drag.setMimeData(data);
-        // Over the mascot's eye in steps, then let go (from inside the drag's
-        // loop). Without a compositor the window is there only where it draws.
-        const QPoint eye = mascot + QPoint(-14, -22);
-        QTimer::singleShot(100, [&] { pointer.moveTo(eye + QPoint(-60, 0)); });
-        QTimer::singleShot(200, [&] { pointer.moveTo(eye + QPoint(-1, 0)); });
-        QTimer::singleShot(300, [&] { pointer.moveTo(eye); });
-        QTimer::singleShot(500, [&] { pointer.release(eye); });
-        const Qt::DropAction result = drag.exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-        QCOMPARE(f.dropped, urls);
+        // Qt deletes the drag once another client finished with it.
+        auto* drag = new QDrag(&f.below);
+        drag->setMimeData(data);
+        // Over the mascot in steps, then let go (from inside the drag's loop).
+        QTimer::singleShot(100, [&] { pointer.moveTo(target + QPoint(-60, 0)); });
+        QTimer::singleShot(200, [&] { pointer.moveTo(target + QPoint(-1, 0)); });
+        QTimer::singleShot(300, [&] { pointer.moveTo(target); });
+        QTimer::singleShot(500, [&] { pointer.release(target); });
+        const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        // Another client's drop is read after the drag ends here.
+        QTRY_COMPARE(f.dropped, urls);
         QCOMPARE(result, Qt::LinkAction);
         QVERIFY(!f.offered.isEmpty());
+    }
+
+    // Last: they run a window manager on the display.
+    void keyboardGoesBackUnderWindowManager()
+    {
+        testing::RootPropertiesKept rootProperties; // declared first: put back after openbox ends
+        QProcess windowManager;
+        if (!startOpenbox(windowManager))
+            QSKIP("openbox is not installed");
+        if (QTest::currentTestFailed())
+            return;
+        const auto stop = qScopeGuard([&] { stopOpenbox(windowManager); });
+
+        Fixture f(false);
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.window()));
+        const uint32_t panelWindow = uint32_t(f.panel.window()->winId());
+        // Another program's window, small and ordinary, in front.
+        QWidget editor;
+        editor.setWindowTitle(QStringLiteral("Editor"));
+        editor.setGeometry(100, 100, 240, 160);
+        QVERIFY(showManaged(editor));
+        const uint32_t editorWindow = uint32_t(editor.winId());
+        editor.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editorWindow, 10000);
+        QTRY_COMPARE(focusedWindow(), editorWindow);
+        QTRY_VERIFY(stackingIndex(panelWindow) > stackingIndex(editorWindow));
+
+        for (int round = 0; round < 3; ++round) {
+            f.panel.makeKey();
+            QTRY_COMPARE(focusedWindow(), panelWindow);
+            QTRY_VERIFY2(f.panel.isKey(), qPrintable(QStringLiteral("round %1").arg(round + 1)));
+            f.panel.giveUpKeyFocus();
+            QTRY_COMPARE(focusedWindow(), editorWindow);
+            QTRY_COMPARE(activeWindow(), editorWindow);
+            QTRY_COMPARE(f.resigned, round + 1);
+            QVERIFY(!f.panel.isKey());
+            QVERIFY(f.panel.isShown());
+            QVERIFY(stackingIndex(panelWindow) > stackingIndex(editorWindow));
+            // The manager's own answer to the hand-back may come a moment
+            // later: the keyboard stays with the editor all the same.
+            QTest::qWait(200);
+            QCOMPARE(focusedWindow(), editorWindow);
+        }
+
+        // The editor raised and activated stays below.
+        editor.raise();
+        editor.activateWindow();
+        QTest::qWait(300);
+        QTRY_VERIFY(stackingIndex(panelWindow) > stackingIndex(editorWindow));
+    }
+
+    void windowManagerRestartSetsTheHintsAgain()
+    {
+        testing::RootPropertiesKept rootProperties;
+        QProcess windowManager;
+        if (!startOpenbox(windowManager))
+            QSKIP("openbox is not installed");
+        if (QTest::currentTestFailed())
+            return;
+        Fixture f(false);
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.window()));
+        const uint32_t panelWindow = uint32_t(f.panel.window()->winId());
+        QVERIFY(windowList(panelWindow, "_NET_WM_STATE").size() == 4);
+        // The hints are lost (a session tool cleaning up, say) and the
+        // window manager is replaced.
+        {
+            x11::Connection connection;
+            for (const char* property : {"_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_DESKTOP"})
+                xcb_delete_property(connection.get(), panelWindow, x11::atom(connection.get(), property));
+            std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+        }
+        const uint32_t before = windowList(rootWindow(), "_NET_SUPPORTING_WM_CHECK").value(0);
+        QProcess replacement;
+        replacement.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        replacement.start(QStringLiteral("openbox"), {QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
+        QVERIFY(replacement.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            stopOpenbox(replacement);
+            stopOpenbox(windowManager);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(windowList(rootWindow(), "_NET_SUPPORTING_WM_CHECK").value(0) != before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowList(panelWindow, "_NET_WM_STATE").size(), 4, 10000);
+        QCOMPARE(windowList(panelWindow, "_NET_WM_DESKTOP"), QList<uint32_t>{0xFFFFFFFF});
+        QCOMPARE(windowList(panelWindow, "_NET_WM_WINDOW_TYPE").size(), 1);
+        QVERIFY(f.panel.isShown());
+    }
+
+private:
+    static bool startOpenbox(QProcess& process)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!process.waitForStarted(5000))
+            return false;
+        // It names itself before it manages windows.
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(windowList(rootWindow(), "_NET_SUPPORTING_WM_CHECK").value(0) != 0, 10000); }();
+        return true;
+    }
+
+    // Shows an ordinary window and waits until the window manager framed
+    // it. A window mapped while openbox is still starting can be missed: it
+    // is mapped again then.
+    static bool showManaged(QWidget& window)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            window.show();
+            const uint32_t id = uint32_t(window.winId());
+            if (QTest::qWaitFor([&] { return isFramed(id); }, 2000))
+                return true;
+            window.hide();
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    static void stopOpenbox(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        process.waitForFinished(5000);
     }
 };
 
