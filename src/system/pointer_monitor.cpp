@@ -20,7 +20,7 @@ void PointerMonitor::start(Handler handler)
 {
     stop();
     handler_ = std::move(handler);
-    poll_ = scheduler_.every(interval, [this] { poll(); });
+    lookEvery(interval);
     poll();
 }
 
@@ -29,14 +29,30 @@ void PointerMonitor::stop()
     poll_.cancel();
     handler_ = nullptr;
     last_.reset();
+    stillLooks_ = 0;
+    slow_ = false;
+}
+
+void PointerMonitor::lookEvery(Scheduler::Duration between)
+{
+    slow_ = between > interval;
+    // Replacing the handle cancels the running wait, which is safe from
+    // inside its own tick.
+    poll_ = scheduler_.every(between, [this] { poll(); });
 }
 
 void PointerMonitor::poll()
 {
     const QPointF position = position_();
-    if (last_ == position)
+    if (last_ == position) {
+        if (!slow_ && ++stillLooks_ >= settleLooks)
+            lookEvery(stillInterval);
         return;
+    }
     last_ = position;
+    stillLooks_ = 0;
+    if (slow_)
+        lookEvery(interval);
     // Keep the handler alive even if it stops or restarts this monitor.
     const Handler handler = handler_;
     if (handler)

@@ -16,6 +16,9 @@ private Q_SLOTS:
     void reportsAtStartAndOnMovesOnly();
     void restartReplacesTheHandler();
     void stopsLookingWhenStopped();
+    void looksLessOftenWhileStill();
+    void findsTheFirstMoveQuickly_data();
+    void findsTheFirstMoveQuickly();
 };
 
 void PointerMonitorTest::reportsAtStartAndOnMovesOnly()
@@ -71,6 +74,75 @@ void PointerMonitorTest::stopsLookingWhenStopped()
     monitor.start([&](QPointF) { monitor.stop(); });
     scheduler.advance(1s);
     QVERIFY(!monitor.isTracking());
+}
+
+void PointerMonitorTest::looksLessOftenWhileStill()
+{
+    FakeScheduler scheduler;
+    const auto started = scheduler.now();
+    std::vector<std::chrono::milliseconds> looks; // since the start
+    PointerMonitor monitor(scheduler, [&] {
+        looks.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - started));
+        return QPointF(5, 5);
+    });
+    monitor.start([](QPointF) {});
+    scheduler.advance(10s);
+
+    // Every frame until the pointer has stood still for the settling time,
+    // then the slower rate, and no gap is longer than that.
+    QVERIFY(looks.size() > 2);
+    size_t slowFrom = 1;
+    while (slowFrom < looks.size() && looks[slowFrom] - looks[slowFrom - 1] == PointerMonitor::interval)
+        ++slowFrom;
+    QVERIFY(slowFrom < looks.size());
+    const auto settledAt = looks[slowFrom - 1];
+    QVERIFY2(settledAt > PointerMonitor::settleAfter - PointerMonitor::interval
+                 && settledAt <= PointerMonitor::settleAfter,
+             qPrintable(QStringLiteral("slowed down at %1 ms").arg(settledAt.count())));
+    for (size_t i = slowFrom; i < looks.size(); ++i)
+        QCOMPARE((looks[i] - looks[i - 1]).count(), PointerMonitor::stillInterval.count());
+    QVERIFY(looks.size() < 10s / PointerMonitor::interval / 2);
+    QVERIFY(monitor.isTracking());
+}
+
+// However long the pointer stood still, its first move is reported within the
+// slower rate, and the moves after it every frame again.
+void PointerMonitorTest::findsTheFirstMoveQuickly_data()
+{
+    QTest::addColumn<int>("stillMs");
+    QTest::addColumn<int>("firstWithinMs");
+
+    QTest::newRow("just stopped") << 100 << int(PointerMonitor::interval.count());
+    QTest::newRow("settling") << int(PointerMonitor::settleAfter.count()) - 1
+                              << int(PointerMonitor::stillInterval.count());
+    QTest::newRow("long still") << 60'000 << int(PointerMonitor::stillInterval.count());
+}
+
+void PointerMonitorTest::findsTheFirstMoveQuickly()
+{
+    QFETCH(int, stillMs);
+    QFETCH(int, firstWithinMs);
+
+    FakeScheduler scheduler;
+    QPointF pointer(100, 100);
+    PointerMonitor monitor(scheduler, [&] { return pointer; });
+    QList<QPointF> seen;
+    monitor.start([&](QPointF at) { seen << at; });
+    scheduler.advance(std::chrono::milliseconds(stillMs));
+    QCOMPARE(seen.size(), 1);
+
+    // Every moment within a look's gap: the move must be seen by the bound.
+    pointer = QPointF(101, 100);
+    scheduler.advance(std::chrono::milliseconds(firstWithinMs));
+    QCOMPARE(seen.size(), 2);
+
+    // Moving on: every frame, for as long as it moves.
+    for (int step = 0; step < 40; ++step) {
+        pointer += QPointF(3, 1);
+        scheduler.advance(PointerMonitor::interval);
+        QCOMPARE(seen.size(), 3 + step);
+        QCOMPARE(seen.last(), pointer);
+    }
 }
 
 QTEST_GUILESS_MAIN(PointerMonitorTest)
