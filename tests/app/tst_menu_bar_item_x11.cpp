@@ -9,6 +9,7 @@
 #include "coordinator_fixture.h"
 #include "platform/x11_key_poster.h"
 #include "settings/app_settings.h"
+#include "support/root_properties_kept.h"
 
 #include <QtTest>
 
@@ -40,67 +41,6 @@ QStringList titles(const QMenu& menu)
         out << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return out;
 }
-// The root window's properties, put back as they were when this goes: a
-// window manager that ends leaves its own behind (_NET_SUPPORTING_WM_CHECK
-// and more), and later tests on the same display must not take it for one
-// that still runs.
-class RootPropertiesKept
-{
-public:
-    RootPropertiesKept() : connection_(xcb_connect(nullptr, nullptr))
-    {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        for (const xcb_atom_t atom : list()) {
-            auto* reply = xcb_get_property_reply(
-                connection_, xcb_get_property(connection_, 0, root_, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
-                nullptr);
-            if (!reply)
-                continue;
-            kept_[atom] = {reply->type, reply->format,
-                           QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                                      xcb_get_property_value_length(reply))};
-            std::free(reply);
-        }
-    }
-    ~RootPropertiesKept()
-    {
-        for (const xcb_atom_t atom : list()) {
-            if (!kept_.contains(atom))
-                xcb_delete_property(connection_, root_, atom);
-        }
-        for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
-            const int unit = std::max(1, int(it->format) / 8);
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, it.key(), it->type, it->format,
-                                uint32_t(it->bytes.size() / unit), it->bytes.constData());
-        }
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        xcb_disconnect(connection_);
-    }
-
-private:
-    struct Value
-    {
-        xcb_atom_t type;
-        uint8_t format;
-        QByteArray bytes;
-    };
-    QList<xcb_atom_t> list()
-    {
-        QList<xcb_atom_t> atoms;
-        auto* reply = xcb_list_properties_reply(connection_, xcb_list_properties(connection_, root_), nullptr);
-        if (reply) {
-            const xcb_atom_t* first = xcb_list_properties_atoms(reply);
-            atoms = QList<xcb_atom_t>(first, first + xcb_list_properties_atoms_length(reply));
-            std::free(reply);
-        }
-        return atoms;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-    QHash<xcb_atom_t, Value> kept_;
-};
-
 // Presses and lets go of keys as a person does, through XTest, so the hot
 // key's grab is active for as long as the keys are down.
 class Keyboard
@@ -145,7 +85,7 @@ void MenuBarItemTest::theSummonedMenuWorksByKeyboardEveryTime()
 {
     // Under a window manager, a menu shown while the hot key's keys are
     // still down never gets the keyboard; Xvfb alone does not show it.
-    RootPropertiesKept rootProperties; // declared first: restored after openbox ends
+    testing::RootPropertiesKept rootProperties; // declared first: restored after openbox ends
     QProcess windowManager;
     windowManager.setProgram(QStringLiteral("openbox"));
     windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);

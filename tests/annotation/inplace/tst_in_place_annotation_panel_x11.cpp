@@ -15,6 +15,7 @@
 #include "screenshots/x11_screen_capturer.h"
 #include "support/annotation_fixtures.h"
 #include "support/fake_scheduler.h"
+#include "support/root_properties_kept.h"
 #include "support/x11_input_grab.h"
 
 #include <QtTest>
@@ -112,59 +113,6 @@ public:
 
 private:
     x11::Connection connection_;
-};
-
-// The root window's properties, put back when this goes: a window manager
-// that ends leaves its own behind, and later programs on the display must
-// not take it for one that still runs.
-class RootPropertiesKept
-{
-public:
-    RootPropertiesKept()
-    {
-        for (xcb_atom_t atom : list()) {
-            x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-                c(), xcb_get_property(c(), 0, root(), atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr));
-            if (reply)
-                kept_[atom] = {reply->type, reply->format,
-                               QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                          xcb_get_property_value_length(reply.get()))};
-        }
-    }
-    ~RootPropertiesKept()
-    {
-        for (xcb_atom_t atom : list()) {
-            if (!kept_.contains(atom))
-                xcb_delete_property(c(), root(), atom);
-        }
-        for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
-            const int unit = std::max(1, int(it->format) / 8);
-            xcb_change_property(c(), XCB_PROP_MODE_REPLACE, root(), it.key(), it->type, it->format,
-                                uint32_t(it->bytes.size() / unit), it->bytes.constData());
-        }
-        x11::Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
-    }
-
-private:
-    struct Value
-    {
-        xcb_atom_t type;
-        uint8_t format;
-        QByteArray bytes;
-    };
-    xcb_connection_t* c() const { return connection_.get(); }
-    uint32_t root() const { return connection_.root(); }
-    QList<xcb_atom_t> list() const
-    {
-        x11::Reply<xcb_list_properties_reply_t> reply(
-            xcb_list_properties_reply(c(), xcb_list_properties(c(), root()), nullptr));
-        if (!reply)
-            return {};
-        const xcb_atom_t* first = xcb_list_properties_atoms(reply.get());
-        return QList<xcb_atom_t>(first, first + xcb_list_properties_atoms_length(reply.get()));
-    }
-    x11::Connection connection_;
-    QHash<xcb_atom_t, Value> kept_;
 };
 
 // A content without key rules of its own: it takes the focus and ignores
@@ -439,7 +387,7 @@ private Q_SLOTS:
     // Last: it runs a window manager on the display.
     void underOpenbox()
     {
-        RootPropertiesKept rootProperties; // declared first: restored after openbox ends
+        testing::RootPropertiesKept rootProperties; // declared first: restored after openbox ends
         QProcess windowManager;
         windowManager.setProgram(QStringLiteral("openbox"));
         windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
