@@ -334,6 +334,8 @@ public:
     void pasteClip(const ClipEntry& entry);
     void pasteKeepingOpen();
     void pasteAndClose();
+    // Whether a paste into `target` may go ahead; if not, the paper says why.
+    bool canPasteInto(ClipboardReturning& returning, const std::optional<PasteTarget>& target);
     void closeAfterCopy();
     void startClipboardRecording();
     void toggleClipboardPause();

@@ -180,20 +180,26 @@ void CompanionController::closeAfterCopy()
         send(Event::closeNotepad);
 }
 
+bool CompanionController::canPasteInto(ClipboardReturning& returning, const std::optional<PasteTarget>& target)
+{
+    const ClipboardReturning::PasteResult check = returning.checkPaste(target);
+    if (check == ClipboardReturning::PasteResult::pasted)
+        return true;
+    // The clip is on the clipboard: the paper stays so the user can paste it.
+    if (services_.clipboard)
+        services_.clipboard->setNote(clipPasteFailureText(check));
+    reactToClipboard(ClipboardReaction::puzzled, false);
+    return false;
+}
+
 void CompanionController::pasteAndClose()
 {
     ClipboardReturning* returning = clipboardReturning();
     if (!returning)
         return;
     const std::optional<PasteTarget> target = clipboardSession_.pasteTarget;
-    const ClipboardReturning::PasteResult check = returning->checkPaste(target);
-    if (check != ClipboardReturning::PasteResult::pasted) {
-        // The clip is on the clipboard: the paper stays so the user can paste it.
-        if (services_.clipboard)
-            services_.clipboard->setNote(clipPasteFailureText(check));
-        reactToClipboard(ClipboardReaction::puzzled, false);
+    if (!canPasteInto(*returning, target))
         return;
-    }
     closeAfterCopy();
     // The target app needs a moment to be in front again before the keys.
     QPointer<CompanionController> self(this);
@@ -215,13 +221,8 @@ void CompanionController::pasteKeepingOpen()
     if (!returning)
         return;
     const std::optional<PasteTarget> target = clipboardSession_.pasteTarget;
-    const ClipboardReturning::PasteResult check = returning->checkPaste(target);
-    if (check != ClipboardReturning::PasteResult::pasted) {
-        if (services_.clipboard)
-            services_.clipboard->setNote(clipPasteFailureText(check));
-        reactToClipboard(ClipboardReaction::puzzled, false);
+    if (!canPasteInto(*returning, target))
         return;
-    }
     // Losing the keyboard to the target app must not close the paper now.
     setPastingInPlace(true);
     giveUpKeyFocus();
