@@ -13,6 +13,7 @@
 #include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
 #include "system/resting_position_store.h"
+#include "support/companion_fixtures.h"
 #include "support/fake_companion_panel.h"
 #include "support/fake_scheduler.h"
 
@@ -72,24 +73,6 @@ public:
     QList<std::function<void(CopyResult)>> held;
     FakeCompanionPanel* panel = nullptr;
 };
-
-ScreenDescription screen()
-{
-    ScreenDescription s;
-    s.outputName = QStringLiteral("A");
-    s.geometry = QRectF(0, 0, 1000, 800);
-    s.availableGeometry = QRectF(0, 30, 1000, 770);
-    return s;
-}
-
-Command command(const QString& id, std::function<CommandOutcome()> run)
-{
-    Command c;
-    c.descriptor.id = CommandID(id);
-    c.descriptor.title = id;
-    c.run = [run = std::move(run)](CommandInvocation) { return run(); };
-    return c;
-}
 
 struct Fixture
 {

@@ -7,6 +7,7 @@
 #include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
 #include "system/resting_position_store.h"
+#include "support/companion_fixtures.h"
 #include "support/fake_companion_panel.h"
 #include "support/fake_scheduler.h"
 #include "support/file_shelf_fixture.h"
@@ -23,24 +24,6 @@ using State = CompanionState;
 using Event = CompanionStateMachine::Event;
 
 // A display of 1000 × 800 points at `x` with a 30-point top panel.
-ScreenDescription screen(const QString& name, double x)
-{
-    ScreenDescription s;
-    s.outputName = name;
-    s.geometry = QRectF(x, 0, 1000, 800);
-    s.availableGeometry = QRectF(x, 30, 1000, 770);
-    return s;
-}
-
-Command command(const QString& id, std::function<CommandOutcome()> run)
-{
-    Command c;
-    c.descriptor.id = CommandID(id);
-    c.descriptor.title = id;
-    c.run = [run = std::move(run)](CommandInvocation) { return run(); };
-    return c;
-}
-
 // A file picker the test answers.
 struct HeldPicker final : FileShelfPicking
 {

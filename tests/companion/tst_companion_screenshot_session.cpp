@@ -17,6 +17,7 @@
 #include "settings/app_settings.h"
 #include "system/resting_position_store.h"
 #include "support/annotation_fakes.h"
+#include "support/companion_fixtures.h"
 #include "support/fake_companion_panel.h"
 #include "support/fake_scheduler.h"
 
@@ -82,24 +83,6 @@ public:
     bool request() override { return true; }
     void probe(std::function<void(bool)> done) override { done(true); }
 };
-
-ScreenDescription screen()
-{
-    ScreenDescription s;
-    s.outputName = QStringLiteral("A");
-    s.geometry = QRectF(0, 0, 1000, 800);
-    s.availableGeometry = QRectF(0, 30, 1000, 770);
-    return s;
-}
-
-Command command(const QString& id, std::function<CommandOutcome()> run)
-{
-    Command c;
-    c.descriptor.id = CommandID(id);
-    c.descriptor.title = id;
-    c.run = [run = std::move(run)](CommandInvocation) { return run(); };
-    return c;
-}
 
 CapturedScreenshot shot()
 {
