@@ -12,7 +12,6 @@
 #include "paper/paper_symbol_button.h"
 
 #include <QAccessible>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -242,7 +241,6 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     actionsLayout->setSpacing(10);
     addButton_ = new PaperButton(QStringLiteral("Add Files\u2026"), actionRow);
     addButton_->setAccessibleDescription(QStringLiteral("Choose files and folders to keep on the shelf"));
-    addButton_->setGraphicsEffect(new QGraphicsOpacityEffect(addButton_));
     actionsLayout->addWidget(addButton_, 0, Qt::AlignVCenter);
     actionsLayout->addStretch(1);
     clearButton_ = new ClearButton(actionRow);
@@ -372,7 +370,6 @@ void FileShelfPaperView::refresh()
 
     const bool canAdd = model_.canAdd();
     addButton_->setEnabled(canAdd);
-    static_cast<QGraphicsOpacityEffect*>(addButton_->graphicsEffect())->setOpacity(canAdd ? 1.0 : 0.5);
     addButton_->setToolTip(canAdd ? QStringLiteral("Choose files and folders")
                                   : shelfCannotAddMessage(count > FileShelfService::capacity - 1));
     clearButton_->setVisible(hasItems);

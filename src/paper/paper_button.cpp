@@ -33,6 +33,10 @@ void PaperButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Dimmed by the painter, not by an opacity effect: an effect inside the
+    // paper's own swing effect would not be drawn while the paper moves.
+    if (!isEnabled())
+        painter.setOpacity(0.5);
     const bool pressed = isDown();
     const QRectF capsule = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = capsule.height() / 2;

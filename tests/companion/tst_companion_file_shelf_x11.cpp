@@ -133,6 +133,7 @@ class FileShelfX11Test : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanupTestCase();
     void aFirstSession();
 
@@ -149,6 +150,13 @@ private:
     FolderOpener opener_;
     QString files_;
 };
+
+// A painter that cannot begin (an effect nested in the paper's swing effect)
+// leaves part of the paper undrawn while it moves.
+void FileShelfX11Test::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^QPainter::")));
+}
 
 void FileShelfX11Test::initTestCase()
 {
