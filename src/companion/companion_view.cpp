@@ -40,11 +40,14 @@ QRegion opaqueRegion(const QImage& image, QPoint origin)
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied
                             ? image
                             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
+    // Read once: the scan runs for every frame the mascot moves in.
+    const int width = argb.width();
+    const int height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         int start = -1;
-        for (int x = 0; x <= argb.width(); ++x) {
-            const bool opaque = x < argb.width() && qAlpha(row[x]) >= 128;
+        for (int x = 0; x <= width; ++x) {
+            const bool opaque = x < width && qAlpha(row[x]) >= 128;
             if (opaque && start < 0)
                 start = x;
             else if (!opaque && start >= 0) {
