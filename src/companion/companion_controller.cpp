@@ -37,11 +37,15 @@ CompanionController::CompanionController(Services services, QObject* parent)
       animator_(outOfSightPose(), services_.frameClock, services_.scheduler),
       notepad_(services_.commands),
       // The monitor only compares positions, so it is handed desktop points
-      // as they are and gives them back the same way.
-      pointerMonitor_(services_.scheduler, [this] {
-          const DesktopPoint point = pointerLocation();
-          return QPointF(point.x, point.y);
-      })
+      // as they are and gives them back the same way. The system's pointer
+      // is looked at only when the display tells it moved.
+      pointerMonitor_(
+          services_.scheduler,
+          [this] {
+              const DesktopPoint point = pointerLocation();
+              return QPointF(point.x, point.y);
+          },
+          services_.pointerLocation ? nullptr : PointerMonitor::systemMotion())
 {
     if (!services_.displays)
         services_.displays = [] { return DisplayLayout::current(); };

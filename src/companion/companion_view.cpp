@@ -40,11 +40,14 @@ QRegion opaqueRegion(const QImage& image, QPoint origin)
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied
                             ? image
                             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
+    // Read once: the scan runs for every frame the mascot moves in.
+    const int width = argb.width();
+    const int height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         int start = -1;
-        for (int x = 0; x <= argb.width(); ++x) {
-            const bool opaque = x < argb.width() && qAlpha(row[x]) >= 128;
+        for (int x = 0; x <= width; ++x) {
+            const bool opaque = x < width && qAlpha(row[x]) >= 128;
             if (opaque && start < 0)
                 start = x;
             else if (!opaque && start >= 0) {
@@ -169,6 +172,9 @@ CompanionView::CompanionView(CharacterAnimator& animator, QWidget* parent)
     setAutoFillBackground(false);
     layer_ = new Layer(this);
     button_ = new MascotButton(this);
+    // The button draws nothing: under the layer it is left out of the
+    // mascot's repaints whenever the layer covers what lies below.
+    button_->stackUnder(layer_);
     resize(0, 0);
     connect(&animator_, &CharacterAnimator::poseChanged, this, &CompanionView::poseChanged);
     connect(&animator_, &CharacterAnimator::pointerGazeChanged, this, &CompanionView::poseChanged);
@@ -177,12 +183,15 @@ CompanionView::CompanionView(CharacterAnimator& animator, QWidget* parent)
     connect(&animator_, &CharacterAnimator::paperStageChanged, this, [this] {
         paperShape_ = {};
         placePaper();
+        updateLayerCover();
         Q_EMIT drawnRegionChanged();
     });
     connect(&animator_, &CharacterAnimator::paperTransitionChanged, this, [this] {
         paperShape_ = {};
+        updateLayerCover();
         Q_EMIT drawnRegionChanged();
     });
+    updateLayerCover();
     lastMascotBounds_ = shownMascotBounds();
 }
 
@@ -351,7 +360,27 @@ void CompanionView::setPaperView(QWidget* paper)
         placePaper();
         paper_->show();
     }
+    updateLayerCover();
     Q_EMIT drawnRegionChanged();
+}
+
+bool CompanionView::paperIsDrawn() const
+{
+    if (!paper_ || !paper_->isVisibleTo(this))
+        return false;
+    const std::optional<PaperTransition>& transition = animator_.paperTransition();
+    return animator_.paperStage() != PaperStage::hidden || (transition && !transition->isSettled());
+}
+
+void CompanionView::updateLayerCover()
+{
+    // Nothing else in the window draws while the paper is away, and the
+    // window is cleared before each repaint: the layer can then pass for
+    // opaque, so a blink repaints the layer alone instead of every widget
+    // under the mascot (the window, this view, the paper's host).
+    const bool covers = !paperIsDrawn();
+    if (layer_->testAttribute(Qt::WA_OpaquePaintEvent) != covers)
+        layer_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 void CompanionView::setComposited(bool composited)

@@ -91,6 +91,8 @@ private:
 
     void poseChanged();
     void placePaper();
+    bool paperIsDrawn() const;
+    void updateLayerCover();
     void paintLayer(QPainter& painter, const QRegion& region);
     QRectF glowBounds() const;
     QRectF shownMascotBounds() const;

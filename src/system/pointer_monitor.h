@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/pointer_motion_watching.h"
 #include "platform/scheduler.h"
 
 #include <QPointF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pindle {
@@ -14,13 +16,16 @@ namespace pindle {
 // pointer only while started, and it reports only when the pointer moved, so
 // clicks alone report nothing.
 //
-// Each look is a round trip to the display server, so a pointer left alone is
-// looked at less often: about once a frame while it moves, and once it has
-// stood still for `settleAfter`, every `stillInterval` until it moves again;
-// the first move found brings back a look every frame. The slower rate is
-// still quicker than a hand can move onto something and press, so whatever
-// follows these reports (which part of the screen takes the mouse) is right
-// before the press comes.
+// Each look is a round trip to the display server. Given a way to hear of
+// moves (`motion`), it looks only after one: at once for the first, then
+// at most once a frame while they keep coming, and not at all while none
+// come. Without one, or when it cannot watch or breaks off, it polls: about
+// once a frame while the pointer moves, and once it has stood still for
+// `settleAfter`, every `stillInterval` until it moves again; the first move
+// found brings back a look every frame. The slower rate is still quicker
+// than a hand can move onto something and press, so whatever follows these
+// reports (which part of the screen takes the mouse) is right before the
+// press comes.
 //
 // Positions are in Qt's global coordinates (device-independent pixels, y
 // growing downwards from the top-left of the virtual desktop).
@@ -31,20 +36,26 @@ public:
     using Position = std::function<QPointF()>;
 
     // `position` reads the pointer; by default Qt's cursor position.
-    explicit PointerMonitor(Scheduler& scheduler, Position position = systemPosition());
+    explicit PointerMonitor(Scheduler& scheduler, Position position = systemPosition(),
+                            std::unique_ptr<PointerMotionWatching> motion = nullptr);
     ~PointerMonitor();
 
     PointerMonitor(const PointerMonitor&) = delete;
     PointerMonitor& operator=(const PointerMonitor&) = delete;
 
     static Position systemPosition();
+    // How this display tells of the system pointer's moves; null where it
+    // cannot (then the pointer is polled).
+    static std::unique_ptr<PointerMotionWatching> systemMotion();
 
     // Stops any tracking, then reports the current position at once and every
     // later move to `handler`.
     void start(Handler handler);
     // Stops reporting; the handler is dropped.
     void stop();
-    bool isTracking() const { return poll_.isPending(); }
+    bool isTracking() const { return tracking_; }
+    // Whether moves are heard of rather than polled for.
+    bool isWatchingMotion() const { return watching_; }
 
     // Between looks while the pointer moves (about a frame).
     static constexpr Scheduler::Duration interval{16};
@@ -53,19 +64,29 @@ public:
     static constexpr Scheduler::Duration settleAfter{500};
 
 private:
+    void look();
     void poll();
     void lookEvery(Scheduler::Duration between);
+    void moved();
+    void lookAfterMove();
+    void motionLost();
 
     static constexpr int settleLooks = int(settleAfter / interval);
 
     Scheduler& scheduler_;
     Position position_;
+    std::unique_ptr<PointerMotionWatching> motion_;
     Handler handler_;
     std::optional<QPointF> last_;
+    bool tracking_ = false;
+    bool watching_ = false;
     WaitHandle poll_;
-    // Looks in a row that found the pointer where it was.
+    // Polling: looks in a row that found the pointer where it was.
     int stillLooks_ = 0;
     bool slow_ = false;
+    // Watching: the frame after a look, and whether a move came within it.
+    WaitHandle frame_;
+    bool movedWithinFrame_ = false;
 };
 
 } // namespace pindle

@@ -119,10 +119,13 @@ protected:
     }
 };
 
-QString center(QWidget* widget, QPoint offset = {})
+// xdotool's moves to the centre of a widget. `mousemove` warps the pointer,
+// which no device does and which the companion does not hear of: a step
+// there and back, as a mouse makes, follows each.
+QString moveTo(QWidget* widget, QPoint offset = {})
 {
     const QPoint at = widget->mapToGlobal(widget->rect().center() + offset);
-    return QStringLiteral("%1 %2").arg(at.x()).arg(at.y());
+    return QStringLiteral("mousemove %1 %2 mousemove_relative -- 1 0 mousemove_relative -- -1 0").arg(at.x()).arg(at.y());
 }
 
 } // namespace
@@ -285,10 +288,10 @@ void FileShelfX11Test::aFirstSession()
     source.setGeometry(40, 600, 160, 100);
     source.show();
     QVERIFY(QTest::qWaitForWindowExposed(&source));
-    const QString dragIn = QStringLiteral("xdotool mousemove %1 mousedown 1 sleep 0.2 mousemove %2 sleep 0.2 "
-                                          "mousemove %3 sleep 0.3 mousemove %4 sleep 0.3 mouseup 1")
-                               .arg(center(&source), center(&source, {12, 12}), center(paper, {0, 20}),
-                                    center(paper, {6, 26}));
+    const QString dragIn = QStringLiteral("xdotool %1 mousedown 1 sleep 0.2 %2 sleep 0.2 "
+                                          "%3 sleep 0.3 %4 sleep 0.3 mouseup 1")
+                               .arg(moveTo(&source), moveTo(&source, {12, 12}), moveTo(paper, {0, 20}),
+                                    moveTo(paper, {6, 26}));
     runShell(dragIn);
     QTRY_COMPARE(names(app), QStringList({"Quarterly report.pdf", "Holiday photos", "notes.txt"}));
     QTRY_COMPARE(paper->messageText(), QStringLiteral("Added \u201Cnotes.txt\u201D."));
@@ -303,9 +306,8 @@ void FileShelfX11Test::aFirstSession()
     target.show();
     QVERIFY(QTest::qWaitForWindowExposed(&target));
     FileShelfRow* first = paper->rows().first();
-    runShell(QStringLiteral("xdotool mousemove %1 mousedown 1 sleep 0.2 mousemove %2 sleep 0.3 mousemove %3 "
-                            "sleep 0.3 mousemove %4 sleep 0.3 mouseup 1")
-                 .arg(center(first), center(first, {10, 0}), center(&target), center(&target, {5, 5})));
+    runShell(QStringLiteral("xdotool %1 mousedown 1 sleep 0.2 %2 sleep 0.3 %3 sleep 0.3 %4 sleep 0.3 mouseup 1")
+                 .arg(moveTo(first), moveTo(first, {10, 0}), moveTo(&target), moveTo(&target, {5, 5})));
     QTRY_COMPARE(target.received, QList<QUrl>{QUrl::fromLocalFile(report)});
     QCOMPARE(target.uriList.trimmed(), QUrl::fromLocalFile(report).toEncoded());
     QCOMPARE(names(app).size(), 3); // nothing moved or removed

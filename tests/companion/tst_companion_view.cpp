@@ -223,6 +223,57 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(shelf.pixel(frame.center().toPoint())), 0);
     }
 
+    // Out, the paper is painted under the mascot's layer; away, only the
+    // layer repaints (nothing else draws), and nothing of the paper shows.
+    void onlyTheLayerRepaintsWhileThePaperIsAway_data()
+    {
+        QTest::addColumn<PaperStage>("paperStage");
+        QTest::addColumn<bool>("paperShows");
+        QTest::newRow("away") << PaperStage::hidden << false;
+        QTest::newRow("folded") << PaperStage::folded << true;
+        QTest::newRow("open") << PaperStage::open << true;
+    }
+    void onlyTheLayerRepaintsWhileThePaperIsAway()
+    {
+        QFETCH(PaperStage, paperStage);
+        QFETCH(bool, paperShows);
+        struct Paper : QWidget
+        {
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+        } paper;
+        Fixture f;
+        f.view.setScene(f.scene(CompanionState::notepad, {400, 300}));
+        f.view.setPaperView(&paper);
+        CharacterPose pose = CharacterPose::presenting();
+        f.animator.snapToPose(pose, CharacterPhase::presenting, paperStage);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        QCoreApplication::processEvents();
+
+        // A frame of a blink.
+        auto* layer = f.view.findChild<QWidget*>(QStringLiteral("companionMascotLayer"));
+        auto* button = f.view.findChild<QWidget*>(QStringLiteral("companionMascot"));
+        QVERIFY(layer && button);
+        PaintRecorder layerPaints, viewPaints, paperPaints, buttonPaints;
+        layer->installEventFilter(&layerPaints);
+        f.view.installEventFilter(&viewPaints);
+        paper.installEventFilter(&paperPaints);
+        button->installEventFilter(&buttonPaints);
+        // The mascot's box reaches into the paper's, whichever way it opens.
+        QVERIFY(CompanionView::mascotBounds(pose, {400, 300}).intersects(QRectF(paper.geometry())));
+        pose.eyeOpenness = 0.5;
+        f.animator.snapToPose(pose, CharacterPhase::presenting, paperStage);
+        QTRY_VERIFY(!layerPaints.regions.isEmpty());
+        QCOMPARE(!paperPaints.regions.isEmpty(), paperShows);
+        QCOMPARE(!viewPaints.regions.isEmpty(), paperShows);
+        QCOMPARE(!buttonPaints.regions.isEmpty(), paperShows);
+
+        const QImage image = f.render();
+        const QPoint inPaper = paper.geometry().bottomRight() - QPoint(4, 4);
+        QCOMPARE(qAlpha(image.pixel(inPaper)) > 0, paperShows);
+        f.view.setPaperView(nullptr);
+    }
+
     void mascotIsAnAccessibleButton()
     {
         Fixture f;

@@ -19,7 +19,41 @@ private Q_SLOTS:
     void looksLessOftenWhileStill();
     void findsTheFirstMoveQuickly_data();
     void findsTheFirstMoveQuickly();
+    void looksOnlyAfterMovesWhenToldOfThem_data();
+    void looksOnlyAfterMovesWhenToldOfThem();
+    void pollsWhenMovesCannotBeWatched_data();
+    void pollsWhenMovesCannotBeWatched();
 };
+
+namespace {
+
+// Tells of moves when the test says so.
+class FakeMotion : public PointerMotionWatching
+{
+public:
+    bool available = true;
+    std::function<void()> moved;
+    std::function<void()> lost;
+    int stops = 0;
+
+    bool start(std::function<void()> onMoved, std::function<void()> onLost) override
+    {
+        if (!available)
+            return false;
+        moved = std::move(onMoved);
+        lost = std::move(onLost);
+        return true;
+    }
+    void stop() override
+    {
+        ++stops;
+        moved = nullptr;
+        lost = nullptr;
+    }
+    bool isWatching() const { return bool(moved); }
+};
+
+} // namespace
 
 void PointerMonitorTest::reportsAtStartAndOnMovesOnly()
 {
@@ -143,6 +177,114 @@ void PointerMonitorTest::findsTheFirstMoveQuickly()
         QCOMPARE(seen.size(), 3 + step);
         QCOMPARE(seen.last(), pointer);
     }
+}
+
+// Told of moves, it looks at once, then at most once a frame while they keep
+// coming, and never while none come; the last position is always read.
+void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem_data()
+{
+    QTest::addColumn<QList<int>>("movesAt");
+    QTest::addColumn<QList<int>>("looksAt");
+
+    QList<int> steady;
+    for (int at = 100; at <= 160; at += 4)
+        steady << at;
+    QTest::newRow("still") << QList<int>{} << QList<int>{0};
+    QTest::newRow("one move") << QList<int>{100} << QList<int>{0, 100};
+    QTest::newRow("moves within a frame") << QList<int>{100, 104, 108} << QList<int>{0, 100, 116};
+    QTest::newRow("moves every 4 ms") << steady << QList<int>{0, 100, 116, 132, 148, 164};
+    QTest::newRow("after a pause, at once") << QList<int>{100, 300} << QList<int>{0, 100, 300};
+    QTest::newRow("a move within the first frame") << QList<int>{5} << QList<int>{0, 16};
+}
+
+void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem()
+{
+    QFETCH(QList<int>, movesAt);
+    QFETCH(QList<int>, looksAt);
+
+    FakeScheduler scheduler;
+    const auto started = scheduler.now();
+    auto elapsed = [&] {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - started).count());
+    };
+    QPointF pointer(10, 10);
+    QList<int> looks;
+    auto motion = std::make_unique<FakeMotion>();
+    FakeMotion& fake = *motion;
+    PointerMonitor monitor(
+        scheduler,
+        [&] {
+            looks << elapsed();
+            return pointer;
+        },
+        std::move(motion));
+    QList<QPointF> seen;
+    monitor.start([&](QPointF at) { seen << at; });
+    QVERIFY(monitor.isWatchingMotion());
+
+    for (int at : movesAt) {
+        scheduler.advance(std::chrono::milliseconds(at - elapsed()));
+        pointer += QPointF(1, 0);
+        fake.moved();
+    }
+    scheduler.advance(10s);
+    QCOMPARE(looks, looksAt);
+    QCOMPARE(seen.size(), looksAt.size());
+    QCOMPARE(seen.last(), pointer);
+    QCOMPARE(scheduler.pendingCount(), 0); // nothing wakes it while still
+
+    monitor.stop();
+    QVERIFY(!monitor.isTracking());
+    QVERIFY(!fake.isWatching());
+}
+
+// Where moves cannot be watched, or watching breaks off, it polls.
+void PointerMonitorTest::pollsWhenMovesCannotBeWatched_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<int>("lostAt");
+
+    QTest::newRow("refused") << false << -1;
+    QTest::newRow("broke off") << true << 100;
+}
+
+void PointerMonitorTest::pollsWhenMovesCannotBeWatched()
+{
+    QFETCH(bool, available);
+    QFETCH(int, lostAt);
+
+    FakeScheduler scheduler;
+    QPointF pointer(10, 10);
+    int looks = 0;
+    auto motion = std::make_unique<FakeMotion>();
+    FakeMotion& fake = *motion;
+    fake.available = available;
+    PointerMonitor monitor(
+        scheduler,
+        [&] {
+            ++looks;
+            return pointer;
+        },
+        std::move(motion));
+    QList<QPointF> seen;
+    monitor.start([&](QPointF at) { seen << at; });
+    QCOMPARE(monitor.isWatchingMotion(), available);
+    if (lostAt >= 0) {
+        scheduler.advance(std::chrono::milliseconds(lostAt));
+        QCOMPARE(looks, 1);
+        fake.lost();
+        QVERIFY(!monitor.isWatchingMotion());
+    }
+
+    // A move no one tells of is found by looking.
+    const int before = looks;
+    pointer = QPointF(40, 50);
+    scheduler.advance(PointerMonitor::interval);
+    QVERIFY(looks > before);
+    QCOMPARE(seen.last(), pointer);
+    QVERIFY(monitor.isTracking());
+    monitor.stop();
+    QCOMPARE(scheduler.pendingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(PointerMonitorTest)
