@@ -427,6 +427,10 @@ void NotchOverlayPanel::orderOut()
         giveUpKeyFocus();
     shown_ = false;
     if (isOnX11() && windowId()) {
+        // Hiding would end the window's activation at once; kept mapped, it
+        // would last until the server's word that the focus went elsewhere.
+        if (window_->isActiveWindow())
+            QApplication::setActiveWindow(nullptr);
         // The window stays mapped: it takes no clicks, and shows nothing
         // (cut to no shape without a compositor, cleared where it drew with
         // one), and the next show repaints only what it draws instead of
