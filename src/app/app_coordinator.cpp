@@ -242,7 +242,7 @@ void AppCoordinator::build()
             companionPaper_->attach(*panel);
         // Kept out of the pictures the companion takes.
         if (auto* overlay = dynamic_cast<NotchOverlayPanel*>(panel.get()))
-            screenshotStack_->ownWindows().add(overlay->window());
+            screenshotStack_->ownWindows().add(overlay->window(), [overlay] { return overlay->isShown(); });
         return panel;
     };
     companion_ = std::make_unique<CompanionController>(CompanionController::Services{

@@ -64,6 +64,9 @@ QPen strokePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJo
     return pen;
 }
 
+// How many of each face part's sizes are kept.
+constexpr size_t keptSprites = 8;
+
 // An offscreen layer over `rect` (points) at `pixelsPerPoint`: colour, or a
 // one-channel shape for what is blurred and tinted.
 struct Layer
@@ -95,6 +98,15 @@ struct Layer
     }
 
     void drawOnto(QPainter& painter, QPointF shift = {}) const { painter.drawImage(rect.topLeft() + shift, image); }
+
+    // The layer as it is kept for later frames: an image painted on holds
+    // its paint engine (larger than a small layer's pixels) until it goes;
+    // a copy has none.
+    Layer kept() &&
+    {
+        image = image.copy();
+        return std::move(*this);
+    }
 };
 
 // A soft copy of a shape: drawn in one channel, blurred, tinted and painted
@@ -126,7 +138,9 @@ void paintSoft(QPainter& painter, QRectF bounds, qreal ppp, qreal radius, const 
 
 // Parts of the face whose look depends on a few numbers only (an eye's
 // size, a pupil's size) are drawn once per key and resolution and then
-// copied: each call site keeps its own few.
+// copied: each call site keeps its own few, the most recently used. A
+// size that passes by once in a movement is drawn again next time (a
+// frame's worth of work) rather than kept for good.
 template <typename Draw>
 const Layer& sprite(std::initializer_list<double> key, const QRectF& rect, qreal ppp, Draw&& draw)
 {
@@ -138,15 +152,17 @@ const Layer& sprite(std::initializer_list<double> key, const QRectF& rect, qreal
     thread_local std::vector<Kept> kept;
     std::vector<double> wanted(key);
     wanted.push_back(ppp);
-    for (const Kept& k : kept) {
-        if (k.key == wanted)
-            return k.layer;
+    for (auto k = kept.begin(); k != kept.end(); ++k) {
+        if (k->key == wanted) {
+            std::rotate(k, k + 1, kept.end());
+            return kept.back().layer;
+        }
     }
-    if (kept.size() >= 96)
+    if (kept.size() >= keptSprites)
         kept.erase(kept.begin());
     Layer layer(rect, ppp);
     layer.paint(draw);
-    kept.push_back({std::move(wanted), std::move(layer)});
+    kept.push_back({std::move(wanted), std::move(layer).kept()});
     return kept.back().layer;
 }
 
@@ -341,7 +357,7 @@ const StraightWire& straightWire(QSizeF size, qreal ppp)
         });
         body.drawOnto(painter);
     });
-    kept.push_back({size, ppp, wire.rect, wire.image});
+    kept.push_back({size, ppp, wire.rect, wire.image.copy()});
     return kept.back();
 }
 
@@ -432,7 +448,7 @@ const Layer& eyebrowSprite(bool isLeft, QSizeF size, qreal ppp)
         p.setBrush(c.faceInk);
         p.drawPath(brow);
     });
-    kept.push_back({isLeft, size, ppp, layer});
+    kept.push_back({isLeft, size, ppp, std::move(layer).kept()});
     return kept.back().layer;
 }
 

@@ -1,6 +1,8 @@
 #include "companion/notch_overlay_panel.h"
 
 #include "companion/companion_view.h"
+
+#include "character/character_animator.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_focus_hand_back.h"
@@ -53,9 +55,12 @@ public:
     }
 };
 
-// An input method composing in one of the paper's fields keeps its keys:
-// they are part of the text being composed. Input method events go straight
-// to the focused field, so they are watched application-wide.
+// Watches the window's widgets application-wide: an input method composing
+// in one of the paper's fields keeps its keys (they are part of the text
+// being composed; input method events go straight to the focused field),
+// and between shows no widget paints, so what a repaint touches is left
+// clear (the window stays mapped, and a compositor may show its contents
+// whatever its shape).
 class NotchOverlayPanel::ComposeWatcher : public QObject
 {
 public:
@@ -64,11 +69,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::InputMethod)
+        const QEvent::Type type = event->type();
+        if (type != QEvent::InputMethod && (type != QEvent::Paint || panel_.shown_))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == panel_.window_.get())
-            panel_.composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        if (!widget || widget->window() != panel_.window_.get())
+            return false;
+        if (type == QEvent::Paint)
+            return true;
+        panel_.composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
         return false;
     }
 
@@ -77,7 +86,7 @@ private:
 };
 
 NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* parent)
-    : QObject(parent), window_(std::make_unique<Window>())
+    : QObject(parent), animator_(animator), window_(std::make_unique<Window>())
 {
     view_ = new CompanionView(animator, window_.get());
     view_->move(0, 0);
@@ -233,7 +242,7 @@ void NotchOverlayPanel::applyInputShape()
     if (!id || !isOnX11())
         return;
     QList<QRect> rects;
-    if (!ignoresMouse_) {
+    if (!ignoresMouse_ && shown_) {
         const qreal dpr = window_->devicePixelRatioF();
         QRegion region;
         for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
@@ -306,8 +315,31 @@ void NotchOverlayPanel::applyBoundingShape()
         return;
     if (composited_)
         setX11BoundingRegion(id, std::nullopt);
+    else if (!shown_)
+        setX11BoundingRegion(id, QList<QRect>());
     else
         setX11BoundingRegion(id, rectsOf(view_->drawnDeviceRegion()));
+}
+
+QRegion NotchOverlayPanel::drawnArea() const
+{
+    const CompanionScene& scene = view_->scene();
+    if (!scene.stage)
+        return {};
+    QRegion area;
+    if (const QRectF mascot = CompanionView::mascotBounds(animator_.pose(), scene.characterCenter); mascot.isValid())
+        area += mascot.toAlignedRect();
+    if (scene.fileDropTarget) {
+        // The glow reaches past the mascot's box, or rings the shelf's paper.
+        QRectF glow(QPointF(), CompanionView::glowSize);
+        glow.moveCenter(view_->displayedCharacterCenter());
+        const double reach = 1.5 * CompanionView::glowBlurRadius + 1;
+        area += glow.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        area += CompanionView::placementInUse(scene, animator_.paperStage()).frame.adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
+    if (QWidget* paper = view_->paperView(); paper && paper->isVisibleTo(view_))
+        area += paper->geometry();
+    return area.translated(view_->pos()) & window_->rect();
 }
 
 void NotchOverlayPanel::setComposited(bool composited)
@@ -357,14 +389,31 @@ void NotchOverlayPanel::reassertPlacement()
 void NotchOverlayPanel::orderFront()
 {
     ensureCreated();
+    const bool wasShown = isShown();
+    shown_ = true;
     if (!window_->isVisible()) {
         window_->show();
-        if (isOnX11()) {
+        if (isOnX11())
             x11::markAsOverlay(windowId());
-            applyBoundingShape();
-        }
     }
     if (isOnX11()) {
+        if (!wasShown) {
+            applyBoundingShape();
+            applyInputShape();
+            // What was cleared at the last sleep is drawn again, and the
+            // first frame of this show comes at once: where the mascot is,
+            // down through the band at the top it rises from (it may still
+            // be above the display's edge, and draws nothing yet).
+            QRegion area = drawnArea();
+            QRectF mascot = CompanionView::mascotBounds(animator_.pose(), view_->scene().characterCenter);
+            if (mascot.isValid()) {
+                mascot.setTop(std::max(0.0, mascot.top()));
+                mascot.setBottom(std::max({mascot.bottom(), CompanionView::topClipHeight(view_->scene()), 1.0}));
+                area += mascot.toAlignedRect().translated(view_->pos());
+            }
+            if (!area.isEmpty())
+                window_->update(area);
+        }
         x11::raiseWindow(windowId());
         updateCatcher();
     }
@@ -376,14 +425,30 @@ void NotchOverlayPanel::orderOut()
     keyWhenExposed_ = false;
     if (isKey())
         giveUpKeyFocus();
-    window_->hide();
+    shown_ = false;
+    if (isOnX11() && windowId()) {
+        // Hiding would end the window's activation at once; kept mapped, it
+        // would last until the server's word that the focus went elsewhere.
+        if (window_->isActiveWindow())
+            QApplication::setActiveWindow(nullptr);
+        // The window stays mapped: it takes no clicks, and shows nothing
+        // (cut to no shape without a compositor, cleared where it drew with
+        // one), and the next show repaints only what it draws instead of
+        // the whole display a fresh map exposes.
+        applyBoundingShape();
+        applyInputShape();
+        if (const QRegion area = drawnArea(); !area.isEmpty())
+            window_->update(area);
+    } else {
+        window_->hide();
+    }
     if (catcher_)
         catcher_->hide();
 }
 
 bool NotchOverlayPanel::isShown() const
 {
-    return window_->isVisible();
+    return shown_ && window_->isVisible();
 }
 
 void NotchOverlayPanel::makeKey()

@@ -33,7 +33,10 @@ class X11OverlayWatcher;
 // the gaps of the drawing); it follows the compositor as it starts and
 // quits. It takes the keyboard only when a paper
 // asks, setting the X input focus itself, and gives it back to the window
-// that had it.
+// that had it. Once mapped it stays mapped: between shows its input shape is
+// empty, so every click passes, and it shows nothing (its bounding shape is
+// empty too, or with a compositor what it drew is cleared), and a show
+// repaints only what it draws rather than the whole display.
 class NotchOverlayPanel : public QObject, public CompanionPanel
 {
     Q_OBJECT
@@ -83,6 +86,9 @@ private:
     // A position in root pixels as a desktop point.
     DesktopPoint fromRoot(QPoint root) const;
     void setComposited(bool composited);
+    // Where the view may draw now (the mascot, the paper, the drop glow), in
+    // window coordinates.
+    QRegion drawnArea() const;
     void reassertPlacement();
     void catchUpActivation();
     bool handleKey(QKeyEvent* event);
@@ -90,6 +96,7 @@ private:
     bool handleDrag(QEvent* event);
     uint32_t windowId() const;
 
+    CharacterAnimator& animator_;
     CompanionPanelEvents events_;
     std::unique_ptr<Window> window_;
     CompanionView* view_ = nullptr;
@@ -102,6 +109,8 @@ private:
     bool ignoresMouse_ = true;
     bool tracking_ = false;
     bool composited_ = true;
+    // Shown, as against kept mapped with nothing in it between shows.
+    bool shown_ = false;
     bool key_ = false;
     // Asked for the keyboard before the window could take it.
     bool keyWhenExposed_ = false;

@@ -1,6 +1,8 @@
 #include "paper/paper_fonts.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QResource>
 
 namespace pindle::PaperFonts {
 
@@ -30,8 +32,18 @@ bool ensureLoaded()
         const char* files[] = {":/fonts/ComicNeue-Regular.otf", ":/fonts/ComicNeue-Bold.otf",
                                ":/fonts/Inter-Regular.otf", ":/fonts/Inter-SemiBold.otf", ":/fonts/Inter-Bold.otf"};
         bool all = true;
-        for (const char* file : files)
-            all = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && all;
+        for (const char* file : files) {
+            // Stored uncompressed, a font is read where the program's image
+            // holds it (only the pages its glyphs need come into memory)
+            // rather than copied whole onto the heap.
+            const QResource resource(QString::fromLatin1(file));
+            QByteArray data;
+            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+                data = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+            else if (QFile font(QString::fromLatin1(file)); font.open(QIODevice::ReadOnly))
+                data = font.readAll();
+            all = !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0 && all;
+        }
         return all;
     }();
     return loaded;

@@ -1,12 +1,14 @@
 #include "screenshots/own_windows.h"
 
+#include <algorithm>
+
 namespace pindle {
 
-void OwnWindows::add(QWidget* window)
+void OwnWindows::add(QWidget* window, std::function<bool()> showsSomething)
 {
-    windows_.removeAll(nullptr);
-    if (window && !windows_.contains(window))
-        windows_ << window;
+    windows_.removeIf([](const Own& own) { return !own.window; });
+    if (window && std::none_of(windows_.begin(), windows_.end(), [&](const Own& own) { return own.window == window; }))
+        windows_.append({window, std::move(showsSomething)});
 }
 
 void OwnWindows::noteHidden()
@@ -17,10 +19,10 @@ void OwnWindows::noteHidden()
 bool OwnWindows::hide()
 {
     hidden_.clear();
-    for (const QPointer<QWidget>& window : std::as_const(windows_)) {
-        if (window && window->isVisible()) {
-            window->hide();
-            hidden_ << window;
+    for (const Own& own : std::as_const(windows_)) {
+        if (own.window && own.window->isVisible() && (!own.showsSomething || own.showsSomething())) {
+            own.window->hide();
+            hidden_ << own.window;
         }
     }
     const bool recent = lastHidden_.isValid() && lastHidden_.elapsed() < 250;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace pindle {
 
 // Our own windows that must not appear in a screenshot (the paper host now;
@@ -13,7 +15,10 @@ namespace pindle {
 class OwnWindows
 {
 public:
-    void add(QWidget* window);
+    // `showsSomething`, when given, tells whether a window that is on
+    // screen shows anything at all (one kept mapped while it draws nothing
+    // is left alone).
+    void add(QWidget* window, std::function<bool()> showsSomething = {});
     // One of them was just put away by its owner: the screen under it may
     // not be redrawn yet.
     void noteHidden();
@@ -25,7 +30,12 @@ public:
     void restore();
 
 private:
-    QList<QPointer<QWidget>> windows_;
+    struct Own
+    {
+        QPointer<QWidget> window;
+        std::function<bool()> showsSomething;
+    };
+    QList<Own> windows_;
     QList<QPointer<QWidget>> hidden_;
     QElapsedTimer lastHidden_;
 };

@@ -179,6 +179,30 @@ bool compositorRuns()
     return owner && owner->owner != XCB_NONE;
 }
 
+// Collects what the widgets of a window paint (window coordinates).
+class PaintRecorder : public QObject
+{
+public:
+    PaintRecorder(QWidget* window, QRegion& painted) : window_(window), painted_(painted)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintRecorder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == window_)
+            painted_ += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window_, QPoint()));
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QRegion& painted_;
+};
+
 const QPoint mascot(640, 300);
 const QPoint beside(200, 500);
 
@@ -322,6 +346,72 @@ private Q_SLOTS:
         QVERIFY(!shapeContains(boundingShape(window), beside));
         QTest::qWait(100);
         QCOMPARE(screenPixel(beside), desktop);
+    }
+
+    void asleepItShowsNothingAndLetsEveryClickThrough_data()
+    {
+        QTest::addColumn<bool>("composited");
+        QTest::newRow("without compositor") << false;
+        QTest::newRow("with a compositor") << true;
+    }
+
+    void asleepItShowsNothingAndLetsEveryClickThrough()
+    {
+        QFETCH(bool, composited);
+        if (compositorRuns())
+            QSKIP("A compositing manager runs on this display already.");
+        QProcess compositor;
+        const auto stop = qScopeGuard([&] {
+            compositor.terminate();
+            compositor.waitForFinished();
+        });
+        if (composited) {
+            const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+            if (xcompmgr.isEmpty())
+                QSKIP("xcompmgr is not installed.");
+            compositor.setProcessChannelMode(QProcess::ForwardedChannels);
+            compositor.start(xcompmgr, {});
+            QVERIFY(compositor.waitForStarted());
+        }
+        Fixture f;
+        QVERIFY(f.ready());
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel.isComposited(), composited, 10000);
+        const uint32_t window = uint32_t(f.panel.window()->winId());
+        // A point on the mascot's wire, as it shows.
+        const QRegion drawn = f.panel.view().drawnDeviceRegion();
+        QVERIFY(!drawn.isEmpty());
+        const QPoint wire = std::next(drawn.begin(), drawn.rectCount() / 2)->center();
+        QTRY_VERIFY(screenPixel(wire) != desktop);
+
+        f.panel.orderOut();
+        QVERIFY(!f.panel.isShown());
+        // Cut to nothing without a compositor; with one, whole but clear.
+        if (!composited)
+            QTRY_VERIFY(boundingShape(window).isEmpty());
+        QTRY_COMPARE(screenPixel(wire), desktop);
+        FakePointer pointer;
+        pointer.click(mascot);
+        QTRY_COMPARE(f.below.presses, 1);
+        pointer.click(wire);
+        QTRY_COMPARE(f.below.presses, 2);
+        QCOMPARE(f.mascotPresses, 0);
+
+        // Shown again, it repaints the mascot's place, not the display.
+        QRegion painted;
+        PaintRecorder recorder(f.panel.window(), painted);
+        f.panel.orderFront();
+        QTRY_VERIFY(screenPixel(wire) != desktop);
+        QTest::qWait(100);
+        const QRect box = CompanionView::mascotBounds(f.animator.pose(), mascot).toAlignedRect().adjusted(-1, -1, 1, 1);
+        QVERIFY2(box.contains(painted.boundingRect()),
+                 qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                                .arg(painted.boundingRect().x())
+                                .arg(painted.boundingRect().y())
+                                .arg(painted.boundingRect().width())
+                                .arg(painted.boundingRect().height())));
+        pointer.click(mascot);
+        QTRY_COMPARE(f.mascotPresses, 1);
+        QCOMPARE(f.below.presses, 2);
     }
 
     void keyboardGoesBackWithoutWindowManager()
