@@ -383,6 +383,18 @@ void CompanionView::updateLayerCover()
         layer_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
+void CompanionView::repaintArea(const QRegion& area)
+{
+    // An update of the window alone leaves out what an opaque child covers.
+    if (area.isEmpty()) {
+        update();
+        layer_->update();
+    } else {
+        update(area);
+        layer_->update(area.translated(-layer_->pos()));
+    }
+}
+
 void CompanionView::setComposited(bool composited)
 {
     if (composited == composited_)

@@ -54,6 +54,10 @@ public:
     void setComposited(bool composited);
     bool isComposited() const { return composited_; }
 
+    // Repaints `area` (the view's coordinates; all of it when empty) down
+    // through every layer, the mascot's too while it passes for opaque.
+    void repaintArea(const QRegion& area = {});
+
     // A screen reader pressed the mascot.
     std::function<void()> onAccessibilityPress;
 

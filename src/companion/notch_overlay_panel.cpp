@@ -216,7 +216,7 @@ void NotchOverlayPanel::setDisplayFrame(const DesktopRect& frame, bool redisplay
         window_->setGeometry(geometry);
     updateCatcher();
     if (redisplay && isShown())
-        window_->update();
+        repaintWindow();
 }
 
 void NotchOverlayPanel::setIgnoresMouse(bool ignores)
@@ -352,7 +352,7 @@ void NotchOverlayPanel::setComposited(bool composited)
     updateCatcher();
     // What was cut away was never painted for a compositor: paint it all once.
     if (isShown())
-        window_->update();
+        repaintWindow();
 }
 
 void NotchOverlayPanel::ensureCreated()
@@ -412,7 +412,7 @@ void NotchOverlayPanel::orderFront()
                 area += mascot.toAlignedRect().translated(view_->pos());
             }
             if (!area.isEmpty())
-                window_->update(area);
+                repaintWindow(area);
         }
         x11::raiseWindow(windowId());
         updateCatcher();
@@ -438,12 +438,18 @@ void NotchOverlayPanel::orderOut()
         applyBoundingShape();
         applyInputShape();
         if (const QRegion area = drawnArea(); !area.isEmpty())
-            window_->update(area);
+            repaintWindow(area);
     } else {
         window_->hide();
     }
     if (catcher_)
         catcher_->hide();
+}
+
+void NotchOverlayPanel::repaintWindow(const QRegion& area)
+{
+    window_->update(area.isEmpty() ? window_->rect() : area);
+    view_->repaintArea(area.translated(-view_->pos()));
 }
 
 bool NotchOverlayPanel::isShown() const

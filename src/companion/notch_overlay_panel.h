@@ -89,6 +89,8 @@ private:
     // Where the view may draw now (the mascot, the paper, the drop glow), in
     // window coordinates.
     QRegion drawnArea() const;
+    // Repaints `area` of the window (all of it when empty), whatever covers it.
+    void repaintWindow(const QRegion& area = {});
     void reassertPlacement();
     void catchUpActivation();
     bool handleKey(QKeyEvent* event);
