@@ -383,6 +383,11 @@ void CompanionView::updateLayerCover()
         layer_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
+void CompanionView::setMascotAccessible(bool accessible)
+{
+    button_->setVisible(accessible);
+}
+
 void CompanionView::repaintArea(const QRegion& area)
 {
     // An update of the window alone leaves out what an opaque child covers.

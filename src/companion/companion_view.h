@@ -58,6 +58,10 @@ public:
     // through every layer, the mascot's too while it passes for opaque.
     void repaintArea(const QRegion& area = {});
 
+    // Whether screen readers find the mascot: not while the window it sits
+    // in shows nothing.
+    void setMascotAccessible(bool accessible);
+
     // A screen reader pressed the mascot.
     std::function<void()> onAccessibilityPress;
 

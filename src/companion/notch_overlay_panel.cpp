@@ -398,6 +398,7 @@ void NotchOverlayPanel::orderFront()
     }
     if (isOnX11()) {
         if (!wasShown) {
+            view_->setMascotAccessible(true);
             applyBoundingShape();
             applyInputShape();
             // What was cleared at the last sleep is drawn again, and the
@@ -435,6 +436,7 @@ void NotchOverlayPanel::orderOut()
         // (cut to no shape without a compositor, cleared where it drew with
         // one), and the next show repaints only what it draws instead of
         // the whole display a fresh map exposes.
+        view_->setMascotAccessible(false);
         applyBoundingShape();
         applyInputShape();
         if (const QRegion area = drawnArea(); !area.isEmpty())

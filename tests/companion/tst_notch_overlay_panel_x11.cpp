@@ -389,6 +389,10 @@ private Q_SLOTS:
         if (!composited)
             QTRY_VERIFY(boundingShape(window).isEmpty());
         QTRY_COMPARE(screenPixel(wire), desktop);
+        // Nor do screen readers find a mascot there.
+        auto* button = f.panel.view().findChild<QWidget*>(QStringLiteral("companionMascot"));
+        QVERIFY(button);
+        QVERIFY(!button->isVisible());
         FakePointer pointer;
         pointer.click(mascot);
         QTRY_COMPARE(f.below.presses, 1);
@@ -401,6 +405,7 @@ private Q_SLOTS:
         PaintRecorder recorder(f.panel.window(), painted);
         f.panel.orderFront();
         QTRY_VERIFY(screenPixel(wire) != desktop);
+        QVERIFY(button->isVisible());
         QTest::qWait(100);
         const QRect box = CompanionView::mascotBounds(f.animator.pose(), mascot).toAlignedRect().adjusted(-1, -1, 1, 1);
         QVERIFY2(box.contains(painted.boundingRect()),
