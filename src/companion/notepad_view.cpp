@@ -73,19 +73,22 @@ private:
     // same picture elsewhere instead of painting the sheet and every field
     // again. It is taken anew at once when the paper changes size, content
     // or pixel ratio. When something on the page asked to be repainted
-    // (what is typed while the paper unfolds, a list settling after a
-    // search) it is taken anew too, but at most every sixth frame (a tenth
-    // of a second), so that a page changing all the time costs one picture
-    // in six frames, not one in each. Asking to be repainted shows this way:
-    // the picture shares its pixels with the one the effect's source keeps,
-    // which the source lets go as soon as the page or one of its children
-    // asks to be repainted, leaving ours the only holder.
+    // while the paper comes out (what is typed as it unfolds, a list
+    // settling after a search) it is taken anew too, but at most every
+    // sixth frame (a tenth of a second), so that a page changing all the
+    // time costs one picture in six frames, not one in each; a paper on its
+    // way back keeps the page as it was when it started to go. Asking to be
+    // repainted shows this way: the picture shares its pixels with the one
+    // the effect's source keeps, which the source lets go as soon as the
+    // page or one of its children asks to be repainted, leaving ours the
+    // only holder.
     const QPixmap& picture(QSizeF frameSize, qreal ratio)
     {
         const QWidget* content = view_.shownContent();
         const bool changed = picture_.isNull() || frameSize != pictureFrame_ || content != pictureContent_
                              || picture_.devicePixelRatio() != ratio;
-        const bool repainted = picture_.isDetached() && framesShown_ >= NotepadView::framesPerPicture;
+        const bool comingOut = view_.stage() == PaperStage::open || view_.stage() == PaperStage::expanded;
+        const bool repainted = comingOut && picture_.isDetached() && framesShown_ >= NotepadView::framesPerPicture;
         if (changed || repainted) {
             picture_ = sourcePixmap(Qt::LogicalCoordinates, &pictureOffset_, QGraphicsEffect::NoPad);
             pictureFrame_ = frameSize;

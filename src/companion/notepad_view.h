@@ -60,8 +60,8 @@ public:
     static constexpr int margin = 28;
     // How far the folded note's shadow reaches past its rectangle.
     static constexpr qreal foldedShadowReach = 12;
-    // While the paper moves, what changes on it shows at least this often
-    // (in frames).
+    // While the paper comes out, what changes on it shows at least this
+    // often (in frames).
     static constexpr int framesPerPicture = 6;
 
     // How the paper looks at one moment.

@@ -287,22 +287,27 @@ public:
 
 void NotepadViewTest::swingKeepsThePicture_data()
 {
+    QTest::addColumn<PaperStage>("to"); // from folded to open, or back
     QTest::addColumn<QList<int>>("keysAt"); // frames at which a letter is typed
     QTest::addColumn<QList<int>>("shownAt"); // frames whose picture shows the field anew
 
     // Frames of the swing draw the same picture of the page elsewhere; the
     // sheet and the fields are painted again only when something on them
-    // changed, and then at once, or (while it keeps changing) every sixth
-    // frame, so what is typed shows within a tenth of a second.
-    QTest::newRow("nothing changes") << QList<int>{} << QList<int>{};
-    QTest::newRow("one letter") << QList<int>{10} << QList<int>{10};
-    QTest::newRow("a letter every frame") << QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}
+    // changed while the paper comes out, and then at once, or (while it
+    // keeps changing) every sixth frame, so what is typed shows within a
+    // tenth of a second. A paper on its way back keeps its picture.
+    const PaperStage open = PaperStage::open;
+    QTest::newRow("nothing changes") << open << QList<int>{} << QList<int>{};
+    QTest::newRow("one letter") << open << QList<int>{10} << QList<int>{10};
+    QTest::newRow("a letter every frame") << open << QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}
                                           << QList<int>{10, 16, 22};
-    QTest::newRow("two letters close together") << QList<int>{10, 12} << QList<int>{10, 16};
+    QTest::newRow("two letters close together") << open << QList<int>{10, 12} << QList<int>{10, 16};
+    QTest::newRow("a letter while folding away") << PaperStage::folded << QList<int>{10} << QList<int>{};
 }
 
 void NotepadViewTest::swingKeepsThePicture()
 {
+    QFETCH(PaperStage, to);
     QFETCH(QList<int>, keysAt);
     QFETCH(QList<int>, shownAt);
 
@@ -321,8 +326,9 @@ void NotepadViewTest::swingKeepsThePicture()
     paper.view->findChild<PaperSheetView*>()->installEventFilter(&sheetPaints);
     PaperSearchField* field = paper.content().searchField();
     field->installEventFilter(&fieldPaints);
-    PaperTransition opening{PaperStage::folded, PaperStage::open, PoseCurve::easeInOut(), 2.0, 0, 0.02};
-    paper.view->setStage(PaperStage::open, opening);
+    const PaperStage from = to == PaperStage::open ? PaperStage::folded : PaperStage::open;
+    PaperTransition swing{from, to, PoseCurve::easeInOut(), 2.0, 0, 0.02};
+    paper.view->setStage(to, swing);
     QCoreApplication::processEvents();
     QVERIFY(sheetPaints.paints >= 1);
     const int sheetBefore = sheetPaints.paints;
@@ -332,8 +338,8 @@ void NotepadViewTest::swingKeepsThePicture()
         if (keysAt.contains(frame))
             QTest::keyClick(field, Qt::Key_A);
         const int before = fieldPaints.paints;
-        opening.elapsed = 0.02 + frame * 0.03;
-        paper.view->setStage(PaperStage::open, opening);
+        swing.elapsed = 0.02 + frame * 0.03;
+        paper.view->setStage(to, swing);
         QCoreApplication::processEvents();
         QVERIFY(!paper.view->isInteractive());
         if (fieldPaints.paints > before)
