@@ -15,6 +15,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -46,18 +47,29 @@ protected:
         if (look.opacity <= 0 || look.scale <= 0)
             return;
         const QRectF frame = view_.paperRect();
+        // Device pixels per point before the swing's own turn and scale.
+        qreal pixelScale = std::sqrt(std::abs(painter->deviceTransform().determinant()));
+        if (!(pixelScale > 0))
+            pixelScale = 1;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setTransform(view_.swingTransform(look), true);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
         const qreal folded = look.opacity * look.foldedOpacity;
         if (folded > 0) {
             painter->setOpacity(folded);
-            PaperPainter::paintFoldedPaper(*painter, frame);
+            // Small, the note is drawn as it is (a picture shrunk that far
+            // would lose its edges); larger, from a picture of it.
+            if (look.scale < 0.5) {
+                PaperPainter::paintFoldedPaper(*painter, frame);
+            } else {
+                const qreal reach = NotepadView::foldedShadowReach;
+                painter->drawImage(frame.topLeft() - QPointF(reach, reach), foldedPicture(frame.size(), pixelScale));
+            }
         }
         const qreal sheet = look.opacity * look.sheetOpacity;
         if (sheet > 0) {
-            const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
             const QPixmap& page = picture(frame.size(), ratio);
             // Only the sheet's part of the page: the rest of it is bare, and
             // drawing it turned would cost as much as drawing the sheet.
@@ -99,8 +111,27 @@ private:
         return picture_;
     }
 
+    // The folded note, with its shadow, for a paper frame of that size.
+    const QImage& foldedPicture(QSizeF frameSize, qreal ratio)
+    {
+        if (folded_.isNull() || foldedFrame_ != frameSize || folded_.devicePixelRatio() != ratio) {
+            const qreal reach = NotepadView::foldedShadowReach;
+            const QSizeF size = frameSize + QSizeF(2 * reach, 2 * reach);
+            folded_ = QImage(qCeil(size.width() * ratio), qCeil(size.height() * ratio),
+                             QImage::Format_ARGB32_Premultiplied);
+            folded_.setDevicePixelRatio(ratio);
+            folded_.fill(Qt::transparent);
+            QPainter note(&folded_);
+            PaperPainter::paintFoldedPaper(note, QRectF(QPointF(reach, reach), frameSize));
+            foldedFrame_ = frameSize;
+        }
+        return folded_;
+    }
+
     NotepadView& view_;
     const QWidget& sheet_;
+    QImage folded_;
+    QSizeF foldedFrame_;
     QPixmap picture_;
     QPoint pictureOffset_;
     QSizeF pictureFrame_;
