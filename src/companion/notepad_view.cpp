@@ -15,6 +15,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -32,7 +33,7 @@ namespace {
 class PaperStageEffect : public QGraphicsEffect
 {
 public:
-    explicit PaperStageEffect(NotepadView& view) : QGraphicsEffect(&view), view_(view) {}
+    PaperStageEffect(NotepadView& view, const QWidget& sheet) : QGraphicsEffect(&view), view_(view), sheet_(sheet) {}
 
 protected:
     void draw(QPainter* painter) override
@@ -46,45 +47,61 @@ protected:
         if (look.opacity <= 0 || look.scale <= 0)
             return;
         const QRectF frame = view_.paperRect();
-        // The paper swings about the edge nearest the mascot, 30 % down.
-        const QPointF anchor(view_.opensToLeading() ? frame.right() : frame.left(),
-                             frame.top() + 0.3 * frame.height());
-        QTransform transform;
-        transform.translate(anchor.x(), anchor.y());
-        transform.rotate(look.rotation);
-        transform.scale(look.scale, look.scale);
-        transform.translate(-anchor.x(), -anchor.y());
-
+        // Device pixels per point before the swing's own turn and scale.
+        qreal pixelScale = std::sqrt(std::abs(painter->deviceTransform().determinant()));
+        if (!(pixelScale > 0))
+            pixelScale = 1;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setTransform(transform, true);
+        painter->setTransform(view_.swingTransform(look), true);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
         const qreal folded = look.opacity * look.foldedOpacity;
         if (folded > 0) {
             painter->setOpacity(folded);
-            PaperPainter::paintFoldedPaper(*painter, frame);
+            // Small, the note is drawn as it is (a picture shrunk that far
+            // would lose its edges); larger, from a picture of it.
+            if (look.scale < 0.5) {
+                PaperPainter::paintFoldedPaper(*painter, frame);
+            } else {
+                const qreal reach = NotepadView::foldedShadowReach;
+                painter->drawImage(frame.topLeft() - QPointF(reach, reach), foldedPicture(frame.size(), pixelScale));
+            }
         }
         const qreal sheet = look.opacity * look.sheetOpacity;
         if (sheet > 0) {
-            const QPixmap& page = picture(frame.size());
+            const QPixmap& page = picture(frame.size(), ratio);
+            // Only the sheet's part of the page: the rest of it is bare, and
+            // drawing it turned would cost as much as drawing the sheet.
+            const QRectF area = QRectF(sheet_.geometry()) & QRectF(pictureOffset_, QSizeF(page.size()) / ratio);
             painter->setOpacity(sheet);
-            painter->drawPixmap(pictureOffset_, page);
+            painter->drawPixmap(area, page, QRectF((area.topLeft() - pictureOffset_) * ratio, area.size() * ratio));
         }
         painter->restore();
     }
 
 private:
     // The page as a picture. While the paper swings, each frame draws the
-    // same picture elsewhere instead of painting the sheet (its blurred
-    // shadow, its lines) and every field again. It is taken anew when the
-    // paper changes size or content, and every sixth frame (a tenth of a
-    // second), so what is typed while the paper unfolds still shows.
-    const QPixmap& picture(QSizeF frameSize)
+    // same picture elsewhere instead of painting the sheet and every field
+    // again. It is taken anew at once when the paper changes size, content
+    // or pixel ratio. When something on the page asked to be repainted
+    // while the paper comes out (what is typed as it unfolds, a list
+    // settling after a search) it is taken anew too, but at most every
+    // sixth frame (a tenth of a second), so that a page changing all the
+    // time costs one picture in six frames, not one in each; a paper on its
+    // way back keeps the page as it was when it started to go. Asking to be
+    // repainted shows this way: the picture shares its pixels with the one
+    // the effect's source keeps, which the source lets go as soon as the
+    // page or one of its children asks to be repainted, leaving ours the
+    // only holder.
+    const QPixmap& picture(QSizeF frameSize, qreal ratio)
     {
         const QWidget* content = view_.shownContent();
-        const bool stale = picture_.isNull() || frameSize != pictureFrame_ || content != pictureContent_
-                           || framesShown_ >= 6;
-        if (stale) {
+        const bool changed = picture_.isNull() || frameSize != pictureFrame_ || content != pictureContent_
+                             || picture_.devicePixelRatio() != ratio;
+        const bool comingOut = view_.stage() == PaperStage::open || view_.stage() == PaperStage::expanded;
+        const bool repainted = comingOut && picture_.isDetached() && framesShown_ >= NotepadView::framesPerPicture;
+        if (changed || repainted) {
             picture_ = sourcePixmap(Qt::LogicalCoordinates, &pictureOffset_, QGraphicsEffect::NoPad);
             pictureFrame_ = frameSize;
             pictureContent_ = content;
@@ -94,7 +111,27 @@ private:
         return picture_;
     }
 
+    // The folded note, with its shadow, for a paper frame of that size.
+    const QImage& foldedPicture(QSizeF frameSize, qreal ratio)
+    {
+        if (folded_.isNull() || foldedFrame_ != frameSize || folded_.devicePixelRatio() != ratio) {
+            const qreal reach = NotepadView::foldedShadowReach;
+            const QSizeF size = frameSize + QSizeF(2 * reach, 2 * reach);
+            folded_ = QImage(qCeil(size.width() * ratio), qCeil(size.height() * ratio),
+                             QImage::Format_ARGB32_Premultiplied);
+            folded_.setDevicePixelRatio(ratio);
+            folded_.fill(Qt::transparent);
+            QPainter note(&folded_);
+            PaperPainter::paintFoldedPaper(note, QRectF(QPointF(reach, reach), frameSize));
+            foldedFrame_ = frameSize;
+        }
+        return folded_;
+    }
+
     NotepadView& view_;
+    const QWidget& sheet_;
+    QImage folded_;
+    QSizeF foldedFrame_;
     QPixmap picture_;
     QPoint pictureOffset_;
     QSizeF pictureFrame_;
@@ -159,8 +196,8 @@ NotepadView::NotepadView(NotepadModel& model, Scheduler& scheduler, QWidget* par
 {
     setAttribute(Qt::WA_TranslucentBackground);
     page_ = new NotepadPage(this);
-    page_->setGraphicsEffect(new PaperStageEffect(*this));
     sheet_ = new PaperSheetView(page_);
+    page_->setGraphicsEffect(new PaperStageEffect(*this, *sheet_));
     sheet_->setAttribute(Qt::WA_TransparentForMouseEvents);
     clip_ = new QWidget(page_);
     commands_ = new NotepadCommandContent(model_, clip_);
@@ -206,12 +243,14 @@ void NotepadView::setStage(PaperStage stage, std::optional<PaperTransition> tran
     transition_ = transition;
     if (previous == stage_ && !moved)
         return;
+    const QRect before = drawnBounds_;
     relayout();
     updateInteraction();
-    // Repainting from here, not from the page, keeps the picture of the page
-    // that the stage effect holds: a frame of the paper's swing only redraws
-    // that picture in its new place.
-    update();
+    // Where the paper was and where it is now, and no more. Repainting from
+    // here, not from the page, keeps the picture of the page that the stage
+    // effect holds: a frame of the paper's swing only redraws that picture
+    // in its new place.
+    update(QRegion(before) + drawnBounds_);
     if (previous != stage_)
         stageChanged(previous);
 }
@@ -424,6 +463,35 @@ NotepadView::Presentation NotepadView::currentPresentation() const
     return presentation(stage_, opensToLeading_, reduce, expandedSize_);
 }
 
+QTransform NotepadView::swingTransform(const Presentation& look) const
+{
+    const QRectF frame = paperRect();
+    // The paper swings about the edge nearest the mascot, 30 % down.
+    const QPointF anchor(opensToLeading_ ? frame.right() : frame.left(), frame.top() + 0.3 * frame.height());
+    QTransform transform;
+    transform.translate(anchor.x(), anchor.y());
+    transform.rotate(look.rotation);
+    transform.scale(look.scale, look.scale);
+    transform.translate(-anchor.x(), -anchor.y());
+    return transform;
+}
+
+QRect NotepadView::drawnBounds() const
+{
+    if (isInteractive())
+        return sheet_->geometry();
+    const Presentation look = currentPresentation();
+    if (look.opacity <= 0 || look.scale <= 0)
+        return {};
+    QRectF drawn;
+    if (look.sheetOpacity > 0)
+        drawn |= QRectF(sheet_->geometry());
+    if (look.foldedOpacity > 0) // with its shadow
+        drawn |= paperRect().adjusted(-foldedShadowReach, -foldedShadowReach, foldedShadowReach, foldedShadowReach);
+    // A pixel more for the antialiased edges of the turned picture.
+    return swingTransform(look).mapRect(drawn).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+}
+
 QRectF NotepadView::paperRect() const
 {
     const QSizeF size = currentPresentation().frameSize;
@@ -449,17 +517,24 @@ void NotepadView::showEvent(QShowEvent*)
 
 void NotepadView::relayout()
 {
-    page_->setGeometry(rect());
+    // Setting a widget's geometry, even to the same, counts as a repaint of
+    // the page and costs the swing its picture: set only what moves.
+    auto place = [](QWidget* widget, const QRect& geometry) {
+        if (widget->geometry() != geometry)
+            widget->setGeometry(geometry);
+    };
+    place(page_, rect());
     const QRectF frame = paperRect();
     const QRect frameRect = frame.toRect();
     const qreal shadow = PaperPainter::sheetShadowMargin;
-    sheet_->setGeometry(frame.adjusted(-shadow, -shadow, shadow, shadow).toRect());
+    place(sheet_, frame.adjusted(-shadow, -shadow, shadow, shadow).toRect());
     const PaperMode shown = shownMode();
     // The clipboard, shelf and notes papers rule only the lines under their header.
     const bool listPaper = shown == PaperMode::clipboard || shown == PaperMode::fileShelf
                            || shown == PaperMode::quickNotes;
     sheet_->setRuledLineLimit(listPaper ? std::optional<int>(2) : std::nullopt);
-    clip_->setGeometry(frameRect);
+    place(clip_, frameRect);
+    drawnBounds_ = drawnBounds();
 
     QWidget* showing = shownContent();
     const QList<QWidget*> contents{commands_, clipboardView_, screenshotView_, shelfView_, notesView_};
@@ -471,7 +546,7 @@ void NotepadView::relayout()
         // The content keeps the paper's corner nearest the mascot; a paper
         // smaller than its content shows its part there.
         const int x = opensToLeading_ ? frameRect.width() - size.width() : 0;
-        content->setGeometry(x, 0, size.width(), size.height());
+        place(content, QRect(x, 0, size.width(), size.height()));
         content->setVisible(content == showing);
     }
 }

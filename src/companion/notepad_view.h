@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSizeF>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,11 @@ class NotepadView : public QWidget
 public:
     static constexpr QSize paperSize{260, 232};
     static constexpr int margin = 28;
+    // How far the folded note's shadow reaches past its rectangle.
+    static constexpr qreal foldedShadowReach = 12;
+    // While the paper comes out, what changes on it shows at least this
+    // often (in frames).
+    static constexpr int framesPerPicture = 6;
 
     // How the paper looks at one moment.
     struct Presentation
@@ -122,6 +128,12 @@ public:
     // How the paper looks now, and where its frame lies in the widget.
     Presentation currentPresentation() const;
     QRectF paperRect() const;
+    // What the paper is drawn through while it moves, in this widget's
+    // coordinates.
+    QTransform swingTransform(const Presentation& look) const;
+    // Where the paper draws now (its shadow included), in this widget's
+    // coordinates; empty when it draws nothing.
+    QRect drawnBounds() const;
     // True while the paper rests open or opened wide and takes clicks.
     bool isInteractive() const;
     bool isSearchFocused() const { return searchFocused_; }
@@ -163,6 +175,7 @@ private:
 
     NotepadPage* page_;
     PaperSheetView* sheet_;
+    QRect drawnBounds_;
     QWidget* clip_;
     NotepadCommandContent* commands_;
     ClipboardHistoryModel* clipboard_ = nullptr;

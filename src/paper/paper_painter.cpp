@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pindle::PaperPainter {
@@ -80,38 +81,43 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
     if (pixels.isEmpty())
         return;
 
-    // Shadows of the same shape and size are drawn again on every repaint:
-    // keep the blurred mask.
-    static QCache<QString, QImage> cache(32);
+    // Shadows of the same shape, size and colour are drawn again on every
+    // repaint (and on every frame of a moving paper): keep them blurred and
+    // tinted. The cost is in KiB.
+    static QCache<QString, QImage> cache(8 * 1024);
     QString shapeKey;
     {
         const int count = path.elementCount();
-        shapeKey.reserve(count * 8);
+        shapeKey.reserve(count * 8 + 32);
         for (int i = 0; i < count; ++i) {
             const auto e = path.elementAt(i);
             shapeKey += QString::number(e.x - bounds.left(), 'f', 1) + QLatin1Char(',')
                         + QString::number(e.y - bounds.top(), 'f', 1) + QLatin1Char(';');
         }
-        shapeKey += QString::number(radius) + QLatin1Char('@') + QString::number(ratio);
+        shapeKey += QString::number(radius) + QLatin1Char('@') + QString::number(ratio) + QLatin1Char('#')
+                    + QString::number(color.rgba(), 16);
     }
-    QImage* mask = cache.object(shapeKey);
-    if (!mask) {
-        auto* image = new QImage(pixels, QImage::Format_Alpha8);
-        image->fill(Qt::transparent);
-        {
-            QPainter p(image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
-            p.translate(pad - bounds.left(), pad - bounds.top());
-            p.fillPath(path, Qt::black);
-        }
-        GaussianBlur::blur(*image, radius, ratio);
-        cache.insert(shapeKey, image);
-        mask = image;
+    const QPointF topLeft = bounds.topLeft() - QPointF(pad, pad) + offset;
+    if (const QImage* kept = cache.object(shapeKey)) {
+        painter.drawImage(topLeft, *kept);
+        return;
     }
-    QImage tinted = GaussianBlur::tinted(*mask, color);
-    tinted.setDevicePixelRatio(ratio);
-    painter.drawImage(bounds.topLeft() - QPointF(pad, pad) + offset, tinted);
+    QImage mask(pixels, QImage::Format_Alpha8);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.translate(pad - bounds.left(), pad - bounds.top());
+        p.fillPath(path, Qt::black);
+    }
+    GaussianBlur::blur(mask, radius, ratio);
+    QImage shadow = GaussianBlur::tinted(mask, color);
+    shadow.setDevicePixelRatio(ratio);
+    painter.drawImage(topLeft, shadow);
+    const qsizetype cost = std::max<qsizetype>(1, shadow.sizeInBytes() / 1024);
+    if (cost <= cache.maxCost())
+        cache.insert(shapeKey, new QImage(std::move(shadow)), cost);
 }
 
 void paintSheet(QPainter& painter, const QRectF& rect, std::optional<int> ruledLineLimit)

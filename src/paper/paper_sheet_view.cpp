@@ -3,6 +3,9 @@
 #include "paper/paper_painter.h"
 
 #include <QPainter>
+#include <QtMath>
+
+#include <cmath>
 
 namespace pindle {
 
@@ -19,6 +22,7 @@ void PaperSheetView::setRuledLineLimit(std::optional<int> limit)
     if (limit == ruledLineLimit_)
         return;
     ruledLineLimit_ = limit;
+    drawn_ = QImage();
     update();
 }
 
@@ -31,7 +35,23 @@ QRectF PaperSheetView::sheetRect() const
 void PaperSheetView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    PaperPainter::paintSheet(painter, sheetRect(), ruledLineLimit_);
+    // Device pixels per point as painted now: a widget rendered into an
+    // image may get another scale than its screen's pixel ratio.
+    qreal ratio = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    if (!(ratio > 0))
+        ratio = painter.device()->devicePixelRatioF();
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+    if (pixels.isEmpty())
+        return;
+    if (drawn_.isNull() || drawnSize_ != size() || drawn_.devicePixelRatio() != ratio) {
+        drawnSize_ = size();
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+        QPainter sheet(&drawn_);
+        PaperPainter::paintSheet(sheet, sheetRect(), ruledLineLimit_);
+    }
+    painter.drawImage(QPointF(), drawn_);
 }
 
 FoldedPaperView::FoldedPaperView(QWidget* parent) : QWidget(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -9,7 +10,9 @@ namespace pindle {
 // A sheet of paper as a widget: the sheet fills the widget less a margin on
 // every side where its shadow falls. Children are laid over the sheet; the
 // widget's contents margins keep them on it. Decoration only: hidden from
-// screen readers.
+// screen readers. The sheet is drawn once into an image (its blurred shadow
+// is costly) and copied on every repaint until its size, its lines or the
+// screen's pixel ratio change.
 class PaperSheetView : public QWidget
 {
     Q_OBJECT
@@ -27,6 +30,8 @@ protected:
 
 private:
     std::optional<int> ruledLineLimit_;
+    QImage drawn_;
+    QSize drawnSize_;
 };
 
 // A small folded note, where a paper is shown folded away.

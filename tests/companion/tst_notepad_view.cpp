@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,7 +151,10 @@ private Q_SLOTS:
     void stageEnds();
     void transitionIsSampled();
     void followsTheAnimator();
+    void swingKeepsThePicture_data();
     void swingKeepsThePicture();
+    void swingRepaintsOnlyWhereThePaperIs_data();
+    void swingRepaintsOnlyWhereThePaperIs();
     void drawnByStage_data();
     void drawnByStage();
     void contentByMode_data();
@@ -280,28 +285,121 @@ public:
     }
 };
 
+void NotepadViewTest::swingKeepsThePicture_data()
+{
+    QTest::addColumn<PaperStage>("to"); // from folded to open, or back
+    QTest::addColumn<QList<int>>("keysAt"); // frames at which a letter is typed
+    QTest::addColumn<QList<int>>("shownAt"); // frames whose picture shows the field anew
+
+    // Frames of the swing draw the same picture of the page elsewhere; the
+    // sheet and the fields are painted again only when something on them
+    // changed while the paper comes out, and then at once, or (while it
+    // keeps changing) every sixth frame, so what is typed shows within a
+    // tenth of a second. A paper on its way back keeps its picture.
+    const PaperStage open = PaperStage::open;
+    QTest::newRow("nothing changes") << open << QList<int>{} << QList<int>{};
+    QTest::newRow("one letter") << open << QList<int>{10} << QList<int>{10};
+    QTest::newRow("a letter every frame") << open << QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}
+                                          << QList<int>{10, 16, 22};
+    QTest::newRow("two letters close together") << open << QList<int>{10, 12} << QList<int>{10, 16};
+    QTest::newRow("a letter while folding away") << PaperStage::folded << QList<int>{10} << QList<int>{};
+}
+
 void NotepadViewTest::swingKeepsThePicture()
 {
+    QFETCH(PaperStage, to);
+    QFETCH(QList<int>, keysAt);
+    QFETCH(QList<int>, shownAt);
+
+    // A blinking caret would repaint the field on its own.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+
     Paper paper;
+    // The list settles at once after a search, not over wall-clock time.
+    paper.content().setReduceMotion(true);
     paper.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(paper.view.get()));
-    PaintCounter counter;
-    auto* sheet = paper.view->findChild<PaperSheetView*>();
-    sheet->installEventFilter(&counter);
-    PaperTransition opening{PaperStage::folded, PaperStage::open, PoseCurve::easeInOut(), 0.4, 0, 0.02};
-    paper.view->setStage(PaperStage::open, opening);
+    PaintCounter sheetPaints;
+    PaintCounter fieldPaints;
+    paper.view->findChild<PaperSheetView*>()->installEventFilter(&sheetPaints);
+    PaperSearchField* field = paper.content().searchField();
+    field->installEventFilter(&fieldPaints);
+    const PaperStage from = to == PaperStage::open ? PaperStage::folded : PaperStage::open;
+    PaperTransition swing{from, to, PoseCurve::easeInOut(), 2.0, 0, 0.02};
+    paper.view->setStage(to, swing);
     QCoreApplication::processEvents();
-    const int first = counter.paints;
-    QVERIFY(first >= 1);
-    // Frames of the swing draw the same picture of the sheet elsewhere; the
-    // sheet itself (its blurred shadow, its lines) is painted again only now
-    // and then, so that what changes on it still shows.
-    for (int frame = 1; frame <= 10; ++frame) {
-        opening.elapsed = 0.02 + frame * 0.03;
-        paper.view->setStage(PaperStage::open, opening);
+    QVERIFY(sheetPaints.paints >= 1);
+    const int sheetBefore = sheetPaints.paints;
+
+    QList<int> shown;
+    for (int frame = 1; frame <= 30; ++frame) {
+        if (keysAt.contains(frame))
+            QTest::keyClick(field, Qt::Key_A);
+        const int before = fieldPaints.paints;
+        swing.elapsed = 0.02 + frame * 0.03;
+        paper.view->setStage(to, swing);
         QCoreApplication::processEvents();
+        QVERIFY(!paper.view->isInteractive());
+        if (fieldPaints.paints > before)
+            shown << frame;
     }
-    QVERIFY2(counter.paints <= first + 2, qPrintable(QString::number(counter.paints - first)));
+    QVERIFY2(shown == shownAt, qPrintable(QDebug::toString(shown)));
+    QCOMPARE(sheetPaints.paints - sheetBefore, shownAt.size());
+    QCOMPARE(field->text(), QString(keysAt.size(), u'a'));
+}
+
+void NotepadViewTest::swingRepaintsOnlyWhereThePaperIs_data()
+{
+    QTest::addColumn<PaperStage>("from");
+    QTest::addColumn<PaperStage>("to");
+    QTest::addColumn<double>("elapsed"); // of a 0.4 s swing; none at rest
+    QTest::addColumn<bool>("leading");
+    QTest::addColumn<double>("bounce"); // a spring's, past its end; none eases in and out
+
+    QTest::newRow("hidden") << PaperStage::hidden << PaperStage::hidden << -1.0 << false << -1.0;
+    QTest::newRow("folded") << PaperStage::folded << PaperStage::folded << -1.0 << false << -1.0;
+    QTest::newRow("folded, leading") << PaperStage::folded << PaperStage::folded << -1.0 << true << -1.0;
+    QTest::newRow("unfolding") << PaperStage::folded << PaperStage::open << 0.14 << false << -1.0;
+    QTest::newRow("unfolding, leading") << PaperStage::folded << PaperStage::open << 0.14 << true << -1.0;
+    QTest::newRow("nearly open") << PaperStage::folded << PaperStage::open << 0.3 << false << -1.0;
+    QTest::newRow("folding away") << PaperStage::open << PaperStage::hidden << 0.1 << false << -1.0;
+    QTest::newRow("springing past open") << PaperStage::folded << PaperStage::open << 0.3 << false << 0.5;
+    QTest::newRow("springing past open, leading") << PaperStage::folded << PaperStage::open << 0.3 << true << 0.5;
+    QTest::newRow("open") << PaperStage::open << PaperStage::open << -1.0 << false << -1.0;
+}
+
+void NotepadViewTest::swingRepaintsOnlyWhereThePaperIs()
+{
+    QFETCH(PaperStage, from);
+    QFETCH(PaperStage, to);
+    QFETCH(double, elapsed);
+    QFETCH(bool, leading);
+    QFETCH(double, bounce);
+
+    Paper paper;
+    paper.view->setOpensToLeading(leading);
+    const PoseCurve curve = bounce >= 0 ? PoseCurve::spring(bounce) : PoseCurve::easeInOut();
+    if (elapsed >= 0)
+        paper.view->setStage(to, PaperTransition{from, to, curve, 0.4, 0, elapsed});
+    else
+        paper.view->setStage(to);
+    const QImage image = paper.render();
+    // Everything drawn lies inside the bounds a frame repaints (else a
+    // moving paper would leave traces), and those are not the whole view.
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                drawn |= QRect(x, y, 1, 1);
+    const QRect bounds = paper.view->drawnBounds();
+    QVERIFY2(bounds.contains(drawn) || drawn.isEmpty(),
+             qPrintable(QStringLiteral("drawn %1,%2 %3x%4 outside %5,%6 %7x%8")
+                            .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                            .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())));
+    QCOMPARE(bounds.isEmpty(), drawn.isEmpty());
+    QVERIFY(bounds != paper.view->rect());
 }
 
 void NotepadViewTest::drawnByStage_data()
