@@ -8,7 +8,7 @@
 //     display;
 //   - a keystroke typed into the command paper to the repaint that shows it;
 //   - awake and still: frames painted and processor time over a while;
-//   - the resident memory the first show adds.
+//   - the resident memory the first show adds, and the first paper.
 //
 // Run under a bare X server, at 1× and at 2×:
 //   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>display &
@@ -245,14 +245,27 @@ int main(int argc, char** argv)
     CompanionController* controllerPointer = nullptr;
 
     CompanionController::Services services{settings, commands, recent, resting, scheduler, frameClock, {}};
-    // The panel and its paper are made on first use, as in the program.
+    // The panel is made on first use and its paper when it first comes out,
+    // as in the program.
     services.panelFactory = [&](CharacterAnimator& animator) -> std::unique_ptr<CompanionPanel> {
         auto panel = std::make_unique<NotchOverlayPanel>(animator);
-        paper = std::make_unique<NotepadView>(controllerPointer->notepad(), scheduler);
-        paper->follow(&animator);
-        panel->setPaperView(paper.get());
+        auto makePaper = [&animator, &paper, &scheduler, &controllerPointer, target = panel.get()] {
+            if (paper || (animator.paperStage() == PaperStage::hidden && !animator.paperTransition()))
+                return;
+            paper = std::make_unique<NotepadView>(controllerPointer->notepad(), scheduler);
+            paper->follow(&animator);
+            target->setPaperView(paper.get());
+        };
+        QObject::connect(&animator, &CharacterAnimator::paperStageChanged, panel.get(), makePaper);
+        QObject::connect(&animator, &CharacterAnimator::paperTransitionChanged, panel.get(), makePaper);
         probe.panel = panel.get();
         probe.animator = &animator;
+        // The paper outlives the panel at the end: the probe must not look
+        // at a panel that is gone.
+        QObject::connect(panel.get(), &QObject::destroyed, [&probe] {
+            probe.panel = nullptr;
+            probe.animator = nullptr;
+        });
         return panel;
     };
     CompanionController controller(std::move(services));
@@ -310,9 +323,11 @@ int main(int argc, char** argv)
 
     // Delivery: the command paper comes out, then folds away.
     from = probe.frames.size();
+    const double residentBeforePaper = residentMiB();
     controller.openCommandPaper();
     runUntil([&] { return controller.state() == CompanionState::notepad && settled(); }, 10000);
     runFor(300);
+    const double residentAfterPaper = residentMiB();
     const FrameFigures delivery = figuresOf(probe.frames, from, display);
 
     // Keystrokes into the search field, each to its repaint.
@@ -378,6 +393,8 @@ int main(int argc, char** argv)
                 *std::max_element(keystrokes.begin(), keystrokes.end()), keystrokes.size());
     std::printf("awake and still for %d s: %zu frames, %d widget paints, processor %.3f %%\n", idleSeconds,
                 stillFrames, stillPaints, processorShare * 100);
+    std::printf("resident memory added by the first paper (made as it first comes out): %.1f MiB\n",
+                residentAfterPaper - residentBeforePaper);
     std::printf("resident memory added by the first show: %.1f MiB (%.1f to %.1f)\n", residentAfter - residentBefore,
                 residentBefore, residentAfter);
     return 0;

@@ -234,12 +234,12 @@ void AppCoordinator::build()
     recentCaptures_ = std::make_unique<RecentCaptures>();
     restingPositions_ = std::make_unique<RestingPositionStore>(defaults, QStringLiteral("restingPosition"));
 
-    // The companion's panel gets the command paper as it is made.
+    // The companion's panel gets the command paper when the paper first comes out.
     CompanionPanelFactory panelFactory = [this, makePanel = environment_.companionPanel](
                                              CharacterAnimator& animator) -> std::unique_ptr<CompanionPanel> {
         std::unique_ptr<CompanionPanel> panel = makePanel(animator);
         if (panel && companionPaper_)
-            companionPaper_->attach(*panel);
+            companionPaper_->attachWhenOut(*panel);
         // Kept out of the pictures the companion takes.
         if (auto* overlay = dynamic_cast<NotchOverlayPanel*>(panel.get()))
             screenshotStack_->ownWindows().add(overlay->window(), [overlay] { return overlay->isShown(); });

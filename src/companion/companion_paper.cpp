@@ -1,5 +1,6 @@
 #include "companion/companion_paper.h"
 
+#include "character/character_animator.h"
 #include "companion/companion_controller.h"
 #include "companion/companion_panel.h"
 #include "companion/notepad_view.h"
@@ -76,6 +77,32 @@ void CompanionPaper::attach(CompanionPanel& panel)
         refreshHints();
     }
     panel.setPaperView(view_);
+}
+
+void CompanionPaper::attachWhenOut(CompanionPanel& panel)
+{
+    if (view_) {
+        attach(panel);
+        return;
+    }
+    if (watchingPaper_)
+        return;
+    watchingPaper_ = true;
+    // The controller holds the panel by the time the paper moves.
+    CharacterAnimator& animator = controller_.animator();
+    connect(&animator, &CharacterAnimator::paperStageChanged, this, &CompanionPaper::paperMoved);
+    connect(&animator, &CharacterAnimator::paperTransitionChanged, this, &CompanionPaper::paperMoved);
+}
+
+void CompanionPaper::paperMoved()
+{
+    if (view_)
+        return;
+    const CharacterAnimator& animator = controller_.animator();
+    if (animator.paperStage() == PaperStage::hidden && !animator.paperTransition())
+        return;
+    if (CompanionPanel* panel = controller_.panel())
+        attach(*panel);
 }
 
 void CompanionPaper::refreshActions()

@@ -29,9 +29,14 @@ public:
 
     // Makes the paper view (once) and hands it to the panel.
     void attach(CompanionPanel& panel);
+    // For a panel just made: the paper view, if there is one already, goes
+    // to it at once; else it is made when the paper first comes out, since
+    // a wake alone never needs it.
+    void attachWhenOut(CompanionPanel& panel);
     NotepadView* view() const;
 
 private:
+    void paperMoved();
     void refreshActions();
     void refreshHints();
 
@@ -40,6 +45,7 @@ private:
     Scheduler& scheduler_;
     QPointer<ShortcutRegistry> shortcuts_;
     QPointer<NotepadView> view_;
+    bool watchingPaper_ = false;
 };
 
 } // namespace pindle

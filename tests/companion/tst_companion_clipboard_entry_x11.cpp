@@ -50,15 +50,23 @@ void TestCompanionClipboardEntry::menuEntryAndHotKeyOpenThePaper()
             entry = action;
     QVERIFY(entry);
     item.menu()->hide();
+
+    // A wake alone does not make the paper; it is made as it first comes out.
+    CompanionController& companion = app.companion();
+    companion.toggleAwake();
+    QTRY_COMPARE(companion.state(), CompanionState::idle);
+    QVERIFY(companion.panel());
+    QVERIFY(!app.companionPaper().view());
+
     entry->trigger();
 
-    CompanionController& companion = app.companion();
     auto open = [&] {
         return companion.state() == CompanionState::notepad && companion.paperMode() == PaperMode::clipboard;
     };
     QTRY_VERIFY(open());
     auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
     QVERIFY(panel && panel->isShown());
+    QTRY_VERIFY(app.companionPaper().view());
     NotepadView* paper = app.companionPaper().view();
     QVERIFY(paper && paper->clipboardPaper());
     QCOMPARE(&paper->clipboardPaper()->model(), &app.clipboardHistory());

@@ -263,6 +263,7 @@ void FileShelfX11Test::aFirstSession()
     QTRY_VERIFY(open());
     auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
     QTRY_VERIFY(panel->isKey());
+    QTRY_VERIFY(app.companionPaper().view());
     NotepadView* window = app.companionPaper().view();
     FileShelfPaperView* paper = window->fileShelfPaper();
     QVERIFY(paper);

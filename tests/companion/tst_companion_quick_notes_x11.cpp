@@ -72,6 +72,7 @@ void TestCompanionQuickNotes::firstSession()
     QTRY_VERIFY(open());
     auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
     QTRY_VERIFY(panel->isKey());
+    QTRY_VERIFY(app.companionPaper().view());
     QuickNotesPaperView* paper = app.companionPaper().view()->quickNotesPaper();
     QVERIFY(paper);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(paper->bodyEditor()));
