@@ -35,9 +35,10 @@ void PointerMonitor::start(Handler handler)
     handler_ = std::move(handler);
     tracking_ = true;
     watching_ = motion_ && motion_->start([this] { moved(); }, [this] { motionLost(); });
-    if (watching_)
+    if (watching_) {
+        warpCheck_ = scheduler_.every(warpCheckInterval, [this] { look(); });
         lookAfterMove();
-    else {
+    } else {
         lookEvery(interval);
         poll();
     }
@@ -51,6 +52,7 @@ void PointerMonitor::stop()
     tracking_ = false;
     poll_.cancel();
     frame_.cancel();
+    warpCheck_.cancel();
     movedWithinFrame_ = false;
     handler_ = nullptr;
     last_.reset();
@@ -93,6 +95,7 @@ void PointerMonitor::motionLost()
 {
     watching_ = false;
     frame_.cancel();
+    warpCheck_.cancel();
     movedWithinFrame_ = false;
     lookEvery(interval);
     poll();

@@ -19,7 +19,9 @@ namespace pindle {
 // Each look is a round trip to the display server. Given a way to hear of
 // moves (`motion`), it looks only after one: at once for the first, then
 // at most once a frame while they keep coming, and not at all while none
-// come. Without one, or when it cannot watch or breaks off, it polls: about
+// come, but for a look every `warpCheckInterval`: a program that moves the
+// pointer itself (a warp) is not told of as a move. Without one, or when it
+// cannot watch or breaks off, it polls: about
 // once a frame while the pointer moves, and once it has stood still for
 // `settleAfter`, every `stillInterval` until it moves again; the first move
 // found brings back a look every frame. The slower rate is still quicker
@@ -62,6 +64,8 @@ public:
     // Between looks once the pointer has stood still for `settleAfter`.
     static constexpr Scheduler::Duration stillInterval{50};
     static constexpr Scheduler::Duration settleAfter{500};
+    // Between looks while moves are heard of and none come.
+    static constexpr Scheduler::Duration warpCheckInterval{500};
 
 private:
     void look();
@@ -86,6 +90,7 @@ private:
     bool slow_ = false;
     // Watching: the frame after a look, and whether a move came within it.
     WaitHandle frame_;
+    WaitHandle warpCheck_;
     bool movedWithinFrame_ = false;
 };
 

@@ -227,11 +227,20 @@ void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem()
         pointer += QPointF(1, 0);
         fake.moved();
     }
-    scheduler.advance(10s);
+    // Up to just before the first check for warps.
+    scheduler.advance(PointerMonitor::warpCheckInterval - std::chrono::milliseconds(elapsed()) - 1ms);
     QCOMPARE(looks, looksAt);
     QCOMPARE(seen.size(), looksAt.size());
     QCOMPARE(seen.last(), pointer);
-    QCOMPARE(scheduler.pendingCount(), 0); // nothing wakes it while still
+    QCOMPARE(scheduler.pendingCount(), 1); // only that check wakes it while still
+
+    // A warp is not told of as a move; the next check finds it.
+    pointer = QPointF(500, 400);
+    scheduler.advance(1ms);
+    QCOMPARE(seen.last(), pointer);
+    scheduler.advance(10s);
+    QCOMPARE(seen.last(), pointer);
+    QCOMPARE(looks.size(), looksAt.size() + 21);
 
     monitor.stop();
     QVERIFY(!monitor.isTracking());
