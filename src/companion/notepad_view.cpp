@@ -69,6 +69,11 @@ protected:
             return;
         }
         crossFade_ = QImage();
+        // The page's picture is kept up to date from the first frame the
+        // sheet shows at all, drawn or not, so that it is ready (and taken
+        // no more often) once the sheet can be seen.
+        if (sheet > 0 && sheet < unseen)
+            picture(frame.size(), ratio);
         if (folded >= unseen) {
             painter->setOpacity(folded);
             // Small, the note is drawn as it is (a picture shrunk that far
