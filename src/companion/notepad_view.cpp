@@ -40,6 +40,7 @@ protected:
     {
         if (view_.isInteractive()) {
             picture_ = QPixmap(); // the next swing starts from the page as it is then
+            crossFade_ = QImage();
             drawSource(painter);
             return;
         }
@@ -56,8 +57,24 @@ protected:
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setTransform(view_.swingTransform(look), true);
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        // A layer fainter than one step in 255 changes no pixel, but costs as
+        // much as a visible one: a spring settling about the open paper
+        // leaves the folded note at such an opacity for many frames.
+        constexpr qreal unseen = 1.0 / 255;
         const qreal folded = look.opacity * look.foldedOpacity;
-        if (folded > 0) {
+        const qreal sheet = look.opacity * look.sheetOpacity;
+        if (folded >= unseen && sheet >= unseen && look.scale >= 0.5
+            && drawCrossFade(*painter, look, frame, ratio, pixelScale)) {
+            painter->restore();
+            return;
+        }
+        crossFade_ = QImage();
+        // The page's picture is kept up to date from the first frame the
+        // sheet shows at all, drawn or not, so that it is ready (and taken
+        // no more often) once the sheet can be seen.
+        if (sheet > 0 && sheet < unseen)
+            picture(frame.size(), ratio);
+        if (folded >= unseen) {
             painter->setOpacity(folded);
             // Small, the note is drawn as it is (a picture shrunk that far
             // would lose its edges); larger, from a picture of it.
@@ -68,8 +85,7 @@ protected:
                 painter->drawImage(frame.topLeft() - QPointF(reach, reach), foldedPicture(frame.size(), pixelScale));
             }
         }
-        const qreal sheet = look.opacity * look.sheetOpacity;
-        if (sheet > 0) {
+        if (sheet >= unseen) {
             const QPixmap& page = picture(frame.size(), ratio);
             // Only the sheet's part of the page: the rest of it is bare, and
             // drawing it turned would cost as much as drawing the sheet.
@@ -79,6 +95,55 @@ protected:
         }
         painter->restore();
     }
+
+    // While the note unfolds into the sheet (or folds back), both are drawn
+    // through the same turn: they are put together upright first, pixel on
+    // pixel, and the result is turned once, which costs half of turning
+    // each. Only for a paper drawn whole (the note and the sheet each with
+    // their own opacity under an opacity of 1 are the same then), and while
+    // both pictures line up on whole pixels; false when it drew nothing.
+    bool drawCrossFade(QPainter& painter, const NotepadView::Presentation& look, const QRectF& frame, qreal ratio,
+                       qreal pixelScale)
+    {
+        if (look.opacity < 1 || pixelScale != ratio)
+            return false;
+        const qreal reach = NotepadView::foldedShadowReach;
+        const QImage& note = foldedPicture(frame.size(), pixelScale);
+        const QPixmap& page = picture(frame.size(), ratio);
+        const QRectF noteRect(frame.topLeft() - QPointF(reach, reach), QSizeF(note.size()) / ratio);
+        const QRectF area = QRectF(sheet_.geometry()) & QRectF(pictureOffset_, QSizeF(page.size()) / ratio);
+        const QRect whole = (noteRect | area).toAlignedRect();
+        const QPointF noteAt = (noteRect.topLeft() - whole.topLeft()) * ratio;
+        const QPointF areaAt = (area.topLeft() - whole.topLeft()) * ratio;
+        const QPointF pageFrom = (area.topLeft() - pictureOffset_) * ratio;
+        auto onPixels = [](QPointF p) {
+            return std::abs(p.x() - std::round(p.x())) < 1e-6 && std::abs(p.y() - std::round(p.y())) < 1e-6;
+        };
+        if (area.isEmpty() || !onPixels(noteAt) || !onPixels(areaAt) || !onPixels(pageFrom))
+            return false;
+        const QSize pixels = (QSizeF(whole.size()) * ratio).toSize();
+        if (crossFade_.size() != pixels)
+            crossFade_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (crossFade_.isNull())
+            return false;
+        crossFade_.fill(Qt::transparent);
+        {
+            QPainter mix(&crossFade_);
+            mix.setOpacity(look.foldedOpacity);
+            mix.drawImage(QRectF(noteAt, QSizeF(note.size())), note, QRectF(note.rect()));
+            mix.setOpacity(look.sheetOpacity);
+            mix.drawPixmap(QRectF(areaAt, area.size() * ratio), page, QRectF(pageFrom, area.size() * ratio));
+        }
+        painter.setOpacity(1);
+        painter.drawImage(QRectF(whole), crossFade_, QRectF(crossFade_.rect()));
+        return true;
+    }
+
+public:
+    // Builds the folded note's picture (and with it the blurred shadows the
+    // small note is drawn with) for a paper of that size, so that the first
+    // frames of a swing find them made.
+    void prepare(QSizeF frameSize, qreal ratio) { foldedPicture(frameSize, ratio); }
 
 private:
     // The page as a picture. While the paper swings, each frame draws the
@@ -132,6 +197,7 @@ private:
     const QWidget& sheet_;
     QImage folded_;
     QSizeF foldedFrame_;
+    QImage crossFade_;
     QPixmap picture_;
     QPoint pictureOffset_;
     QSizeF pictureFrame_;
@@ -239,6 +305,7 @@ void NotepadView::setStage(PaperStage stage, std::optional<PaperTransition> tran
         transition.reset();
     const PaperStage previous = stage_;
     const bool moved = transition != transition_;
+    const bool wasOut = previous != PaperStage::hidden || transition_.has_value();
     stage_ = stage;
     transition_ = transition;
     if (previous == stage_ && !moved)
@@ -246,6 +313,10 @@ void NotepadView::setStage(PaperStage stage, std::optional<PaperTransition> tran
     const QRect before = drawnBounds_;
     relayout();
     updateInteraction();
+    // Coming out: what its first frames would build is built now, between
+    // frames, while the mascot only reaches for the paper.
+    if (!wasOut)
+        prepareSwing();
     // Where the paper was and where it is now, and no more. Repainting from
     // here, not from the page, keeps the picture of the page that the stage
     // effect holds: a frame of the paper's swing only redraws that picture
@@ -253,6 +324,26 @@ void NotepadView::setStage(PaperStage stage, std::optional<PaperTransition> tran
     update(QRegion(before) + drawnBounds_);
     if (previous != stage_)
         stageChanged(previous);
+}
+
+void NotepadView::prepareSwing()
+{
+    const qreal ratio = devicePixelRatioF();
+    static_cast<PaperStageEffect*>(page_->graphicsEffect())->prepare(QSizeF(paperSize), ratio);
+    if (preparedRatio_ == ratio)
+        return;
+    preparedRatio_ = ratio;
+    // Drawn once into a scratch picture, the sheet keeps its image (its
+    // blurred shadow is the costly part) and the fonts their glyphs at this
+    // pixel ratio: the frame that first shows the page then only puts them
+    // together.
+    QImage scratch(sheet_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull())
+        return;
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
+    sheet_->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    clip_->render(&scratch, clip_->pos() - sheet_->pos(), QRegion(), QWidget::DrawChildren);
 }
 
 void NotepadView::follow(CharacterAnimator* animator)

@@ -159,6 +159,7 @@ private:
     void relayout();
     void updateFocus();
     void updateInteraction();
+    void prepareSwing();
 
     NotepadModel& model_;
     Scheduler& scheduler_;
@@ -176,6 +177,7 @@ private:
     NotepadPage* page_;
     PaperSheetView* sheet_;
     QRect drawnBounds_;
+    qreal preparedRatio_ = 0;
     QWidget* clip_;
     NotepadCommandContent* commands_;
     ClipboardHistoryModel* clipboard_ = nullptr;
