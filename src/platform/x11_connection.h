@@ -48,6 +48,14 @@ xcb_connection_t* qtConnection();
 
 uint32_t atom(xcb_connection_t* connection, const char* name);
 
+// The window a WINDOW-typed property of `window` names; 0 when it is unset or
+// of another type.
+uint32_t windowProperty(xcb_connection_t* connection, uint32_t window, uint32_t property);
+
+// Asks the window manager, by a client message to the first screen's root,
+// to do `type` for `window` with `data`; nothing happens without one.
+void sendToRoot(xcb_connection_t* connection, uint32_t window, uint32_t type, const uint32_t (&data)[5]);
+
 // The key code that types the keysym in the current keyboard map, preferring
 // one that does so without Shift; 0 when none does. The map is read each
 // time, since the user may switch layouts.

@@ -2,31 +2,14 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
-
 namespace pindle {
-
-namespace {
-
-uint32_t windowProperty(xcb_connection_t* c, uint32_t window, uint32_t property)
-{
-    x11::Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
-        return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
-    return value;
-}
-
-} // namespace
 
 X11FocusHandBack::X11FocusHandBack() = default;
 
 bool X11FocusHandBack::hasWindowManager()
 {
     xcb_connection_t* c = connection_.get();
-    return windowProperty(c, connection_.root(), x11::atom(c, "_NET_SUPPORTING_WM_CHECK")) != 0;
+    return x11::windowProperty(c, connection_.root(), x11::atom(c, "_NET_SUPPORTING_WM_CHECK")) != 0;
 }
 
 uint32_t X11FocusHandBack::currentWindow()
@@ -35,7 +18,7 @@ uint32_t X11FocusHandBack::currentWindow()
         return 0;
     xcb_connection_t* c = connection_.get();
     if (hasWindowManager())
-        if (const uint32_t active = windowProperty(c, connection_.root(), x11::atom(c, "_NET_ACTIVE_WINDOW")))
+        if (const uint32_t active = x11::windowProperty(c, connection_.root(), x11::atom(c, "_NET_ACTIVE_WINDOW")))
             return active;
     x11::Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     // None (0) and PointerRoot (1) are no window to return to.

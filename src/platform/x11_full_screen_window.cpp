@@ -7,7 +7,6 @@
 
 #include <QList>
 
-#include <cstring>
 
 namespace pindle::x11 {
 
@@ -21,31 +20,6 @@ xcb_window_t rootOf(xcb_connection_t* connection)
     return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-uint32_t windowProperty(xcb_connection_t* connection, xcb_window_t window, uint32_t property)
-{
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
-        return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
-    return value;
-}
-
-void sendToRoot(xcb_connection_t* connection, xcb_window_t window, uint32_t type, const uint32_t (&data)[5])
-{
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    for (int i = 0; i < 5; ++i)
-        event.data.data32[i] = data[i];
-    xcb_send_event(connection, 0, rootOf(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-}
 
 bool managed(xcb_connection_t* connection)
 {

@@ -5,7 +5,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <cstring>
 
 namespace pindle {
 
@@ -18,17 +17,6 @@ int screenNumber(const x11::Connection& connection)
         if (screens.data->root == connection.root())
             return i;
     return 0;
-}
-
-uint32_t windowProperty(xcb_connection_t* c, uint32_t window, uint32_t property)
-{
-    x11::Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
-        return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
-    return value;
 }
 
 } // namespace
@@ -85,10 +73,10 @@ bool X11OverlayWatcher::readCompositing()
 uint32_t X11OverlayWatcher::readWindowManager()
 {
     xcb_connection_t* c = connection_.get();
-    const uint32_t check = windowProperty(c, connection_.root(), wmCheckAtom_);
+    const uint32_t check = x11::windowProperty(c, connection_.root(), wmCheckAtom_);
     // A stale property left by a manager that died names a window that is
     // gone, or one that no longer points at itself.
-    if (check == 0 || windowProperty(c, check, wmCheckAtom_) != check)
+    if (check == 0 || x11::windowProperty(c, check, wmCheckAtom_) != check)
         return 0;
     return check;
 }

@@ -4,31 +4,8 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
 
 namespace pindle::x11 {
-
-namespace {
-
-void sendToRoot(xcb_connection_t* connection, xcb_window_t window, uint32_t type, const uint32_t (&data)[5])
-{
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return;
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    for (int i = 0; i < 5; ++i)
-        event.data.data32[i] = data[i];
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-}
-
-} // namespace
 
 void keepOnAllDesktops(WId id, bool mapped)
 {
