@@ -28,6 +28,8 @@
 #include "screenshots/screenshot_saver.h"
 #include "settings/app_settings.h"
 
+#include "timings.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -42,6 +44,7 @@
 #include <unistd.h>
 
 using namespace pindle;
+using namespace pindle::bench;
 
 namespace {
 
@@ -114,21 +117,6 @@ QList<Annotation> marks(int count, int width, int height)
     return list;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-double worst(const QList<double>& values)
-{
-    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-double milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 long residentKiB()
 {

@@ -12,6 +12,8 @@
 #include "annotation/inplace/in_place_annotation_session.h"
 #include "annotation/inplace/in_place_annotation_view.h"
 
+#include "timings.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -22,24 +24,10 @@
 #include <cmath>
 
 using namespace pindle;
+using namespace pindle::bench;
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-double worst(const QList<double>& values)
-{
-    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-double milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 QImage busyDisplay(int width, int height)
 {
