@@ -18,9 +18,9 @@
 #include "character/display_link_clock.h"
 #include "commands/command_registry.h"
 #include "companion/companion_controller.h"
+#include "companion/companion_paper.h"
 #include "companion/companion_view.h"
 #include "companion/notch_overlay_panel.h"
-#include "companion/notepad_view.h"
 #include "platform/scheduler.h"
 #include "platform/user_defaults.h"
 #include "screenshots/recent_captures.h"
@@ -241,27 +241,17 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     FrameProbe probe(clock);
-    std::unique_ptr<NotepadView> paper;
-    CompanionController* controllerPointer = nullptr;
+    CompanionPaper* companionPaper = nullptr;
 
     CompanionController::Services services{settings, commands, recent, resting, scheduler, frameClock, {}};
     // The panel is made on first use and its paper when it first comes out,
     // as in the program.
     services.panelFactory = [&](CharacterAnimator& animator) -> std::unique_ptr<CompanionPanel> {
         auto panel = std::make_unique<NotchOverlayPanel>(animator);
-        auto makePaper = [&animator, &paper, &scheduler, &controllerPointer, target = panel.get()] {
-            if (paper || (animator.paperStage() == PaperStage::hidden && !animator.paperTransition()))
-                return;
-            paper = std::make_unique<NotepadView>(controllerPointer->notepad(), scheduler);
-            paper->follow(&animator);
-            target->setPaperView(paper.get());
-        };
-        QObject::connect(&animator, &CharacterAnimator::paperStageChanged, panel.get(), makePaper);
-        QObject::connect(&animator, &CharacterAnimator::paperTransitionChanged, panel.get(), makePaper);
+        companionPaper->attachWhenOut(*panel);
         probe.panel = panel.get();
         probe.animator = &animator;
-        // The paper outlives the panel at the end: the probe must not look
-        // at a panel that is gone.
+        // Events still come at the end, after the panel is gone.
         QObject::connect(panel.get(), &QObject::destroyed, [&probe] {
             probe.panel = nullptr;
             probe.animator = nullptr;
@@ -269,7 +259,8 @@ int main(int argc, char** argv)
         return panel;
     };
     CompanionController controller(std::move(services));
-    controllerPointer = &controller;
+    CompanionPaper paper(controller, settings, scheduler);
+    companionPaper = &paper;
     runFor(300);
 
     // Asleep: hidden, nothing moving; awake: the choreography played out
