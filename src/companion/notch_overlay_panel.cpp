@@ -520,6 +520,14 @@ void NotchOverlayPanel::giveUpKeyFocus()
         // Nobody to give it to: let the keyboard follow the pointer.
         x11::focusPointerRoot();
     }
+    // With the pointer over this window, the server tells Qt the keyboard
+    // is here "because of the pointer", and Qt then keeps the window active
+    // though it was given away. Once the server has moved the focus, the
+    // window is deactivated as a real focus change would.
+    QTimer::singleShot(0, this, [this, id] {
+        if (isKey() && windowId() == id && x11::focusedWindow() != id)
+            QApplication::setActiveWindow(nullptr);
+    });
 }
 
 bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)

@@ -17,6 +17,7 @@
 #include "settings/app_settings.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QtTest>
 
@@ -72,6 +73,11 @@ void TestCompanionClipboardEntry::menuEntryAndHotKeyOpenThePaper()
     QCOMPARE(&paper->clipboardPaper()->model(), &app.clipboardHistory());
     QTRY_VERIFY(panel->isKey());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(paper->clipboardPaper()->searchField()));
+    // With the pointer over the paper, a display without a window manager
+    // lets the keyboard follow the pointer back into the panel once it is
+    // given up; the panel must still stop counting as the keyboard's.
+    QCursor::setPos(paper->mapToGlobal(paper->rect().center()));
+    QTRY_COMPARE(QCursor::pos(), paper->mapToGlobal(paper->rect().center()));
     QTest::keyClick(panel->window()->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!open());
     QTRY_VERIFY(!panel->isKey());
