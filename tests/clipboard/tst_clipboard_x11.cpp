@@ -224,20 +224,21 @@ void ClipboardX11Test::copyingBackIsWhatOthersReadAndNoDuplicate()
 
     runShell("printf 'first' | xclip -selection clipboard");
     QTRY_COMPARE_WITH_TIMEOUT(entriesNow(*stack.service).size(), 1, 5000);
-    QTest::qWait(1100); // the two entries' times differ
+    stack.clockAheadSeconds += 2; // the two entries' times differ
     runShell("printf 'second' | xclip -selection clipboard");
     QTRY_COMPARE_WITH_TIMEOUT(entriesNow(*stack.service).size(), 2, 5000);
     const ClipEntry first = entriesNow(*stack.service).last();
     QCOMPARE(first.preview, QString("first"));
-    QTest::qWait(1100);
+    stack.clockAheadSeconds += 2;
 
+    // Cleared before the copy: the poll that sees it may come while xclip reads.
+    polled.clear();
     std::optional<std::optional<ClipboardActionService::CopyFailure>> copied;
     stack.actions->copy(first.id, this, [&](auto failure) { copied = failure; });
     QTRY_VERIFY(copied.has_value());
     QCOMPARE(*copied, std::nullopt);
 
     QCOMPARE(runShell("xclip -o -selection clipboard"), QByteArray("first"));
-    polled.clear();
     QTRY_VERIFY_WITH_TIMEOUT(sawPoll(polled, Kind::skipped, ClipboardCapture::Skip::selfWritten), 2000);
     const QList<ClipEntry> entries = entriesNow(*stack.service);
     QCOMPARE(entries.size(), 2);

@@ -15,7 +15,9 @@ SystemClipboardStack::SystemClipboardStack(qint64 ownProcessId)
     auto tracker = std::make_unique<WorkspaceAppTracker>(std::make_unique<X11ActiveWindowWatcher>(), own);
     apps = tracker.get();
     service = std::make_unique<ClipboardService>(std::move(store), std::move(pasteboard), std::move(tracker), settings,
-                                                 scheduler, systemClock());
+                                                 scheduler, [this] {
+                                                     return systemClock()().addSecs(clockAheadSeconds);
+                                                 });
     actions = std::make_unique<ClipboardActionService>(
         *service, std::make_unique<SystemPasteEnvironment>(*apps, SystemPasteEnvironment::xtestKeys(), own));
 }

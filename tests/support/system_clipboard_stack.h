@@ -18,7 +18,9 @@ namespace pindle::testing {
 // a clip store in a temporary folder, the X11 clipboard, the active-window
 // tracker, the service and copy back with XTest paste keys, on real timers.
 // `ownProcessId` says which process counts as ours (by default this one);
-// a test that pastes into its own window names another.
+// a test that pastes into its own window names another. Its clock is the
+// wall clock moved on by `clockAheadSeconds`, so a test can make entries' times
+// differ without waiting.
 class SystemClipboardStack
 {
 public:
@@ -26,6 +28,7 @@ public:
     ~SystemClipboardStack();
 
     QTemporaryDir folder;
+    qint64 clockAheadSeconds = 0;
     SystemScheduler scheduler;
     InMemoryDefaults defaults;
     AppSettings settings{defaults};
