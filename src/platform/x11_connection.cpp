@@ -84,6 +84,13 @@ void sendToRoot(xcb_connection_t* connection, uint32_t window, uint32_t type, co
                    reinterpret_cast<const char*>(&event));
 }
 
+bool sync(xcb_connection_t* connection)
+{
+    Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return reply != nullptr && !xcb_connection_has_error(connection);
+}
+
 uint8_t keycodeForKeysym(xcb_connection_t* connection, uint32_t keysym)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection);

@@ -56,6 +56,10 @@ uint32_t windowProperty(xcb_connection_t* connection, uint32_t window, uint32_t 
 // to do `type` for `window` with `data`; nothing happens without one.
 void sendToRoot(xcb_connection_t* connection, uint32_t window, uint32_t type, const uint32_t (&data)[5]);
 
+// Waits until the server has carried out every request sent so far on the
+// connection. False when the connection failed.
+bool sync(xcb_connection_t* connection);
+
 // The key code that types the keysym in the current keyboard map, preferring
 // one that does so without Shift; 0 when none does. The map is read each
 // time, since the user may switch layouts.

@@ -53,8 +53,7 @@ bool X11FocusHandBack::handBack()
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
     }
     // Wait for the server to have it, so keys posted next go to the window.
-    x11::Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    return !xcb_connection_has_error(c);
+    return x11::sync(c);
 }
 
 } // namespace pindle

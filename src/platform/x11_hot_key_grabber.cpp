@@ -166,7 +166,10 @@ void X11HotKeyGrabber::ungrab(int id)
     }
     if (connection_.isOpen()) {
         release(grab, lockVariants());
-        xcb_flush(connection_.get());
+        // Once this returns the combination is free: pressed at once (say,
+        // while being recorded as a new shortcut), it reaches the window in
+        // front, not a grab that nobody answers any more.
+        x11::sync(connection_.get());
     }
 }
 

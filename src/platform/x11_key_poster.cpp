@@ -35,9 +35,7 @@ bool X11KeyPoster::postChord(const QList<uint32_t>& modifierKeysyms, uint32_t ke
         xcb_test_fake_input(connection_.get(), XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     // A round trip makes sure the server has taken every event before we
     // report success.
-    x11::Reply<xcb_get_input_focus_reply_t> reply(
-        xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
-    return reply != nullptr && !xcb_connection_has_error(connection_.get());
+    return x11::sync(connection_.get());
 }
 
 } // namespace pindle

@@ -351,7 +351,7 @@ void X11ScreenGrabber::raise(const X11WindowInfo& window)
     const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, window.frameWindow ? window.frameWindow : window.window, XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
-    x11::Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::sync(c);
 }
 
 } // namespace pindle
