@@ -1,8 +1,7 @@
 #include "companion/notch_overlay_panel.h"
 
-#include "companion/companion_view.h"
-
 #include "character/character_animator.h"
+#include "companion/companion_view.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_focus_hand_back.h"
@@ -61,10 +60,10 @@ public:
 // and between shows no widget paints, so what a repaint touches is left
 // clear (the window stays mapped, and a compositor may show its contents
 // whatever its shape).
-class NotchOverlayPanel::ComposeWatcher : public QObject
+class NotchOverlayPanel::WidgetWatcher : public QObject
 {
 public:
-    explicit ComposeWatcher(NotchOverlayPanel& panel) : panel_(panel) {}
+    explicit WidgetWatcher(NotchOverlayPanel& panel) : panel_(panel) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -95,8 +94,8 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             events_.onAccessibilityPress();
     };
     window_->installEventFilter(this);
-    composeWatcher_ = std::make_unique<ComposeWatcher>(*this);
-    qApp->installEventFilter(composeWatcher_.get());
+    widgetWatcher_ = std::make_unique<WidgetWatcher>(*this);
+    qApp->installEventFilter(widgetWatcher_.get());
     if (isOnX11()) {
         watcher_ = std::make_unique<X11OverlayWatcher>();
         handBack_ = std::make_unique<X11FocusHandBack>();
@@ -152,7 +151,7 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
 
 NotchOverlayPanel::~NotchOverlayPanel()
 {
-    qApp->removeEventFilter(composeWatcher_.get());
+    qApp->removeEventFilter(widgetWatcher_.get());
     // The keyboard goes back where it came from before the window goes.
     if (isKey())
         giveUpKeyFocus();

@@ -76,7 +76,7 @@ protected:
 
 private:
     class Window;
-    class ComposeWatcher;
+    class WidgetWatcher;
 
     void ensureCreated();
     void applyInputShape();
@@ -102,7 +102,7 @@ private:
     CompanionPanelEvents events_;
     std::unique_ptr<Window> window_;
     CompanionView* view_ = nullptr;
-    std::unique_ptr<ComposeWatcher> composeWatcher_;
+    std::unique_ptr<WidgetWatcher> widgetWatcher_;
     std::unique_ptr<X11OverlayWatcher> watcher_;
     std::unique_ptr<X11FocusHandBack> handBack_;
     std::unique_ptr<X11InputCatcher> catcher_;

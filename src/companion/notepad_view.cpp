@@ -49,9 +49,7 @@ protected:
             return;
         const QRectF frame = view_.paperRect();
         // Device pixels per point before the swing's own turn and scale.
-        qreal pixelScale = std::sqrt(std::abs(painter->deviceTransform().determinant()));
-        if (!(pixelScale > 0))
-            pixelScale = 1;
+        const qreal pixelScale = PaperPainter::pixelsPerPoint(*painter);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -6,8 +6,9 @@ namespace pindle {
 
 // A button on paper: its title hand-written in bold ink inside a capsule
 // drawn like a marker outline over a light highlight; pressed, the outline
-// darkens and the highlight strengthens; disabled, it is drawn at half strength. A key, when given, becomes the
-// tooltip's and screen readers' hint ("Shortcut Enter").
+// darkens and the highlight strengthens; disabled, it is drawn at half
+// strength. A key, when given, becomes the tooltip's and screen readers'
+// hint ("Shortcut Enter").
 class PaperButton : public QAbstractButton
 {
     Q_OBJECT

@@ -71,6 +71,14 @@ QList<qreal> ruledLineYs(qreal height)
     return ys;
 }
 
+qreal pixelsPerPoint(const QPainter& painter)
+{
+    const qreal scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    if (scale > 0)
+        return scale;
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
 void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& color, qreal radius,
                  const QPointF& offset)
 {

@@ -15,6 +15,11 @@ class QPainter;
 // ruled lines behind one list line, the folded note and soft shadows.
 namespace pindle::PaperPainter {
 
+// Device pixels per point as `painter` paints now: a widget rendered into
+// an image, or through a turn and scale, may get another scale than its
+// screen's pixel ratio.
+qreal pixelsPerPoint(const QPainter& painter);
+
 // The sheet's outline: a quadrilateral a point out of true whose edges wave
 // by at most 1.6 points, vanishing at the corners. 48 straight segments.
 QPainterPath wobblyPaperPath(const QRectF& rect);

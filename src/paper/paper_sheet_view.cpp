@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QtMath>
 
-#include <cmath>
-
 namespace pindle {
 
 PaperSheetView::PaperSheetView(QWidget* parent, std::optional<int> ruledLineLimit)
@@ -35,11 +33,7 @@ QRectF PaperSheetView::sheetRect() const
 void PaperSheetView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // Device pixels per point as painted now: a widget rendered into an
-    // image may get another scale than its screen's pixel ratio.
-    qreal ratio = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-    if (!(ratio > 0))
-        ratio = painter.device()->devicePixelRatioF();
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
     if (pixels.isEmpty())
         return;

@@ -7,7 +7,6 @@
 
 #include <QList>
 
-
 namespace pindle::x11 {
 
 namespace {
@@ -19,7 +18,6 @@ xcb_window_t rootOf(xcb_connection_t* connection)
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
-
 
 bool managed(xcb_connection_t* connection)
 {

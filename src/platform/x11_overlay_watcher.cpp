@@ -5,7 +5,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-
 namespace pindle {
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <xcb/xcb.h>
 
-
 namespace pindle::x11 {
 
 void keepOnAllDesktops(WId id, bool mapped)

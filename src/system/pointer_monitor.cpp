@@ -63,8 +63,12 @@ void PointerMonitor::stop()
 void PointerMonitor::look()
 {
     const QPointF position = position_();
-    if (last_ == position)
-        return;
+    if (last_ != position)
+        report(position);
+}
+
+void PointerMonitor::report(QPointF position)
+{
     last_ = position;
     // Keep the handler alive even if it stops or restarts this monitor.
     const Handler handler = handler_;
@@ -120,10 +124,7 @@ void PointerMonitor::poll()
     stillLooks_ = 0;
     if (slow_)
         lookEvery(interval);
-    last_ = position;
-    const Handler handler = handler_;
-    if (handler)
-        handler(position);
+    report(position);
 }
 
 } // namespace pindle

@@ -69,6 +69,7 @@ public:
 
 private:
     void look();
+    void report(QPointF position);
     void poll();
     void lookEvery(Scheduler::Duration between);
     void moved();
