@@ -21,6 +21,7 @@
 #include "settings/app_settings.h"
 #include "support/run_shell.h"
 #include "support/x11_input_grab.h"
+#include "support/x11_test_display.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,21 +32,6 @@
 
 using namespace pindle;
 using namespace pindle::testing;
-
-namespace {
-
-QString drag(QPoint from, QPoint to)
-{
-    return QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
-        .arg(from.x())
-        .arg(from.y())
-        .arg((from.x() + to.x()) / 2)
-        .arg((from.y() + to.y()) / 2)
-        .arg(to.x())
-        .arg(to.y());
-}
-
-} // namespace
 
 class TestScreenshotHotKeys : public QObject
 {
@@ -124,7 +110,7 @@ void TestScreenshotHotKeys::textOnScreen()
 {
     QVERIFY(startSelection(XK_t));
     const QRect around = text_->geometry();
-    runShell(drag(around.topLeft() + QPoint(2, 2), around.bottomRight() - QPoint(2, 2)));
+    runShell(xdotoolDrag(around.topLeft() + QPoint(2, 2), around.bottomRight() - QPoint(2, 2)));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome);
     QCOMPARE(outcome->kind(), ScreenshotRunOutcome::Kind::text);
@@ -140,7 +126,7 @@ void TestScreenshotHotKeys::textOnScreen()
 void TestScreenshotHotKeys::areaPicture()
 {
     QVERIFY(startSelection(XK_s));
-    runShell(drag({210, 310}, {510, 360}));
+    runShell(xdotoolDrag({210, 310}, {510, 360}));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome);
     QCOMPARE(outcome->kind(), ScreenshotRunOutcome::Kind::captured);
@@ -209,7 +195,7 @@ void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
     QVERIFY(app.screenshotFolder().choose(folder.path()));
     app.settings().setScreenshotSaveLocation(ScreenshotSaveLocation::folder);
     QVERIFY(startSelection(XK_s));
-    runShell(drag({210, 310}, {330, 350}));
+    runShell(xdotoolDrag({210, 310}, {330, 350}));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
     CompanionController& companion = app.companion();
@@ -253,5 +239,9 @@ void TestScreenshotHotKeys::windowClosingMidPick()
              ScreenshotPaperContent::problem(ScreenshotError::windowUnavailable));
 }
 
-QTEST_MAIN(TestScreenshotHotKeys)
+int main(int argc, char** argv)
+{
+    TestScreenshotHotKeys test;
+    return runX11Test(argc, argv, test);
+}
 #include "tst_screenshot_hot_keys_x11.moc"
