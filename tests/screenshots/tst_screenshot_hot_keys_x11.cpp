@@ -8,6 +8,7 @@
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
 #include "companion/companion_controller.h"
+#include "companion/companion_view.h"
 #include "companion/notch_overlay_panel.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_key_poster.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void escapeAndRightClickCancel();
     void paperKeysSaveCopyAndClose();
     void windowClosingMidPick();
+    void sleepingCompanionLeavesNothingBehind();
 
 private:
     bool startSelection(uint32_t keysym);
@@ -237,6 +239,41 @@ void TestScreenshotHotKeys::windowClosingMidPick()
     QVERIFY(*outcome == ScreenshotRunOutcome::failed(ScreenshotError::windowUnavailable));
     QCOMPARE(delegate_->coordinator().companion().screenshotPaper().content(),
              ScreenshotPaperContent::problem(ScreenshotError::windowUnavailable));
+}
+
+void TestScreenshotHotKeys::sleepingCompanionLeavesNothingBehind()
+{
+    // The paperclip used (awake, its command paper out) and put to sleep:
+    // without a compositor its window stays mapped, cut to nothing, with
+    // its old pixels behind.
+    CompanionController& companion = delegate_->coordinator().companion();
+    companion.openCommandPaper();
+    QTRY_VERIFY_WITH_TIMEOUT(companion.state() == CompanionState::notepad, 10000);
+    auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
+    QTest::qWait(1500); // the paper out and still
+    const QRegion drawn = panel->view().drawnDeviceRegion();
+    QVERIFY(!drawn.isEmpty());
+    companion.toggleAwake();
+    QTRY_VERIFY_WITH_TIMEOUT(companion.state() == CompanionState::sleeping && !panel->isShown(), 10000);
+    QTest::qWait(200);
+
+    QVERIFY(startSelection(XK_s));
+    runShell(QStringLiteral("xdotool key Return"));
+    const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
+    QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
+    const QImage& picture = outcome->shot().image;
+    // Where the paperclip and its paper were, the bare desktop (black).
+    const QRect window = panel->window()->geometry();
+    int looked = 0;
+    for (const QRect& part : drawn) {
+        const QPoint at = part.center() + window.topLeft();
+        if (text_->geometry().contains(at) || !picture.rect().contains(at))
+            continue;
+        ++looked;
+        QVERIFY2(picture.pixelColor(at) == QColor(Qt::black),
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(picture.pixelColor(at).name()).arg(at.x()).arg(at.y())));
+    }
+    QVERIFY(looked > 10);
 }
 
 int main(int argc, char** argv)
