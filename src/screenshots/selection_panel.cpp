@@ -115,62 +115,7 @@ void SelectionPanel::drawPill(QPainter& painter, const QRectF& box, const QStrin
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
-void SelectionPanel::keepDimmedMemory()
-{
-    for (const QImage& image : std::as_const(dimmed_))
-        spareDimmed_ << image;
-    dimmed_.clear();
-    // Two at most: the display chooser dims by two amounts.
-    while (spareDimmed_.size() > 2)
-        spareDimmed_.removeFirst();
-}
-
-const QImage& SelectionPanel::dimmed(int alpha)
-{
-    auto found = dimmed_.find(alpha);
-    if (found != dimmed_.end())
-        return *found;
-    if (still_.isNull() || still_.format() != QImage::Format_RGB32) {
-        QImage image = still_.isNull() ? QImage(size(), QImage::Format_RGB32) : still_.copy();
-        if (still_.isNull())
-            image.fill(Qt::black);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), QColor(0, 0, 0, alpha));
-        painter.end();
-        return *dimmed_.insert(alpha, std::move(image));
-    }
-    // Into the memory of an earlier presentation's picture when there is
-    // one of the size: fresh memory for a whole display costs more than the
-    // dimming itself.
-    QImage image;
-    for (qsizetype i = 0; i < spareDimmed_.size(); ++i) {
-        if (spareDimmed_[i].size() == still_.size()) {
-            image = spareDimmed_.takeAt(i);
-            break;
-        }
-    }
-    if (image.size() != still_.size() || !image.isDetached())
-        image = QImage(still_.size(), QImage::Format_RGB32);
-    // Black at `alpha` over opaque pixels scales each channel by
-    // (255 − alpha) / 255: done in one pass while copying, two channels at
-    // a time, since this stands between the hot key and the first frame.
-    const quint32 keep = quint32(255 - alpha) * 257 / 256; // 0…256
-    for (int y = 0; y < still_.height(); ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(still_.constScanLine(y));
-        auto* to = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < still_.width(); ++x) {
-            const quint32 p = from[x];
-            const quint32 rb = (((p & 0xff00ffu) * keep) >> 8) & 0xff00ffu;
-            const quint32 g = (((p & 0x00ff00u) * keep) >> 8) & 0x00ff00u;
-            to[x] = 0xff000000u | rb | g;
-        }
-    }
-    return *dimmed_.insert(alpha, std::move(image));
-}
-
 namespace {
-
-constexpr int areaDim = int(0.22 * 255);
 
 // Qt hands a fill of many rows to a pool of threads, which it starts on
 // first use; a paint that stands between the hot key and the first frame
@@ -201,6 +146,53 @@ void drawGuides(QPainter& painter, const QRect& bounds, QPoint through, const QC
     for (int y = bounds.top(); y <= bounds.bottom(); y += 8)
         painter.fillRect(QRect(through.x(), y, 1, std::min(4, bounds.bottom() + 1 - y)), colour);
 }
+
+} // namespace
+
+void SelectionPanel::keepDimmedMemory()
+{
+    for (const QImage& image : std::as_const(dimmed_))
+        spareDimmed_ << image;
+    dimmed_.clear();
+    // Two at most: the display chooser dims by two amounts.
+    while (spareDimmed_.size() > 2)
+        spareDimmed_.removeFirst();
+}
+
+const QImage& SelectionPanel::dimmed(int alpha)
+{
+    auto found = dimmed_.find(alpha);
+    if (found != dimmed_.end())
+        return *found;
+    // Into the memory of an earlier presentation's picture when there is
+    // one of the size: fresh memory for a whole display costs more than the
+    // dimming itself, which stands between the hot key and the first frame.
+    const QSize size = still_.isNull() ? this->size() : still_.size();
+    QImage image;
+    for (qsizetype i = 0; i < spareDimmed_.size(); ++i) {
+        if (spareDimmed_[i].size() == size) {
+            image = spareDimmed_.takeAt(i);
+            break;
+        }
+    }
+    if (image.size() != size || !image.isDetached())
+        image = QImage(size, QImage::Format_RGB32);
+    if (still_.isNull())
+        image.fill(Qt::black);
+    QPainter painter(&image);
+    if (!still_.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, still_);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    fillInPieces(painter, image.rect(), QColor(0, 0, 0, alpha));
+    painter.end();
+    return *dimmed_.insert(alpha, std::move(image));
+}
+
+namespace {
+
+constexpr int areaDim = int(0.22 * 255);
 
 std::optional<std::pair<DesktopRect, CaptureDisplay>> shownSelection(const ScreenSelectionOverlay& overlay)
 {
