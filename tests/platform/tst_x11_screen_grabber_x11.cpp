@@ -15,16 +15,6 @@
 using namespace pindle;
 using namespace pindle::testing;
 
-namespace {
-
-bool near(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
-           && std::abs(a.blue() - b.blue()) <= 2;
-}
-
-} // namespace
-
 class TestX11ScreenGrabber : public QObject
 {
     Q_OBJECT
@@ -68,26 +58,14 @@ void TestX11ScreenGrabber::showsWhatIsOnScreen()
     QVERIFY(grabber.isConnected());
     const QImage screen = grabber.grabRoot(QRect(0, 0, 900, 400));
     QCOMPARE(screen.size(), QSize(900, 400));
-    const struct
-    {
-        QPoint at;
-        QColor colour;
-        const char* what;
-    } expected[] = {
+    const QString wrong = unexpectedPixels(screen, {
         {{50, 50}, desktopColour, "the desktop"},
         {{150, 200}, translucentColour, "the window with an alpha channel"},
         {{350, 200}, aboveColour, "the window above it"},
         {{550, 330}, aboveColour, "the window above the one cut to nothing"},
         {{700, 200}, desktopColour, "the desktop under the window cut to nothing"},
-    };
-    for (const auto& e : expected) {
-        const QColor got = screen.pixelColor(e.at);
-        QVERIFY2(near(got, e.colour), qPrintable(QStringLiteral("%1 at %2,%3: %4, not %5")
-                                                     .arg(QLatin1String(e.what))
-                                                     .arg(e.at.x())
-                                                     .arg(e.at.y())
-                                                     .arg(got.name(), e.colour.name())));
-    }
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestX11ScreenGrabber::reusesTheImageNobodyElseHolds()

@@ -51,12 +51,6 @@ QColor over(const QColor& below, const QColor& above)
                             below.blueF() * (1 - a) + above.blueF() * a);
 }
 
-bool near(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
-           && std::abs(a.blue() - b.blue()) <= 2;
-}
-
 } // namespace
 
 class TestSelectionPanel : public QObject
@@ -85,27 +79,22 @@ void TestSelectionPanel::firstFrame()
     QImage screen;
     QVERIFY(QTest::qWaitFor([&] {
         screen = grabber.grabRoot(QGuiApplication::primaryScreen()->geometry());
-        return near(screen.pixelColor(100, 500), dimmed);
+        return nearColour(screen.pixelColor(100, 500), dimmed);
     }));
     QCOMPARE(threadCount(), threadsBefore);
 
     const QColor guide = over(dimmed, QColor(255, 255, 255, int(0.55 * 255)));
-    const struct
-    {
-        QPoint at;
-        QColor colour;
-    } expected[] = {
-        {{16, pointer.y()}, guide},   {{19, pointer.y()}, guide},   {{20, pointer.y()}, dimmed},
-        {{23, pointer.y()}, dimmed},  {{pointer.x(), 400}, guide},  {{pointer.x(), 404}, dimmed},
-        {{pointer.x() + 1, 400}, dimmed}, {{16, pointer.y() + 1}, dimmed},
-    };
-    for (const auto& e : expected) {
-        const QColor got = screen.pixelColor(e.at);
-        QVERIFY2(near(got, e.colour), qPrintable(QStringLiteral("at %1,%2: %3, not %4")
-                                                     .arg(e.at.x())
-                                                     .arg(e.at.y())
-                                                     .arg(got.name(), e.colour.name())));
-    }
+    const QString wrong = unexpectedPixels(screen, {
+        {{16, pointer.y()}, guide},
+        {{19, pointer.y()}, guide},
+        {{20, pointer.y()}, dimmed},
+        {{23, pointer.y()}, dimmed},
+        {{pointer.x(), 400}, guide},
+        {{pointer.x(), 404}, dimmed},
+        {{pointer.x() + 1, 400}, dimmed},
+        {{16, pointer.y() + 1}, dimmed},
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     overlay.handleKey(Qt::Key_Escape);
     QVERIFY(outcome && outcome->kind == ScreenSelectionOutcome::Kind::cancelled);
 }

@@ -151,4 +151,25 @@ QString xdotoolDrag(QPoint from, QPoint to)
         .arg(to.y());
 }
 
+bool nearColour(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+           && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+QString unexpectedPixels(const QImage& image, const QList<ExpectedPixel>& expected)
+{
+    QStringList wrong;
+    for (const ExpectedPixel& e : expected) {
+        const QColor got = image.pixelColor(e.at);
+        if (!nearColour(got, e.colour))
+            wrong << QStringLiteral("%1 at %2,%3: %4, not %5")
+                         .arg(e.what.isEmpty() ? QStringLiteral("pixel") : e.what)
+                         .arg(e.at.x())
+                         .arg(e.at.y())
+                         .arg(got.name(), e.colour.name());
+    }
+    return wrong.join(QStringLiteral("; "));
+}
+
 } // namespace pindle::testing

@@ -10,6 +10,7 @@
 #include "support/dummy_x_server.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QProcess>
@@ -97,5 +98,18 @@ private:
 
 // The xdotool line that drags the pointer from one point to another.
 QString xdotoolDrag(QPoint from, QPoint to);
+
+// Colours within 2 of each other in every channel (blending rounds).
+bool nearColour(const QColor& a, const QColor& b);
+
+struct ExpectedPixel
+{
+    QPoint at;
+    QColor colour;
+    QString what = {};
+};
+// The pixels of `image` that are not near what is expected, said for a
+// failure message; empty when all are.
+QString unexpectedPixels(const QImage& image, const QList<ExpectedPixel>& expected);
 
 } // namespace pindle::testing
