@@ -9,7 +9,8 @@
 //   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>display &
 //   DISPLAY=:$(cat display) build/bin/bench_screenshot_hot_key [--repeat N] [--pindle PATH]
 // Also prints how many threads the program has before the first press and
-// after the last.
+// after the last. With --awake the paperclip is woken first (Super+Shift+Space),
+// so each picture is read with the paperclip put out of the way.
 
 #include "busy_screen.h"
 #include "platform/x11_connection.h"
@@ -114,9 +115,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int repeat = 20;
     QString program = QStringLiteral(PINDLE_EXECUTABLE);
+    bool awake = false;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--repeat"))
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--awake"))
+            awake = true;
+        else if (i + 1 == args.size())
+            break;
+        else if (args[i] == QLatin1String("--repeat"))
             repeat = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--pindle"))
             program = args[++i];
@@ -157,6 +163,16 @@ int main(int argc, char** argv)
     }
     // Settled once its start-up work is done.
     QThread::msleep(3000);
+    if (awake) {
+        key(c, XK_Super_L, true);
+        key(c, XK_Shift_L, true);
+        key(c, XK_space, true);
+        key(c, XK_space, false);
+        key(c, XK_Shift_L, false);
+        key(c, XK_Super_L, false);
+        xcb_flush(c);
+        QThread::msleep(3000);
+    }
     const int threadsBefore = threadsOf(pindle.processId());
 
     // A patch away from the top, where the paperclip and the hints live.
