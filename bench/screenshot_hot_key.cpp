@@ -80,6 +80,23 @@ void key(xcb_connection_t* c, uint32_t keysym, bool press)
     xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+// Super+Shift+`keysym`, pressed and let go; `pressedAt` starts as the key
+// itself goes down (the modifiers are down before).
+void chord(xcb_connection_t* c, uint32_t keysym, QElapsedTimer* pressedAt = nullptr)
+{
+    key(c, XK_Super_L, true);
+    key(c, XK_Shift_L, true);
+    x11::sync(c);
+    key(c, keysym, true);
+    xcb_flush(c);
+    if (pressedAt)
+        pressedAt->start();
+    key(c, keysym, false);
+    key(c, XK_Shift_L, false);
+    key(c, XK_Super_L, false);
+    xcb_flush(c);
+}
+
 void showOnRoot(const x11::Connection& connection, const QImage& picture)
 {
     xcb_connection_t* c = connection.get();
@@ -164,13 +181,7 @@ int main(int argc, char** argv)
     // Settled once its start-up work is done.
     QThread::msleep(3000);
     if (awake) {
-        key(c, XK_Super_L, true);
-        key(c, XK_Shift_L, true);
-        key(c, XK_space, true);
-        key(c, XK_space, false);
-        key(c, XK_Shift_L, false);
-        key(c, XK_Super_L, false);
-        xcb_flush(c);
+        chord(c, XK_space);
         QThread::msleep(3000);
     }
     const int threadsBefore = threadsOf(pindle.processId());
@@ -182,17 +193,8 @@ int main(int argc, char** argv)
     int lost = 0;
     for (int run = 0; run <= repeat; ++run) {
         const QByteArray before = patch.read();
-        key(c, XK_Super_L, true);
-        key(c, XK_Shift_L, true);
-        x11::sync(c);
         QElapsedTimer since;
-        key(c, XK_s, true);
-        xcb_flush(c);
-        since.start();
-        key(c, XK_s, false);
-        key(c, XK_Shift_L, false);
-        key(c, XK_Super_L, false);
-        xcb_flush(c);
+        chord(c, XK_s, &since);
         const std::optional<double> shown = patch.waitFor(before, false, since, 5000);
         if (!shown) {
             ++lost;
