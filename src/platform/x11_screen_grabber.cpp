@@ -1,7 +1,5 @@
 #include "platform/x11_screen_grabber.h"
 
-#include <QPainter>
-
 #include <xcb/composite.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -16,16 +14,21 @@ namespace pindle {
 namespace {
 
 // 24- and 32-bit TrueColor screens hand out pixels as little-endian 0xAARRGGBB
-// words, which is QImage's RGB32 layout.
-QImage imageFromZPixmap(const uint8_t* data, int width, int height, int bytesPerLine)
+// words, which is QImage's RGB32 layout. The rows go into `image`, whose
+// memory is used again when nobody else holds it: fresh pages for a whole
+// screen cost more than reading it.
+bool fitImage(QImage& image, QSize size)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    const int rowBytes = width * 4;
+    if (image.size() != size || image.format() != QImage::Format_RGB32 || !image.isDetached())
+        image = QImage(size, QImage::Format_RGB32);
+    return !image.isNull();
+}
+
+void copyZPixmap(QImage& image, int top, const uint8_t* data, int height, int bytesPerLine)
+{
+    const size_t rowBytes = size_t(image.width()) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), data + size_t(y) * size_t(bytesPerLine), size_t(rowBytes));
-    return image;
+        std::memcpy(image.scanLine(top + y), data + size_t(y) * size_t(bytesPerLine), rowBytes);
 }
 
 std::vector<uint32_t> cardinals(xcb_connection_t* c, uint32_t window, uint32_t property, uint32_t type)
@@ -108,97 +111,57 @@ void X11ScreenGrabber::releaseSegment()
     segment_ = 0;
 }
 
-QImage X11ScreenGrabber::grabRoot(const QRect& wanted)
+QImage X11ScreenGrabber::grabRoot(const QRect& rect)
 {
-    if (!connection_.isOpen())
-        return {};
-    const xcb_screen_t* screen = connection_.screen();
-    const QRect rect = wanted.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
-    if (rect.isEmpty())
-        return {};
-    if (screen->root_depth != 24 && screen->root_depth != 32)
-        return {};
     QImage image;
-    if (shmAvailable_ && shmAllowed_)
-        image = grabWithSharedMemory(rect);
-    if (image.isNull())
-        image = grabPlain(connection_.root(), rect);
-    if (!image.isNull() && !hasCompositor())
-        addTranslucentWindows(image, rect);
+    if (!grabRoot(rect, image))
+        return {};
     return image;
 }
 
-void X11ScreenGrabber::addTranslucentWindows(QImage& image, const QRect& rect)
+bool X11ScreenGrabber::grabRoot(const QRect& wanted, QImage& image)
 {
-    // Without a compositing manager the server keeps windows with an alpha
-    // channel off screen and reading the root leaves them out: lay each
-    // over the picture as the user sees it.
-    if (!compositeAvailable_)
-        return;
-    xcb_connection_t* c = connection_.get();
-    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
-    if (!tree)
-        return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    QPainter* painter = nullptr;
-    for (int i = 0; i < count; ++i) {
-        x11::Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        x11::Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
-        if (!geometry || geometry->depth != 32)
-            continue;
-        const QRect bounds(geometry->x + geometry->border_width, geometry->y + geometry->border_width,
-                           geometry->width, geometry->height);
-        const QRect visible = bounds.intersected(rect);
-        if (visible.isEmpty())
-            continue;
-        const uint32_t pixmap = xcb_generate_id(c);
-        x11::Reply<xcb_generic_error_t> error(
-            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, children[i], pixmap)));
-        if (error)
-            continue;
-        QImage window = grabPlain(pixmap, visible.translated(-bounds.topLeft()));
-        xcb_free_pixmap(c, pixmap);
-        if (window.isNull())
-            continue;
-        window.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-        if (!painter)
-            painter = new QPainter(&image);
-        painter->drawImage(visible.topLeft() - rect.topLeft(), window);
-    }
-    delete painter;
-    xcb_flush(c);
+    if (!connection_.isOpen())
+        return false;
+    const xcb_screen_t* screen = connection_.screen();
+    const QRect rect = wanted.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    if (rect.isEmpty())
+        return false;
+    if (screen->root_depth != 24 && screen->root_depth != 32)
+        return false;
+    // The root shows what is on screen: with a compositing manager its
+    // picture, without one the server's own blend of windows with an alpha
+    // channel, cut to their shapes.
+    if (shmAvailable_ && shmAllowed_ && grabWithSharedMemory(rect, image))
+        return true;
+    return grabPlain(connection_.root(), rect, image);
 }
 
-QImage X11ScreenGrabber::grabWithSharedMemory(const QRect& rect)
+bool X11ScreenGrabber::grabWithSharedMemory(const QRect& rect, QImage& image)
 {
     const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
     if (!ensureSegment(bytes))
-        return {};
+        return false;
     xcb_connection_t* c = connection_.get();
     x11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, connection_.root(), int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
                           uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
         nullptr));
-    if (!reply)
-        return {};
-    return imageFromZPixmap(static_cast<const uint8_t*>(shmAddress_), rect.width(), rect.height(), rect.width() * 4);
+    if (!reply || !fitImage(image, rect.size()))
+        return false;
+    copyZPixmap(image, 0, static_cast<const uint8_t*>(shmAddress_), rect.height(), rect.width() * 4);
+    return true;
 }
 
-QImage X11ScreenGrabber::grabPlain(uint32_t drawable, const QRect& rect)
+bool X11ScreenGrabber::grabPlain(uint32_t drawable, const QRect& rect, QImage& image)
 {
     xcb_connection_t* c = connection_.get();
+    if (!fitImage(image, rect.size()))
+        return false;
     // Large requests go in bands so each reply stays well under the
     // server's request size limit.
     const int bandHeight = std::max(1, (4 * 1024 * 1024) / std::max(1, rect.width() * 4));
-    QImage image(rect.size(), QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
     for (int top = 0; top < rect.height(); top += bandHeight) {
         const int h = std::min(bandHeight, rect.height() - top);
         x11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
@@ -207,16 +170,13 @@ QImage X11ScreenGrabber::grabPlain(uint32_t drawable, const QRect& rect)
                           uint16_t(rect.width()), uint16_t(h), ~0u),
             nullptr));
         if (!reply)
-            return {};
+            return false;
         const int length = xcb_get_image_data_length(reply.get());
         if (length < rect.width() * h * 4)
-            return {};
-        const int bytesPerLine = length / h;
-        const uint8_t* data = xcb_get_image_data(reply.get());
-        for (int y = 0; y < h; ++y)
-            std::memcpy(image.scanLine(top + y), data + size_t(y) * size_t(bytesPerLine), size_t(rect.width()) * 4);
+            return false;
+        copyZPixmap(image, top, xcb_get_image_data(reply.get()), h, length / h);
     }
-    return image;
+    return true;
 }
 
 bool X11ScreenGrabber::windowExists(uint32_t window)
@@ -336,7 +296,8 @@ QImage X11ScreenGrabber::grabComposited(const X11WindowInfo& window)
     if (depth && (depth->depth == 24 || depth->depth == 32)) {
         const QRect inFrame = window.bounds.translated(-window.frameGeometry.topLeft())
                                   .intersected(QRect(QPoint(0, 0), window.frameGeometry.size()));
-        image = grabPlain(pixmap, inFrame);
+        if (!grabPlain(pixmap, inFrame, image))
+            image = QImage();
     }
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);

@@ -35,8 +35,12 @@ public:
     // Turns shared memory off (the benchmark compares both ways).
     void setSharedMemoryAllowed(bool allowed);
 
-    // The pixels of a root rectangle (clipped to the root); null on failure.
+    // The pixels of a root rectangle (clipped to the root), as the screen
+    // shows them; null on failure.
     QImage grabRoot(const QRect& rect);
+    // The same into `image`, whose memory is used again when it has the
+    // size and no other copy shares it. False on failure.
+    bool grabRoot(const QRect& rect, QImage& image);
 
     // Top-level windows from the bottom of the stack to the top: the window
     // manager's stacking list, or the mapped root children without one.
@@ -52,9 +56,8 @@ public:
     bool windowExists(uint32_t window);
 
 private:
-    QImage grabWithSharedMemory(const QRect& rect);
-    QImage grabPlain(uint32_t drawable, const QRect& rect);
-    void addTranslucentWindows(QImage& image, const QRect& rect);
+    bool grabWithSharedMemory(const QRect& rect, QImage& image);
+    bool grabPlain(uint32_t drawable, const QRect& rect, QImage& image);
     bool ensureSegment(size_t bytes);
     void releaseSegment();
 

@@ -1,7 +1,6 @@
 #include "screenshots/bookmarked_screenshot_folder.h"
 
 #include "platform/file_bookmark.h"
-#include "platform/trash_folders.h"
 #include "settings/app_settings.h"
 
 #include <QDir>
@@ -25,7 +24,7 @@ std::optional<QString> BookmarkedScreenshotFolder::resolvedPath()
         return std::nullopt;
     const QString path = QFile::decodeName(bookmark->path());
     switch (bookmark->resolve()) {
-    case FileBookmark::State::unavailable:
+    case FileBookmark::State::unavailable: // gone, or moved into a trash folder
         return std::nullopt;
     case FileBookmark::State::stale: {
         // Something else now lives at the path: bookmark what is there.
@@ -37,8 +36,6 @@ std::optional<QString> BookmarkedScreenshotFolder::resolvedPath()
     case FileBookmark::State::current:
         break;
     }
-    if (isInTrashFolder(path))
-        return std::nullopt;
     return path;
 }
 

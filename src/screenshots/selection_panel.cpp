@@ -78,7 +78,7 @@ void SelectionPanel::detach()
 {
     overlay_ = nullptr;
     still_ = QImage();
-    dimmed_.clear();
+    keepDimmedMemory();
     drawn_ = QRegion();
     setX11ClickThrough(uint32_t(winId()), false);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -89,7 +89,7 @@ void SelectionPanel::attach(ScreenSelectionOverlay* overlay, const CaptureDispla
     overlay_ = overlay;
     display_ = display;
     still_ = overlay->stillFor(display);
-    dimmed_.clear();
+    keepDimmedMemory();
     drawn_ = QRegion();
     setGeometry(DesktopCoordinates::current().toQt(display.frame).toAlignedRect());
 }
@@ -115,35 +115,78 @@ void SelectionPanel::drawPill(QPainter& painter, const QRectF& box, const QStrin
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+namespace {
+
+// Qt hands a fill of many rows to a pool of threads, which it starts on
+// first use; a paint that stands between the hot key and the first frame
+// fills in pieces of a few rows, which stay on this thread.
+constexpr int rowsPerFill = 64;
+
+void fillInPieces(QPainter& painter, const QRect& rect, const QColor& colour)
+{
+    for (int top = rect.top(); top <= rect.bottom(); top += rowsPerFill)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(rowsPerFill, rect.bottom() + 1 - top)), colour);
+}
+
+// A frame `width` pixels wide just inside `rect`.
+void fillFrame(QPainter& painter, const QRect& rect, int width, const QColor& colour)
+{
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
+    painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - width, rect.width(), width), colour);
+    const QRect sides(rect.left(), rect.top() + width, width, rect.height() - 2 * width);
+    fillInPieces(painter, sides, colour);
+    fillInPieces(painter, sides.translated(rect.width() - width, 0), colour);
+}
+
+// Dashed guides through a pixel, 4 on and 4 off from the panel's edges.
+void drawGuides(QPainter& painter, const QRect& bounds, QPoint through, const QColor& colour)
+{
+    for (int x = bounds.left(); x <= bounds.right(); x += 8)
+        painter.fillRect(QRect(x, through.y(), std::min(4, bounds.right() + 1 - x), 1), colour);
+    for (int y = bounds.top(); y <= bounds.bottom(); y += 8)
+        painter.fillRect(QRect(through.x(), y, 1, std::min(4, bounds.bottom() + 1 - y)), colour);
+}
+
+} // namespace
+
+void SelectionPanel::keepDimmedMemory()
+{
+    for (const QImage& image : std::as_const(dimmed_))
+        spareDimmed_ << image;
+    dimmed_.clear();
+    // Two at most: the display chooser dims by two amounts.
+    while (spareDimmed_.size() > 2)
+        spareDimmed_.removeFirst();
+}
+
 const QImage& SelectionPanel::dimmed(int alpha)
 {
     auto found = dimmed_.find(alpha);
     if (found != dimmed_.end())
         return *found;
-    if (still_.isNull() || still_.format() != QImage::Format_RGB32) {
-        QImage image = still_.isNull() ? QImage(size(), QImage::Format_RGB32) : still_.copy();
-        if (still_.isNull())
-            image.fill(Qt::black);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), QColor(0, 0, 0, alpha));
-        painter.end();
-        return *dimmed_.insert(alpha, std::move(image));
-    }
-    // Black at `alpha` over opaque pixels scales each channel by
-    // (255 − alpha) / 255: done in one pass while copying, two channels at
-    // a time, since this stands between the hot key and the first frame.
-    QImage image(still_.size(), QImage::Format_RGB32);
-    const quint32 keep = quint32(255 - alpha) * 257 / 256; // 0…256
-    for (int y = 0; y < still_.height(); ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(still_.constScanLine(y));
-        auto* to = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < still_.width(); ++x) {
-            const quint32 p = from[x];
-            const quint32 rb = (((p & 0xff00ffu) * keep) >> 8) & 0xff00ffu;
-            const quint32 g = (((p & 0x00ff00u) * keep) >> 8) & 0x00ff00u;
-            to[x] = 0xff000000u | rb | g;
+    // Into the memory of an earlier presentation's picture when there is
+    // one of the size: fresh memory for a whole display costs more than the
+    // dimming itself, which stands between the hot key and the first frame.
+    const QSize size = still_.isNull() ? this->size() : still_.size();
+    QImage image;
+    for (qsizetype i = 0; i < spareDimmed_.size(); ++i) {
+        if (spareDimmed_[i].size() == size) {
+            image = spareDimmed_.takeAt(i);
+            break;
         }
     }
+    if (image.size() != size || !image.isDetached())
+        image = QImage(size, QImage::Format_RGB32);
+    if (still_.isNull())
+        image.fill(Qt::black);
+    QPainter painter(&image);
+    if (!still_.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, still_);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    fillInPieces(painter, image.rect(), QColor(0, 0, 0, alpha));
+    painter.end();
     return *dimmed_.insert(alpha, std::move(image));
 }
 
@@ -244,10 +287,8 @@ void SelectionPanel::paintEvent(QPaintEvent*)
 
     if (purpose == ScreenSelectionOverlay::Purpose::display) {
         painter.drawImage(0, 0, dimmed(int((here ? 0.06 : 0.3) * 255)));
-        if (here) {
-            painter.setPen(QPen(QColor(255, 255, 255, int(0.8 * 255)), 6));
-            painter.drawRect(bounds.adjusted(3, 3, -3, -3));
-        }
+        if (here)
+            fillFrame(painter, rect(), 6, QColor(255, 255, 255, int(0.8 * 255)));
     } else if (purpose == ScreenSelectionOverlay::Purpose::window) {
         painter.drawImage(0, 0, dimmed(areaDim));
         if (const std::optional<WindowTarget> window = overlay_->hoveredWindow()) {
@@ -271,13 +312,8 @@ void SelectionPanel::paintEvent(QPaintEvent*)
         } else if (here && !selection) {
             const QRectF frame = DesktopCoordinates::current().toQt(display_.frame);
             const QPointF p = DesktopCoordinates::current().toQt(overlay_->pointer()) - frame.topLeft();
-            QPen guide(QColor(255, 255, 255, int(0.55 * 255)), 1);
-            guide.setDashPattern({4, 4});
-            painter.setPen(guide);
-            painter.drawLine(QPointF(bounds.left(), std::floor(p.y()) + 0.5),
-                             QPointF(bounds.right(), std::floor(p.y()) + 0.5));
-            painter.drawLine(QPointF(std::floor(p.x()) + 0.5, bounds.top()),
-                             QPointF(std::floor(p.x()) + 0.5, bounds.bottom()));
+            drawGuides(painter, rect(), QPoint(int(std::floor(p.x())), int(std::floor(p.y()))),
+                       QColor(255, 255, 255, int(0.55 * 255)));
         }
         if (local) {
             painter.setPen(QPen(QColor(255, 255, 255, int(0.9 * 255)), 1));

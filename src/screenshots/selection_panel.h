@@ -51,6 +51,8 @@ private:
     QRegion decorations() const;
     // The still dimmed by the given alpha, made once.
     const QImage& dimmed(int alpha);
+    // Lets go of the dimmed pictures, keeping their memory for the next.
+    void keepDimmedMemory();
     bool pointerIsHere() const;
     void drawPill(QPainter& painter, const QRectF& box, const QString& text) const;
 
@@ -58,6 +60,7 @@ private:
     CaptureDisplay display_;
     QImage still_; // shared with the capturer's copy while it keeps one
     QHash<int, QImage> dimmed_;
+    QList<QImage> spareDimmed_;
     QRegion drawn_;
     bool pointerWasHere_ = false;
 };

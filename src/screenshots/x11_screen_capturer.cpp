@@ -95,6 +95,14 @@ QList<CaptureDisplay> X11ScreenCapturer::displays()
 
 QImage X11ScreenCapturer::grabDisplay(const CaptureDisplay& display)
 {
+    QImage image;
+    if (!grabDisplay(display, image))
+        return {};
+    return image;
+}
+
+bool X11ScreenCapturer::grabDisplay(const CaptureDisplay& display, QImage& image)
+{
     const bool hid = ownWindows_.hide();
     if (hid) {
         // Unmapped windows must be gone, and the windows under them redrawn,
@@ -102,22 +110,26 @@ QImage X11ScreenCapturer::grabDisplay(const CaptureDisplay& display)
         QGuiApplication::sync();
         QThread::msleep(40);
     }
-    QImage image = grabber_->grabRoot(devicePixels(display.frame, display));
+    const bool grabbed = grabber_->grabRoot(devicePixels(display.frame, display), image);
     if (hid)
         ownWindows_.restore();
-    return image;
+    return grabbed;
 }
 
 void X11ScreenCapturer::takeStills(const QList<CaptureDisplay>& displays)
 {
-    stills_.clear();
+    releaseStills();
     for (const CaptureDisplay& display : displays) {
         if (!screenOf(display))
             continue;
-        QImage image = grabDisplay(display);
-        if (!image.isNull())
+        // Into the memory of the last still of this display, when nothing
+        // holds that still any more.
+        QImage image = spareStills_.take(display.id);
+        if (grabDisplay(display, image))
             stills_.insert(display.id, image);
     }
+    // Displays that have gone.
+    spareStills_.clear();
 }
 
 QImage X11ScreenCapturer::still(const CaptureDisplay& display) const
@@ -127,6 +139,8 @@ QImage X11ScreenCapturer::still(const CaptureDisplay& display) const
 
 void X11ScreenCapturer::releaseStills()
 {
+    for (auto it = stills_.cbegin(); it != stills_.cend(); ++it)
+        spareStills_.insert(it.key(), it.value());
     stills_.clear();
 }
 
@@ -138,12 +152,12 @@ bool X11ScreenCapturer::displayStillExists(const CaptureDisplay& display) const
 void X11ScreenCapturer::captureDisplay(const CaptureDisplay& display, CaptureCompletion done)
 {
     if (!screenOf(display)) {
-        stills_.clear();
+        releaseStills();
         done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::displayUnavailable));
         return;
     }
     QImage image = displayStillExists(display) ? still(display) : grabDisplay(display);
-    stills_.clear();
+    releaseStills();
     if (image.isNull()) {
         done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::captureFailed));
         return;
@@ -155,7 +169,7 @@ void X11ScreenCapturer::captureArea(const AreaSelection& area, CaptureCompletion
 {
     const CaptureDisplay& display = area.display;
     if (!screenOf(display)) {
-        stills_.clear();
+        releaseStills();
         done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::displayUnavailable));
         return;
     }
@@ -175,7 +189,7 @@ void X11ScreenCapturer::captureArea(const AreaSelection& area, CaptureCompletion
         if (hid)
             ownWindows_.restore();
     }
-    stills_.clear();
+    releaseStills();
     if (image.isNull()) {
         done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::captureFailed));
         return;

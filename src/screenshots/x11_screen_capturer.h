@@ -57,12 +57,16 @@ public:
     static constexpr int raiseSettleMs = 150;
 
 private:
+    bool grabDisplay(const CaptureDisplay& display, QImage& image);
     bool displayStillExists(const CaptureDisplay& display) const;
 
     OwnWindows& ownWindows_;
     std::unique_ptr<X11ScreenGrabber> grabber_;
     ScreenSelectionOverlay* picker_ = nullptr;
     QHash<uint32_t, QImage> stills_;
+    // The stills let go of, whose memory the next ones reuse: a whole
+    // display's worth of fresh memory costs more than reading the screen.
+    QHash<uint32_t, QImage> spareStills_;
     QList<X11WindowInfo> windows_;
 };
 

@@ -3,7 +3,6 @@
 // trash folders of a Linux desktop.
 
 #include "platform/file_bookmark.h"
-#include "screenshots/is_in_trash_folder.h"
 
 #include <QtTest>
 
@@ -237,6 +236,7 @@ void FileBookmarkTest::knowsTrashFolders_data()
     QTest::newRow("not a uid") << "/media/usb/.Trash-me/a.png" << false;
     QTest::newRow("no uid") << "/media/usb/.Trash-/a.png" << false;
     QTest::newRow("case counts") << "/home/ann/.trash/a.png" << false;
+    QTest::newRow("a folder named Trash") << "/home/ann/Trash/a.png" << false;
     QTest::newRow("an ordinary file") << "/home/ann/Pictures/a.png" << false;
     QTest::newRow("empty") << "" << false;
 }
@@ -247,9 +247,8 @@ void FileBookmarkTest::knowsTrashFolders()
     QFETCH(bool, inTrash);
 
     const QString expanded = path.startsWith('~') ? QString::fromUtf8(root_) + "/data" + path.mid(1) : path;
-    const QUrl url = expanded.isEmpty() ? QUrl() : QUrl::fromLocalFile(expanded);
-    QCOMPARE(isInTrashFolder(url), inTrash);
-    QCOMPARE(isInTrashFolder(QUrl(QStringLiteral("https://example.com/.Trash/a"))), false);
+    const QByteArray clean = FileBookmark::cleanPath(QFile::encodeName(expanded));
+    QCOMPARE(!clean.isEmpty() && FileBookmark::isInTrash(clean), inTrash);
 }
 
 QTEST_GUILESS_MAIN(FileBookmarkTest)

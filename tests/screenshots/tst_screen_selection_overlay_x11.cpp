@@ -8,6 +8,7 @@
 #include "screenshots/selection_panel.h"
 #include "support/run_shell.h"
 #include "support/x11_input_grab.h"
+#include "support/x11_test_display.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -46,17 +47,6 @@ QList<CaptureDisplay> halves()
     const double w = screen.width() / 2.0;
     const double h = screen.height();
     return {CaptureDisplay{1, {0, 0, w, h}, 1, "left"}, CaptureDisplay{2, {w, 0, w, h}, 1, "right"}};
-}
-
-QString drag(QPoint from, QPoint to)
-{
-    return QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
-        .arg(from.x())
-        .arg(from.y())
-        .arg((from.x() + to.x()) / 2)
-        .arg((from.y() + to.y()) / 2)
-        .arg(to.x())
-        .arg(to.y());
 }
 
 struct Presentation
@@ -101,10 +91,10 @@ void TestScreenSelectionOverlay::tinyDragKeepsGoing()
     QVERIFY(p.waitForGrabs(overlay));
     QCOMPARE(overlay.panels().size(), 2);
     QCOMPARE(backdrop.taken, 1);
-    runShell(drag({100, 100}, {102, 300}));
+    runShell(xdotoolDrag({100, 100}, {102, 300}));
     QTest::qWait(100);
     QVERIFY(!p.outcome);
-    runShell(drag({100, 100}, {300, 250}));
+    runShell(xdotoolDrag({100, 100}, {300, 250}));
     QTRY_VERIFY(p.outcome);
     QCOMPARE(p.outcome->kind, ScreenSelectionOutcome::Kind::area);
     QCOMPARE(p.outcome->area.display.name, QString("left"));
@@ -123,7 +113,7 @@ void TestScreenSelectionOverlay::dragStopsAtItsDisplaysEdge()
     Presentation p(overlay);
     QVERIFY(p.waitForGrabs(overlay));
     const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
-    runShell(drag({half - 200, 100}, {half + 300, 200}));
+    runShell(xdotoolDrag({half - 200, 100}, {half + 300, 200}));
     QTRY_VERIFY(p.outcome);
     QCOMPARE(p.outcome->area.display.name, QString("left"));
     QCOMPARE(p.outcome->area.rect.maxX(), double(half));
@@ -205,7 +195,7 @@ void TestScreenSelectionOverlay::holdingLetsClicksThrough()
     ScreenSelectionOverlay overlay(backdrop);
     Presentation p(overlay, halves(), true);
     QVERIFY(p.waitForGrabs(overlay));
-    runShell(drag({100, 100}, {300, 300}));
+    runShell(xdotoolDrag({100, 100}, {300, 300}));
     QTRY_VERIFY(p.outcome);
     QCOMPARE(p.outcome->kind, ScreenSelectionOutcome::Kind::area);
     QVERIFY(overlay.held());
@@ -289,5 +279,9 @@ void TestScreenSelectionOverlay::sizeLabel()
     QVERIFY(SelectionPanel::areaHint().contains("Enter: whole display"));
 }
 
-QTEST_MAIN(TestScreenSelectionOverlay)
+int main(int argc, char** argv)
+{
+    TestScreenSelectionOverlay test;
+    return runX11Test(argc, argv, test);
+}
 #include "tst_screen_selection_overlay_x11.moc"

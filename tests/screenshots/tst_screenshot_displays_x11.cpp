@@ -7,9 +7,9 @@
 #include "screenshots/own_windows.h"
 #include "screenshots/screen_selection_overlay.h"
 #include "screenshots/x11_screen_capturer.h"
-#include "support/dummy_x_server.h"
 #include "support/run_shell.h"
 #include "support/x11_input_grab.h"
+#include "support/x11_test_display.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -21,18 +21,7 @@ using namespace pindle::testing;
 
 namespace {
 
-DummyXServer* server = nullptr;
-
-QString drag(QPoint from, QPoint to)
-{
-    return QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
-        .arg(from.x())
-        .arg(from.y())
-        .arg((from.x() + to.x()) / 2)
-        .arg((from.y() + to.y()) / 2)
-        .arg(to.x())
-        .arg(to.y());
-}
+X11TestDisplay* display = nullptr;
 
 } // namespace
 
@@ -50,7 +39,6 @@ private Q_SLOTS:
 
 void ScreenshotDisplaysTest::initTestCase()
 {
-    QVERIFY2(server->problem.isEmpty(), qPrintable(server->problem));
     QTRY_COMPARE(QGuiApplication::screens().size(), 2);
 }
 
@@ -105,7 +93,7 @@ void ScreenshotDisplaysTest::dragStopsAtTheMonitorsEdge()
     QCOMPARE(overlay.panels().size(), 2);
     QTRY_VERIFY(overlay.holdsGrabs());
     // From the left monitor well into the primary.
-    runShell(drag({1000, 400}, {1700, 600}));
+    runShell(xdotoolDrag({1000, 400}, {1700, 600}));
     QTRY_VERIFY(outcome);
     QCOMPARE(outcome->kind, ScreenSelectionOutcome::Kind::area);
     QCOMPARE(outcome->area.display.frame, (DesktopRect{-1280, 0, 1280, 800}));
@@ -125,7 +113,7 @@ void ScreenshotDisplaysTest::monitorSwitchedOffWhileChoosing()
     overlay.present(SelectionPurpose::area, capturer.displays(), false,
                     [&](ScreenSelectionOutcome o) { outcome = o; });
     QTRY_VERIFY(overlay.holdsGrabs());
-    QVERIFY(server->xrandr({"--output", "DUMMY1", "--off"}));
+    QVERIFY(display->server()->xrandr({"--output", "DUMMY1", "--off"}));
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
     QCOMPARE(outcome->kind, ScreenSelectionOutcome::Kind::displaysChanged);
     QVERIFY(overlay.panels().isEmpty());
@@ -134,19 +122,11 @@ void ScreenshotDisplaysTest::monitorSwitchedOffWhileChoosing()
 
 int main(int argc, char** argv)
 {
-    DummyXServer xserver;
-    server = &xserver;
-    if (xserver.start() && xserver.xrandr({"--addmode", "DUMMY1", "1280x800"})
-        && xserver.xrandr({"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "1280x0", "--primary", "--output",
-                           "DUMMY1", "--mode", "1280x800", "--pos", "0x280"})) {
-        qputenv("DISPLAY", xserver.display.toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
+    // A 1920 × 1080 primary, and a 1280 × 800 monitor on its left, lower down.
+    X11TestDisplay twoMonitors({{"DUMMY0", {1920, 1080}, {1280, 0}, true}, {"DUMMY1", {1280, 800}, {0, 280}, false}});
+    display = &twoMonitors;
     ScreenshotDisplaysTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runX11Test(argc, argv, test, twoMonitors);
 }
 
 #include "tst_screenshot_displays_x11.moc"

@@ -8,6 +8,7 @@
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
 #include "companion/companion_controller.h"
+#include "companion/companion_view.h"
 #include "companion/notch_overlay_panel.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_key_poster.h"
@@ -21,6 +22,7 @@
 #include "settings/app_settings.h"
 #include "support/run_shell.h"
 #include "support/x11_input_grab.h"
+#include "support/x11_test_display.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,21 +33,6 @@
 
 using namespace pindle;
 using namespace pindle::testing;
-
-namespace {
-
-QString drag(QPoint from, QPoint to)
-{
-    return QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
-        .arg(from.x())
-        .arg(from.y())
-        .arg((from.x() + to.x()) / 2)
-        .arg((from.y() + to.y()) / 2)
-        .arg(to.x())
-        .arg(to.y());
-}
-
-} // namespace
 
 class TestScreenshotHotKeys : public QObject
 {
@@ -60,6 +47,7 @@ private Q_SLOTS:
     void escapeAndRightClickCancel();
     void paperKeysSaveCopyAndClose();
     void windowClosingMidPick();
+    void sleepingCompanionLeavesNothingBehind();
 
 private:
     bool startSelection(uint32_t keysym);
@@ -124,7 +112,7 @@ void TestScreenshotHotKeys::textOnScreen()
 {
     QVERIFY(startSelection(XK_t));
     const QRect around = text_->geometry();
-    runShell(drag(around.topLeft() + QPoint(2, 2), around.bottomRight() - QPoint(2, 2)));
+    runShell(xdotoolDrag(around.topLeft() + QPoint(2, 2), around.bottomRight() - QPoint(2, 2)));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome);
     QCOMPARE(outcome->kind(), ScreenshotRunOutcome::Kind::text);
@@ -140,7 +128,7 @@ void TestScreenshotHotKeys::textOnScreen()
 void TestScreenshotHotKeys::areaPicture()
 {
     QVERIFY(startSelection(XK_s));
-    runShell(drag({210, 310}, {510, 360}));
+    runShell(xdotoolDrag({210, 310}, {510, 360}));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome);
     QCOMPARE(outcome->kind(), ScreenshotRunOutcome::Kind::captured);
@@ -209,7 +197,7 @@ void TestScreenshotHotKeys::paperKeysSaveCopyAndClose()
     QVERIFY(app.screenshotFolder().choose(folder.path()));
     app.settings().setScreenshotSaveLocation(ScreenshotSaveLocation::folder);
     QVERIFY(startSelection(XK_s));
-    runShell(drag({210, 310}, {330, 350}));
+    runShell(xdotoolDrag({210, 310}, {330, 350}));
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
     CompanionController& companion = app.companion();
@@ -253,5 +241,44 @@ void TestScreenshotHotKeys::windowClosingMidPick()
              ScreenshotPaperContent::problem(ScreenshotError::windowUnavailable));
 }
 
-QTEST_MAIN(TestScreenshotHotKeys)
+void TestScreenshotHotKeys::sleepingCompanionLeavesNothingBehind()
+{
+    // The paperclip used (awake, its command paper out) and put to sleep:
+    // without a compositor its window stays mapped, cut to nothing, with
+    // its old pixels behind.
+    CompanionController& companion = delegate_->coordinator().companion();
+    companion.openCommandPaper();
+    QTRY_VERIFY_WITH_TIMEOUT(companion.state() == CompanionState::notepad, 10000);
+    auto* panel = static_cast<NotchOverlayPanel*>(companion.panel());
+    QTest::qWait(1500); // the paper out and still
+    const QRegion drawn = panel->view().drawnDeviceRegion();
+    QVERIFY(!drawn.isEmpty());
+    companion.toggleAwake();
+    QTRY_VERIFY_WITH_TIMEOUT(companion.state() == CompanionState::sleeping && !panel->isShown(), 10000);
+    QTest::qWait(200);
+
+    QVERIFY(startSelection(XK_s));
+    runShell(QStringLiteral("xdotool key Return"));
+    const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
+    QVERIFY(outcome && outcome->kind() == ScreenshotRunOutcome::Kind::captured);
+    const QImage& picture = outcome->shot().image;
+    // Where the paperclip and its paper were, the bare desktop (black).
+    const QRect window = panel->window()->geometry();
+    int looked = 0;
+    for (const QRect& part : drawn) {
+        const QPoint at = part.center() + window.topLeft();
+        if (text_->geometry().contains(at) || !picture.rect().contains(at))
+            continue;
+        ++looked;
+        QVERIFY2(picture.pixelColor(at) == QColor(Qt::black),
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(picture.pixelColor(at).name()).arg(at.x()).arg(at.y())));
+    }
+    QVERIFY(looked > 10);
+}
+
+int main(int argc, char** argv)
+{
+    TestScreenshotHotKeys test;
+    return runX11Test(argc, argv, test);
+}
 #include "tst_screenshot_hot_keys_x11.moc"

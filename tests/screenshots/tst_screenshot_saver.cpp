@@ -3,7 +3,6 @@
 // unreadable, in a trash can) and the save panel as the way out.
 
 #include "platform/file_bookmark.h"
-#include "platform/trash_folders.h"
 #include "platform/user_defaults.h"
 #include "screenshots/bookmarked_screenshot_folder.h"
 #include "screenshots/screenshot_file_system.h"
@@ -101,8 +100,6 @@ private Q_SLOTS:
     void errnoNames();
     void panelWays();
     void bookmarkedFolder();
-    void trashFolders_data();
-    void trashFolders();
 };
 
 void ScreenshotSaverTest::fileNames()
@@ -276,26 +273,6 @@ void ScreenshotSaverTest::bookmarkedFolder()
     QVERIFY(QDir().mkpath(trashed));
     QVERIFY(folder.choose(trashed));
     QCOMPARE(folder.resolvedPath(), std::nullopt);
-}
-
-void ScreenshotSaverTest::trashFolders_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("inTrash");
-    QTest::newRow("user's trash") << "/home/u/.local/share/Trash/files/Shots" << true;
-    QTest::newRow("volume's .Trash-uid") << "/media/usb/.Trash-1000/files/Shots" << true;
-    QTest::newRow(".Trashes") << "/Volumes/x/.Trashes/501/Shots" << true;
-    QTest::newRow(".Trash") << "/home/u/.Trash/Shots" << true;
-    QTest::newRow("a folder named Trash") << "/home/u/Trash/Shots" << false;
-    QTest::newRow("another case") << "/home/u/.trash/Shots" << false;
-    QTest::newRow("not a trash name") << "/home/u/.Trash-me/Shots" << false;
-}
-
-void ScreenshotSaverTest::trashFolders()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, inTrash);
-    QCOMPARE(isInTrashFolder(path, "/home/u/.local/share"), inTrash);
 }
 
 QTEST_GUILESS_MAIN(ScreenshotSaverTest)

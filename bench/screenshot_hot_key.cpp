@@ -1,0 +1,236 @@
+// From a real press of the screenshot hot key (Super+Shift+S) to the dimmed
+// screen, in the running program: the benchmark starts Pindle with a home of
+// its own, shows a busy desktop, presses the keys through XTest and watches
+// a patch of the root window from its own connection until its pixels
+// change. Esc cancels each selection, and the screen must be back as it was
+// before the next press. The goal is 25 ms (the median) at 1920 × 1080.
+//
+// Run under a bare X server of that size:
+//   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>display &
+//   DISPLAY=:$(cat display) build/bin/bench_screenshot_hot_key [--repeat N] [--pindle PATH]
+// Also prints how many threads the program has before the first press and
+// after the last. With --awake the paperclip is woken first (Super+Shift+Space),
+// so each picture is read with the paperclip put out of the way.
+
+#include "busy_screen.h"
+#include "platform/x11_connection.h"
+#include "timings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <optional>
+
+using namespace pindle;
+
+namespace {
+
+class RootPatch
+{
+public:
+    RootPatch(const x11::Connection& connection, QRect rect) : connection_(connection), rect_(rect) {}
+
+    QByteArray read() const
+    {
+        xcb_connection_t* c = connection_.get();
+        x11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.root(), int16_t(rect_.x()), int16_t(rect_.y()),
+                          uint16_t(rect_.width()), uint16_t(rect_.height()), ~0u),
+            nullptr));
+        if (!reply)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(reply.get())),
+                          xcb_get_image_data_length(reply.get()));
+    }
+
+    // Milliseconds from `since` until the patch differs from (or, with
+    // `same`, equals) `pixels`; none past `timeoutMs`.
+    std::optional<double> waitFor(const QByteArray& pixels, bool same, const QElapsedTimer& since,
+                                  double timeoutMs) const
+    {
+        while (bench::milliseconds(since) < timeoutMs) {
+            const QByteArray now = read();
+            if (!now.isEmpty() && (now == pixels) == same)
+                return bench::milliseconds(since);
+            QThread::usleep(200);
+        }
+        return std::nullopt;
+    }
+
+private:
+    const x11::Connection& connection_;
+    QRect rect_;
+};
+
+void key(xcb_connection_t* c, uint32_t keysym, bool press)
+{
+    const uint8_t code = x11::keycodeForKeysym(c, keysym);
+    xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+// Super+Shift+`keysym`, pressed and let go; `pressedAt` starts as the key
+// itself goes down (the modifiers are down before).
+void chord(xcb_connection_t* c, uint32_t keysym, QElapsedTimer* pressedAt = nullptr)
+{
+    key(c, XK_Super_L, true);
+    key(c, XK_Shift_L, true);
+    x11::sync(c);
+    key(c, keysym, true);
+    xcb_flush(c);
+    if (pressedAt)
+        pressedAt->start();
+    key(c, keysym, false);
+    key(c, XK_Shift_L, false);
+    key(c, XK_Super_L, false);
+    xcb_flush(c);
+}
+
+void showOnRoot(const x11::Connection& connection, const QImage& picture)
+{
+    xcb_connection_t* c = connection.get();
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const uint32_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, connection.screen()->root_depth, pixmap, connection.root(), uint16_t(image.width()),
+                      uint16_t(image.height()));
+    const uint32_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    const int band = 64;
+    for (int top = 0; top < image.height(); top += band) {
+        const int h = std::min(band, image.height() - top);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(image.width()), uint16_t(h), 0,
+                      int16_t(top), 0, connection.screen()->root_depth, uint32_t(image.bytesPerLine() * h),
+                      image.constScanLine(top));
+    }
+    xcb_change_window_attributes(c, connection.root(), XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(c, 0, connection.root(), 0, 0, 0, 0);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);
+    x11::sync(c);
+}
+
+int threadsOf(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int repeat = 20;
+    QString program = QStringLiteral(PINDLE_EXECUTABLE);
+    bool awake = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--awake"))
+            awake = true;
+        else if (i + 1 == args.size())
+            break;
+        else if (args[i] == QLatin1String("--repeat"))
+            repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--pindle"))
+            program = args[++i];
+    }
+    x11::Connection connection;
+    if (!connection.isOpen()) {
+        std::fprintf(stderr, "No X display.\n");
+        return 1;
+    }
+    xcb_connection_t* c = connection.get();
+
+    // Something busy on the screen, as a desktop would be: the root
+    // window's own picture, which the server puts back by itself wherever
+    // the selection panels were.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    showOnRoot(connection, bench::busyScreen(screen.size()));
+
+    // A home of its own, where the welcome has been seen.
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral(".config/Pindle"));
+    QFile settings(home.filePath(QStringLiteral(".config/Pindle/settings.json")));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("{\"hasSeenWelcome\": true}\n") < 0)
+        return 1;
+    settings.close();
+    QProcess pindle;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
+    pindle.setProcessEnvironment(environment);
+    pindle.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pindle.start(program, {});
+    if (!pindle.waitForStarted()) {
+        std::fprintf(stderr, "Pindle did not start: %s\n", qPrintable(program));
+        return 1;
+    }
+    // Settled once its start-up work is done.
+    QThread::msleep(3000);
+    if (awake) {
+        chord(c, XK_space);
+        QThread::msleep(3000);
+    }
+    const int threadsBefore = threadsOf(pindle.processId());
+
+    // A patch away from the top, where the paperclip and the hints live.
+    const RootPatch patch(connection, QRect(screen.center() + QPoint(-100, 100), QSize(64, 64)));
+    QList<double> times;
+    std::optional<double> first;
+    int lost = 0;
+    for (int run = 0; run <= repeat; ++run) {
+        const QByteArray before = patch.read();
+        QElapsedTimer since;
+        chord(c, XK_s, &since);
+        const std::optional<double> shown = patch.waitFor(before, false, since, 5000);
+        if (!shown) {
+            ++lost;
+            continue;
+        }
+        if (run == 0)
+            first = shown;
+        else
+            times << *shown;
+        QThread::msleep(100);
+        key(c, XK_Escape, true);
+        key(c, XK_Escape, false);
+        xcb_flush(c);
+        QElapsedTimer back;
+        back.start();
+        if (!patch.waitFor(before, true, back, 5000)) {
+            std::fprintf(stderr, "The screen did not come back after Esc.\n");
+            break;
+        }
+        // The paperclip's reaction, and the program, come to rest.
+        QThread::msleep(400);
+    }
+    const int threadsAfter = threadsOf(pindle.processId());
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, connection.root(), XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, connection.root(), 0, 0, 0, 0);
+    x11::sync(c);
+    pindle.terminate();
+    pindle.waitForFinished(5000);
+
+    std::printf("display %dx%d, %lld timed presses after a first one%s\n", screen.width(), screen.height(),
+                (long long)times.size(), lost ? qPrintable(QStringLiteral(" (%1 without an answer)").arg(lost)) : "");
+    if (first)
+        std::printf("first press to dimmed screen: %.1f ms\n", *first);
+    std::printf("press to dimmed screen: %.1f ms (median), %.1f ms (worst)\n", bench::median(times),
+                bench::worst(times));
+    std::printf("threads: %d before the first press, %d after the last\n", threadsBefore, threadsAfter);
+    return times.isEmpty() ? 1 : 0;
+}
