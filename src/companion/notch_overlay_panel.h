@@ -83,6 +83,8 @@ private:
     void applyBoundingShape();
     void updateCatcher();
     void catcherMouse(QEvent::Type type, QPoint root, int button);
+    // Where the paper lies in the window, in device pixels; empty without one.
+    QRect paperDeviceRect() const;
     // A position in root pixels as a desktop point.
     DesktopPoint fromRoot(QPoint root) const;
     void setComposited(bool composited);
@@ -108,6 +110,8 @@ private:
     std::unique_ptr<X11InputCatcher> catcher_;
     DesktopRect frame_;
     QPainterPath mouseShape_;
+    // The paper's place the catcher was last kept out of.
+    QRect catcherPaper_;
     bool ignoresMouse_ = true;
     bool tracking_ = false;
     bool composited_ = true;
