@@ -71,13 +71,7 @@ bool X11OverlayWatcher::readCompositing()
 
 uint32_t X11OverlayWatcher::readWindowManager()
 {
-    xcb_connection_t* c = connection_.get();
-    const uint32_t check = x11::windowProperty(c, connection_.root(), wmCheckAtom_);
-    // A stale property left by a manager that died names a window that is
-    // gone, or one that no longer points at itself.
-    if (check == 0 || x11::windowProperty(c, check, wmCheckAtom_) != check)
-        return 0;
-    return check;
+    return x11::windowManagerCheck(connection_.get(), connection_.root());
 }
 
 void X11OverlayWatcher::poll()
