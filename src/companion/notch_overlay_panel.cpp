@@ -129,8 +129,8 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
                 // Windows moving about below it need nothing.
-                if (isShown() && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
-                    x11::raiseWindow(windowId());
+                if (isShown() && !x11::isOverlayOnTop(windowId(), catcher_ ? catcher_->window() : 0)) {
+                    x11::raiseOverlay(windowId());
                     updateCatcher();
                 }
             });
@@ -393,7 +393,7 @@ void NotchOverlayPanel::reassertPlacement()
     applyInputShape();
     applyBoundingShape();
     if (isShown()) {
-        x11::raiseWindow(windowId());
+        x11::raiseOverlay(windowId());
         updateCatcher();
     }
 }
@@ -427,7 +427,7 @@ void NotchOverlayPanel::orderFront()
             if (!area.isEmpty())
                 repaintWindow(area);
         }
-        x11::raiseWindow(windowId());
+        x11::raiseOverlay(windowId());
         updateCatcher();
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/x11_connection.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_manager.h"
+#include "support/openbox_session.h"
 #include "support/root_properties_kept.h"
 
 #include <QDrag>
@@ -29,6 +30,7 @@
 
 using namespace pindle;
 using pindle::testing::FakeScheduler;
+using pindle::testing::stackingIndex;
 
 namespace {
 
@@ -137,29 +139,6 @@ uint32_t rootWindow()
 uint32_t activeWindow()
 {
     return windowList(rootWindow(), "_NET_ACTIVE_WINDOW").value(0);
-}
-
-// Where the window (or the frame a window manager put it in) lies among the
-// root's children, bottom first; -1 when it is not there.
-int stackingIndex(uint32_t window)
-{
-    x11::Connection connection;
-    xcb_connection_t* c = connection.get();
-    for (int depth = 0; depth < 8; ++depth) {
-        x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-        if (!tree)
-            return -1;
-        if (tree->parent == tree->root) {
-            x11::Reply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(c, xcb_query_tree(c, tree->root), nullptr));
-            const xcb_window_t* children = xcb_query_tree_children(top.get());
-            for (int i = 0; i < xcb_query_tree_children_length(top.get()); ++i)
-                if (children[i] == window)
-                    return i;
-            return -1;
-        }
-        window = tree->parent;
-    }
-    return -1;
 }
 
 // Whether a window manager put the window into a frame of its own.
