@@ -32,6 +32,12 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
                             "Pindle keeps running, and the summon shortcut opens its menu.");
     }
     trayIcon_->show();
+    // A left click opens the menu too, as on other Linux trays; the right
+    // click's menu is the tray's own.
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            popUp(QCursor::pos());
+    });
 
     CompanionController& companion = delegate_.coordinator().companion();
     connect(&companion, &CompanionController::summoned, this, [this] {

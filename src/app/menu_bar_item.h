@@ -28,6 +28,7 @@ public:
     ~MenuBarItem() override;
 
     QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     MenuBarMenu& menuModel() const { return *menuModel_; }
 
     // Shows the menu at a point of the screen.

@@ -1,7 +1,7 @@
 // The tray menu on a real X display without a tray host (Xvfb has none):
 // Pindle says so once, the summon shortcut pops the same menu up with live
 // titles, works by keyboard however often it is summoned, and it quits
-// cleanly from it.
+// cleanly from it. A left click on the tray icon opens the menu too.
 
 #include "app/app_delegate.h"
 #include "app/menu_bar_item.h"
@@ -31,6 +31,8 @@ class MenuBarItemTest : public QObject
 private Q_SLOTS:
     void theSummonedMenuWorksByKeyboardEveryTime();
     void withoutATrayHostTheMenuPopsUp();
+    void clicksOnTheTrayIcon_data();
+    void clicksOnTheTrayIcon();
 };
 
 namespace {
@@ -154,6 +156,36 @@ void MenuBarItemTest::withoutATrayHostTheMenuPopsUp()
     QTimer::singleShot(0, item.menu()->actions().last(), &QAction::trigger);
     QCoreApplication::exec(); // returns once the quit entry has asked to quit
     QVERIFY(quit);
+}
+
+void MenuBarItemTest::clicksOnTheTrayIcon_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("click");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left") << QSystemTrayIcon::Trigger << true;
+    // The tray shows the menu itself on a right click.
+    QTest::newRow("right") << QSystemTrayIcon::Context << false;
+    QTest::newRow("middle") << QSystemTrayIcon::MiddleClick << false;
+}
+
+void MenuBarItemTest::clicksOnTheTrayIcon()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, click);
+    QFETCH(bool, opens);
+    CoordinatorFixture fixture;
+    AppDelegate delegate(std::move(fixture.coordinator));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No system tray is available"));
+    MenuBarItem item(delegate);
+    // As the tray reports a click on the icon.
+    Q_EMIT item.trayIcon()->activated(click);
+    if (opens) {
+        QTRY_VERIFY(item.menu()->isVisible());
+        QCOMPARE(titles(*item.menu()).last(), "Quit Pindle");
+        item.menu()->hide();
+    } else {
+        QTest::qWait(100);
+        QVERIFY(!item.menu()->isVisible());
+    }
 }
 
 QTEST_MAIN(MenuBarItemTest)
