@@ -36,7 +36,8 @@ public:
 
 private:
     void rebuildMenu();
-    void showMessage(const QString& title, const QString& text);
+    // False when there is no tray to show it on.
+    bool showMessage(const QString& title, const QString& text);
 
     AppDelegate& delegate_;
     std::unique_ptr<MenuBarMenu> menuModel_;

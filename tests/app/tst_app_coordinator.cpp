@@ -174,9 +174,10 @@ void AppCoordinatorTest::keepAwakeCommandFollowsTheService_data()
     QTest::newRow("no lid: the command itself turns it on")
         << false << true << true << "keep-awake" << "note Your computer will stay awake until you turn this off."
         << "Awake";
+    // Nothing holds: the tile stays off, with nothing to turn off.
     QTest::newRow("no inhibitor taken")
         << false << true << false << "keep-awake"
-        << "note Your desktop didn't take the keep-awake request, so your computer may still go to sleep." << "Awake";
+        << "note Your desktop didn't take the keep-awake request, so your computer may still go to sleep." << "";
 }
 
 void AppCoordinatorTest::keepAwakeCommandFollowsTheService()
@@ -194,6 +195,13 @@ void AppCoordinatorTest::keepAwakeCommandFollowsTheService()
     QCOMPARE(choiceIDs(*f, "keep-awake"), hasLid ? lidChoices : QStringList());
 
     QCOMPARE(run(*f, choice), sentence);
+    if (label.isEmpty()) {
+        const CommandDescriptor off = descriptor(*f, "keep-awake");
+        QCOMPARE(off.title, "Keep Computer Awake");
+        QVERIFY(!off.isOn);
+        QVERIFY(!f->keepAwake().isOn());
+        return;
+    }
     const CommandDescriptor on = descriptor(*f, "keep-awake");
     QCOMPARE(on.title, "Let Computer Sleep");
     QCOMPARE(on.systemImage, "cup.and.saucer.fill");
