@@ -26,8 +26,8 @@ class X11OverlayWatcher;
 // covers the top panel), and it raises itself again whenever a managed
 // window is mapped or restacked above it, which keeps it over full-screen
 // windows too; the windows of ours that belong above it (the prompter's
-// band) stay above it. Clicks go through it everywhere but the input shape the
-// controller gives (the mascot and its paper), and so do file drags. With a
+// band) stay above it. Clicks go through it everywhere but the input shape
+// the controller gives (the mascot and its paper), and so do file drags. With a
 // compositing manager it is translucent; without one its bounding shape is
 // cut to what is drawn, so the desktop shows around the mascot instead of
 // black (an invisible window above it then takes clicks and file drags in

@@ -1,13 +1,12 @@
 #include "platform/x11_overlay_watcher.h"
 
+#include <QList>
 #include <QSocketNotifier>
 
-#include <QList>
-
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <xcb/xfixes.h>
 
 namespace pindle {
 

@@ -35,17 +35,8 @@ void AppDelegateX11Test::aQuitEndsTheSelectionBeforeAsking()
     AppCoordinator& app = delegate.coordinator();
     app.settings().setHasSeenWelcome(true);
 
-    // A screenshot in the editor with a mark neither copied nor saved.
     AnnotationEditorCoordinator& editor = app.annotations();
-    QImage image(50, 40, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    editor.openScreenshot(CapturedScreenshot{QUuid::createUuid(), CaptureMode::area, image, {}, 1,
-                                             QDateTime::currentDateTime()},
-                          false);
-    Annotation mark;
-    mark.id = QUuid::createUuid();
-    mark.shape = AnnotationShape::rectangle(QRectF(5, 5, 20, 20));
-    editor.editor()->setAnnotations({mark});
+    openUnexportedEdit(editor);
 
     // Then an area selection, waiting for the user.
     std::optional<ScreenshotRunOutcome> outcome;
