@@ -400,7 +400,11 @@ void AppCoordinator::launch()
         // Stored before the window shows, so quitting during the onboarding
         // does not bring it back.
         settings_->setHasSeenWelcome(true);
-        showOnboarding(OnboardingModel::firstRunPages());
+        // Settings that could not be read belong to someone who has used
+        // Pindle before: they are told what happened, and a first-run
+        // welcome beside that would only bury it (the menu keeps it).
+        if (startupProblem_.isEmpty())
+            showOnboarding(OnboardingModel::firstRunPages());
     }
 }
 

@@ -97,11 +97,11 @@ QString AppCoordinator::setKeepAwake(bool on, bool holdLid)
 {
     keepAwake_->set(on, holdLid);
     registerKeepAwakeCommand();
+    // Nothing on this desktop took the request: never claim it stays awake.
+    if (on && !keepAwake_->isOn() && !keepAwake_->problem().isEmpty())
+        return keepAwake_->problem();
     if (!keepAwake_->isOn())
         return QStringLiteral("Your computer can sleep again.");
-    // Nothing on this desktop took the request: never claim it stays awake.
-    if (!keepAwake_->problem().isEmpty())
-        return keepAwake_->problem();
     if (keepAwake_->holdsLid())
         return QStringLiteral("Your computer will stay awake, lid closed too, until you turn this off.");
     return QStringLiteral("Your computer will stay awake until you turn this off.");

@@ -4,6 +4,8 @@
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "app/app_coordinator.h"
 #include "quicknotes/quick_notes_service.h"
+#include "screenshots/screen_selecting.h"
+#include "screenshots/screenshot_service.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -90,6 +92,13 @@ void AppDelegate::confirmTermination()
     const QPointer<AppDelegate> self(this);
     AnnotationEditorCoordinator& annotations = coordinator_->annotations();
     QuickAnnotateCoordinator& quickAnnotate = coordinator_->quickAnnotate();
+
+    // A selection waiting for the user covers every display and holds the
+    // keyboard and the pointer: a question asked now could be neither seen
+    // nor answered. It ends first, as Esc would end it.
+    ScreenshotService& screenshots = coordinator_->screenshots();
+    if (screenshots.flow().phase.kind == ScreenshotPhase::Kind::selecting)
+        screenshots.selector().dismissPanels();
 
     auto afterQuickAnnotate = whileCurrent(self, quit_, Stage::confirming, [this](bool yes) {
         if (!yes)

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 
 namespace pindle {
 
@@ -32,6 +33,18 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
                             "Pindle keeps running, and the summon shortcut opens its menu.");
     }
     trayIcon_->show();
+    // A left click opens the menu too, as on other Linux trays; the right
+    // click's menu is the tray's own.
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            popUp(QCursor::pos());
+    });
+    connect(menuModel_.get(), &MenuBarMenu::problemOccurred, this, [this](const QString& problem) {
+        // Said where the menu was: on the tray, or at the pointer where the
+        // menu popped up without one.
+        if (!showMessage(QStringLiteral("Pindle"), problem))
+            QToolTip::showText(QCursor::pos(), problem);
+    });
 
     CompanionController& companion = delegate_.coordinator().companion();
     connect(&companion, &CompanionController::summoned, this, [this] {
@@ -77,11 +90,13 @@ void MenuBarItem::popUp(const QPoint& at)
     menu_->popup(at);
 }
 
-void MenuBarItem::showMessage(const QString& title, const QString& text)
+bool MenuBarItem::showMessage(const QString& title, const QString& text)
 {
-    if (text.isEmpty() || !trayIcon_->isVisible() || !QSystemTrayIcon::supportsMessages())
-        return;
+    if (text.isEmpty() || !trayIcon_->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()
+        || !QSystemTrayIcon::supportsMessages())
+        return false;
     trayIcon_->showMessage(title, text, QSystemTrayIcon::Information, 8000);
+    return true;
 }
 
 std::optional<std::pair<QString, QString>> trayMessage(const NotchWorkspaceNotice& notice)

@@ -28,6 +28,7 @@ public:
     ~MenuBarItem() override;
 
     QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     MenuBarMenu& menuModel() const { return *menuModel_; }
 
     // Shows the menu at a point of the screen.
@@ -35,7 +36,8 @@ public:
 
 private:
     void rebuildMenu();
-    void showMessage(const QString& title, const QString& text);
+    // False when there is no tray to show it on.
+    bool showMessage(const QString& title, const QString& text);
 
     AppDelegate& delegate_;
     std::unique_ptr<MenuBarMenu> menuModel_;

@@ -218,11 +218,12 @@ void MenuBarMenu::perform(MenuBarCommand command)
         coordinator.registerKeepAwakeCommand();
         break;
     case MenuBarCommand::keepAwakeLidOpen:
-        coordinator.setKeepAwake(true, false);
+    case MenuBarCommand::keepAwakeLidClosed: {
+        const QString sentence = coordinator.setKeepAwake(true, command == MenuBarCommand::keepAwakeLidClosed);
+        if (!coordinator.keepAwake().isOn())
+            Q_EMIT problemOccurred(sentence);
         break;
-    case MenuBarCommand::keepAwakeLidClosed:
-        coordinator.setKeepAwake(true, true);
-        break;
+    }
     case MenuBarCommand::cancelTimer:
         if (coordinator.timer().isRunning())
             coordinator.timer().cancel();

@@ -104,6 +104,11 @@ public:
     void fill(QMenu& menu);
     void perform(MenuBarCommand command);
 
+Q_SIGNALS:
+    // A row's action failed in a way the user must hear of (the desktop
+    // refused to keep the computer awake).
+    void problemOccurred(const QString& problem);
+
 private:
     AppDelegate& delegate_;
 };

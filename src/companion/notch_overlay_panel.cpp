@@ -129,8 +129,8 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
                 // Windows moving about below it need nothing.
-                if (isShown() && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
-                    x11::raiseWindow(windowId());
+                if (isShown() && !x11::isOverlayOnTop(windowId(), catcher_ ? catcher_->window() : 0)) {
+                    x11::raiseOverlay(windowId());
                     updateCatcher();
                 }
             });
@@ -145,6 +145,10 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
         QTimer::singleShot(0, this, [this] {
             boundingQueued_ = false;
             applyBoundingShape();
+            // The paper came out, moved or changed size after the mouse
+            // shape was given: the catcher must not lie over it.
+            if (catcher_ && catcher_->isShown() && paperDeviceRect() != catcherPaper_)
+                updateCatcher();
         });
     });
 }
@@ -272,11 +276,20 @@ void NotchOverlayPanel::updateCatcher()
     QRegion region;
     for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
         region += QRegion(polygon.toPolygon(), mouseShape_.fillRule());
-    if (QWidget* paper = view_->paperView(); paper && paper->isVisibleTo(view_))
-        region -= QRectF(QPointF(paper->geometry().topLeft()) * dpr, QSizeF(paper->size()) * dpr).toAlignedRect();
+    catcherPaper_ = paperDeviceRect();
+    region -= catcherPaper_;
     const QRect geometry(QPointF(QPointF(window_->geometry().topLeft()) * dpr).toPoint(),
                          (QSizeF(window_->size()) * dpr).toSize());
     catcher_->show(id, geometry, rectsOf(region));
+}
+
+QRect NotchOverlayPanel::paperDeviceRect() const
+{
+    QWidget* paper = view_->paperView();
+    if (!paper || !paper->isVisibleTo(view_))
+        return {};
+    const qreal dpr = window_->devicePixelRatioF();
+    return QRectF(QPointF(paper->geometry().topLeft()) * dpr, QSizeF(paper->size()) * dpr).toAlignedRect();
 }
 
 DesktopPoint NotchOverlayPanel::fromRoot(QPoint root) const
@@ -380,7 +393,7 @@ void NotchOverlayPanel::reassertPlacement()
     applyInputShape();
     applyBoundingShape();
     if (isShown()) {
-        x11::raiseWindow(windowId());
+        x11::raiseOverlay(windowId());
         updateCatcher();
     }
 }
@@ -414,7 +427,7 @@ void NotchOverlayPanel::orderFront()
             if (!area.isEmpty())
                 repaintWindow(area);
         }
-        x11::raiseWindow(windowId());
+        x11::raiseOverlay(windowId());
         updateCatcher();
     }
 }

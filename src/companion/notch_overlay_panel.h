@@ -25,8 +25,9 @@ class X11OverlayWatcher;
 // decorates or lists it (so it is in no task bar, pager or Alt+Tab, and it
 // covers the top panel), and it raises itself again whenever a managed
 // window is mapped or restacked above it, which keeps it over full-screen
-// windows too. Clicks go through it everywhere but the input shape the
-// controller gives (the mascot and its paper), and so do file drags. With a
+// windows too; the windows of ours that belong above it (the prompter's
+// band) stay above it. Clicks go through it everywhere but the input shape
+// the controller gives (the mascot and its paper), and so do file drags. With a
 // compositing manager it is translucent; without one its bounding shape is
 // cut to what is drawn, so the desktop shows around the mascot instead of
 // black (an invisible window above it then takes clicks and file drags in
@@ -83,6 +84,8 @@ private:
     void applyBoundingShape();
     void updateCatcher();
     void catcherMouse(QEvent::Type type, QPoint root, int button);
+    // Where the paper lies in the window, in device pixels; empty without one.
+    QRect paperDeviceRect() const;
     // A position in root pixels as a desktop point.
     DesktopPoint fromRoot(QPoint root) const;
     void setComposited(bool composited);
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<X11InputCatcher> catcher_;
     DesktopRect frame_;
     QPainterPath mouseShape_;
+    // The paper's place the catcher was last kept out of.
+    QRect catcherPaper_;
     bool ignoresMouse_ = true;
     bool tracking_ = false;
     bool composited_ = true;

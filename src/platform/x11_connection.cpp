@@ -66,6 +66,13 @@ uint32_t windowProperty(xcb_connection_t* connection, uint32_t window, uint32_t 
     return value;
 }
 
+uint32_t windowManagerCheck(xcb_connection_t* connection, uint32_t root)
+{
+    const uint32_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const uint32_t child = windowProperty(connection, root, check);
+    return child != 0 && windowProperty(connection, child, check) == child ? child : 0;
+}
+
 void sendToRoot(xcb_connection_t* connection, uint32_t window, uint32_t type, const uint32_t (&data)[5])
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;

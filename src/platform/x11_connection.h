@@ -52,6 +52,12 @@ uint32_t atom(xcb_connection_t* connection, const char* name);
 // of another type.
 uint32_t windowProperty(xcb_connection_t* connection, uint32_t window, uint32_t property);
 
+// The check window of the window manager that runs: the window the root's
+// _NET_SUPPORTING_WM_CHECK names, when that window names itself the same way.
+// 0 when none runs: one that quit may leave the root's property behind,
+// naming a window that is gone or that another program now owns.
+uint32_t windowManagerCheck(xcb_connection_t* connection, uint32_t root);
+
 // Asks the window manager, by a client message to the first screen's root,
 // to do `type` for `window` with `data`; nothing happens without one.
 void sendToRoot(xcb_connection_t* connection, uint32_t window, uint32_t type, const uint32_t (&data)[5]);

@@ -8,8 +8,7 @@ X11FocusHandBack::X11FocusHandBack() = default;
 
 bool X11FocusHandBack::hasWindowManager()
 {
-    xcb_connection_t* c = connection_.get();
-    return x11::windowProperty(c, connection_.root(), x11::atom(c, "_NET_SUPPORTING_WM_CHECK")) != 0;
+    return x11::windowManagerCheck(connection_.get(), connection_.root()) != 0;
 }
 
 uint32_t X11FocusHandBack::currentWindow()

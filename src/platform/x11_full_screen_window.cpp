@@ -19,22 +19,12 @@ xcb_window_t rootOf(xcb_connection_t* connection)
     return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-bool managed(xcb_connection_t* connection)
-{
-    const xcb_window_t root = rootOf(connection);
-    const uint32_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const uint32_t child = windowProperty(connection, root, check);
-    // A manager that died leaves the root's property behind; its check
-    // window, which names itself, goes with it.
-    return child != 0 && windowProperty(connection, child, check) == child;
-}
-
 } // namespace
 
 bool hasWindowManager()
 {
     xcb_connection_t* connection = qtConnection();
-    return connection && managed(connection);
+    return connection && windowManagerCheck(connection, rootOf(connection)) != 0;
 }
 
 void setUserTime(WId id, uint32_t userTime)
@@ -84,7 +74,7 @@ void showFullScreenWindow(WId id, uint32_t userTime)
     if (!connection || !id)
         return;
     const auto window = static_cast<xcb_window_t>(id);
-    if (managed(connection)) {
+    if (hasWindowManager()) {
         const uint32_t state = atom(connection, "_NET_WM_STATE");
         sendToRoot(connection, window, state,
                    {addState, atom(connection, "_NET_WM_STATE_FULLSCREEN"), XCB_ATOM_NONE, 1, 0});
@@ -101,7 +91,7 @@ void activateWindow(WId id, uint32_t userTime)
     const auto window = static_cast<xcb_window_t>(id);
     const uint32_t stackOnTop = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &stackOnTop);
-    if (managed(connection)) {
+    if (hasWindowManager()) {
         setUserTime(id, userTime);
         // Source 1: an application asks, with the time of the user's input;
         // the manager weighs it against the active window's last input.

@@ -1,9 +1,12 @@
 #include "platform/x11_overlay_watcher.h"
 
+#include <QList>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+
+#include <algorithm>
 
 namespace pindle {
 
@@ -71,13 +74,7 @@ bool X11OverlayWatcher::readCompositing()
 
 uint32_t X11OverlayWatcher::readWindowManager()
 {
-    xcb_connection_t* c = connection_.get();
-    const uint32_t check = x11::windowProperty(c, connection_.root(), wmCheckAtom_);
-    // A stale property left by a manager that died names a window that is
-    // gone, or one that no longer points at itself.
-    if (check == 0 || x11::windowProperty(c, check, wmCheckAtom_) != check)
-        return 0;
-    return check;
+    return x11::windowManagerCheck(connection_.get(), connection_.root());
 }
 
 void X11OverlayWatcher::poll()
@@ -150,34 +147,119 @@ void X11OverlayWatcher::readEvents()
 
 namespace x11 {
 
-void raiseWindow(uint32_t window)
+namespace {
+
+QList<uint32_t>& windowsAboveOverlay()
+{
+    static QList<uint32_t> windows;
+    return windows;
+}
+
+uint32_t rootOf(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The root's children, bottom first.
+QList<uint32_t> stackingOrder(xcb_connection_t* c)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, rootOf(c)), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return QList<uint32_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+// The root's child that holds the window: the window itself, or the frame a
+// window manager put it in; 0 when it is gone.
+uint32_t topLevelOf(xcb_connection_t* c, uint32_t window)
+{
+    for (int depth = 0; depth < 8; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == tree->root)
+            return window;
+        window = tree->parent;
+    }
+    return 0;
+}
+
+// The top levels of the windows set above the overlay that are shown, in
+// stacking order.
+QList<uint32_t> shownAbove(xcb_connection_t* c, const QList<uint32_t>& order)
+{
+    QList<uint32_t> tops;
+    for (uint32_t window : windowsAboveOverlay()) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (const uint32_t top = topLevelOf(c, window); top && !tops.contains(top))
+            tops.append(top);
+    }
+    std::sort(tops.begin(), tops.end(), [&](uint32_t a, uint32_t b) { return order.indexOf(a) < order.indexOf(b); });
+    return tops;
+}
+
+void restack(xcb_connection_t* c, uint32_t window, uint32_t sibling, uint32_t mode)
+{
+    if (sibling) {
+        const uint32_t values[] = {sibling, mode};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+}
+
+} // namespace
+
+void setAboveOverlay(uint32_t window, bool above)
+{
+    QList<uint32_t>& windows = windowsAboveOverlay();
+    windows.removeAll(window);
+    if (above && window)
+        windows.append(window);
+}
+
+void raiseOverlay(uint32_t overlay)
 {
     xcb_connection_t* c = qtConnection();
-    if (!c || !window)
+    if (!c || !overlay)
         return;
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    const QList<uint32_t> above = shownAbove(c, stackingOrder(c));
+    if (above.isEmpty()) {
+        restack(c, overlay, 0, XCB_STACK_MODE_ABOVE);
+    } else if (windowManagerCheck(c, rootOf(c))) {
+        // The manager keeps them over other windows: right under the lowest.
+        restack(c, overlay, above.first(), XCB_STACK_MODE_BELOW);
+    } else {
+        // Nobody else stacks them: on top, then they go over it again.
+        restack(c, overlay, 0, XCB_STACK_MODE_ABOVE);
+        for (uint32_t window : above)
+            restack(c, window, 0, XCB_STACK_MODE_ABOVE);
+    }
     xcb_flush(c);
 }
 
-bool isTopmost(uint32_t window, uint32_t companion)
+bool isOverlayOnTop(uint32_t overlay, uint32_t companion)
 {
     xcb_connection_t* c = qtConnection();
-    if (!c || !window)
+    if (!c || !overlay)
         return false;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
-    if (!tree)
+    const QList<uint32_t> order = stackingOrder(c);
+    const qsizetype at = order.indexOf(overlay);
+    if (at < 0)
         return false;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    // Children come bottom to top.
-    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-        if (children[i] == window)
-            return true;
-        if (children[i] != companion)
+    const QList<uint32_t> above = shownAbove(c, order);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const bool ours = above.contains(order[i]);
+        if (i < at && ours)
+            return false;
+        if (i > at && !ours && order[i] != companion)
             return false;
     }
-    return false;
+    return true;
 }
 
 void focusWindow(uint32_t window)

@@ -61,11 +61,17 @@ private:
 // Small requests for an overlay window of ours, on Qt's connection.
 namespace x11 {
 
-// Puts the window on top of its siblings.
-void raiseWindow(uint32_t window);
-// Whether no window lies above it but those named (a window of ours that
-// belongs with it).
-bool isTopmost(uint32_t window, uint32_t companion = 0);
+// Names a window of ours that belongs above the overlay while it shows (the
+// prompter's band), or no longer does.
+void setAboveOverlay(uint32_t window, bool above);
+// Puts the overlay above every other window but those set above it, which
+// stay above it: just under them where a window manager stacks them (and
+// keeps them over other windows), else on top with them raised over it.
+void raiseOverlay(uint32_t overlay);
+// Whether the overlay lies where raiseOverlay puts it: no window above it
+// but `companion` (a window of ours that belongs with it) and those set
+// above it, and none of those below it.
+bool isOverlayOnTop(uint32_t overlay, uint32_t companion = 0);
 // Gives the window the keyboard now (not at the time of the last event Qt
 // saw, which the server would ignore when someone changed the focus since).
 void focusWindow(uint32_t window);

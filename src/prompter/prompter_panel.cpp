@@ -2,6 +2,7 @@
 
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
+#include "platform/x11_overlay_watcher.h"
 #include "platform/x11_sticky_window.h"
 #include "prompter/prompter_session.h"
 #include "prompter/prompter_text_view.h"
@@ -323,7 +324,11 @@ PrompterPanel::PrompterPanel(PrompterSession& session, PrompterControls controls
     refreshBar();
 }
 
-PrompterPanel::~PrompterPanel() = default;
+PrompterPanel::~PrompterPanel()
+{
+    if (const WId id = internalWinId())
+        x11::setAboveOverlay(uint32_t(id), false);
+}
 
 void PrompterPanel::refreshBar()
 {
@@ -369,6 +374,9 @@ void PrompterPanel::present()
     // as requests once it is mapped.
     winId();
     x11::keepOnAllDesktops(winId(), false);
+    // The band stays above the companion's window, which keeps itself over
+    // every other: the words stay readable with the mascot awake.
+    x11::setAboveOverlay(uint32_t(winId()), true);
     show();
     x11::keepOnAllDesktops(winId(), true);
 }
@@ -389,6 +397,13 @@ void PrompterPanel::paintEvent(QPaintEvent*)
     shape.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - radius));
     shape.closeSubpath();
     painter.fillPath(shape, Qt::black);
+}
+
+void PrompterPanel::hideEvent(QHideEvent* event)
+{
+    if (const WId id = internalWinId())
+        x11::setAboveOverlay(uint32_t(id), false);
+    QWidget::hideEvent(event);
 }
 
 void PrompterPanel::enterEvent(QEnterEvent* event)

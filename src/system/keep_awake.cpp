@@ -44,8 +44,16 @@ void KeepAwake::set(bool on, bool holdLid)
         inhibitor_->endKeepAwake(*activity_);
     if (on) {
         const PowerInhibiting::Activity activity = inhibitor_->beginKeepAwake(reason);
-        activity_ = activity.token;
-        problem_ = activity.held ? QString() : notHeldProblem;
+        if (activity.held) {
+            activity_ = activity.token;
+            problem_.clear();
+        } else {
+            // Nothing on this desktop took the request: nothing keeps the
+            // computer awake, so keep awake is not on, and says why.
+            inhibitor_->endKeepAwake(activity.token);
+            problem_ = notHeldProblem;
+            holdLid = false;
+        }
     } else {
         activity_.reset();
         problem_.clear();

@@ -36,15 +36,15 @@ public:
     // touched.
     static std::unique_ptr<PowerInhibiting> makeSystemInhibitor();
 
-    // On while an activity keeps the computer awake.
+    // On while an activity that the desktop took keeps the computer awake.
     bool isOn() const { return activity_.has_value(); }
     // True while this process holds the lid closed hold.
     bool holdsLid() const { return holdsLid_; }
     // Whether the computer has a lid, so lid choices make sense; false until
     // the system has answered.
     bool hasLid() const { return hasLid_; }
-    // A sentence when keep awake is on but nothing on this desktop took the
-    // request; empty otherwise.
+    // A sentence when the desktop took none of the last request to turn keep
+    // awake on (which left it off); empty once it was taken or turned off.
     QString problem() const { return problem_; }
 
     // Switches keep awake; the lid is held only when both are true. Asking for

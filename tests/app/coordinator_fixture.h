@@ -5,6 +5,7 @@
 // a caps-lock key that the test drives, and sounds that are only written down.
 
 #include "agents/agent_session_store.h"
+#include "annotation/editor/annotation_editor_coordinator.h"
 #include "app/app_coordinator.h"
 #include "character/frame_clock.h"
 #include "companion/companion_controller.h"
@@ -190,6 +191,19 @@ private:
         UserDefaults& target_;
     };
 };
+
+// A screenshot open in the editor with a mark neither copied nor saved.
+inline void openUnexportedEdit(AnnotationEditorCoordinator& editor)
+{
+    QImage image(50, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    editor.openScreenshot(
+        CapturedScreenshot{QUuid::createUuid(), CaptureMode::area, image, {}, 1, QDateTime::currentDateTime()}, false);
+    Annotation mark;
+    mark.id = QUuid::createUuid();
+    mark.shape = AnnotationShape::rectangle(QRectF(5, 5, 20, 20));
+    editor.editor()->setAnnotations({mark});
+}
 
 // Hands the agent store one hook event, as the relay would.
 inline void feedAgentEvent(AgentSessionStore& store, const char* kind, const nlohmann::json& event)

@@ -174,9 +174,10 @@ void AppCoordinatorTest::keepAwakeCommandFollowsTheService_data()
     QTest::newRow("no lid: the command itself turns it on")
         << false << true << true << "keep-awake" << "note Your computer will stay awake until you turn this off."
         << "Awake";
+    // Nothing holds: the tile stays off, with nothing to turn off.
     QTest::newRow("no inhibitor taken")
         << false << true << false << "keep-awake"
-        << "note Your desktop didn't take the keep-awake request, so your computer may still go to sleep." << "Awake";
+        << "note Your desktop didn't take the keep-awake request, so your computer may still go to sleep." << "";
 }
 
 void AppCoordinatorTest::keepAwakeCommandFollowsTheService()
@@ -194,6 +195,13 @@ void AppCoordinatorTest::keepAwakeCommandFollowsTheService()
     QCOMPARE(choiceIDs(*f, "keep-awake"), hasLid ? lidChoices : QStringList());
 
     QCOMPARE(run(*f, choice), sentence);
+    if (label.isEmpty()) {
+        const CommandDescriptor off = descriptor(*f, "keep-awake");
+        QCOMPARE(off.title, "Keep Computer Awake");
+        QVERIFY(!off.isOn);
+        QVERIFY(!f->keepAwake().isOn());
+        return;
+    }
     const CommandDescriptor on = descriptor(*f, "keep-awake");
     QCOMPARE(on.title, "Let Computer Sleep");
     QCOMPARE(on.systemImage, "cup.and.saucer.fill");
@@ -657,14 +665,18 @@ void AppCoordinatorTest::droppedFilesAreCopiedAsPaths()
 
 void AppCoordinatorTest::unreadableSettingsPauseRecordingAndSaySo_data()
 {
-    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("file"); // none when null
     QTest::addColumn<bool>("lost");
     QTest::addColumn<ClipboardRecording>("recording");
+    QTest::addColumn<bool>("welcome");
+    // Settings that could not be read are no first run: the problem is said,
+    // and the first-run welcome does not open beside it (the menu keeps it).
     QTest::newRow("not JSON") << QByteArray("{\"clipboardRecording\": \"paused\",") << true
-                              << ClipboardRecording::paused;
-    QTest::newRow("a JSON list") << QByteArray("[1, 2]") << true << ClipboardRecording::paused;
+                              << ClipboardRecording::paused << false;
+    QTest::newRow("a JSON list") << QByteArray("[1, 2]") << true << ClipboardRecording::paused << false;
     QTest::newRow("good") << QByteArray("{\"hasSeenWelcome\": true, \"clipboardRecording\": \"recording\"}")
-                          << false << ClipboardRecording::recording;
+                          << false << ClipboardRecording::recording << false;
+    QTest::newRow("first run") << QByteArray() << false << ClipboardRecording::recording << true;
 }
 
 void AppCoordinatorTest::unreadableSettingsPauseRecordingAndSaySo()
@@ -672,21 +684,29 @@ void AppCoordinatorTest::unreadableSettingsPauseRecordingAndSaySo()
     QFETCH(QByteArray, file);
     QFETCH(bool, lost);
     QFETCH(ClipboardRecording, recording);
+    QFETCH(bool, welcome);
     QTemporaryDir folder;
     const QString path = folder.filePath("settings.json");
-    QFile written(path);
-    QVERIFY(written.open(QIODevice::WriteOnly));
-    written.write(file);
-    written.close();
+    if (!file.isNull()) {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(file);
+        written.close();
+    }
 
     CoordinatorFixture::Options options;
-    options.makeDefaults = [path]() -> std::unique_ptr<UserDefaults> {
-        if (QTest::currentDataTag() != QByteArray("good"))
+    options.honourTestGuard = false;
+    options.makeDefaults = [path, lost]() -> std::unique_ptr<UserDefaults> {
+        if (lost)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The settings file .+ was not valid JSON"));
         return std::make_unique<JsonFileDefaults>(path);
     };
     CoordinatorFixture f(options);
     QCOMPARE(f->settings().clipboardRecording(), recording);
+    f->launch();
+    QCOMPARE(f->onboardingWindow().window() != nullptr, welcome);
+    // Not at the next start either.
+    QCOMPARE(JsonFileDefaults(path).boolValue("hasSeenWelcome"), std::optional<bool>(true));
     if (!lost) {
         QVERIFY(f->startupProblem().isEmpty());
         QVERIFY(!f->clipboardService().notice());

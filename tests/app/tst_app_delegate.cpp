@@ -43,20 +43,7 @@ struct Quitting
 
     AppCoordinator& coordinator() { return delegate->coordinator(); }
 
-    // A screenshot open in the editor with a mark neither copied nor saved.
-    void markUnexported()
-    {
-        AnnotationEditorCoordinator& editor = coordinator().annotations();
-        QImage image(50, 40, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        editor.openScreenshot(CapturedScreenshot{QUuid::createUuid(), CaptureMode::area, image, {}, 1,
-                                                 QDateTime::currentDateTime()},
-                              false);
-        Annotation mark;
-        mark.id = QUuid::createUuid();
-        mark.shape = AnnotationShape::rectangle(QRectF(5, 5, 20, 20));
-        editor.editor()->setAnnotations({mark});
-    }
+    void markUnexported() { openUnexportedEdit(coordinator().annotations()); }
 
     bool hasUnexportedEdits() { return coordinator().annotations().editor() &&
                                        coordinator().annotations().editor()->hasUnexportedChanges(); }

@@ -1,7 +1,9 @@
 // The tray menu on a real X display without a tray host (Xvfb has none):
 // Pindle says so once, the summon shortcut pops the same menu up with live
 // titles, works by keyboard however often it is summoned, and it quits
-// cleanly from it.
+// cleanly from it. A left click on the tray icon opens the menu too, and a
+// keep-awake request the desktop refused leaves no check mark and is said
+// at the pointer.
 
 #include "app/app_delegate.h"
 #include "app/menu_bar_item.h"
@@ -9,6 +11,7 @@
 #include "coordinator_fixture.h"
 #include "platform/x11_key_poster.h"
 #include "settings/app_settings.h"
+#include "system/keep_awake.h"
 #include "support/root_properties_kept.h"
 
 #include <QtTest>
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
@@ -31,6 +35,9 @@ class MenuBarItemTest : public QObject
 private Q_SLOTS:
     void theSummonedMenuWorksByKeyboardEveryTime();
     void withoutATrayHostTheMenuPopsUp();
+    void clicksOnTheTrayIcon_data();
+    void clicksOnTheTrayIcon();
+    void aRefusedKeepAwakeIsSaidAndLeftUnchecked();
 };
 
 namespace {
@@ -154,6 +161,64 @@ void MenuBarItemTest::withoutATrayHostTheMenuPopsUp()
     QTimer::singleShot(0, item.menu()->actions().last(), &QAction::trigger);
     QCoreApplication::exec(); // returns once the quit entry has asked to quit
     QVERIFY(quit);
+}
+
+void MenuBarItemTest::clicksOnTheTrayIcon_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("click");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left") << QSystemTrayIcon::Trigger << true;
+    // The tray shows the menu itself on a right click.
+    QTest::newRow("right") << QSystemTrayIcon::Context << false;
+    QTest::newRow("middle") << QSystemTrayIcon::MiddleClick << false;
+}
+
+void MenuBarItemTest::clicksOnTheTrayIcon()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, click);
+    QFETCH(bool, opens);
+    CoordinatorFixture fixture;
+    AppDelegate delegate(std::move(fixture.coordinator));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No system tray is available"));
+    MenuBarItem item(delegate);
+    // As the tray reports a click on the icon.
+    Q_EMIT item.trayIcon()->activated(click);
+    if (opens) {
+        QTRY_VERIFY(item.menu()->isVisible());
+        QCOMPARE(titles(*item.menu()).last(), "Quit Pindle");
+        item.menu()->hide();
+    } else {
+        QTest::qWait(100);
+        QVERIFY(!item.menu()->isVisible());
+    }
+}
+
+void MenuBarItemTest::aRefusedKeepAwakeIsSaidAndLeftUnchecked()
+{
+    CoordinatorFixture fixture({.hasLid = false, .acceptsActivity = false});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No system tray is available"));
+    MenuBarItem item(delegate);
+    auto keepAwake = [&]() -> QAction* {
+        for (QAction* action : item.menu()->actions())
+            if (action->text().startsWith("Keep Computer Awake"))
+                return action;
+        return nullptr;
+    };
+    item.popUp(QPoint(200, 200));
+    QTRY_VERIFY(item.menu()->isVisible());
+    QVERIFY(keepAwake() && keepAwake()->isCheckable() && !keepAwake()->isChecked());
+    keepAwake()->trigger();
+    item.menu()->hide();
+
+    QVERIFY(!delegate.coordinator().keepAwake().isOn());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             "Your desktop didn't take the keep-awake request, so your computer may still go to sleep.");
+    item.popUp(QPoint(200, 200));
+    QTRY_VERIFY(item.menu()->isVisible());
+    QVERIFY(!keepAwake()->isChecked());
+    item.menu()->hide();
 }
 
 QTEST_MAIN(MenuBarItemTest)

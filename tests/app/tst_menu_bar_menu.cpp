@@ -53,6 +53,8 @@ private Q_SLOTS:
     void titles_data();
     void titles();
     void rowsRunTheirActions();
+    void keepAwakeRowFollowsWhatTheDesktopTook_data();
+    void keepAwakeRowFollowsWhatTheDesktopTook();
 };
 
 void MenuBarMenuTest::titles_data()
@@ -158,6 +160,41 @@ void MenuBarMenuTest::rowsRunTheirActions()
 
     menu.perform(MenuBarCommand::quit);
     QCOMPARE(terminated, QStringList{"terminate"});
+}
+
+void MenuBarMenuTest::keepAwakeRowFollowsWhatTheDesktopTook_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("hasLid");
+    QTest::addColumn<MenuBarCommand>("command");
+    QTest::addColumn<QString>("row");
+
+    QTest::newRow("taken") << true << false << MenuBarCommand::keepAwakeLidOpen << "[x] Keep Computer Awake";
+    QTest::newRow("refused") << false << false << MenuBarCommand::keepAwakeLidOpen << "[ ] Keep Computer Awake";
+    QTest::newRow("refused, lid closed asked")
+        << false << true << MenuBarCommand::keepAwakeLidClosed << "Keep Computer Awake {Lid Open, Lid Closed}";
+}
+
+void MenuBarMenuTest::keepAwakeRowFollowsWhatTheDesktopTook()
+{
+    QFETCH(bool, taken);
+    QFETCH(bool, hasLid);
+    QFETCH(MenuBarCommand, command);
+    QFETCH(QString, row);
+    CoordinatorFixture fixture({.hasLid = hasLid, .acceptsActivity = taken});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    MenuBarMenu menu(delegate);
+    QSignalSpy problems(&menu, &MenuBarMenu::problemOccurred);
+
+    menu.perform(command);
+    QString shown = lines(MenuBarMenu::rows(menu.state())).at(6);
+    QCOMPARE(shown.remove(QRegularExpression("\\t[^ ,}]*")), row);
+    QCOMPARE(delegate.coordinator().keepAwake().isOn(), taken);
+    QVERIFY(!delegate.coordinator().keepAwake().holdsLid());
+    // Said where the user looks, once; nothing to say when it holds.
+    QCOMPARE(problems.count(), taken ? 0 : 1);
+    if (!taken)
+        QVERIFY(problems.at(0).at(0).toString().contains("didn't take the keep-awake request"));
 }
 
 QTEST_MAIN(MenuBarMenuTest)

@@ -1,5 +1,6 @@
 // The companion's overlay window on a real X display: clicks beside the
-// mascot reach the window below, the desktop shows around what is drawn
+// mascot reach the window below, the paper takes its own however late it
+// comes out or wherever it moves, the desktop shows around what is drawn
 // with and without a compositing manager, the keyboard goes back to the
 // window that had it (also under a window manager, which never puts another
 // window above it, and whose restart finds its hints again), and files
@@ -11,6 +12,7 @@
 #include "platform/x11_connection.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_manager.h"
+#include "support/openbox_session.h"
 #include "support/root_properties_kept.h"
 
 #include <QDrag>
@@ -28,6 +30,7 @@
 
 using namespace pindle;
 using pindle::testing::FakeScheduler;
+using pindle::testing::stackingIndex;
 
 namespace {
 
@@ -138,29 +141,6 @@ uint32_t activeWindow()
     return windowList(rootWindow(), "_NET_ACTIVE_WINDOW").value(0);
 }
 
-// Where the window (or the frame a window manager put it in) lies among the
-// root's children, bottom first; -1 when it is not there.
-int stackingIndex(uint32_t window)
-{
-    x11::Connection connection;
-    xcb_connection_t* c = connection.get();
-    for (int depth = 0; depth < 8; ++depth) {
-        x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-        if (!tree)
-            return -1;
-        if (tree->parent == tree->root) {
-            x11::Reply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(c, xcb_query_tree(c, tree->root), nullptr));
-            const xcb_window_t* children = xcb_query_tree_children(top.get());
-            for (int i = 0; i < xcb_query_tree_children_length(top.get()); ++i)
-                if (children[i] == window)
-                    return i;
-            return -1;
-        }
-        window = tree->parent;
-    }
-    return -1;
-}
-
 // Whether a window manager put the window into a frame of its own.
 bool isFramed(uint32_t window)
 {
@@ -201,6 +181,17 @@ protected:
 private:
     QWidget* window_;
     QRegion& painted_;
+};
+
+// A paper beside the mascot that counts the presses it gets.
+class Paper : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0xff, 0xf3, 0xb0)); }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
 const QPoint mascot(640, 300);
@@ -417,6 +408,62 @@ private Q_SLOTS:
         pointer.click(mascot);
         QTRY_COMPARE(f.mascotPresses, 1);
         QCOMPARE(f.below.presses, 2);
+    }
+
+    void thePaperTakesItsClicksWhereverItComesOut_data()
+    {
+        QTest::addColumn<bool>("moves");
+        // The paper is made when it first comes out, after the controller
+        // said where the mouse counts; or it moves (the mascot dragged, a
+        // paper of another size) after the new shape was given.
+        QTest::newRow("made after the shape") << false;
+        QTest::newRow("moved after the shape") << true;
+    }
+
+    void thePaperTakesItsClicksWhereverItComesOut()
+    {
+        QFETCH(bool, moves);
+        Fixture f;
+        QVERIFY(f.ready());
+        const QRectF first(mascot.x() + 34, mascot.y() - 46, 260, 232);
+        const QRectF second = first.translated(0, 200);
+        auto place = [&](const QRectF& frame) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(mascot.x() - 28, mascot.y() - 54, 56, 108), 28, 28);
+            shape.addRect(frame);
+            shape.setFillRule(Qt::WindingFill);
+            f.panel.setMouseShape(shape);
+        };
+        auto sceneWith = [&](const QRectF& frame) {
+            CompanionScene scene = f.panel.view().scene();
+            scene.state = CompanionState::notepad;
+            scene.paperPlacement = CompanionLayout::PaperPlacement{frame, false};
+            return scene;
+        };
+        // The paper rests open in the mascot's hand.
+        f.animator.snapToPose(f.animator.pose(), CharacterPhase::reading, PaperStage::open);
+        Paper paper;
+        place(first);
+        f.panel.setScene(sceneWith(first));
+        f.panel.setPaperView(&paper);
+        QRectF target = first;
+        if (moves) {
+            QTRY_COMPARE(paper.geometry(), first.toRect());
+            QTest::qWait(50);
+            place(second);
+            f.panel.setScene(sceneWith(second));
+            target = second;
+        }
+        QTRY_COMPARE(paper.geometry(), target.toRect());
+        // Where the paper lies now and did not before.
+        const QPoint inside = target.bottomLeft().toPoint() + QPoint(40, -40);
+        QTest::qWait(100);
+        FakePointer pointer;
+        pointer.click(inside);
+        QTRY_COMPARE(paper.presses, 1);
+        QCOMPARE(f.mascotPresses, 0);
+        QCOMPARE(f.below.presses, 0);
+        f.panel.setPaperView(nullptr);
     }
 
     void keyboardGoesBackWithoutWindowManager()

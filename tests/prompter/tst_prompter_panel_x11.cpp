@@ -2,16 +2,20 @@
 // hot key hangs the demo script at the top centre of the screen, the window
 // in front keeps the keyboard, the bar says why voice follow cannot run here
 // (no microphone), and at a set speed the text moves and a resting pointer
-// holds it.
+// holds it. The band stays above the awake companion, with or without a
+// window manager, whichever came first.
 
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
+#include "companion/companion_controller.h"
+#include "companion/notch_overlay_panel.h"
 #include "platform/x11_key_poster.h"
 #include "prompter/prompter_controller.h"
 #include "prompter/prompter_panel.h"
 #include "quicknotes/quick_notes_service.h"
 #include "settings/app_settings.h"
 #include "support/fake_window_manager.h"
+#include "support/openbox_session.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,6 +32,8 @@ class TestPrompterPanel : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void hangsAtTheTopWithoutTakingTheKeyboard();
+    void staysAboveTheAwakeCompanion_data();
+    void staysAboveTheAwakeCompanion();
 };
 
 void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
@@ -83,6 +89,65 @@ void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
     QTRY_VERIFY(!session->isPlaying());
     prompter.close();
     QVERIFY(!prompter.panel());
+}
+
+void TestPrompterPanel::staysAboveTheAwakeCompanion_data()
+{
+    QTest::addColumn<bool>("underOpenbox");
+    QTest::addColumn<bool>("companionFirst");
+    QTest::newRow("bare, companion woken first") << false << true;
+    QTest::newRow("bare, prompter opened first") << false << false;
+    QTest::newRow("openbox, companion woken first") << true << true;
+    QTest::newRow("openbox, prompter opened first") << true << false;
+}
+
+void TestPrompterPanel::staysAboveTheAwakeCompanion()
+{
+    QFETCH(bool, underOpenbox);
+    QFETCH(bool, companionFirst);
+    std::optional<OpenboxSession> openbox;
+    if (underOpenbox) {
+        openbox.emplace();
+        if (!openbox->isRunning())
+            QSKIP("openbox is not installed");
+    }
+    CoordinatorFixture fixture({.honourTestGuard = false, .showsCompanion = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    AppCoordinator& app = delegate.coordinator();
+    app.settings().setHasSeenWelcome(true);
+    delegate.applicationDidFinishLaunching();
+    CompanionController& companion = app.companion();
+    PrompterController& prompter = app.prompter();
+
+    // The mascot rests under the top edge's middle, where the band hangs.
+    for (int step = 0; step < 2; ++step) {
+        if ((step == 0) == companionFirst) {
+            companion.toggleAwake();
+            QTRY_COMPARE_WITH_TIMEOUT(companion.state(), CompanionState::idle, 10000);
+        } else {
+            QCOMPARE(prompter.open(QStringLiteral("Good morning, and thank you all for coming today.")), std::nullopt);
+            QVERIFY(prompter.panel());
+            QVERIFY(QTest::qWaitForWindowExposed(prompter.panel()));
+        }
+    }
+    auto* overlay = static_cast<NotchOverlayPanel*>(companion.panel());
+    QVERIFY(overlay && overlay->isShown());
+    const auto overlayWindow = uint32_t(overlay->window()->winId());
+    const auto band = uint32_t(prompter.panel()->winId());
+    QTRY_VERIFY(stackingIndex(band) > stackingIndex(overlayWindow));
+
+    // Another window comes to the front: the companion goes over it again,
+    // and the band stays over both.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.setGeometry(100, 100, 500, 300);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    const auto otherWindow = uint32_t(other.winId());
+    QTRY_VERIFY(stackingIndex(overlayWindow) > stackingIndex(otherWindow));
+    QTest::qWait(200);
+    QVERIFY(stackingIndex(band) > stackingIndex(overlayWindow));
+    prompter.close();
 }
 
 QTEST_MAIN(TestPrompterPanel)

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void staleLidHold_data();
     void staleLidHold();
     void staleLidHoldKeptWhileThisProcessHoldsIt();
+    void desktopThatTakesNoRequestIsReported_data();
     void desktopThatTakesNoRequestIsReported();
     void lidPresenceArrivesLater();
     void systemInhibitorNeverTouchesTheLidUnderTests();
@@ -190,15 +191,33 @@ void KeepAwakeTest::staleLidHoldKeptWhileThisProcessHoldsIt()
     QCOMPARE(fixture.defaults.boolValue(KeepAwake::holdsLidKey), true);
 }
 
+void KeepAwakeTest::desktopThatTakesNoRequestIsReported_data()
+{
+    QTest::addColumn<bool>("lid");
+    QTest::newRow("lid open") << false;
+    QTest::newRow("lid closed asked") << true;
+}
+
 void KeepAwakeTest::desktopThatTakesNoRequestIsReported()
 {
+    QFETCH(bool, lid);
     Fixture fixture;
     fixture.inhibitor->holdsActivity = false;
     QSignalSpy problems(fixture.keepAwake.get(), &KeepAwake::problemChanged);
-    fixture.keepAwake->set(true, false);
-    QVERIFY(fixture.keepAwake->isOn()); // still on: the menu must offer turning it off
+    QSignalSpy onChanges(fixture.keepAwake.get(), &KeepAwake::isOnChanged);
+    fixture.keepAwake->set(true, lid);
+    // Nothing keeps the computer awake: not on, no lid hold, the request
+    // handed back, and why.
+    QVERIFY(!fixture.keepAwake->isOn());
+    QVERIFY(!fixture.keepAwake->holdsLid());
+    QCOMPARE(fixture.inhibitor->calls, (QStringList{"begin " + KeepAwake::reason, "end 7"}));
+    QCOMPARE(fixture.scheduler.pendingCount(), 0);
     QVERIFY(fixture.keepAwake->problem().contains("may still go to sleep"));
-    fixture.keepAwake->set(false, false);
+    QCOMPARE(onChanges.count(), 0);
+    // Taken the next time: on, and the problem is gone.
+    fixture.inhibitor->holdsActivity = true;
+    fixture.keepAwake->set(true, false);
+    QVERIFY(fixture.keepAwake->isOn());
     QCOMPARE(fixture.keepAwake->problem(), QString());
     QCOMPARE(problems.count(), 2);
 }
