@@ -8,6 +8,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -108,6 +110,8 @@ private:
     std::unique_ptr<X11InputCatcher> catcher_;
     DesktopRect frame_;
     QPainterPath mouseShape_;
+    // The bounding shape last given to the server, and to which window.
+    std::optional<std::pair<uint32_t, std::optional<QList<QRect>>>> sentBounding_;
     bool ignoresMouse_ = true;
     bool tracking_ = false;
     bool composited_ = true;
