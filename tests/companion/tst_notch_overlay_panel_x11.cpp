@@ -346,9 +346,13 @@ private Q_SLOTS:
         };
         shapeNotices();
 
-        for (int frame = 0; frame < 5; ++frame)
-            f.panel.setScene(f.scene);
-        QCOMPARE(shapeNotices(), 0);
+        // A blink: the eyes close and open inside the same outline.
+        for (const double eyes : {0.5, 0.1, 0.5, 1.0}) {
+            CharacterPose pose = f.animator.pose();
+            pose.eyeOpenness = eyes;
+            f.animator.snapToPose(pose, f.animator.phase());
+            QCOMPARE(shapeNotices(), 0);
+        }
 
         // A move is a new outline, and goes out.
         f.scene.characterCenter = mascot + QPoint(40, 0);

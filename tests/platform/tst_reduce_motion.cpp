@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -90,11 +91,17 @@ void TestReduceMotion::asksOnlyARunningPortal()
     QFETCH(bool, portalFirst);
 
     QTemporaryDir services;
+    const auto addService = [&](const QString& name, const QString& mark) {
+        QFile service(services.filePath(name + ".service"));
+        if (service.open(QIODevice::WriteOnly))
+            service.write(("[D-BUS Service]\nName=" + name + "\nExec=/usr/bin/touch " + mark + "\n").toUtf8());
+    };
     const QString mark = services.filePath("portal-was-started");
-    QFile service(services.filePath("org.freedesktop.portal.Desktop.service"));
-    QVERIFY(service.open(QIODevice::WriteOnly));
-    service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/usr/bin/touch " + mark.toUtf8() + "\n");
-    service.close();
+    addService("org.freedesktop.portal.Desktop", mark);
+    // Started last, by the test: once it has run, a start of the portal
+    // asked for earlier has run too.
+    const QString barrierMark = services.filePath("barrier-was-started");
+    addService("org.pindle.test.Barrier", barrierMark);
     pindle::testing::PrivateBus bus;
     if (!bus.start(services.path()))
         QSKIP("dbus-daemon is not installed");
@@ -123,6 +130,9 @@ void TestReduceMotion::asksOnlyARunningPortal()
     QVERIFY(changes.wait(5000));
     QVERIFY(source.isOn());
     QVERIFY(portal.reads >= 1);
+    QDBusConnection(clientName).asyncCall(
+        QDBusMessage::createMethodCall("org.pindle.test.Barrier", "/", "org.pindle.test.Barrier", "Ping"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(barrierMark), 10000);
     QVERIFY2(!QFile::exists(mark), "the bus was made to start a portal");
 
     QDBusConnection::disconnectFromBus(portalName);
