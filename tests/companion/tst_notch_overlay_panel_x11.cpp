@@ -346,10 +346,10 @@ private Q_SLOTS:
         };
         shapeNotices();
 
-        // A blink: the eyes close and open inside the same outline.
-        for (const double eyes : {0.5, 0.1, 0.5, 1.0}) {
+        // A glance: the pupils move inside the eyes, the outline stays.
+        for (const double x : {0.3, 0.6, 0.3, 0.0}) {
             CharacterPose pose = f.animator.pose();
-            pose.eyeOpenness = eyes;
+            pose.gaze = Vector2{x, 0};
             f.animator.snapToPose(pose, f.animator.phase());
             QCOMPARE(shapeNotices(), 0);
         }
