@@ -1,6 +1,6 @@
 // What the clipboard history costs while nothing is copied: the whole stack
 // as the program runs it (clip store, X11 clipboard, active-window tracker,
-// service polling twice a second) for a while, and the processor time the
+// service waiting for copies) for a while, and the processor time the
 // process used meanwhile, from /proc/self/stat.
 //
 // Needs an X display:
@@ -58,8 +58,7 @@ int main(int argc, char** argv)
         // Settle first: opening the store and the first events are not idling.
         QTimer::singleShot(2000, &app, [&] {
             const double before = processorSeconds();
-            std::printf("idling for %d s with the clipboard polled every %lld ms…\n", seconds,
-                        qint64(pindle::ClipboardMonitor::pollInterval.count()));
+            std::printf("idling for %d s with the clipboard monitor running…\n", seconds);
             std::fflush(stdout);
             QTimer::singleShot(seconds * 1000, &app, [&, before] {
                 const double used = processorSeconds() - before;

@@ -111,7 +111,8 @@ int main(int argc, char** argv)
 
     {
         QObject context;
-        AgentCodexFollowerTask task(std::make_unique<AgentCodexFollower>(home.path()), &context,
+        AgentCodexFollowerTask task(std::make_unique<AgentCodexFollower>(home.path()),
+                                    home.path() + QStringLiteral("/.codex/sessions"), &context,
                                     [](const QList<QByteArray>&) {});
         const double before = processSeconds();
         QElapsedTimer wall;

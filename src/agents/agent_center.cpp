@@ -44,6 +44,7 @@ AgentCenter::AgentCenter(std::unique_ptr<AgentSessionStore> store, QString home,
     store_->nameOf = [this](AgentKind kind, const QString& sessionID, const std::optional<QString>& transcript) {
         return sessionName(kind, sessionID, transcript);
     };
+    connect(store_.get(), &AgentSessionStore::sessionsChanged, this, &AgentCenter::updateSweeper);
 }
 
 AgentCenter::~AgentCenter()
@@ -154,10 +155,7 @@ void AgentCenter::startListening()
         return;
     }
     server_ = std::move(server);
-    sweepSeconds_ = 0;
-    sweeper_ = scheduler_.every(
-        std::chrono::duration_cast<Scheduler::Duration>(sweepInterval), [this] { sweepStep(); },
-        std::chrono::seconds(1));
+    updateSweeper();
     Q_EMIT listeningChanged();
 }
 
@@ -165,8 +163,24 @@ void AgentCenter::stopListening()
 {
     server_->stop();
     server_.reset();
-    sweeper_.cancel();
+    updateSweeper();
     Q_EMIT listeningChanged();
+}
+
+void AgentCenter::updateSweeper()
+{
+    // With no session there is nothing to end or sweep: nothing ticks.
+    const bool wanted = server_ && !store_->sessions().isEmpty();
+    if (!wanted) {
+        sweeper_.cancel();
+        return;
+    }
+    if (sweeper_.isPending())
+        return;
+    sweepSeconds_ = 0;
+    sweeper_ = scheduler_.every(
+        std::chrono::duration_cast<Scheduler::Duration>(sweepInterval), [this] { sweepStep(); },
+        std::chrono::seconds(1));
 }
 
 void AgentCenter::sweepStep()

@@ -43,7 +43,7 @@ enum class AgentKeyPress { paste, send };
 // The hub of the coding-agent watcher: which agents are on this computer and
 // hooked, connecting and disconnecting them, and the agent socket, which
 // listens only while something can speak to it (with the sweeper that tidies
-// the sessions meanwhile). It follows Codex's logs while Codex is connected,
+// the sessions meanwhile, while there are any). It follows Codex's logs while Codex is connected,
 // keeps the usage readings while usage reading is on, and answers, focuses
 // and types replies to sessions. Main thread only.
 class AgentCenter : public QObject
@@ -72,6 +72,7 @@ public:
     // The latest problem to show about agents (hooks, listening, the status line).
     const std::optional<QString>& note() const { return note_; }
     bool isListening() const { return server_ != nullptr; }
+    bool isSweeping() const { return sweeper_.isPending(); }
 
     // Re-reads the agents' files, points stale entries at this executable,
     // updates the usage readings (while usage reading is on), follows Codex's
@@ -201,6 +202,8 @@ private:
     bool wantsToListen() const;
     void startListening();
     void stopListening();
+    // The sweeper runs while listening and some session is there.
+    void updateSweeper();
     void sweepStep();
     void setNote(std::optional<QString> note);
     void setConnection(AgentKind kind, Connection connection);

@@ -170,7 +170,8 @@ void AgentCenter::refreshFollower(bool codexConnected)
     if (follower_)
         return;
     follower_ = std::make_unique<AgentCodexFollowerTask>(
-        std::make_unique<AgentCodexFollower>(home_), this, [this](const QList<QByteArray>& messages) {
+        std::make_unique<AgentCodexFollower>(home_), home_ + QStringLiteral("/.codex/sessions"), this,
+        [this](const QList<QByteArray>& messages) {
             codexBacklog_ += messages;
             drainCodexMessages();
         });

@@ -271,11 +271,13 @@ void AgentCodexFollower::forget(const QString& path)
     insideLongLine_.remove(path);
 }
 
-QList<QByteArray> AgentCodexFollower::poll()
+QList<QByteArray> AgentCodexFollower::poll(const QStringList& written)
 {
     QList<QByteArray> messages;
     QSet<QString> found = active_;
     for (const QString& path : discover())
+        found.insert(path);
+    for (const QString& path : written)
         found.insert(path);
     QStringList candidates(found.begin(), found.end());
     std::sort(candidates.begin(), candidates.end());

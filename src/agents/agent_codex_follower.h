@@ -46,8 +46,10 @@ public:
     explicit AgentCodexFollower(QString home, Clock now = {}, BirthTime birthTime = {});
 
     // One look at the logs: the messages (compact JSON, no line feed) of every
-    // record appended since the last poll, in order. Never fails.
-    QList<QByteArray> poll();
+    // record appended since the last poll, in order. Never fails. `written`
+    // names logs known to have been written to since the last poll, wherever
+    // they are: they are looked at too.
+    QList<QByteArray> poll(const QStringList& written = {});
 
     // A log's first line: a "session_meta" record with an id and a source.
     static std::optional<SessionDetails> parseSessionMeta(QByteArrayView line);

@@ -100,8 +100,10 @@ AppCoordinator::AppCoordinator(Environment environment) : environment_(std::move
         environment_.pathMonitor = NetworkMonitor::systemPathMonitor();
     if (!environment_.speedTestMeasuring)
         environment_.speedTestMeasuring = SpeedTest::makeSystemMeasuring(*environment_.scheduler);
-    if (!environment_.capsLockReader)
+    if (!environment_.capsLockReader) {
         environment_.capsLockReader = CapsLockMonitor::systemReading();
+        environment_.capsLockWatching = CapsLockMonitor::systemWatching();
+    }
     if (!environment_.alertSounds)
         environment_.alertSounds = std::make_unique<SystemAlertSounds>();
     if (!environment_.frameClock)
@@ -163,7 +165,8 @@ void AppCoordinator::build()
     timer_ = std::make_unique<CountdownTimer>(now, scheduler);
     network_ = std::make_unique<NetworkMonitor>(scheduler, environment_.pathMonitor);
     speedTest_ = std::make_unique<SpeedTest>(std::move(environment_.speedTestMeasuring));
-    capsLock_ = std::make_unique<CapsLockMonitor>(scheduler, environment_.capsLockReader);
+    capsLock_ = std::make_unique<CapsLockMonitor>(scheduler, environment_.capsLockReader,
+                                                  std::move(environment_.capsLockWatching));
 
     settings_ = std::make_unique<AppSettings>(defaults);
     const QString settingsProblem = defaults.problem();

@@ -93,7 +93,10 @@ public:
         std::unique_ptr<PowerInhibiting> powerInhibitor;
         NetworkMonitor::PathMonitorFactory pathMonitor;
         std::unique_ptr<SpeedTestMeasuring> speedTestMeasuring;
+        // The Caps Lock state, and how its switch is heard of; the X
+        // server's when the reader is empty (then polled without watching).
         CapsLockMonitor::Read capsLockReader;
+        std::unique_ptr<CapsLockWatching> capsLockWatching;
         std::unique_ptr<AlertSoundPlaying> alertSounds;
         // The global hot keys; X11 key grabs when empty, whose presses then
         // reach handleShortcut.

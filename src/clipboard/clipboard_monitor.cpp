@@ -16,26 +16,52 @@ ClipboardMonitor::ClipboardMonitor(PasteboardAccess& pasteboard, FrontmostAppTra
       lastChangeCount_(pasteboard.changeCount())
 {
     qRegisterMetaType<PollResult>();
+    pasteboard_.setChangeHandler([this] { clipboardChanged(); });
 }
 
-ClipboardMonitor::~ClipboardMonitor() = default;
+ClipboardMonitor::~ClipboardMonitor()
+{
+    pasteboard_.setChangeHandler(nullptr);
+}
 
 void ClipboardMonitor::start()
 {
-    if (timer_.isPending())
+    if (running_)
         return;
+    running_ = true;
     lastChangeCount_ = pasteboard_.changeCount();
     apps_.note(apps_.frontmost());
     apps_.keepLatest();
-    timer_ = scheduler_.every(pollInterval, [this] { poll(); }, pollTolerance);
     apps_.start();
 }
 
 void ClipboardMonitor::stop()
 {
-    timer_.cancel();
+    running_ = false;
+    nextPoll_.cancel();
     ++generation_;
     apps_.stop();
+}
+
+void ClipboardMonitor::clipboardChanged()
+{
+    // Never inside the change report itself: a write of ours reports before
+    // its writer could mark it as ours.
+    if (running_ && !nextPoll_.isPending())
+        nextPoll_ = scheduler_.after(Scheduler::Duration::zero(), [this] { pollWhenDue(); });
+}
+
+void ClipboardMonitor::pollWhenDue()
+{
+    if (!running_ || reading_ || pasteboard_.changeCount() == lastChangeCount_)
+        return;
+    const Scheduler::TimePoint now = scheduler_.now();
+    if (lastLook_ && now < *lastLook_ + pollInterval) {
+        const auto wait = std::chrono::ceil<Scheduler::Duration>(*lastLook_ + pollInterval - now);
+        nextPoll_ = scheduler_.after(wait, [this] { pollWhenDue(); });
+        return;
+    }
+    poll();
 }
 
 ClipboardMonitor::PollResult ClipboardMonitor::poll()
@@ -48,6 +74,7 @@ ClipboardMonitor::PollResult ClipboardMonitor::poll()
         return PollResult::reading();
     }
     lastChangeCount_ = count;
+    lastLook_ = scheduler_.now();
 
     apps_.note(apps_.frontmost());
     const QList<ActiveApplication> recent = apps_.seen();
@@ -84,13 +111,20 @@ ClipboardMonitor::PollResult ClipboardMonitor::poll()
     const quint64 generation = generation_;
     pasteboard_.read(this, [this, pending, recent, generation](const ClipboardCapture::ReadResult& read) {
         reading_ = false;
-        if (generation != generation_)
-            return; // stopped meanwhile: what was read is no longer wanted
+        if (generation != generation_) {
+            // Stopped meanwhile: what was read is no longer wanted, but a
+            // restarted monitor may have a change waiting for this read.
+            pollWhenDue();
+            return;
+        }
         PollResult result = finishRead(read, recent);
-        if (pending->insidePoll)
+        if (pending->insidePoll) {
             pending->result = std::move(result);
-        else
-            Q_EMIT polled(result);
+            return;
+        }
+        Q_EMIT polled(result);
+        // A copy made while this one was being read waits for its turn.
+        pollWhenDue();
     });
     pending->insidePoll = false;
     if (pending->result)

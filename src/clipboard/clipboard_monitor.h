@@ -17,12 +17,18 @@ class FrontmostAppTracking;
 class PasteboardAccess;
 struct ActiveApplication;
 
-// Notices what other apps copy while recording is on. The clipboard sends no
-// reliable notice of its own that we could act on at once, so the monitor
-// looks at its change counter twice a second; on a change it drops our own
-// writes, refuses to look when access is denied, skips copies made while an
-// ignored app was in front, has the contents read and classified, works out
-// which app the copy came from and hands the clip to its capture callback.
+// Notices what other apps copy while recording is on. On a change it drops
+// our own writes, refuses to look when access is denied, skips copies made
+// while an ignored app was in front, has the contents read and classified,
+// works out which app the copy came from and hands the clip to its capture
+// callback.
+//
+// The clipboard tells of each change, and the monitor looks (polls) only
+// then, so nothing runs while nothing is copied. It looks at once at a copy
+// that follows a quiet `pollInterval`; after a look, the next one waits
+// until `pollInterval` has passed, so copies made in quick succession
+// collapse into one look at the last of them, as a poll twice a second
+// would see them.
 //
 // Reading another app's clipboard may take time (that app has to answer), so
 // the read can finish after poll() has returned: poll() then answers
@@ -63,8 +69,8 @@ public:
     // parts of its window class.
     using IgnoreTest = std::function<bool(const QString& name)>;
 
+    // The least time between two looks at the clipboard's contents.
     static constexpr Scheduler::Duration pollInterval{500};
-    static constexpr Scheduler::Duration pollTolerance{200};
     // Self-writes remembered at most; change counts only grow, so the
     // smallest is the oldest and goes first.
     static constexpr std::size_t maxSelfWrites = 16;
@@ -80,13 +86,13 @@ public:
     // is recorded (textTooLarge or imageTooLarge).
     void setOnTooLarge(std::function<void(ClipboardCapture::Skip)> onTooLarge) { onTooLarge_ = std::move(onTooLarge); }
 
-    // Polls every half second until stopped. Whatever is on the clipboard
-    // when polling begins, and anything copied while stopped, is never
+    // Looks at every change from now until stopped. Whatever is on the
+    // clipboard when it starts, and anything copied while stopped, is never
     // captured. Starting a running monitor does nothing.
     void start();
-    // Stops polling and following apps; a read still under way is dropped.
+    // Stops looking and following apps; a read still under way is dropped.
     void stop();
-    bool isRunning() const { return timer_.isPending(); }
+    bool isRunning() const { return running_; }
 
     PollResult poll();
 
@@ -104,6 +110,9 @@ Q_SIGNALS:
     void polled(const pindle::ClipboardMonitor::PollResult& result);
 
 private:
+    void clipboardChanged();
+    // Plans the next look when the clipboard moved on since the last one.
+    void pollWhenDue();
     bool isIgnoredApp(const ActiveApplication& application) const;
     PollResult finishRead(const ClipboardCapture::ReadResult& read, const QList<ActiveApplication>& recent);
 
@@ -115,7 +124,9 @@ private:
     std::function<void(const CapturedClip&)> onCapture_;
     std::function<void(ClipboardCapture::Skip)> onTooLarge_;
     std::function<void()> onAccessDenied_;
-    WaitHandle timer_;
+    bool running_ = false;
+    WaitHandle nextPoll_;
+    std::optional<Scheduler::TimePoint> lastLook_; // when a poll last saw a change
     qint64 lastChangeCount_ = 0;
     std::set<qint64> selfWrites_;
     bool reading_ = false;

@@ -39,6 +39,21 @@ public:
     // Whether the user has refused the program access to the clipboard.
     // Desktops that ask for such consent would say so here; X11 never does.
     virtual bool isAccessDenied() const { return false; }
+
+    // Called on the main thread each time the change count has risen, so
+    // that nobody has to look at the count on a timer. It may be called
+    // from inside write(), before the caller knows the new count.
+    void setChangeHandler(std::function<void()> changed) { changed_ = std::move(changed); }
+
+protected:
+    void reportChange() const
+    {
+        if (changed_)
+            changed_();
+    }
+
+private:
+    std::function<void()> changed_;
 };
 
 } // namespace pindle

@@ -59,8 +59,10 @@ SystemPasteboard::SystemPasteboard(ClipboardLimits limits, QObject* parent)
       executor_(std::make_unique<SerialExecutor>("pindle-clipboard", SerialExecutor::Queued::drop))
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
+        if (mode == QClipboard::Clipboard) {
             ++changeCount_;
+            reportChange();
+        }
     });
 }
 

@@ -15,7 +15,8 @@ class SerialExecutor;
 // The X11 CLIPBOARD selection (never PRIMARY, the mouse selection).
 //
 // X11 keeps no change count, so one is kept here: it rises each time Qt
-// reports a new owner or new contents of the clipboard. Writing goes through
+// reports a new owner or new contents of the clipboard. Qt hears of a new
+// owner from the server (XFixes selection notices), so nothing is polled. Writing goes through
 // Qt's clipboard, which then serves our contents to other apps.
 //
 // Reading is a conversation with the app that owns the clipboard, and Qt's

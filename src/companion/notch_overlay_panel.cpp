@@ -325,12 +325,18 @@ void NotchOverlayPanel::applyBoundingShape()
     const uint32_t id = windowId();
     if (!id || !isOnX11())
         return;
-    if (composited_)
-        setX11BoundingRegion(id, std::nullopt);
-    else if (!shown_)
-        setX11BoundingRegion(id, QList<QRect>());
+    std::optional<QList<QRect>> shape;
+    if (!composited_)
+        shape = shown_ ? rectsOf(view_->drawnDeviceRegion()) : QList<QRect>();
+    // Most frames (a blink, the eyes following the pointer) leave the outline
+    // as it was: a new shape, even the same one, has the server work out and
+    // repaint what lies around the window.
+    if (sentBounding_ && sentBounding_->first == id && sentBounding_->second == shape)
+        return;
+    if (setX11BoundingRegion(id, shape))
+        sentBounding_.emplace(id, std::move(shape));
     else
-        setX11BoundingRegion(id, rectsOf(view_->drawnDeviceRegion()));
+        sentBounding_.reset();
 }
 
 QRegion NotchOverlayPanel::drawnArea() const

@@ -8,6 +8,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -113,6 +115,8 @@ private:
     QPainterPath mouseShape_;
     // The paper's place the catcher was last kept out of.
     QRect catcherPaper_;
+    // The bounding shape last given to the server, and to which window.
+    std::optional<std::pair<uint32_t, std::optional<QList<QRect>>>> sentBounding_;
     bool ignoresMouse_ = true;
     bool tracking_ = false;
     bool composited_ = true;

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace pindle {
@@ -38,13 +39,18 @@ ReduceMotion& ReduceMotion::shared()
 {
     static ReduceMotion* instance = [] {
         auto* source = new ReduceMotion;
-        source->askPortal();
+        source->followPortal(QDBusConnection::sessionBus());
         return source;
     }();
     return *instance;
 }
 
 ReduceMotion::ReduceMotion() = default;
+
+ReduceMotion::ReduceMotion(const QDBusConnection& bus)
+{
+    followPortal(bus);
+}
 
 bool ReduceMotion::currentValue() const
 {
@@ -88,16 +94,37 @@ void ReduceMotion::setPortalAnimationsEnabled(std::optional<bool> enabled)
         Q_EMIT changed();
 }
 
-void ReduceMotion::askPortal()
+void ReduceMotion::followPortal(const QDBusConnection& bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection(bus).connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    // A portal that starts later (with the desktop, or for another app) is
+    // asked then.
+    auto* watcher = new QDBusServiceWatcher(portalService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this, bus] { readPortal(bus); });
+    // Asking the bus who owns a name starts nothing.
+    QDBusMessage hasOwner = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    hasOwner << portalService;
+    auto* asked = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(hasOwner, 2000), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this, bus](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<bool> owned = *w;
+        if (owned.isValid() && owned.value())
+            readPortal(bus);
+    });
+}
+
+void ReduceMotion::readPortal(const QDBusConnection& bus)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << group << key;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+    // Should the portal have gone meanwhile, it is not started again.
+    call.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 
@@ -9,16 +10,23 @@ namespace pindle {
 
 // Whether the desktop asks for reduced motion: the one place every animation
 // asks. The desktop portal's "org.gnome.desktop.interface" "enable-animations"
-// setting is read once over D-Bus and then followed through the portal's
-// change signal; until a portal answers (or where none runs) Qt's effects
-// switch decides on Plasma, whose theme hands Qt its animation setting, and
-// motion is full elsewhere. Read it each time an animation is built.
+// setting is read over D-Bus and then followed through the portal's change
+// signal; until a portal answers (or where none runs) Qt's effects switch
+// decides on Plasma, whose theme hands Qt its animation setting, and motion
+// is full elsewhere. Read it each time an animation is built.
+//
+// Only a portal that already runs is asked (or one that starts later): a
+// call to a portal that does not run would have the bus start it, and with
+// it a string of helper services, just to learn a preference.
 class ReduceMotion : public QObject
 {
     Q_OBJECT
 public:
-    // The process's source. The first call asks the portal (without waiting).
+    // The process's source, on the session bus. The first call asks the
+    // portal (without waiting).
     static ReduceMotion& shared();
+    // A source that follows the portal on this bus at once.
+    explicit ReduceMotion(const QDBusConnection& bus);
 
     bool isOn() const;
 
@@ -37,7 +45,8 @@ Q_SIGNALS:
 
 private:
     ReduceMotion();
-    void askPortal();
+    void followPortal(const QDBusConnection& bus);
+    void readPortal(const QDBusConnection& bus);
     bool currentValue() const;
 
     std::optional<bool> override_;

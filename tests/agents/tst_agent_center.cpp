@@ -107,7 +107,7 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
     QCOMPARE(::lstat(QFile::encodeName(f.socket).constData(), &info), 0);
     QVERIFY(S_ISSOCK(info.st_mode));
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
-    QCOMPARE(f.scheduler.pendingCount(), 1); // the sweeper
+    QCOMPARE(f.scheduler.pendingCount(), 0); // no session yet: no sweeper
     QVERIFY(f.center->isFollowingCodex());
 
     // Disconnecting the last one stops it and takes the socket away.
@@ -250,6 +250,8 @@ void AgentCenterTest::sweeperTidiesTheSessions()
     QSet<qint32> alive{10};
     f.center->isAlive = [&](qint32 pid) { return alive.contains(pid); };
     AgentSessionStore& store = f.center->store();
+    QVERIFY(!f.center->isSweeping()); // with no session, nothing ticks
+    QCOMPARE(f.scheduler.pendingCount(), 0);
     const auto feed = [&](const char* session, int pid) {
         const nlohmann::json message{{"agent", "claude"},
                                      {"host", {{"agentPid", pid}, {"tty", "pts/1"}}},
@@ -271,6 +273,15 @@ void AgentCenterTest::sweeperTidiesTheSessions()
               QByteArray(R"({"sessionId":"kept","status":"idle","statusUpdatedAt":)") + QByteArray::number(later) + "}");
     f.scheduler.advance(3s);
     QCOMPARE(store.sessions().at(0).phase, AgentPhase::idle);
+
+    // Once the last session is swept away, the sweeper stops.
+    alive.clear();
+    f.scheduler.advance(21s);
+    QVERIFY(store.sessions().isEmpty());
+    QVERIFY(!f.center->isSweeping());
+    QCOMPARE(f.scheduler.pendingCount(), 0);
+    feed("next", 10);
+    QVERIFY(f.center->isSweeping());
 }
 
 void AgentCenterTest::availableKinds()

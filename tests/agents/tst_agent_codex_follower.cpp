@@ -83,9 +83,12 @@ private Q_SLOTS:
     void recordsToEvents();
     void sessionMeta();
     void taskDeliversOnTheMainThreadAndStopsAtOnce();
+    void taskLooksOnlyWhenCodexWrites_data();
+    void taskLooksOnlyWhenCodexWrites();
 
 private:
     QString logPath(const QString& day = QStringLiteral("2026/03/02"), const QString& name = QStringLiteral("rollout-1.jsonl"));
+    QString sessionsFolder() const { return home_->path() + QStringLiteral("/.codex/sessions"); }
     void write(const QString& path, const QByteArray& bytes, bool append = false);
     std::unique_ptr<AgentCodexFollower> follower();
 
@@ -419,7 +422,7 @@ void AgentCodexFollowerTest::taskDeliversOnTheMainThreadAndStopsAtOnce()
     auto codex = follower();
     birth_ = now_.addSecs(1);
     {
-        AgentCodexFollowerTask task(std::move(codex), &context, [&](const QList<QByteArray>& messages) {
+        AgentCodexFollowerTask task(std::move(codex), sessionsFolder(), &context, [&](const QList<QByteArray>& messages) {
             deliveredOn = QThread::currentThread();
             batches.append(messages);
         }, 60'000);
@@ -429,6 +432,44 @@ void AgentCodexFollowerTest::taskDeliversOnTheMainThreadAndStopsAtOnce()
     }
     QCOMPARE(deliveredOn, QThread::currentThread());
     QCOMPARE(names(batches.first()), QStringList({"UserPromptSubmit"}));
+}
+
+// The task polls once at the start, then only when Codex writes: with an
+// interval of a millisecond, a task that polled on a timer would have polled
+// many times over by the time the write is seen.
+void AgentCodexFollowerTest::taskLooksOnlyWhenCodexWrites_data()
+{
+    QTest::addColumn<QString>("writtenDay"); // where the new turn is written
+    QTest::addColumn<bool>("newLog");
+
+    QTest::newRow("the newest log goes on") << "2026/03/02" << false;
+    QTest::newRow("a new log in a new day folder") << "2026/03/03" << true;
+    QTest::newRow("an older day's log goes on") << "2026/03/01" << false;
+}
+
+void AgentCodexFollowerTest::taskLooksOnlyWhenCodexWrites()
+{
+    QFETCH(QString, writtenDay);
+    QFETCH(bool, newLog);
+
+    birth_ = now_.addSecs(-1); // the logs are older than the follower
+    write(logPath("2026/03/01"), lines({meta("s-old"), taskStarted(), taskComplete()}));
+    write(logPath("2026/03/02"), lines({meta("s-new"), taskStarted(), taskComplete()}));
+    auto codex = follower();
+    QObject context;
+    QList<QByteArray> delivered;
+    AgentCodexFollowerTask task(std::move(codex), sessionsFolder(), &context,
+                                [&](const QList<QByteArray>& messages) { delivered += messages; }, 1);
+    QTRY_COMPARE(task.polls(), 1);
+    QVERIFY(delivered.isEmpty());
+
+    birth_ = now_.addSecs(1);
+    if (newLog)
+        write(logPath(writtenDay), lines({meta("s-3"), taskStarted()}));
+    else
+        write(logPath(writtenDay), lines({taskStarted()}), true);
+    QTRY_COMPARE(names(delivered), QStringList({"UserPromptSubmit"}));
+    QVERIFY2(task.polls() <= 3, qPrintable(QString::number(task.polls())));
 }
 
 QTEST_GUILESS_MAIN(AgentCodexFollowerTest)

@@ -59,9 +59,11 @@ private Q_SLOTS:
     void pollWithoutChangeReadsNothing();
     void ownWriteIsSkippedOnce();
     void keepsTheSixteenNewestOwnWrites();
-    void startingTwiceKeepsTheFirstTimer();
+    void startingTwiceKeepsTheFirstChangeCount();
     void copiesWhileStoppedAreNeverCaptured();
-    void pollsTwiceASecondWhileRunning();
+    void looksOnlyWhenTheClipboardChanges_data();
+    void looksOnlyWhenTheClipboardChanges();
+    void copyDuringASlowReadIsLookedAtAfterIt();
     void ignoredAppsBlockTheCopy_data();
     void ignoredAppsBlockTheCopy();
     void attributesTheCopyToTheOnlyRecentApp_data();
@@ -111,13 +113,12 @@ void ClipboardMonitorTest::keepsTheSixteenNewestOwnWrites()
     QCOMPARE(f.monitor.selfWrites(), expected);
 }
 
-void ClipboardMonitorTest::startingTwiceKeepsTheFirstTimer()
+void ClipboardMonitorTest::startingTwiceKeepsTheFirstChangeCount()
 {
     Fixture f;
     f.monitor.start();
     f.pasteboard.copyText("between the starts");
     f.monitor.start();
-    QCOMPARE(f.scheduler.pendingCount(), 1);
     QCOMPARE(f.monitor.poll().kind, Kind::captured);
 }
 
@@ -129,32 +130,87 @@ void ClipboardMonitorTest::copiesWhileStoppedAreNeverCaptured()
     QCOMPARE(f.monitor.poll(), PollResult::unchanged());
 
     f.monitor.stop();
+    QVERIFY(!f.monitor.isRunning());
     f.pasteboard.copyText("while stopped");
+    QCOMPARE(f.scheduler.pendingCount(), 0);
     f.monitor.start();
     f.scheduler.advance(2s);
     QVERIFY(f.captured.isEmpty());
     QCOMPARE(f.pasteboard.typeReads, 0);
 }
 
-void ClipboardMonitorTest::pollsTwiceASecondWhileRunning()
+// Each row: what is copied when (milliseconds after the start; "ours:" marks
+// a write of our own), and every clip captured with the time it was read.
+// Between changes no wait may be armed.
+void ClipboardMonitorTest::looksOnlyWhenTheClipboardChanges_data()
+{
+    QTest::addColumn<QStringList>("copies"); // "ms text"
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing copied") << QStringList{} << QStringList{};
+    QTest::newRow("a copy after a quiet half second is read at once")
+        << QStringList{"1200 one"} << QStringList{"1200 one"};
+    QTest::newRow("copies far apart are each read at once")
+        << QStringList{"0 one", "2000 two", "2600 three"} << QStringList{"0 one", "2000 two", "2600 three"};
+    QTest::newRow("copies within half a second of a read collapse to the last one")
+        << QStringList{"0 one", "100 two", "300 three"} << QStringList{"0 one", "500 three"};
+    QTest::newRow("a copy just after a read waits out the half second")
+        << QStringList{"0 one", "499 two", "1200 three"} << QStringList{"0 one", "500 two", "1200 three"};
+    QTest::newRow("our own write is looked at but never captured")
+        << QStringList{"0 ours:mine", "300 theirs"} << QStringList{"500 theirs"};
+}
+
+void ClipboardMonitorTest::looksOnlyWhenTheClipboardChanges()
+{
+    QFETCH(QStringList, copies);
+
+    Fixture f;
+    const auto start = f.scheduler.now();
+    const auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(f.scheduler.now() - start).count();
+    };
+    QStringList log;
+    f.monitor.setOnCapture([&](const CapturedClip& clip) {
+        log << QString::number(elapsed()) + " " + clip.payload.string();
+    });
+    f.monitor.start();
+    QCOMPARE(f.scheduler.pendingCount(), 0);
+    for (const QString& copy : copies) {
+        const int at = copy.section(' ', 0, 0).toInt();
+        f.scheduler.advance(std::chrono::milliseconds(at - elapsed()));
+        const QString text = copy.section(' ', 1);
+        if (text.startsWith("ours:")) {
+            const auto count = f.pasteboard.write(ClipboardCapture::pasteboardItems(ClipPayload::text(text.mid(5))));
+            f.monitor.markSelfWrite(*count);
+        } else {
+            f.pasteboard.copyText(text);
+        }
+        f.scheduler.runDue();
+    }
+    f.scheduler.advance(3s);
+    QTEST(log, "expected");
+    QCOMPARE(f.scheduler.pendingCount(), 0);
+}
+
+void ClipboardMonitorTest::copyDuringASlowReadIsLookedAtAfterIt()
 {
     Fixture f;
-    QSignalSpy polled(&f.monitor, &ClipboardMonitor::polled);
+    f.pasteboard.deferReads = true;
     f.monitor.start();
-    QVERIFY(f.monitor.isRunning());
-    f.pasteboard.copyText("one");
-    f.scheduler.advance(499ms);
-    QVERIFY(f.captured.isEmpty());
-    f.scheduler.advance(1ms);
-    QCOMPARE(f.captured.size(), 1);
-    QCOMPARE(polled.size(), 1);
-    QCOMPARE(polled.first().first().value<PollResult>().kind, Kind::captured);
+    f.pasteboard.copyText("slow owner");
+    f.scheduler.runDue();
+    QVERIFY(f.monitor.isReading());
+    f.scheduler.advance(100ms);
+    f.pasteboard.copyText("next");
+    f.scheduler.advance(2s);
+    QCOMPARE(f.pasteboard.waitingReads(), 1); // one read at a time
 
-    f.monitor.stop();
-    QVERIFY(!f.monitor.isRunning());
-    f.pasteboard.copyText("two");
-    f.scheduler.advance(5s);
-    QCOMPARE(f.captured.size(), 1);
+    f.pasteboard.finishReads(); // long after the half second: the next look follows at once
+    QCOMPARE(f.pasteboard.waitingReads(), 1);
+    f.pasteboard.finishReads();
+    QCOMPARE(f.captured.size(), 2);
+    QCOMPARE(f.captured.last().payload, ClipPayload::text("next"));
+    QCOMPARE(f.scheduler.pendingCount(), 0);
 }
 
 void ClipboardMonitorTest::ignoredAppsBlockTheCopy_data()

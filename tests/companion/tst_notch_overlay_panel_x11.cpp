@@ -208,6 +208,7 @@ struct Fixture
     int resigned = 0;
     QList<QUrl> dropped;
     QList<Qt::DropActions> offered;
+    CompanionScene scene;
 
     // Without the window below, for a window manager to frame none as large
     // as the screen.
@@ -220,7 +221,6 @@ struct Fixture
             below.show();
         }
         DisplayStage stage = DisplayStage::forScreen(QGuiApplication::primaryScreen());
-        CompanionScene scene;
         scene.state = CompanionState::idle;
         scene.stage = stage;
         scene.characterCenter = mascot;
@@ -308,6 +308,47 @@ private Q_SLOTS:
         QVERIFY(!shapeContains(shape, beside));
         const QRect some = shape.at(shape.size() / 2);
         QVERIFY(screenPixel(some.center()) != desktop);
+    }
+
+    // A frame that leaves the outline as it was sends the server no new
+    // shape: each one would make it work out and repaint what lies around.
+    void withoutCompositorTheOutlineGoesOutOnlyWhenItChanges()
+    {
+        if (compositorRuns())
+            QSKIP("A compositing manager runs on this display.");
+        Fixture f;
+        QVERIFY(f.ready());
+        const uint32_t window = uint32_t(f.panel.window()->winId());
+        x11::Connection watcher;
+        xcb_connection_t* c = watcher.get();
+        const uint8_t shapeEvent = xcb_get_extension_data(c, &xcb_shape_id)->first_event;
+        xcb_shape_select_input(c, window, 1);
+        QVERIFY(x11::sync(c));
+        // Shapes sent before the answer to a round trip on each connection
+        // have been told of by then.
+        const auto shapeNotices = [&] {
+            QCoreApplication::processEvents();
+            if (!x11::sync(x11::qtConnection()) || !x11::sync(c))
+                return -1;
+            int count = 0;
+            while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)})
+                count += (event->response_type & 0x7f) == shapeEvent + XCB_SHAPE_NOTIFY;
+            return count;
+        };
+        shapeNotices();
+
+        // A glance: the pupils move inside the eyes, the outline stays.
+        for (const double x : {0.3, 0.6, 0.3, 0.0}) {
+            CharacterPose pose = f.animator.pose();
+            pose.gaze = Vector2{x, 0};
+            f.animator.snapToPose(pose, f.animator.phase());
+            QCOMPARE(shapeNotices(), 0);
+        }
+
+        // A move is a new outline, and goes out.
+        f.scene.characterCenter = mascot + QPoint(40, 0);
+        f.panel.setScene(f.scene);
+        QVERIFY(shapeNotices() > 0);
     }
 
     void followsTheCompositorAsItComesAndGoes()

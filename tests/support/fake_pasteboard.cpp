@@ -8,6 +8,7 @@ void FakePasteboard::copy(const QList<Offer>& offers)
 {
     offers_ = offers;
     ++changeCount_;
+    reportChange();
 }
 
 void FakePasteboard::copyText(const QString& text)
@@ -21,10 +22,13 @@ std::optional<qint64> FakePasteboard::write(const QList<PasteboardItem>& items)
     lastWrite = items;
     ++changeCount_;
     offers_.clear();
+    if (!failWrites) {
+        for (const PasteboardItem& item : items)
+            offers_.append({item.type, item.data});
+    }
+    reportChange();
     if (failWrites)
         return std::nullopt;
-    for (const PasteboardItem& item : items)
-        offers_.append({item.type, item.data});
     return changeCount_;
 }
 

@@ -12,7 +12,7 @@ PrivateBus::~PrivateBus()
     }
 }
 
-bool PrivateBus::start()
+bool PrivateBus::start(const QString& serviceFolder)
 {
     if (!folder_.isValid())
         return false;
@@ -26,14 +26,16 @@ bool PrivateBus::start()
   <type>session</type>
   <listen>unix:tmpdir=%1</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+%2  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 )")
-                   .arg(folder_.path())
+                   .arg(folder_.path(), serviceFolder.isEmpty()
+                                            ? QString()
+                                            : QStringLiteral("  <servicedir>%1</servicedir>\n").arg(serviceFolder))
                    .toUtf8());
     file.close();
 

@@ -7,9 +7,10 @@
 namespace pindle::testing {
 
 // A D-Bus session bus of the test's own. Its configuration names no service
-// folders, so nothing is ever started on demand: a machine with a desktop
-// installed (xdg-desktop-portal, a power manager) would otherwise answer in
-// place of the test's fake services.
+// folders of the system, so nothing installed is ever started on demand: a
+// machine with a desktop installed (xdg-desktop-portal, a power manager)
+// would otherwise answer in place of the test's fake services. A test may
+// give a folder of its own service files.
 class PrivateBus
 {
 public:
@@ -18,8 +19,9 @@ public:
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
-    // Starts the bus; false when dbus-daemon is missing or fails to start.
-    bool start();
+    // Starts the bus, with the services that `serviceFolder` describes
+    // started on demand; false when dbus-daemon is missing or fails to start.
+    bool start(const QString& serviceFolder = {});
     // The bus's address, for QDBusConnection::connectToBus.
     const QString& address() const { return address_; }
 

@@ -1,6 +1,7 @@
 // The caps-lock monitor's real reading on an X display: a Caps Lock key press
 // made through XTest flips the state it reports, and a second press flips it
-// back.
+// back, both when it polls and when it listens to the server's keyboard
+// notices (then with no timer at all).
 
 #include "support/fake_scheduler.h"
 #include "system/caps_lock_monitor.h"
@@ -59,11 +60,20 @@ class CapsLockMonitorX11Test : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void capsLockPressFlipsTheState_data();
     void capsLockPressFlipsTheState();
 };
 
+void CapsLockMonitorX11Test::capsLockPressFlipsTheState_data()
+{
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("polled") << false;
+    QTest::newRow("watched") << true;
+}
+
 void CapsLockMonitorX11Test::capsLockPressFlipsTheState()
 {
+    QFETCH(bool, watched);
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     QVERIFY2(x11, "needs an X11 display");
     xcb_connection_t* connection = x11->connection();
@@ -71,27 +81,35 @@ void CapsLockMonitorX11Test::capsLockPressFlipsTheState()
     QVERIFY2(capsLock != 0, "the keyboard map has no Caps Lock key");
 
     FakeScheduler scheduler;
-    CapsLockMonitor monitor(scheduler);
+    CapsLockMonitor monitor(scheduler, CapsLockMonitor::systemReading(),
+                            watched ? CapsLockMonitor::systemWatching() : nullptr);
     QSignalSpy changes(&monitor, &CapsLockMonitor::changed);
     monitor.start();
+    QCOMPARE(monitor.isWatching(), watched);
     const bool before = monitor.isOn();
     changes.clear();
 
-    // The monitor reads over the same connection, after the key requests, so
-    // the server has applied them by the time it answers.
-    pressAndRelease(connection, capsLock);
-    scheduler.advance(250ms);
+    // Polled, the monitor reads over the same connection, after the key
+    // requests, so the server has applied them by the time it answers.
+    // Watched, the server's notice arrives on its own.
+    const auto pressAndSee = [&](int count) {
+        pressAndRelease(connection, capsLock);
+        if (watched)
+            changes.wait(5000);
+        else
+            scheduler.advance(250ms);
+        QCOMPARE(changes.count(), count);
+    };
+    pressAndSee(1);
     QCOMPARE(monitor.isOn(), !before);
-    QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toBool(), !before);
 
     scheduler.advance(1s); // holding the state reports nothing
     QCOMPARE(changes.count(), 1);
 
-    pressAndRelease(connection, capsLock);
-    scheduler.advance(250ms);
+    pressAndSee(2);
     QCOMPARE(monitor.isOn(), before);
-    QCOMPARE(changes.count(), 2);
+    QCOMPARE(scheduler.pendingCount(), watched ? 0 : 1);
 }
 
 QTEST_MAIN(CapsLockMonitorX11Test)
