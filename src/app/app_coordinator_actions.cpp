@@ -189,10 +189,16 @@ QString AppCoordinator::startSpeedTest()
         return QStringLiteral("You're offline, so there's nothing to test.");
     if (speedTest_->isRunning())
         return QStringLiteral("A speed test is already running.");
-    speedTest_->run(weakly([](AppCoordinator& self, std::optional<SpeedTestResult> result) {
+    const QString testing = QStringLiteral("Testing your connection with speedtest.net. This takes about 30 seconds.");
+    speedTest_->run(weakly([testing](AppCoordinator& self, std::optional<SpeedTestResult> result) {
         self.companion_->announceNetwork(result ? NetworkNotice::speed(*result) : NetworkNotice::speedFailed());
+        // The paper that said the test runs says how it ended.
+        QString ended = result ? NetworkNotice::resultText(*result) : self.speedTest_->lastFailure();
+        if (ended.isEmpty())
+            ended = QStringLiteral("The speed test didn't finish.");
+        self.companion_->followUpNote(testing, ended);
     }));
-    return QStringLiteral("Testing your connection with speedtest.net. This takes about 30 seconds.");
+    return testing;
 }
 
 void AppCoordinator::networkChanged(bool online)
