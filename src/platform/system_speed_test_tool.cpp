@@ -28,7 +28,7 @@ QString toolSaid(const QByteArray& errors)
             lines << line;
     }
     QString said = lines.join(QStringLiteral(" — "));
-    constexpr qsizetype longest = 240;
+    constexpr qsizetype longest = 160; // what the command paper has room for
     if (said.size() > longest)
         said = QStringLiteral("…") + said.right(longest);
     return said;
