@@ -66,8 +66,7 @@ public:
             s.selectable = true;
             s.selected = list_->snapshot().selectedID == item.entry.id;
         }
-        const QRectF r = list_->itemRect(i);
-        s.invisible = r.bottom() < 0 || r.top() > list_->viewport()->height();
+        s.invisible = !list_->isShown(i);
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -186,7 +185,7 @@ QAccessibleInterface* ClipListAccessible::childAt(int x, int y) const
 {
     const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
     for (int i = 0; i < childCount(); ++i)
-        if (list()->itemRect(i).contains(local))
+        if (list()->isShown(i) && list()->itemRect(i).contains(local))
             return child(i);
     return nullptr;
 }
