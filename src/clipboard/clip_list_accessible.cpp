@@ -15,19 +15,10 @@ QString keyOf(const ClipListView::Item& item)
 }
 
 // One header or row of the list.
-class ClipListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class ClipListItemAccessible : public PaintedRowAccessible<ClipListView>
 {
 public:
-    ClipListItemAccessible(ClipListView* list, QString key) : list_(list), key_(std::move(key)) {}
-
-    bool isValid() const override { return list_ && index() >= 0; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    ClipListItemAccessible(ClipListView* list, QString key) : PaintedRowAccessible(list), key_(std::move(key)) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -39,7 +30,6 @@ public:
             return item.title + QStringLiteral(", ") + QString::number(item.count);
         return list_->row(i).accessibilityLabel();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         const int i = index();
@@ -69,10 +59,6 @@ public:
         s.invisible = !list_->isShown(i);
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
 
     QStringList actionNames() const override
     {
@@ -97,10 +83,9 @@ public:
         }
         list_->activate(i, part);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    int index() const
+    int index() const override
     {
         if (!list_)
             return -1;
@@ -111,7 +96,6 @@ private:
         return -1;
     }
 
-    QPointer<ClipListView> list_;
     QString key_;
 };
 
@@ -124,14 +108,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 } // namespace
 
-ClipListAccessible::ClipListAccessible(ClipListView* list) : QAccessibleWidget(list, QAccessible::List)
-{
-}
-
-ClipListAccessible::~ClipListAccessible()
-{
-    forgetChildren();
-}
+ClipListAccessible::ClipListAccessible(ClipListView* list) : PaintedListAccessible(list) {}
 
 void ClipListAccessible::installFactory()
 {
@@ -147,13 +124,6 @@ ClipListView* ClipListAccessible::list() const
     return static_cast<ClipListView*>(widget());
 }
 
-void ClipListAccessible::forgetChildren() const
-{
-    for (QAccessible::Id id : std::as_const(children_))
-        QAccessible::deleteAccessibleInterface(id);
-    children_.clear();
-}
-
 int ClipListAccessible::childCount() const
 {
     return int(list()->items().size());
@@ -165,20 +135,7 @@ QAccessibleInterface* ClipListAccessible::child(int index) const
     if (index < 0 || index >= items.size())
         return nullptr;
     const QString key = keyOf(items[index]);
-    if (const auto found = children_.constFind(key); found != children_.cend())
-        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*found))
-            return existing;
-    auto* created = new ClipListItemAccessible(list(), key);
-    children_.insert(key, QAccessible::registerAccessibleInterface(created));
-    return created;
-}
-
-int ClipListAccessible::indexOfChild(const QAccessibleInterface* child) const
-{
-    for (int i = 0; i < childCount(); ++i)
-        if (this->child(i) == child)
-            return i;
-    return -1;
+    return rowFor(key, [this, key] { return new ClipListItemAccessible(list(), key); });
 }
 
 QAccessibleInterface* ClipListAccessible::childAt(int x, int y) const
