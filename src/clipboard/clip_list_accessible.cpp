@@ -99,30 +99,9 @@ private:
     QString key_;
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("pindle::ClipListView") && object && object->isWidgetType())
-        return new ClipListAccessible(static_cast<ClipListView*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 ClipListAccessible::ClipListAccessible(ClipListView* list) : PaintedListAccessible(list) {}
-
-void ClipListAccessible::installFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
-}
-
-ClipListView* ClipListAccessible::list() const
-{
-    return static_cast<ClipListView*>(widget());
-}
 
 int ClipListAccessible::childCount() const
 {

@@ -13,19 +13,14 @@ class ClipListView;
 // such as "Pinned, 3") and the rows, each spoken with its clip's label,
 // selectable, with the row's named actions (Paste or Copy, Copy, Pin, Add to
 // Favorites, Delete).
-class ClipListAccessible : public PaintedListAccessible<QString>
+class ClipListAccessible : public PaintedListAccessible<ClipListAccessible, ClipListView, QString>
 {
 public:
     explicit ClipListAccessible(ClipListView* list);
 
-    // Registers the factory that gives every ClipListView this interface.
-    static void installFactory();
-
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
-
-    ClipListView* list() const;
 };
 
 } // namespace pindle

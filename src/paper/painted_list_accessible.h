@@ -47,19 +47,32 @@ protected:
     QPointer<List> list_;
 };
 
-// The list's own interface. Its rows' interfaces are made once per row (by
-// a key that names the row across changes of the list) and registered, so a
-// screen reader asking twice gets the same one.
-template <typename Key>
+// The list's own interface (`Self`, made from a `List`). Its rows'
+// interfaces are made once per row (by a key that names the row across
+// changes of the list) and registered, so a screen reader asking twice gets
+// the same one.
+template <typename Self, typename List, typename Key>
 class PaintedListAccessible : public QAccessibleWidget
 {
 public:
-    explicit PaintedListAccessible(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
+    explicit PaintedListAccessible(List* list) : QAccessibleWidget(list, QAccessible::List) {}
     ~PaintedListAccessible() override
     {
         for (QAccessible::Id id : std::as_const(children_))
             QAccessible::deleteAccessibleInterface(id);
     }
+
+    // Registers the factory that gives every `List` this interface.
+    static void installFactory()
+    {
+        static const bool installed = [] {
+            QAccessible::installFactory(&factory);
+            return true;
+        }();
+        Q_UNUSED(installed)
+    }
+
+    List* list() const { return static_cast<List*>(widget()); }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -83,6 +96,13 @@ protected:
     }
 
 private:
+    static QAccessibleInterface* factory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(List::staticMetaObject.className()) && object && object->isWidgetType())
+            return new Self(static_cast<List*>(object));
+        return nullptr;
+    }
+
     mutable QHash<Key, QAccessible::Id> children_;
 };
 

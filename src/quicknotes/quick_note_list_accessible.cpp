@@ -74,30 +74,9 @@ private:
     QUuid id_;
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("pindle::QuickNoteListView") && object && object->isWidgetType())
-        return new QuickNoteListAccessible(static_cast<QuickNoteListView*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 QuickNoteListAccessible::QuickNoteListAccessible(QuickNoteListView* list) : PaintedListAccessible(list) {}
-
-void QuickNoteListAccessible::installFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
-}
-
-QuickNoteListView* QuickNoteListAccessible::list() const
-{
-    return static_cast<QuickNoteListView*>(widget());
-}
 
 int QuickNoteListAccessible::childCount() const
 {

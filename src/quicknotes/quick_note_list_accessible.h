@@ -12,19 +12,14 @@ class QuickNoteListView;
 // whose children are the rows, each spoken as the note's title (", pinned"
 // after it when pinned), selectable, with the named actions "Pin" or "Unpin"
 // and "Delete".
-class QuickNoteListAccessible : public PaintedListAccessible<QUuid>
+class QuickNoteListAccessible : public PaintedListAccessible<QuickNoteListAccessible, QuickNoteListView, QUuid>
 {
 public:
     explicit QuickNoteListAccessible(QuickNoteListView* list);
 
-    // Registers the factory that gives every QuickNoteListView this interface.
-    static void installFactory();
-
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
-
-    QuickNoteListView* list() const;
 };
 
 } // namespace pindle
