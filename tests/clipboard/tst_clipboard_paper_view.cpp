@@ -7,6 +7,7 @@
 #include "paper/paper_search_field.h"
 #include "paper/search_reflow.h"
 #include "support/fake_scheduler.h"
+#include "support/paint_counter.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -390,22 +391,6 @@ void TestClipboardPaperView::rowClicksReachModelAndHost()
     QCOMPARE(f.model.results().size(), 1);
     QCOMPARE(f.model.results()[0].preview, QStringLiteral("second"));
 }
-
-namespace {
-
-// Counts the times a widget paints.
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
 
 void TestClipboardPaperView::agesFollowTheClock_data()
 {
