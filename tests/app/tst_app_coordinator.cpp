@@ -282,26 +282,31 @@ void AppCoordinatorTest::speedTestRunsAndAnnounces()
 void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded_data()
 {
     QTest::addColumn<bool>("measured");
-    QTest::addColumn<bool>("paperMovedOn");
+    QTest::addColumn<QString>("meanwhile"); // the paper's note when the test ends; empty: as the test left it
     QTest::addColumn<QString>("note");
     const QString said = "The speed test couldn't finish. speedtest-cli said: Cannot retrieve speedtest configuration";
-    QTest::newRow("failed") << false << false << said;
-    QTest::newRow("measured") << true << false << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
-    QTest::newRow("the paper moved on") << false << true << "Timer cancelled.";
+    QTest::newRow("failed") << false << QString() << said;
+    QTest::newRow("measured") << true << QString() << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
+    QTest::newRow("started again meanwhile") << true << "A speed test is already running."
+                                             << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
+    QTest::newRow("the paper moved on") << false << "Timer cancelled." << "Timer cancelled.";
 }
 
 void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded()
 {
     QFETCH(bool, measured);
-    QFETCH(bool, paperMovedOn);
+    QFETCH(QString, meanwhile);
     QFETCH(QString, note);
     CoordinatorFixture f;
     f->network().start();
     NotepadModel& paper = f->companion().notepad();
     paper.setNote(f->startSpeedTest()); // as the command paper shows it
     QCOMPARE(paper.note(), "Testing your connection with speedtest.net. This takes about 30 seconds.");
-    if (paperMovedOn)
-        paper.setNote(QStringLiteral("Timer cancelled."));
+    if (meanwhile == u"A speed test is already running.")
+        paper.setNote(f->startSpeedTest());
+    else if (!meanwhile.isEmpty())
+        paper.setNote(meanwhile);
+    QCOMPARE(paper.note(), meanwhile.isEmpty() ? paper.note() : std::optional<QString>(meanwhile));
     f.measuring->done(measured ? report(95e6, 9.46e6)
                                : SpeedTestToolOutput{{},
                                                      "The speed test couldn't finish. speedtest-cli said: Cannot "
