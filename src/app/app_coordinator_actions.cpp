@@ -187,12 +187,20 @@ QString AppCoordinator::startSpeedTest()
 {
     if (network_->isOnline() == std::optional<bool>(false))
         return QStringLiteral("You're offline, so there's nothing to test.");
+    const QString alreadyRunning = QStringLiteral("A speed test is already running.");
     if (speedTest_->isRunning())
-        return QStringLiteral("A speed test is already running.");
-    speedTest_->run(weakly([](AppCoordinator& self, std::optional<SpeedTestResult> result) {
+        return alreadyRunning;
+    const QString testing = QStringLiteral("Testing your connection with speedtest.net. This takes about 30 seconds.");
+    speedTest_->run(weakly([testing, alreadyRunning](AppCoordinator& self, std::optional<SpeedTestResult> result) {
         self.companion_->announceNetwork(result ? NetworkNotice::speed(*result) : NetworkNotice::speedFailed());
+        // The paper that said the test runs says how it ended.
+        QString ended = result ? NetworkNotice::resultText(*result) : self.speedTest_->lastFailure();
+        if (ended.isEmpty())
+            ended = QStringLiteral("The speed test didn't finish.");
+        for (const QString& running : {testing, alreadyRunning})
+            self.companion_->followUpNote(running, ended);
     }));
-    return QStringLiteral("Testing your connection with speedtest.net. This takes about 30 seconds.");
+    return testing;
 }
 
 void AppCoordinator::networkChanged(bool online)

@@ -114,13 +114,8 @@ std::optional<std::pair<QString, QString>> trayMessage(const NotchWorkspaceNotic
     case Kind::network:
         if (const NetworkNotice* network = notice.networkNotice()) {
             switch (network->kind()) {
-            case NetworkNotice::Kind::speed: {
-                const SpeedTestResult& result = *network->result();
-                QString text = result.summary();
-                if (result.latency)
-                    text += QStringLiteral("\n") + NetworkNotice::latencyText(*result.latency);
-                return std::pair{QStringLiteral("Internet speed"), text};
-            }
+            case NetworkNotice::Kind::speed:
+                return std::pair{QStringLiteral("Internet speed"), NetworkNotice::resultText(*network->result())};
             case NetworkNotice::Kind::speedFailed:
                 return std::pair{QStringLiteral("Internet speed"), QStringLiteral("The speed test didn't finish.")};
             case NetworkNotice::Kind::offline:

@@ -122,6 +122,13 @@ QString clipMetaLine(const ClipEntry& entry, const QDateTime& now)
     return parts.join(QStringLiteral(" · "));
 }
 
+QDateTime clipMetaLineChanges(const ClipEntry& entry, const QDateTime& now)
+{
+    if (entry.lastUsedAt > now.addSecs(-justNowSeconds))
+        return entry.lastUsedAt.addSecs(justNowSeconds);
+    return Formatters::relativeAgeChanges(entry.lastUsedAt, now);
+}
+
 QString clipAccessibilityLabel(const ClipEntry& entry)
 {
     return clipAccessibilityLabel(entry, QDateTime::currentDateTimeUtc());

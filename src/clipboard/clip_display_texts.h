@@ -44,6 +44,9 @@ QString clipDetailText(const ClipEntry& entry);
 
 // Kind, source app and age: "Link · Firefox · 3 min. ago".
 QString clipMetaLine(const ClipEntry& entry, const QDateTime& now);
+// The first moment after `now` at which the entry's meta line reads
+// otherwise ("just now" turning into "5 sec. ago", and so on).
+QDateTime clipMetaLineChanges(const ClipEntry& entry, const QDateTime& now);
 
 // What a screen reader says for an entry: kind, "pinned", "favorite", the
 // content and the meta line, joined with ", ". The first form reads the clock.

@@ -15,19 +15,10 @@ QString keyOf(const ClipListView::Item& item)
 }
 
 // One header or row of the list.
-class ClipListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class ClipListItemAccessible : public PaintedRowAccessible<ClipListView>
 {
 public:
-    ClipListItemAccessible(ClipListView* list, QString key) : list_(list), key_(std::move(key)) {}
-
-    bool isValid() const override { return list_ && index() >= 0; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    ClipListItemAccessible(ClipListView* list, QString key) : PaintedRowAccessible(list), key_(std::move(key)) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -39,7 +30,6 @@ public:
             return item.title + QStringLiteral(", ") + QString::number(item.count);
         return list_->row(i).accessibilityLabel();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         const int i = index();
@@ -66,13 +56,8 @@ public:
             s.selectable = true;
             s.selected = list_->snapshot().selectedID == item.entry.id;
         }
-        const QRectF r = list_->itemRect(i);
-        s.invisible = r.bottom() < 0 || r.top() > list_->viewport()->height();
+        s.invisible = !list_->isShown(i);
         return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
     QStringList actionNames() const override
@@ -98,10 +83,9 @@ public:
         }
         list_->activate(i, part);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    int index() const
+    int index() const override
     {
         if (!list_)
             return -1;
@@ -112,48 +96,12 @@ private:
         return -1;
     }
 
-    QPointer<ClipListView> list_;
     QString key_;
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("pindle::ClipListView") && object && object->isWidgetType())
-        return new ClipListAccessible(static_cast<ClipListView*>(object));
-    return nullptr;
-}
-
 } // namespace
 
-ClipListAccessible::ClipListAccessible(ClipListView* list) : QAccessibleWidget(list, QAccessible::List)
-{
-}
-
-ClipListAccessible::~ClipListAccessible()
-{
-    forgetChildren();
-}
-
-void ClipListAccessible::installFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
-}
-
-ClipListView* ClipListAccessible::list() const
-{
-    return static_cast<ClipListView*>(widget());
-}
-
-void ClipListAccessible::forgetChildren() const
-{
-    for (QAccessible::Id id : std::as_const(children_))
-        QAccessible::deleteAccessibleInterface(id);
-    children_.clear();
-}
+ClipListAccessible::ClipListAccessible(ClipListView* list) : PaintedListAccessible(list) {}
 
 int ClipListAccessible::childCount() const
 {
@@ -166,27 +114,14 @@ QAccessibleInterface* ClipListAccessible::child(int index) const
     if (index < 0 || index >= items.size())
         return nullptr;
     const QString key = keyOf(items[index]);
-    if (const auto found = children_.constFind(key); found != children_.cend())
-        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*found))
-            return existing;
-    auto* created = new ClipListItemAccessible(list(), key);
-    children_.insert(key, QAccessible::registerAccessibleInterface(created));
-    return created;
-}
-
-int ClipListAccessible::indexOfChild(const QAccessibleInterface* child) const
-{
-    for (int i = 0; i < childCount(); ++i)
-        if (this->child(i) == child)
-            return i;
-    return -1;
+    return rowFor(key, [this, key] { return new ClipListItemAccessible(list(), key); });
 }
 
 QAccessibleInterface* ClipListAccessible::childAt(int x, int y) const
 {
     const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
     for (int i = 0; i < childCount(); ++i)
-        if (list()->itemRect(i).contains(local))
+        if (list()->isShown(i) && list()->itemRect(i).contains(local))
             return child(i);
     return nullptr;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QAccessibleWidget>
-#include <QHash>
-#include <QPointer>
-#include <QUuid>
+#include "paper/painted_list_accessible.h"
+
+#include <QString>
 
 namespace pindle {
 
@@ -14,26 +13,14 @@ class ClipListView;
 // such as "Pinned, 3") and the rows, each spoken with its clip's label,
 // selectable, with the row's named actions (Paste or Copy, Copy, Pin, Add to
 // Favorites, Delete).
-class ClipListAccessible : public QAccessibleWidget
+class ClipListAccessible : public PaintedListAccessible<ClipListAccessible, ClipListView, QString>
 {
 public:
     explicit ClipListAccessible(ClipListView* list);
-    ~ClipListAccessible() override;
-
-    // Registers the factory that gives every ClipListView this interface.
-    static void installFactory();
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
-
-    ClipListView* list() const;
-
-private:
-    // Child interfaces by item key; forgotten when the list changes.
-    mutable QHash<QString, QAccessible::Id> children_;
-    void forgetChildren() const;
 };
 
 } // namespace pindle

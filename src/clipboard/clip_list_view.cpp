@@ -1,5 +1,6 @@
 #include "clipboard/clip_list_view.h"
 
+#include "clipboard/clip_display_texts.h"
 #include "clipboard/clip_list_accessible.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
@@ -23,7 +24,8 @@ constexpr qreal headerHeight = 26;
 
 } // namespace
 
-ClipListView::ClipListView(QWidget* parent) : QAbstractScrollArea(parent), reflow_(new SearchReflow(this))
+ClipListView::ClipListView(Scheduler& scheduler, Clock clock, QWidget* parent)
+    : QAbstractScrollArea(parent), scheduler_(scheduler), clock_(std::move(clock)), reflow_(new SearchReflow(this))
 {
     ClipListAccessible::installFactory();
     setFrameShape(QFrame::NoFrame);
@@ -46,6 +48,16 @@ ClipListView::ClipListView(QWidget* parent) : QAbstractScrollArea(parent), reflo
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         hovered_ = {};
         viewport()->update();
+    });
+    // The wheel, the arrows and the bar move from one item's top to
+    // another's, so the top row is never cut either.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        QScrollBar* bar = verticalScrollBar();
+        const int position = bar->sliderPosition();
+        int direction = position > bar->value() ? 1 : position < bar->value() ? -1 : 0;
+        if (bar->isSliderDown())
+            direction = 0; // the thumb dragged: the nearest
+        bar->setSliderPosition(qBound(bar->minimum(), itemTopNear(position, direction), bar->maximum()));
     });
 }
 
@@ -133,9 +145,35 @@ void ClipListView::rebuildItems()
 
 void ClipListView::updateScrollRange()
 {
+    QScrollBar* bar = verticalScrollBar();
     const int page = viewport()->height();
-    verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setRange(0, qMax(0, qCeil(contentHeight_) - page));
+    bar->setPageStep(page);
+    // At the end, the last rows fit whole below an item's top.
+    const int overflow = qCeil(contentHeight_) - page;
+    bar->setRange(0, overflow > 0 ? itemTopNear(overflow, 1) : 0);
+    // Rows that changed height above the scroll position leave it between two tops.
+    if (const int top = itemTopNear(bar->value(), -1); top != bar->value())
+        bar->setValue(top);
+}
+
+int ClipListView::itemTopNear(int position, int direction) const
+{
+    int before = 0;
+    std::optional<int> after;
+    for (const Item& item : items_) {
+        const int top = qRound(item.top);
+        if (top <= position)
+            before = top;
+        if (top >= position) {
+            after = top;
+            break;
+        }
+    }
+    if (!after || direction < 0)
+        return before;
+    if (direction > 0)
+        return *after;
+    return *after - position < position - before ? *after : before;
 }
 
 QRectF ClipListView::itemRect(int index) const
@@ -144,6 +182,15 @@ QRectF ClipListView::itemRect(int index) const
         return {};
     const Item& item = items_[index];
     return QRectF(0, item.top - verticalScrollBar()->value(), viewport()->width(), item.height);
+}
+
+bool ClipListView::isShown(int index) const
+{
+    const QRectF rect = itemRect(index);
+    const qreal height = viewport()->height();
+    if (rect.isNull() || rect.bottom() <= 0 || rect.top() >= height)
+        return false;
+    return rect.top() <= 0 || rect.bottom() <= height;
 }
 
 int ClipListView::indexOf(const QUuid& id) const
@@ -158,13 +205,18 @@ ClipRow::State ClipListView::rowState(const ClipEntry& entry) const
 
 const ClipRow& ClipListView::row(int index) const
 {
+    return row(index, clock_());
+}
+
+const ClipRow& ClipListView::row(int index, const QDateTime& now) const
+{
     const ClipEntry& entry = items_[index].entry;
     const ClipRow::State state = rowState(entry);
     const qreal width = viewport()->width();
     auto found = rows_.find(entry.id);
     if (found == rows_.end() || !(found->entry() == entry) || !(found->state() == state)
-        || !qFuzzyCompare(found->width(), width))
-        found = rows_.insert(entry.id, ClipRow(entry, state, width, QDateTime::currentDateTimeUtc()));
+        || !qFuzzyCompare(found->width(), width) || found->metaLine() != clipMetaLine(entry, now))
+        found = rows_.insert(entry.id, ClipRow(entry, state, width, now));
     return *found;
 }
 
@@ -185,7 +237,7 @@ void ClipListView::scrollToEntry(const QUuid& id)
     if (top < bar->value())
         bar->setValue(top);
     else if (bottom > bar->value() + viewport()->height())
-        bar->setValue(bottom - viewport()->height());
+        bar->setValue(qMin(itemTopNear(bottom - viewport()->height(), 1), top));
 }
 
 void ClipListView::resizeEvent(QResizeEvent* event)
@@ -201,6 +253,12 @@ void ClipListView::showEvent(QShowEvent* event)
     QAbstractScrollArea::showEvent(event);
     if (pendingScroll_)
         scrollToEntry(*pendingScroll_);
+}
+
+void ClipListView::hideEvent(QHideEvent* event)
+{
+    ageRedraw_.cancel(); // drawn afresh, with today's ages, when shown again
+    QAbstractScrollArea::hideEvent(event);
 }
 
 void ClipListView::paintHeader(QPainter& painter, const Item& item) const
@@ -230,6 +288,7 @@ void ClipListView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
+    const QDateTime now = clock_();
     const qreal scroll = verticalScrollBar()->value();
     const qreal height = viewport()->height();
     int first = -1, last = -1;
@@ -239,22 +298,45 @@ void ClipListView::paintEvent(QPaintEvent*)
         const qreal top = item.top - scroll + shift;
         if (top + item.height < 0 || top > height)
             continue;
-        if (first < 0)
-            first = i;
-        last = i;
         painter.save();
         painter.translate(0, top);
-        if (item.kind == Item::Kind::header) {
+        if (!isShown(i)) {
+            // Its place waits as blank lines of the paper.
+            PaperPainter::paintRuledLines(painter, QRectF(0, 0, viewport()->width(), item.height));
+        } else if (item.kind == Item::Kind::header) {
             paintHeader(painter, item);
         } else {
             painter.setOpacity(reflow_->opacity(item.entry.id));
             const ClipRow::Part hovered = hovered_.index == i ? hovered_.part : ClipRow::Part::none;
-            row(i).paint(painter, thumbnails_.value(item.entry.id), hovered);
+            row(i, now).paint(painter, thumbnails_.value(item.entry.id), hovered);
         }
         painter.restore();
+        if (!isShown(i))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
     }
     if (first >= 0)
         requestMissingThumbnails(first, last);
+    redrawWhenAnAgeChanges(now, first, last);
+}
+
+void ClipListView::redrawWhenAnAgeChanges(const QDateTime& now, int first, int last)
+{
+    ageRedraw_.cancel();
+    std::optional<QDateTime> next;
+    for (int i = qMax(first, 0); i <= last; ++i) {
+        if (items_[i].kind != Item::Kind::row)
+            continue;
+        const QDateTime changes = clipMetaLineChanges(items_[i].entry, now);
+        if (!next || changes < *next)
+            next = changes;
+    }
+    if (!next)
+        return;
+    const auto wait = Scheduler::Duration(qMax<qint64>(1, now.msecsTo(*next)));
+    ageRedraw_ = scheduler_.after(wait, [this] { viewport()->update(); });
 }
 
 void ClipListView::requestMissingThumbnails(int first, int last)
@@ -286,6 +368,8 @@ ClipListView::Hit ClipListView::hitAt(const QPointF& point) const
         const Item& item = items_[i];
         if (y < item.top || y >= item.top + item.height)
             continue;
+        if (!isShown(i))
+            return {};
         if (item.kind == Item::Kind::header)
             return {i, ClipRow::Part::none};
         return {i, row(i).hitTest(QPointF(point.x(), y - item.top))};

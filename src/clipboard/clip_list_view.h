@@ -2,6 +2,8 @@
 
 #include "clipboard/clip_entry.h"
 #include "clipboard/clip_row.h"
+#include "platform/clock.h"
+#include "platform/scheduler.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -20,6 +22,12 @@ class SearchReflow;
 // rows in view are laid out and drawn, so a list of 500 clips scrolls as
 // lightly as one of five. It shows a snapshot and reports what the user
 // asked for; the paper turns that into model operations and host actions.
+//
+// Rows are never shown cut: the list scrolls from one row's top to
+// another's, and a row that does not fit whole at the bottom waits there as
+// blank lines until the list scrolls. Ages are worked out from the clock
+// each time the rows are drawn, and the list draws itself again when one
+// it shows would read otherwise.
 class ClipListView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -45,7 +53,7 @@ public:
         qreal height = 0;
     };
 
-    explicit ClipListView(QWidget* parent = nullptr);
+    ClipListView(Scheduler& scheduler, Clock clock, QWidget* parent = nullptr);
     ~ClipListView() override;
 
     void setSnapshot(const Snapshot& snapshot);
@@ -55,6 +63,9 @@ public:
     const QList<Item>& items() const { return items_; }
     // The item's rectangle in the viewport.
     QRectF itemRect(int index) const;
+    // Whether the item is drawn now: it is in view and whole (or the first
+    // in view of a list lower than it).
+    bool isShown(int index) const;
     int indexOf(const QUuid& id) const;
     // The row of a listed entry, laid out for the current width.
     const ClipRow& row(int index) const;
@@ -82,6 +93,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -98,10 +110,18 @@ private:
 
     void rebuildItems();
     void updateScrollRange();
+    // The top of an item near `position`: the first at or after it
+    // (direction > 0), the last at or before it (< 0), or the nearest.
+    int itemTopNear(int position, int direction) const;
+    const ClipRow& row(int index, const QDateTime& now) const;
+    void redrawWhenAnAgeChanges(const QDateTime& now, int first, int last);
     Hit hitAt(const QPointF& viewportPoint) const;
     void paintHeader(QPainter& painter, const Item& item) const;
     void requestMissingThumbnails(int first, int last);
 
+    Scheduler& scheduler_;
+    Clock clock_;
+    WaitHandle ageRedraw_;
     Snapshot snapshot_;
     QHash<QUuid, QImage> thumbnails_;
     QList<Item> items_;

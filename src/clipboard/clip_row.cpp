@@ -118,7 +118,8 @@ ClipRow::ClipRow(const ClipEntry& entry, State state, qreal width, const QDateTi
 
     layOutButtons(metaRect_);
     const qreal buttonsWidth = buttons_.isEmpty() ? 0 : metaRect_.right() - buttons_.first().second.left() + 6;
-    meta_ = PaperText(clipMetaLine(entry, now), PaperFonts::handwriting(11), qMax<qreal>(1, w - buttonsWidth),
+    metaLine_ = clipMetaLine(entry, now);
+    meta_ = PaperText(metaLine_, PaperFonts::handwriting(11), qMax<qreal>(1, w - buttonsWidth),
                       {1, Qt::ElideRight, false});
     accessibilityLabel_ = clipAccessibilityLabel(entry, now);
 }

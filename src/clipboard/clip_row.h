@@ -66,6 +66,8 @@ public:
     // Which closure an action name at an index runs.
     static Part actionPart(int index, const State& state);
 
+    // The meta line (kind, app and age at the time the row was laid out).
+    const QString& metaLine() const { return metaLine_; }
     // The preview as laid out, for tests.
     QString shownPreview() const { return preview_.shownText(); }
     QString shownDetail() const { return detail_.shownText(); }
@@ -94,6 +96,7 @@ private:
     PaperText preview_;
     PaperText detail_; // the second line of a link
     PaperText meta_;
+    QString metaLine_;
     qreal detailTop_ = 0;
     QString accessibilityLabel_;
 };

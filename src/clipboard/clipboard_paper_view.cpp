@@ -207,7 +207,8 @@ private:
 
 } // namespace
 
-ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& scheduler, QWidget* parent)
+ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& scheduler, Clock clock,
+                                       QWidget* parent)
     : QWidget(parent), model_(model), scheduler_(scheduler)
 {
     PaperFonts::ensureLoaded();
@@ -273,7 +274,7 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
     startRemembering_->setAccessibleDescription(QStringLiteral("Turns on clipboard history"));
     messageLayout->addWidget(startRemembering_, 0, Qt::AlignLeft);
     messageLayout->addStretch(1);
-    list_ = new ClipListView(bodyHost);
+    list_ = new ClipListView(scheduler, std::move(clock), bodyHost);
     body_->addWidget(messageView_);
     body_->addWidget(list_);
     column->addWidget(bodyHost, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/clipboard_paper_actions.h"
+#include "platform/clock.h"
 #include "platform/scheduler.h"
 
 #include <QStringList>
@@ -35,7 +36,9 @@ class ClipboardPaperView : public QWidget
 {
     Q_OBJECT
 public:
-    ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& scheduler, QWidget* parent = nullptr);
+    // `clock` tells the clips' ages.
+    ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& scheduler, Clock clock = systemClock(),
+                       QWidget* parent = nullptr);
     ~ClipboardPaperView() override;
 
     ClipboardHistoryModel& model() const { return model_; }

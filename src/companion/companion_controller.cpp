@@ -540,6 +540,12 @@ void CompanionController::announceNetwork(const NetworkNotice& notice)
         notchWorkspace_.model().showNotice(NotchWorkspaceNotice::network(notice));
 }
 
+void CompanionController::followUpNote(const QString& shown, const QString& next)
+{
+    if (notepad_.note() == shown)
+        notepad_.setNote(next);
+}
+
 void CompanionController::showCopiedNotice(const ClipPayload& payload)
 {
     if (!services_.settings.clipboardShowsCopied() || !isLivingNotchActive())

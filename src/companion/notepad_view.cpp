@@ -437,7 +437,7 @@ void NotepadView::setClipboard(ClipboardHistoryModel* model, ClipboardPaperActio
         clipboardView_ = nullptr;
         clipboard_ = model;
         if (model) {
-            clipboardView_ = new ClipboardPaperView(*model, scheduler_, clip_);
+            clipboardView_ = new ClipboardPaperView(*model, scheduler_, systemClock(), clip_);
             clipboardView_->hide();
         }
     }

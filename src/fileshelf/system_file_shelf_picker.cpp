@@ -4,12 +4,14 @@
 #include "platform/x11_focus_hand_back.h"
 
 #include <QAbstractItemView>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,6 +39,26 @@ public:
             QFileDialog::accept(); // says what is missing
     }
 };
+
+// How long the window manager may take to give the keyboard back.
+constexpr std::chrono::milliseconds handBackPatience{500};
+
+// A window manager activates the window the keyboard is handed back to in
+// its own time, and moves the keyboard on from a closed dialog on its own
+// too. The caller hears the answer only after that: a window it then gives
+// the keyboard to (the shelf paper coming back) keeps it, rather than losing
+// it to the manager's late move a moment later.
+void answerOnceHandedBack(std::shared_ptr<X11FocusHandBack> focus, QDeadlineTimer deadline,
+                          std::function<void()> answer)
+{
+    if (focus->currentWindow() == focus->rememberedWindow() || deadline.hasExpired()) {
+        answer();
+        return;
+    }
+    QTimer::singleShot(10, [focus = std::move(focus), deadline, answer = std::move(answer)]() mutable {
+        answerOnceHandedBack(std::move(focus), deadline, std::move(answer));
+    });
+}
 
 } // namespace
 
@@ -95,10 +117,14 @@ void SystemFileShelfPicker::chooseItems(std::function<void(QList<QUrl>)> done)
                     urls.append(FileBookmark::fileUrl(bytes));
             }
         }
-        if (focus->isConnected() && focus->rememberedWindow() != 0)
-            focus->handBack();
-        if (done)
-            done(urls);
+        auto answer = [done, urls] {
+            if (done)
+                done(urls);
+        };
+        if (focus->isConnected() && focus->rememberedWindow() != 0 && focus->handBack())
+            answerOnceHandedBack(focus, QDeadlineTimer(handBackPatience), std::move(answer));
+        else
+            answer();
     });
     dialog->open();
     dialog->raise();

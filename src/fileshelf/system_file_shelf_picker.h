@@ -11,7 +11,8 @@ namespace pindle {
 // The shelf's file picker: a dialog in which files and folders can both be
 // chosen, several at once, links kept as they are. A folder is entered with
 // a double click and added with "Add". When it closes, the keyboard goes
-// back to the window that had it before.
+// back to the window that had it before, and the caller hears the answer
+// once it is there.
 class SystemFileShelfPicker final : public FileShelfPicking
 {
 public:

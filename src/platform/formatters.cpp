@@ -1,5 +1,6 @@
 #include "platform/formatters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -64,6 +65,24 @@ QString byteCount(qint64 bytes, const QLocale& locale)
             number.chop(zero.size());
     }
     return number + QLatin1Char(' ') + QLatin1String(unit->name);
+}
+
+QDateTime relativeAgeChanges(const QDateTime& date, const QDateTime& now)
+{
+    constexpr qint64 second = 1000, minute = 60 * second, hour = 60 * minute, day = 24 * hour;
+    auto unitFor = [](qint64 span) { return span < minute ? second : span < hour ? minute : span < day ? hour : day; };
+    if (date > now) {
+        // "in 3 min." reads "in 2 min." once less than three minutes are left.
+        const qint64 left = now.msecsTo(date);
+        const qint64 unit = unitFor(left);
+        return date.addMSecs(-(left / unit) * unit + 1);
+    }
+    const qint64 past = date.msecsTo(now);
+    const qint64 unit = unitFor(past);
+    QDateTime next = date.addMSecs((past / unit + 1) * unit);
+    if (unit == day) // months are counted on the calendar
+        next = std::min(next, date.toLocalTime().addMonths(wholeMonths(date, now) + 1));
+    return next;
 }
 
 QString relativeAge(const QDateTime& date, const QDateTime& now, const QLocale& locale)

@@ -19,5 +19,9 @@ QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
 // "2 days ago", "1 wk. ago", "5 mo. ago", "2 yr. ago"; dates after `now`
 // read "in 3 min.". Months and years are counted on the calendar, in local time.
 QString relativeAge(const QDateTime& date, const QDateTime& now, const QLocale& locale = QLocale());
+// The first moment after `now` at which the age of `date` may read
+// otherwise: when its count goes up (or, for a date to come, down) or its
+// unit changes. A list that shows ages redraws then, not on a ticking timer.
+QDateTime relativeAgeChanges(const QDateTime& date, const QDateTime& now);
 
 } // namespace pindle::Formatters

@@ -13,6 +13,27 @@ QString missingToolFailure()
         "The speed test needs the speedtest-cli package. Install it with \"sudo apt install speedtest-cli\".");
 }
 
+// What the tool said on its error output, as one line for the user: its
+// lines that are not blank, joined, without control characters, and of a
+// long story only the end, where the reason stands.
+QString toolSaid(const QByteArray& errors)
+{
+    QStringList lines;
+    for (QString line : QString::fromUtf8(errors).split(QLatin1Char('\n'))) {
+        for (QChar& c : line)
+            if (!c.isPrint())
+                c = QLatin1Char(' ');
+        line = line.simplified();
+        if (!line.isEmpty())
+            lines << line;
+    }
+    QString said = lines.join(QStringLiteral(" — "));
+    constexpr qsizetype longest = 160; // what the command paper has room for
+    if (said.size() > longest)
+        said = QStringLiteral("…") + said.right(longest);
+    return said;
+}
+
 // One measurement: the child process, its deadline and the caller's callback.
 // It deletes itself once it has reported.
 class ToolRun final : public QObject
@@ -33,6 +54,7 @@ public:
 
     QProcess process;
     WaitHandle deadline;
+    QByteArray errors; // the end of what the tool wrote to its error output
 
     void report(SpeedTestToolOutput output)
     {
@@ -87,7 +109,6 @@ void SystemSpeedTestTool::measure(std::function<void(SpeedTestToolOutput)> done)
     process.setProgram(tool.absoluteFilePath());
     process.setArguments(options_.arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
 
     QObject::connect(&process, &QProcess::errorOccurred, run, [run](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -100,11 +121,20 @@ void SystemSpeedTestTool::measure(std::function<void(SpeedTestToolOutput)> done)
         return true;
     };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, run, tooMuch);
+    QObject::connect(&process, &QProcess::readyReadStandardError, run, [run] {
+        run->errors += run->process.readAllStandardError();
+        if (run->errors.size() > maximumErrorsKept)
+            run->errors = run->errors.right(maximumErrorsKept);
+    });
     QObject::connect(&process, &QProcess::finished, run, [run, tooMuch](int exitCode, QProcess::ExitStatus status) {
         if (tooMuch())
             return;
         if (status != QProcess::NormalExit || exitCode != 0) {
-            run->fail(QStringLiteral("The speed test couldn't finish: speedtest-cli stopped with an error."));
+            run->errors += run->process.readAllStandardError();
+            const QString said = toolSaid(run->errors.right(maximumErrorsKept));
+            run->fail(said.isEmpty()
+                          ? QStringLiteral("The speed test couldn't finish: speedtest-cli stopped with an error.")
+                          : QStringLiteral("The speed test couldn't finish. speedtest-cli said: ") + said);
             return;
         }
         run->report({run->process.readAllStandardOutput(), QString()});

@@ -11,7 +11,8 @@ namespace pindle {
 // Measures with Debian's speedtest-cli, which talks to speedtest.net. The tool
 // is started by its absolute path with a fixed argument list (never through a
 // shell) and killed when it runs past the deadline, so a hung run ends as a
-// failed one and the next run can start.
+// failed one and the next run can start. A run that fails says what the tool
+// gave as its reason.
 class SystemSpeedTestTool final : public SpeedTestMeasuring
 {
 public:
@@ -34,6 +35,8 @@ public:
     // Beyond this much output the tool is stopped: its report is a few
     // kilobytes.
     static constexpr qint64 maximumReportSize = 1 << 20;
+    // Of its error output only the end is kept: a failed run says why there.
+    static constexpr qsizetype maximumErrorsKept = 16 << 10;
 
 private:
     Scheduler& scheduler_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAccessibleWidget>
-#include <QHash>
+#include "paper/painted_list_accessible.h"
+
 #include <QUuid>
 
 namespace pindle {
@@ -12,25 +12,14 @@ class QuickNoteListView;
 // whose children are the rows, each spoken as the note's title (", pinned"
 // after it when pinned), selectable, with the named actions "Pin" or "Unpin"
 // and "Delete".
-class QuickNoteListAccessible : public QAccessibleWidget
+class QuickNoteListAccessible : public PaintedListAccessible<QuickNoteListAccessible, QuickNoteListView, QUuid>
 {
 public:
     explicit QuickNoteListAccessible(QuickNoteListView* list);
-    ~QuickNoteListAccessible() override;
-
-    // Registers the factory that gives every QuickNoteListView this interface.
-    static void installFactory();
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
-
-    QuickNoteListView* list() const;
-
-private:
-    // The rows' interfaces by note.
-    mutable QHash<QUuid, QAccessible::Id> children_;
 };
 
 } // namespace pindle

@@ -344,6 +344,7 @@ void QuickNotesPaperView::refreshEditor()
         shownID_ = id;
         title_->setText(title);
         body_->setPlainText(body);
+        putCaretAtTheEnd();
     } else {
         // The same note: updated in place, so the cursor stays.
         if (title_->text() != title)
@@ -358,7 +359,15 @@ void QuickNotesPaperView::refreshEditor()
 void QuickNotesPaperView::presented()
 {
     refresh();
+    putCaretAtTheEnd();
     focus(Field::body);
+}
+
+void QuickNotesPaperView::putCaretAtTheEnd()
+{
+    // What is typed into a note the paper opens on follows its text, as a
+    // quick jot under the last one; it never lands in front of it.
+    body_->moveCursor(QTextCursor::End);
 }
 
 void QuickNotesPaperView::focus(Field field)

@@ -45,7 +45,8 @@ public:
     QuickNotesPaperModel& model() const { return model_; }
     void setActions(QuickNotesPaperActions actions) { actions_ = std::move(actions); }
 
-    // The paper came on screen: the body editor takes the keyboard.
+    // The paper came on screen: the body editor takes the keyboard, with
+    // the caret after the note's text.
     void presented();
 
     PaperSearchField* searchField() const { return search_; }
@@ -65,6 +66,7 @@ private:
     void refreshList();
     void refreshEditor();
     void focus(Field field);
+    void putCaretAtTheEnd();
 
     QuickNotesPaperModel& model_;
     QuickNotesPaperActions actions_;

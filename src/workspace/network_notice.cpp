@@ -11,4 +11,12 @@ QString NetworkNotice::latencyText(double latency)
            + QStringLiteral(" ms · speedtest.net");
 }
 
+QString NetworkNotice::resultText(const SpeedTestResult& result)
+{
+    QString text = result.summary();
+    if (result.latency)
+        text += QStringLiteral("\n") + latencyText(*result.latency);
+    return text;
+}
+
 } // namespace pindle

@@ -25,6 +25,8 @@ public:
 
     // "Latency 13 ms · speedtest.net": the latency rounded half away from zero.
     static QString latencyText(double latency);
+    // The result's summary line, and under it the latency when it has one.
+    static QString resultText(const SpeedTestResult& result);
 
     friend bool operator==(const NetworkNotice&, const NetworkNotice&) = default;
 

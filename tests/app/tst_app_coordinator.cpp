@@ -8,6 +8,8 @@
 #include "clipboard/clipboard_service.h"
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "commands/command_registry.h"
+#include "companion/companion_controller.h"
+#include "companion/notepad_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "quicknotes/quick_notes_service.h"
 #include "coordinator_fixture.h"
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void speedTestCommand_data();
     void speedTestCommand();
     void speedTestRunsAndAnnounces();
+    void thePaperSaysHowASpeedTestEnded_data();
+    void thePaperSaysHowASpeedTestEnded();
     void callbacksOfAGoneCoordinatorDoNothing();
     void unreadableSettingsPauseRecordingAndSaySo_data();
     void unreadableSettingsPauseRecordingAndSaySo();
@@ -281,6 +285,41 @@ void AppCoordinatorTest::speedTestRunsAndAnnounces()
     f.reportNetwork(false);
     QCOMPARE(f->startSpeedTest(), "You're offline, so there's nothing to test.");
     QCOMPARE(f.measuring->started, 3);
+}
+
+void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded_data()
+{
+    QTest::addColumn<bool>("measured");
+    QTest::addColumn<QString>("meanwhile"); // the paper's note when the test ends; empty: as the test left it
+    QTest::addColumn<QString>("note");
+    const QString said = "The speed test couldn't finish. speedtest-cli said: Cannot retrieve speedtest configuration";
+    QTest::newRow("failed") << false << QString() << said;
+    QTest::newRow("measured") << true << QString() << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
+    QTest::newRow("started again meanwhile") << true << "A speed test is already running."
+                                             << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
+    QTest::newRow("the paper moved on") << false << "Timer cancelled." << "Timer cancelled.";
+}
+
+void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded()
+{
+    QFETCH(bool, measured);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, note);
+    CoordinatorFixture f;
+    f->network().start();
+    NotepadModel& paper = f->companion().notepad();
+    paper.setNote(f->startSpeedTest()); // as the command paper shows it
+    QCOMPARE(paper.note(), "Testing your connection with speedtest.net. This takes about 30 seconds.");
+    if (meanwhile == u"A speed test is already running.")
+        paper.setNote(f->startSpeedTest());
+    else if (!meanwhile.isEmpty())
+        paper.setNote(meanwhile);
+    QCOMPARE(paper.note(), meanwhile.isEmpty() ? paper.note() : std::optional<QString>(meanwhile));
+    f.measuring->done(measured ? report(95e6, 9.46e6)
+                               : SpeedTestToolOutput{{},
+                                                     "The speed test couldn't finish. speedtest-cli said: Cannot "
+                                                     "retrieve speedtest configuration"});
+    QCOMPARE(paper.note(), std::optional<QString>(note));
 }
 
 void AppCoordinatorTest::callbacksOfAGoneCoordinatorDoNothing()

@@ -5,12 +5,16 @@
 #include "clipboard/fake_clipboard_history_source.h"
 #include "paper/paper_fonts.h"
 #include "paper/paper_search_field.h"
+#include "paper/search_reflow.h"
 #include "support/fake_scheduler.h"
+#include "support/paint_counter.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QAbstractButton>
 #include <QAccessibleActionInterface>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace pindle;
@@ -26,7 +30,7 @@ struct Fixture
     FakeClipboardHistorySource service;
     FakeScheduler scheduler;
     ClipboardHistoryModel model{service, scheduler};
-    ClipboardPaperView view{model, scheduler};
+    ClipboardPaperView view{model, scheduler, scheduler.wallClock()};
     QStringList calls;
 
     Fixture()
@@ -68,6 +72,10 @@ private Q_SLOTS:
     void focusRetries();
     void revisionReloads();
     void rowClicksReachModelAndHost();
+    void agesFollowTheClock_data();
+    void agesFollowTheClock();
+    void rowsAreWholeOrTheListScrolls_data();
+    void rowsAreWholeOrTheListScrolls();
     void rowLayout();
     void rowTexts();
     void accessibility();
@@ -382,6 +390,112 @@ void TestClipboardPaperView::rowClicksReachModelAndHost()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(0, ClipRow::Part::deleteButton));
     QCOMPARE(f.model.results().size(), 1);
     QCOMPARE(f.model.results()[0].preview, QStringLiteral("second"));
+}
+
+void TestClipboardPaperView::agesFollowTheClock_data()
+{
+    QTest::addColumn<int>("age");  // seconds, when the paper shows the clip
+    QTest::addColumn<int>("until"); // seconds, until its age reads otherwise
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("just copied") << 2 << 3 << "Text · just now" << "Text · 5 sec. ago";
+    QTest::newRow("seconds old") << 12 << 1 << "Text · 12 sec. ago" << "Text · 13 sec. ago";
+    QTest::newRow("nearly a minute") << 59 << 1 << "Text · 59 sec. ago" << "Text · 1 min. ago";
+    QTest::newRow("minutes old") << 61 << 59 << "Text · 1 min. ago" << "Text · 2 min. ago";
+}
+
+void TestClipboardPaperView::agesFollowTheClock()
+{
+    QFETCH(int, age);
+    QFETCH(int, until);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Fixture f;
+    f.view.list()->reflow().setReduceMotion(true); // no arrival to animate meanwhile
+    f.add("a clip");
+    f.service.history[0].lastUsedAt = f.scheduler.wallNow().addSecs(-age);
+    f.model.refresh();
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QCoreApplication::processEvents();
+    ClipListView* list = f.view.list();
+    QCOMPARE(list->row(0).metaLine(), before);
+
+    // Nothing is drawn again while the age reads the same; once it would
+    // read otherwise, the list draws it anew.
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    f.scheduler.advance(std::chrono::seconds(until) - 1ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+    f.scheduler.advance(1ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(list->row(0).metaLine(), after);
+
+    // Hidden, it wakes for nothing.
+    f.view.hide();
+    QCOMPARE(f.scheduler.pendingCount(), 0);
+}
+
+void TestClipboardPaperView::rowsAreWholeOrTheListScrolls_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("as opened") << "none";
+    QTest::newRow("a turn of the wheel") << "wheel";
+    QTest::newRow("a page down") << "page";
+    QTest::newRow("the thumb dragged") << "drag";
+    QTest::newRow("to the end") << "end";
+    QTest::newRow("the last row chosen") << "select";
+}
+
+void TestClipboardPaperView::rowsAreWholeOrTheListScrolls()
+{
+    QFETCH(QString, move);
+    Fixture f;
+    for (int i = 0; i < 12; ++i)
+        f.add(QString("clip %1").arg(i), i < 2);
+    f.model.refresh();
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    ClipListView* list = f.view.list();
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    if (move == u"wheel") {
+        const QPointF at(100, 100);
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+    } else if (move == u"page") {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else if (move == u"drag") {
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2 + 7);
+        bar->setSliderDown(false);
+    } else if (move == u"end") {
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else if (move == u"select") {
+        f.model.select(f.model.results().last().id);
+    }
+    QVERIFY(bar->value() > 0 || move == u"none");
+
+    // An item starts at the list's top; the last one fits whole at the end.
+    const qreal height = list->viewport()->height();
+    const auto& items = list->items();
+    QVERIFY(std::any_of(items.cbegin(), items.cend(),
+                        [&](const ClipListView::Item& item) { return item.top == bar->value(); }));
+    if (move == u"end" || move == u"select")
+        QVERIFY(list->itemRect(int(items.size()) - 1).bottom() <= height);
+
+    // A row that the bottom edge would cut is not there to click.
+    const int selected = f.model.selectedID() ? list->indexOf(*f.model.selectedID()) : -1;
+    for (int i = 0; i < items.size(); ++i) {
+        const QRectF rect = list->itemRect(i);
+        if (items[i].kind != ClipListView::Item::Kind::row || rect.top() >= height || rect.bottom() <= height)
+            continue;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPointF(120, (rect.top() + height) / 2).toPoint());
+        QCOMPARE(f.model.selectedID() ? list->indexOf(*f.model.selectedID()) : -1, selected);
+    }
 }
 
 void TestClipboardPaperView::rowLayout()

@@ -56,7 +56,7 @@ public:
     {
         calls << "paste";
         targets << target;
-        keyboardGivenBackAtPaste << (panel && !panel->key && panel->giveUpCount > 0);
+        keyboardGivenBackAtPaste << (*panel && !(*panel)->key && (*panel)->giveUpCount > 0);
         return pasteResult;
     }
     void handBackKeyboard() override { calls << "handBack"; }
@@ -71,23 +71,14 @@ public:
     PasteResult pasteResult = Paste::pasted;
     bool holdCopies = false;
     QList<std::function<void(CopyResult)>> held;
-    FakeCompanionPanel* panel = nullptr;
+    FakeCompanionPanel* const* panel = nullptr; // the companion's
 };
 
-struct Fixture
+struct Fixture : CompanionTestBed
 {
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
-    CommandRegistry commands;
-    RecentCaptures recent;
-    RestingPositionStore resting{defaults};
-    FakeScheduler scheduler;
-    ManualFrameClock clock;
     FakeClipboardHistorySource source;
     ClipboardHistoryModel model{source, scheduler};
     FakeReturning returning;
-    FakeCompanionPanel* panel = nullptr;
-    double time = 0;
     std::unique_ptr<CompanionController> c;
 
     Fixture()
@@ -96,27 +87,11 @@ struct Fixture
             source.history.append(FakeClipboardHistorySource::entry(preview, ClipKind::text, int(source.history.size())));
         commands.registerCommand(
             command(QStringLiteral("clips"), [] { return CommandOutcome::showPaper(PaperMode::clipboard); }));
-        CompanionController::Services services{settings, commands, recent, resting, scheduler, clock, {}};
-        services.panelFactory = [this](CharacterAnimator&) {
-            auto made = std::make_unique<FakeCompanionPanel>();
-            panel = made.get();
-            returning.panel = panel;
-            return made;
-        };
-        services.clipboard = &model;
-        services.displays = [] { return DisplayLayout({screen()}); };
-        services.pointerLocation = [] { return DesktopPoint{500, 400}; };
-        services.reduceMotion = [] { return false; };
-        c = std::make_unique<CompanionController>(std::move(services));
+        returning.panel = &panel;
+        CompanionController::Services made = services();
+        made.clipboard = &model;
+        c = std::make_unique<CompanionController>(std::move(made));
         c->setClipboardReturning(&returning);
-    }
-
-    void settle()
-    {
-        for (int i = 0; i < 1200 && clock.isRunning(); ++i) {
-            time += 1.0 / 60;
-            clock.tick(time);
-        }
     }
 
     // The clipboard paper open on the awake companion, pasting into the editor.

@@ -31,21 +31,8 @@ struct HeldPicker final : FileShelfPicking
     std::function<void(QList<QUrl>)> answer;
 };
 
-struct Fixture
+struct Fixture : CompanionTestBed
 {
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
-    CommandRegistry commands;
-    RecentCaptures recent;
-    RestingPositionStore resting{defaults};
-    FakeScheduler scheduler;
-    ManualFrameClock clock;
-    QList<ScreenDescription> screens{screen(QStringLiteral("A"), 0)};
-    DesktopPoint pointer{500, 400};
-    bool reduceMotion = false;
-    FakeCompanionPanel* panel = nullptr;
-    int panelsMade = 0;
-    double time = 0;
     std::unique_ptr<FileShelfFixture> shelfFixture;
     std::unique_ptr<FileShelfPaperModel> shelf;
     HeldPicker* picker = nullptr;
@@ -73,79 +60,17 @@ struct Fixture
             shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::move(held),
                                                           [](const QList<QUrl>&) {});
         }
-        CompanionController::Services services{settings, commands, recent, resting, scheduler, clock, {}};
-        services.panelFactory = [this](CharacterAnimator&) {
-            auto made = std::make_unique<FakeCompanionPanel>();
-            panel = made.get();
-            ++panelsMade;
-            return made;
-        };
-        services.fileShelf = shelf.get();
-        services.displays = [this] { return DisplayLayout(screens); };
-        services.pointerLocation = [this] { return pointer; };
-        services.reduceMotion = [this] { return reduceMotion; };
-        c = std::make_unique<CompanionController>(std::move(services));
+        CompanionController::Services made = services();
+        made.fileShelf = shelf.get();
+        c = std::make_unique<CompanionController>(std::move(made));
     }
 
     // A point of display A given in its top-left coordinates.
     static DesktopPoint onA(QPointF p) { return {p.x(), 800 - p.y()}; }
 
-    // Plays the frames until nothing moves any more.
-    void settle()
-    {
-        for (int i = 0; i < 1200 && clock.isRunning(); ++i) {
-            time += 1.0 / 60;
-            clock.tick(time);
-        }
-    }
-
-    void awake()
-    {
-        c->toggleAwake();
-        settle();
-        QCOMPARE(c->state(), State::idle);
-    }
-
+    void awake() { CompanionTestBed::awake(*c); }
     // Brings the companion into a state (through the ways a user gets there).
-    void reach(State state, PaperMode paper = PaperMode::commands)
-    {
-        switch (state) {
-        case State::sleeping:
-            return;
-        case State::idle:
-            awake();
-            return;
-        case State::working:
-            awake();
-            c->send(Event::beginWork);
-            return;
-        case State::notepad:
-            awake();
-            if (paper == PaperMode::clipboard)
-                c->openClipboardHistory();
-            else if (paper == PaperMode::commands)
-                c->openCommandPaper();
-            else
-                c->togglePaper(paper);
-            settle();
-            QCOMPARE(c->paperMode(), paper);
-            return;
-        case State::dragging: {
-            awake();
-            const DesktopPoint at = onA(c->displayedCharacterCenter());
-            QVERIFY(c->characterMouseDown(at));
-            c->characterMouseDragged({at.x + 20, at.y});
-            return;
-        }
-        case State::returningToSleep:
-            awake();
-            c->toggleAwake();
-            return;
-        case State::waking:
-            c->toggleAwake();
-            return;
-        }
-    }
+    void reach(State state, PaperMode paper = PaperMode::commands) { CompanionTestBed::reach(*c, state, paper); }
 };
 
 // Whether the animator's timeline goes through that phase.

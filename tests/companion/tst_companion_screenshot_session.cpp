@@ -103,15 +103,8 @@ ScreenshotRunOutcome captured(const CapturedScreenshot& s, ScreenshotDelivery de
 // Far from the mascot and its paper.
 constexpr DesktopPoint away{990, 10};
 
-struct Fixture
+struct Fixture : CompanionTestBed
 {
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
-    CommandRegistry commands;
-    RecentCaptures recent;
-    RestingPositionStore resting{defaults};
-    FakeScheduler scheduler;
-    ManualFrameClock clock;
     FakeCapturer capturer;
     FakeSelector selector;
     FakePermission permission;
@@ -123,9 +116,6 @@ struct Fixture
                                        done({QStringLiteral("Hello"), false});
                                    },
                                    [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)); }}};
-    FakeCompanionPanel* panel = nullptr;
-    DesktopPoint pointer = away;
-    double time = 0;
     QList<CapturedScreenshot> edited;
     std::unique_ptr<CompanionController> c;
 
@@ -133,69 +123,14 @@ struct Fixture
     {
         commands.registerCommand(
             command(QStringLiteral("shots"), [] { return CommandOutcome::showPaper(PaperMode::screenshot); }));
-        CompanionController::Services services{settings, commands, recent, resting, scheduler, clock, {}};
-        services.panelFactory = [this](CharacterAnimator&) {
-            auto made = std::make_unique<FakeCompanionPanel>();
-            panel = made.get();
-            return made;
-        };
-        services.screenshots = &screenshots;
-        services.displays = [] { return DisplayLayout({screen()}); };
-        services.pointerLocation = [this] { return pointer; };
-        services.reduceMotion = [] { return false; };
-        c = std::make_unique<CompanionController>(std::move(services));
+        pointer = away;
+        CompanionController::Services made = services();
+        made.screenshots = &screenshots;
+        c = std::make_unique<CompanionController>(std::move(made));
         c->editScreenshot = [this](const CapturedScreenshot& s, bool) { edited << s; };
     }
-
-    void settle()
-    {
-        for (int i = 0; i < 1200 && clock.isRunning(); ++i) {
-            time += 1.0 / 60;
-            clock.tick(time);
-        }
-    }
-    void awake()
-    {
-        c->toggleAwake();
-        settle();
-        QCOMPARE(c->state(), State::idle);
-    }
-    void reach(State state)
-    {
-        switch (state) {
-        case State::sleeping:
-            return;
-        case State::idle:
-            awake();
-            return;
-        case State::working:
-            awake();
-            c->send(Event::beginWork);
-            return;
-        case State::notepad:
-            awake();
-            c->openCommandPaper();
-            settle();
-            QCOMPARE(c->state(), State::notepad);
-            return;
-        case State::dragging: {
-            awake();
-            const QPointF centre = c->displayedCharacterCenter();
-            const DesktopPoint at{centre.x(), 800 - centre.y()};
-            QVERIFY(c->characterMouseDown(at));
-            c->characterMouseDragged({at.x + 20, at.y});
-            QCOMPARE(c->state(), State::dragging);
-            return;
-        }
-        case State::returningToSleep:
-            awake();
-            c->toggleAwake();
-            return;
-        case State::waking:
-            c->toggleAwake();
-            return;
-        }
-    }
+    void awake() { CompanionTestBed::awake(*c); }
+    void reach(State state) { CompanionTestBed::reach(*c, state); }
     // A capture of the shortcut, delivered on the awake companion.
     void showShot(const CapturedScreenshot& s, bool lingers = true)
     {

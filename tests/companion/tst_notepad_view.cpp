@@ -20,6 +20,7 @@
 #include "screenshots/screenshot_paper_view.h"
 #include "support/fake_scheduler.h"
 #include "support/file_shelf_fixture.h"
+#include "support/paint_counter.h"
 
 #include <QDir>
 #include <QLabel>
@@ -271,19 +272,6 @@ void NotepadViewTest::followsTheAnimator()
     animator.snapToPose(CharacterPose{}, CharacterPhase::idling, PaperStage::hidden);
     QCOMPARE(paper.view->stage(), PaperStage::open);
 }
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void NotepadViewTest::swingKeepsThePicture_data()
 {

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void byteCount();
     void relativeAge_data();
     void relativeAge();
+    void relativeAgeChanges_data();
+    void relativeAgeChanges();
 };
 
 void FormattersTest::byteCount_data()
@@ -68,6 +70,36 @@ void FormattersTest::relativeAge()
     QFETCH(QString, expected);
     const QDateTime now(QDate(2026, 3, 31), QTime(12, 0), Qt::LocalTime);
     QCOMPARE(Formatters::relativeAge(date, now, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
+}
+
+void FormattersTest::relativeAgeChanges_data()
+{
+    QTest::addColumn<qint64>("age"); // milliseconds; below zero: a date to come
+    QTest::addColumn<qint64>("changesIn");
+
+    QTest::newRow("seconds") << qint64(12'400) << qint64(600);
+    QTest::newRow("the last second before a minute") << qint64(59'000) << qint64(1'000);
+    QTest::newRow("minutes") << qint64(61'000) << qint64(59'000);
+    QTest::newRow("the last minute before an hour") << qint64(3'599'999) << qint64(1);
+    QTest::newRow("hours") << qint64(3 * 3'600'000 + 5) << qint64(3'600'000 - 5);
+    QTest::newRow("days") << qint64(6 * 86'400'000 + 1'000) << qint64(86'400'000 - 1'000);
+    QTest::newRow("to come, seconds") << qint64(-2'500) << qint64(501);
+    QTest::newRow("to come, minutes") << qint64(-180'000) << qint64(1);
+}
+
+void FormattersTest::relativeAgeChanges()
+{
+    QFETCH(qint64, age);
+    QFETCH(qint64, changesIn);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    const QDateTime date = now.addMSecs(-age);
+    const QDateTime next = Formatters::relativeAgeChanges(date, now);
+    QCOMPARE(now.msecsTo(next), changesIn);
+    // The age reads as it does now until then, and otherwise from then on.
+    const QString shown = Formatters::relativeAge(date, now, english);
+    QCOMPARE(Formatters::relativeAge(date, next.addMSecs(-1), english), shown);
+    QVERIFY(Formatters::relativeAge(date, next, english) != shown);
 }
 
 QTEST_GUILESS_MAIN(FormattersTest)

@@ -38,6 +38,7 @@ struct Paper
         for (int i = 0; i < notes; ++i) {
             const QUuid id = service.newNote()->id;
             service.setTitle(id, QStringLiteral("note %1").arg(i));
+            service.setBody(id, QStringLiteral("milk\neggs %1").arg(i));
             scheduler.advance(1s);
         }
         view = new QuickNotesPaperView(model, &window);
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void listHeightFollowsTheNotes_data();
     void listHeightFollowsTheNotes();
     void aFirstShowingOpensANewNoteInTheBody();
+    void aJotGoesAtTheEndOfTheNote_data();
+    void aJotGoesAtTheEndOfTheNote();
     void selectingKeepsTheSearchFocused();
     void deleteArmsThenDeletes();
     void notReadyShowsTheProblem();
@@ -111,6 +114,32 @@ void QuickNotesPaperViewTest::aFirstShowingOpensANewNoteInTheBody()
     QTest::keyClick(paper.view->titleField(), Qt::Key_Return);
     QCOMPARE(paper.view->focusedField(), QuickNotesPaperView::Field::body);
     QCOMPARE(paper.service.selectedNote()->title, QStringLiteral("Shopping"));
+}
+
+void QuickNotesPaperViewTest::aJotGoesAtTheEndOfTheNote_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the paper opens on the last note") << "opened";
+    QTest::newRow("opened again after moving the caret") << "reopened";
+    QTest::newRow("another note chosen") << "chosen";
+}
+
+void QuickNotesPaperViewTest::aJotGoesAtTheEndOfTheNote()
+{
+    QFETCH(QString, way);
+    Paper paper(2);
+    QPlainTextEdit* body = paper.view->bodyEditor();
+    if (way == u"reopened") {
+        body->moveCursor(QTextCursor::Start);
+        paper.model.prepareForShow();
+        paper.view->presented();
+    } else if (way == u"chosen") {
+        paper.model.select(paper.service.notes().last().id);
+    }
+    QCOMPARE(paper.view->focusedField(), QuickNotesPaperView::Field::body);
+    const QString before = paper.service.selectedNote()->body;
+    QTest::keyClicks(body, QStringLiteral(" and bread"));
+    QCOMPARE(paper.service.selectedNote()->body, before + QStringLiteral(" and bread"));
 }
 
 void QuickNotesPaperViewTest::selectingKeepsTheSearchFocused()

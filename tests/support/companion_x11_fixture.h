@@ -4,18 +4,12 @@
 // paper, over in-memory settings, virtual time for its waits and a frame
 // clock the test turns. Fill in the papers' models, then call make().
 
-#include "character/frame_clock.h"
-#include "commands/command_registry.h"
 #include "companion/companion_controller.h"
 #include "companion/companion_paper.h"
 #include "companion/notch_overlay_panel.h"
 #include "companion/notepad_view.h"
-#include "platform/user_defaults.h"
 #include "platform/x11_overlay_watcher.h"
-#include "screenshots/recent_captures.h"
-#include "settings/app_settings.h"
-#include "support/fake_scheduler.h"
-#include "system/resting_position_store.h"
+#include "support/companion_fixtures.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -24,16 +18,8 @@
 
 namespace pindle::testing {
 
-struct CompanionX11Fixture
+struct CompanionX11Fixture : CompanionTestBed
 {
-    InMemoryDefaults defaults;
-    AppSettings settings{defaults};
-    CommandRegistry commands;
-    RecentCaptures recent;
-    RestingPositionStore resting{defaults};
-    FakeScheduler scheduler;
-    ManualFrameClock clock;
-    double time = 0;
     // Set before make().
     ClipboardHistoryModel* clipboard = nullptr;
     // Where the app in front is learnt, and clips are pasted.
@@ -46,19 +32,19 @@ struct CompanionX11Fixture
 
     void make()
     {
-        CompanionController::Services services{settings, commands, recent, resting, scheduler, clock, {}};
-        services.panelFactory = [this, inner = NotchOverlayPanel::factory()](CharacterAnimator& animator) {
-            std::unique_ptr<CompanionPanel> made = inner(animator);
-            if (made && paper)
-                paper->attach(*made);
-            return made;
+        CompanionController::Services made = platformServices();
+        made.panelFactory = [this, inner = NotchOverlayPanel::factory()](CharacterAnimator& animator) {
+            std::unique_ptr<CompanionPanel> overlay = inner(animator);
+            if (overlay && paper)
+                paper->attach(*overlay);
+            return overlay;
         };
-        services.clipboard = clipboard;
-        services.clipboardActions = clipboardActions;
-        services.fileShelf = fileShelf;
-        services.quickNotes = quickNotes;
-        services.reduceMotion = [] { return true; };
-        c = std::make_unique<CompanionController>(std::move(services));
+        made.clipboard = clipboard;
+        made.clipboardActions = clipboardActions;
+        made.fileShelf = fileShelf;
+        made.quickNotes = quickNotes;
+        made.reduceMotion = [] { return true; };
+        c = std::make_unique<CompanionController>(std::move(made));
         paper = std::make_unique<CompanionPaper>(*c, settings, scheduler);
         if (returning)
             c->setClipboardReturning(returning);

@@ -127,8 +127,17 @@ void SpeedTestTest::tool_data()
     QTest::newRow("not installed") << QByteArray() << false << "needs the speedtest-cli package";
     QTest::newRow("prints its report") << QByteArray("cat '" PINDLE_SOURCE_DIR "/tests/system/data/speedtest_cli_report.json'")
                                        << true << QString();
-    QTest::newRow("fails") << QByteArray("echo 'Cannot retrieve speedtest configuration' >&2\nexit 1") << false
-                           << "stopped with an error";
+    // What speedtest-cli says on its error output when there is no network.
+    QTest::newRow("fails, saying why")
+        << QByteArray("echo 'Cannot retrieve speedtest configuration' >&2\n"
+                      "echo 'ERROR: <urlopen error [Errno -3] Temporary failure in name resolution>' >&2\nexit 1")
+        << false
+        << "couldn't finish. speedtest-cli said: Cannot retrieve speedtest configuration — ERROR: <urlopen error "
+           "[Errno -3] Temporary failure in name resolution>";
+    QTest::newRow("fails, saying nothing") << QByteArray("exit 2") << false << "stopped with an error";
+    QTest::newRow("fails, saying far too much")
+        << QByteArray("head -c 300000 /dev/zero | tr '\\0' x >&2\necho >&2\necho 'Traceback ends here' >&2\nexit 1")
+        << false << "xxx — Traceback ends here";
     QTest::newRow("killed by a signal") << QByteArray("kill -9 $$") << false << "stopped with an error";
     QTest::newRow("prints garbage") << QByteArray("echo 'Retrieving speedtest.net configuration...'") << false
                                     << "couldn't read";
@@ -163,6 +172,7 @@ void SpeedTestTest::tool()
         QCOMPARE(speedTest.lastFailure(), QString());
     } else {
         QVERIFY2(speedTest.lastFailure().contains(failure), qPrintable(speedTest.lastFailure()));
+        QVERIFY(speedTest.lastFailure().size() < 400); // a sentence, however much the tool said
     }
 }
 
