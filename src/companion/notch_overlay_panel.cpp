@@ -8,6 +8,7 @@
 #include "platform/x11_input_catcher.h"
 #include "platform/x11_input_shape.h"
 #include "platform/x11_overlay_watcher.h"
+#include "settings/qt_key_monitor.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -576,7 +577,9 @@ bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
 
 bool NotchOverlayPanel::handleKey(QKeyEvent* event)
 {
-    if (composing_)
+    // A modifier alone is no key of its own: it begins a chord such as
+    // Ctrl+E, which must find the paper still open.
+    if (composing_ || QtKeyMonitor::isModifierKey(event->key()))
         return false;
     if (const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event))
         if (events_.onKeyCommand && events_.onKeyCommand(*command))
