@@ -33,6 +33,7 @@ using State = CompanionState;
 using Event = CompanionStateMachine::Event;
 using K = OverlayKeyCommand::Kind;
 using Content = ScreenshotPaperContent::Kind;
+using EditorAnswer = CompanionController::EditorAnswer;
 
 const CaptureDisplay display{1, {0, 0, 1000, 800}, 1, QStringLiteral("A")};
 
@@ -127,6 +128,7 @@ struct Fixture
     DesktopPoint pointer = away;
     double time = 0;
     QList<CapturedScreenshot> edited;
+    QList<std::function<void(EditorAnswer)>> editorAnswers;
     std::unique_ptr<CompanionController> c;
 
     Fixture()
@@ -144,7 +146,10 @@ struct Fixture
         services.pointerLocation = [this] { return pointer; };
         services.reduceMotion = [] { return false; };
         c = std::make_unique<CompanionController>(std::move(services));
-        c->editScreenshot = [this](const CapturedScreenshot& s, bool) { edited << s; };
+        c->editScreenshot = [this](const CapturedScreenshot& s, bool, std::function<void(EditorAnswer)> answered) {
+            edited << s;
+            editorAnswers << std::move(answered);
+        };
     }
 
     void settle()
@@ -311,6 +316,8 @@ private Q_SLOTS:
     void lateAnswers();
     void keysByContent_data();
     void keysByContent();
+    void editorAnswers_data();
+    void editorAnswers();
     void notch_data();
     void notch();
     void quickAnnotateStarts_data();
@@ -635,7 +642,7 @@ void TestCompanionScreenshotSession::keysByContent_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("consumed");
     // "closes", "back", "mode+1", "mode-1", "destination+1", "destination-1",
-    // "captures", "copies", "saves", "edits" or "nothing".
+    // "captures", "copies", "saves", "edits", "says no picture" or "nothing".
     QTest::addColumn<QString>("effect");
 
     const int choosing = int(Content::choosing);
@@ -664,6 +671,8 @@ void TestCompanionScreenshotSession::keysByContent_data()
     QTest::newRow("result next tab") << result << int(K::nextTab) << false << "nothing";
     QTest::newRow("text Enter") << text << int(K::confirm) << true << "closes";
     QTest::newRow("text Ctrl+C without a picture") << text << int(K::copy) << true << "nothing";
+    QTest::newRow("text Ctrl+S without a picture") << text << int(K::save) << true << "says no picture";
+    QTest::newRow("text Ctrl+E without a picture") << text << int(K::edit) << true << "says no picture";
     QTest::newRow("text down") << text << int(K::moveDown) << true << "nothing";
     QTest::newRow("problem Esc") << problem << int(K::escape) << true << "closes";
     QTest::newRow("problem Enter") << problem << int(K::confirm) << true << "closes";
@@ -727,8 +736,53 @@ void TestCompanionScreenshotSession::keysByContent()
     QCOMPARE(f.clipboard.payloads.size(), effect == "copies" ? 1 : 0);
     QCOMPARE(f.saver.pending.size(), effect == "saves" ? 1 : 0);
     QCOMPARE(f.edited.size(), effect == "edits" ? 1 : 0);
+    if (effect == "says no picture")
+        QCOMPARE(f.note(), CompanionController::noPictureText());
     if (effect == "captures")
         QCOMPARE(f.screenshots.flow().phase.kind, ScreenshotPhase::Kind::selecting);
+}
+
+void TestCompanionScreenshotSession::editorAnswers_data()
+{
+    QTest::addColumn<QString>("answer"); // the editor's, or "no editor"
+    QTest::addColumn<bool>("paper");     // the paper shows the shot again
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("opened") << "opened" << false << QString();
+    QTest::newRow("the user kept the editor's own work") << "kept" << false << QString();
+    QTest::newRow("busy with a question") << "busy" << true << CompanionController::editorBusyText();
+    QTest::newRow("no editor") << "no editor" << true << CompanionController::editorMissingText();
+}
+
+void TestCompanionScreenshotSession::editorAnswers()
+{
+    // Whatever keeps the editor from opening the shot is said on the paper.
+    QFETCH(QString, answer);
+    QFETCH(bool, paper);
+    QFETCH(QString, note);
+    Fixture f;
+    const CapturedScreenshot s = shot();
+    f.showShot(s);
+    if (answer == "no editor")
+        f.c->editScreenshot = nullptr;
+    QVERIFY(f.key(K::edit));
+    f.settle();
+    if (answer != "no editor") {
+        QVERIFY(!f.showsPaper()); // it makes way for the editor at once
+        QCOMPARE(f.editorAnswers.size(), 1);
+        f.editorAnswers.takeFirst()(answer == "opened" ? EditorAnswer::opened
+                                    : answer == "kept" ? EditorAnswer::kept
+                                                       : EditorAnswer::busy);
+        f.settle();
+    }
+    QCOMPARE(f.showsPaper(), paper);
+    if (!paper)
+        return;
+    QCOMPARE(f.paper().shot()->id, s.id);
+    QCOMPARE(f.note(), note);
+    // Brought back, it stays until the user has read it.
+    if (answer != "no editor")
+        QVERIFY(!f.c->screenshotSession().lingers);
 }
 
 void TestCompanionScreenshotSession::notch_data()
