@@ -163,6 +163,23 @@ private Q_SLOTS:
         QCOMPARE(f.window.closes, 1);
     }
 
+    void copyAndCloseKeepsNewerMarks()
+    {
+        // A mark made while the clipboard answers was not copied: the editor
+        // stays open for it and says so.
+        Fixture f;
+        f.open(Fixture::source());
+        f.mark();
+        f.coordinator.makeActions().copyAndClose();
+        f.mark();
+        f.clipboard.finish(true);
+        QVERIFY(f.coordinator.editor());
+        QCOMPARE(f.window.closes, 0);
+        QCOMPARE(f.coordinator.status(), std::optional(AnnotationEditorCoordinator::copiedStatus + QLatin1Char(' ')
+                                                       + AnnotationEditorCoordinator::newerMarksNote));
+        QVERIFY(f.coordinator.editor()->hasUnexportedChanges());
+    }
+
     void save_data()
     {
         QTest::addColumn<int>("kind");
