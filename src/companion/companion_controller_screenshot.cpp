@@ -479,6 +479,9 @@ void CompanionController::saveFromPaper()
         return;
     screenshotLingerTask_.cancel();
     savingFromPaper_ = true;
+    // A save dialog may come: the paper must not cover it.
+    if (panel_)
+        panel_->setStaysOnTop(false);
     QPointer<CompanionController> self(this);
     const CapturedScreenshot saved = *shot;
     services_.screenshots->saver().save(
@@ -487,6 +490,8 @@ void CompanionController::saveFromPaper()
             if (!self)
                 return;
             self->savingFromPaper_ = false;
+            if (self->panel_)
+                self->panel_->setStaysOnTop(true);
             const QString message = ScreenshotDelivery{std::nullopt, result}.message();
             if (result.kind == ScreenshotSaveResult::Kind::failed) {
                 self->tellPaperProblem(saved, message);

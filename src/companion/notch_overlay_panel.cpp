@@ -124,13 +124,13 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
         connect(watcher_.get(), &X11OverlayWatcher::compositingChanged, this, &NotchOverlayPanel::setComposited);
         connect(watcher_.get(), &X11OverlayWatcher::windowManagerChanged, this, &NotchOverlayPanel::reassertPlacement);
         connect(watcher_.get(), &X11OverlayWatcher::windowsRestacked, this, [this] {
-            if (raiseQueued_ || !isShown())
+            if (raiseQueued_ || !isShown() || !staysOnTop_)
                 return;
             raiseQueued_ = true;
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
                 // Windows moving about below it need nothing.
-                if (isShown() && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
+                if (isShown() && staysOnTop_ && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
                     x11::raiseWindow(windowId());
                     updateCatcher();
                 }
@@ -380,7 +380,7 @@ void NotchOverlayPanel::reassertPlacement()
     x11::markAsOverlay(windowId());
     applyInputShape();
     applyBoundingShape();
-    if (isShown()) {
+    if (isShown() && staysOnTop_) {
         x11::raiseWindow(windowId());
         updateCatcher();
     }
@@ -415,7 +415,8 @@ void NotchOverlayPanel::orderFront()
             if (!area.isEmpty())
                 repaintWindow(area);
         }
-        x11::raiseWindow(windowId());
+        if (staysOnTop_)
+            x11::raiseWindow(windowId());
         updateCatcher();
     }
 }
@@ -457,6 +458,17 @@ void NotchOverlayPanel::repaintWindow(const QRegion& area)
 bool NotchOverlayPanel::isShown() const
 {
     return shown_ && window_->isVisible();
+}
+
+void NotchOverlayPanel::setStaysOnTop(bool staysOnTop)
+{
+    if (staysOnTop == staysOnTop_)
+        return;
+    staysOnTop_ = staysOnTop;
+    if (staysOnTop_ && isShown() && isOnX11()) {
+        x11::raiseWindow(windowId());
+        updateCatcher();
+    }
 }
 
 void NotchOverlayPanel::makeKey()

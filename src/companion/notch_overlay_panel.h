@@ -57,6 +57,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     bool isShown() const override;
+    void setStaysOnTop(bool staysOnTop) override;
     void makeKey() override;
     bool isKey() const override;
     void giveUpKeyFocus() override;
@@ -119,6 +120,8 @@ private:
     bool composing_ = false;
     bool boundingQueued_ = false;
     bool raiseQueued_ = false;
+    // Puts itself back above windows restacked over it.
+    bool staysOnTop_ = true;
     // The answer to the drag's last position, which a drop gets.
     std::optional<Qt::DropAction> lastAnswer_;
 };

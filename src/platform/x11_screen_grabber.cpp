@@ -28,6 +28,19 @@ QImage imageFromZPixmap(const uint8_t* data, int width, int height, int bytesPer
     return image;
 }
 
+// A 24-bit screen leaves the fourth byte of each pixel zero, and a window's
+// own pixmap may hold any alpha there; RGB32 wants it 0xff, or the picture
+// drawn onto a translucent window (the result paper's thumbnail) copies
+// that byte as its alpha and shows the desktop through.
+void makeOpaque(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+}
+
 std::vector<uint32_t> cardinals(xcb_connection_t* c, uint32_t window, uint32_t property, uint32_t type)
 {
     x11::Reply<xcb_get_property_reply_t> reply(
@@ -123,6 +136,7 @@ QImage X11ScreenGrabber::grabRoot(const QRect& wanted)
         image = grabWithSharedMemory(rect);
     if (image.isNull())
         image = grabPlain(connection_.root(), rect);
+    makeOpaque(image);
     if (!image.isNull() && !hasCompositor())
         addTranslucentWindows(image, rect);
     return image;
@@ -337,6 +351,7 @@ QImage X11ScreenGrabber::grabComposited(const X11WindowInfo& window)
         const QRect inFrame = window.bounds.translated(-window.frameGeometry.topLeft())
                                   .intersected(QRect(QPoint(0, 0), window.frameGeometry.size()));
         image = grabPlain(pixmap, inFrame);
+        makeOpaque(image);
     }
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);
