@@ -563,11 +563,13 @@ void TestCompanionScreenshotSession::focusLossDuringASave()
     f.showShot(shot(), false);
     QVERIFY(f.key(K::save));
     QVERIFY(f.c->isSavingFromPaper());
+    QVERIFY(!f.panel->staysOnTop); // the save panel may stay over the paper
     f.c->resignKey();
     f.settle();
     QVERIFY(f.showsPaper());
     f.saver.finish(ScreenshotSaveResult::saved(QStringLiteral("/home/u/Pictures/a.png")));
     QVERIFY(!f.c->isSavingFromPaper());
+    QVERIFY(f.panel->staysOnTop);
     f.c->resignKey();
     f.settle();
     QVERIFY(!f.showsPaper());
