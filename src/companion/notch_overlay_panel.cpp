@@ -11,6 +11,7 @@
 #include "settings/qt_key_monitor.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -124,13 +125,17 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
         connect(watcher_.get(), &X11OverlayWatcher::compositingChanged, this, &NotchOverlayPanel::setComposited);
         connect(watcher_.get(), &X11OverlayWatcher::windowManagerChanged, this, &NotchOverlayPanel::reassertPlacement);
         connect(watcher_.get(), &X11OverlayWatcher::windowsRestacked, this, [this] {
-            if (raiseQueued_ || !isShown() || !staysOnTop_)
+            if (raiseQueued_ || !isShown())
                 return;
             raiseQueued_ = true;
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
+                if (!staysOnTop_) {
+                    keepUnderDialogs();
+                    return;
+                }
                 // Windows moving about below it need nothing.
-                if (isShown() && staysOnTop_ && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
+                if (isShown() && !x11::isTopmost(windowId(), catcher_ ? catcher_->window() : 0)) {
                     x11::raiseWindow(windowId());
                     updateCatcher();
                 }
@@ -380,7 +385,7 @@ void NotchOverlayPanel::reassertPlacement()
     x11::markAsOverlay(windowId());
     applyInputShape();
     applyBoundingShape();
-    if (isShown() && staysOnTop_) {
+    if (isShown()) {
         x11::raiseWindow(windowId());
         updateCatcher();
     }
@@ -415,8 +420,7 @@ void NotchOverlayPanel::orderFront()
             if (!area.isEmpty())
                 repaintWindow(area);
         }
-        if (staysOnTop_)
-            x11::raiseWindow(windowId());
+        x11::raiseWindow(windowId());
         updateCatcher();
     }
 }
@@ -465,10 +469,21 @@ void NotchOverlayPanel::setStaysOnTop(bool staysOnTop)
     if (staysOnTop == staysOnTop_)
         return;
     staysOnTop_ = staysOnTop;
-    if (staysOnTop_ && isShown() && isOnX11()) {
-        x11::raiseWindow(windowId());
-        updateCatcher();
+    if (staysOnTop_)
+        reassertPlacement();
+}
+
+void NotchOverlayPanel::keepUnderDialogs()
+{
+    if (staysOnTop_ || !isShown() || !isOnX11())
+        return;
+    // A window manager stacks the dialog's frame among its own windows, all
+    // under this one: the panel steps under it instead.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(widget) && widget->isVisible() && widget->windowHandle())
+            x11::stackUnder(windowId(), uint32_t(widget->winId()));
     }
+    updateCatcher();
 }
 
 void NotchOverlayPanel::makeKey()

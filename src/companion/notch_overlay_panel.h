@@ -93,6 +93,8 @@ private:
     // Repaints `area` of the window (all of it when empty), whatever covers it.
     void repaintWindow(const QRegion& area = {});
     void reassertPlacement();
+    // While it does not stay on top: under the dialogs the program put up.
+    void keepUnderDialogs();
     void catchUpActivation();
     bool handleKey(QKeyEvent* event);
     bool handleMouse(QMouseEvent* event);

@@ -12,6 +12,7 @@
 #include "platform/x11_key_poster.h"
 #include "platform/x11_screen_grabber.h"
 #include "settings/app_settings.h"
+#include "support/openbox_session.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -65,21 +66,6 @@ struct Program
         return QTest::qWaitFor([this] { return showsPaper() && panel() && panel()->isKey(); });
     }
 };
-
-// The top-level windows on the root, bottom to top.
-QList<uint32_t> stacking()
-{
-    x11::Connection connection;
-    xcb_connection_t* c = connection.get();
-    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
-    QList<uint32_t> windows;
-    if (!tree)
-        return windows;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        windows << children[i];
-    return windows;
-}
 
 QFileDialog* saveDialog()
 {
@@ -135,6 +121,7 @@ class TestCompanionScreenshotPaper : public QObject
 private Q_SLOTS:
     void keys_data();
     void keys();
+    void saveDialogStaysAboveThePaper_data();
     void saveDialogStaysAboveThePaper();
     void thumbnailShowsTheGrab();
 };
@@ -182,8 +169,23 @@ void TestCompanionScreenshotPaper::keys()
     }
 }
 
+void TestCompanionScreenshotPaper::saveDialogStaysAboveThePaper_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("bare server") << false;
+    // It frames the dialog and stacks the frame among its own windows.
+    QTest::newRow("under openbox") << true;
+}
+
 void TestCompanionScreenshotPaper::saveDialogStaysAboveThePaper()
 {
+    QFETCH(bool, windowManager);
+    std::optional<OpenboxSession> openbox;
+    if (windowManager) {
+        openbox.emplace();
+        if (!openbox->isRunning())
+            QSKIP("openbox is not installed");
+    }
     Program program;
     QImage image(400, 100, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -194,22 +196,21 @@ void TestCompanionScreenshotPaper::saveDialogStaysAboveThePaper()
     QVERIFY(poster.postChord({XK_Control_L}, XK_s));
     QTRY_VERIFY(saveDialog());
     const uint32_t dialog = uint32_t(saveDialog()->winId());
+    QTRY_VERIFY(stackingIndex(dialog) > stackingIndex(overlay));
     // Whatever other windows do meanwhile, the paper does not come back
     // over the dialog it asked for.
-    QTest::qWait(300);
-    QVERIFY(stacking().indexOf(dialog) > stacking().indexOf(overlay));
     QWidget other;
     other.setGeometry(10, 600, 100, 100);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     saveDialog()->raise();
     QTest::qWait(300);
-    QVERIFY(stacking().indexOf(dialog) > stacking().indexOf(overlay));
+    QVERIFY(stackingIndex(dialog) > stackingIndex(overlay));
 
     saveDialog()->reject();
     QTRY_COMPARE(program.note(), QStringLiteral("Not saved."));
     // Answered, the paper is back on top.
-    QTRY_COMPARE(stacking().indexOf(overlay) > stacking().indexOf(dialog), true);
+    QTRY_VERIFY(stackingIndex(overlay) > stackingIndex(uint32_t(other.winId())));
 }
 
 void TestCompanionScreenshotPaper::thumbnailShowsTheGrab()
