@@ -416,7 +416,10 @@ public:
     static constexpr Scheduler::Duration copyCloseDelay{700};
     static QString copiedFromPaperText() { return QStringLiteral("✓ Copied! Press Ctrl+V to paste it."); }
     // Why Ctrl+S or Ctrl+E did nothing, said on the paper.
-    static QString noPictureText() { return QStringLiteral("Only text was read here: there's no picture to save or edit."); }
+    static QString noPictureText()
+    {
+        return QStringLiteral("Only text was read here: there's no picture to save or edit.");
+    }
     static QString editorMissingText() { return QStringLiteral("The editor isn't available."); }
     static QString editorBusyText()
     {
