@@ -67,6 +67,29 @@ struct Program
     }
 };
 
+// Whether openbox manages windows yet: one mapped while it still starts can
+// be lost, so a first window is shown until it gets a frame.
+bool windowsAreManaged()
+{
+    QWidget probe;
+    probe.setGeometry(0, 0, 40, 40);
+    x11::Connection connection;
+    xcb_connection_t* c = connection.get();
+    auto framed = [&] {
+        x11::Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, uint32_t(probe.winId())), nullptr));
+        return tree && tree->parent != tree->root;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        probe.show();
+        if (QTest::qWaitFor(framed, 2000))
+            return true;
+        probe.hide();
+        QTest::qWait(100);
+    }
+    return false;
+}
+
 QFileDialog* saveDialog()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -185,6 +208,7 @@ void TestCompanionScreenshotPaper::saveDialogStaysAboveThePaper()
         openbox.emplace();
         if (!openbox->isRunning())
             QSKIP("openbox is not installed");
+        QVERIFY(windowsAreManaged());
     }
     Program program;
     QImage image(400, 100, QImage::Format_RGB32);
@@ -196,7 +220,8 @@ void TestCompanionScreenshotPaper::saveDialogStaysAboveThePaper()
     QVERIFY(poster.postChord({XK_Control_L}, XK_s));
     QTRY_VERIFY(saveDialog());
     const uint32_t dialog = uint32_t(saveDialog()->winId());
-    QTRY_VERIFY(stackingIndex(dialog) > stackingIndex(overlay));
+    // A busy machine may take seconds until the window manager shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(stackingIndex(dialog) > stackingIndex(overlay), 15000);
     // Whatever other windows do meanwhile, the paper does not come back
     // over the dialog it asked for.
     QWidget other;
