@@ -268,18 +268,27 @@ void AppCoordinator::build()
 
     // The editor opens captures from the companion and from the captures tab.
     companion_->editScreenshot = [annotations = QPointer<AnnotationEditorCoordinator>(annotations_.get())](
-                                     const CapturedScreenshot& capture, bool decodeAfresh) {
+                                     const CapturedScreenshot& capture, bool decodeAfresh,
+                                     std::function<void(CompanionController::EditorAnswer)> answered) {
         QMetaObject::invokeMethod(
             annotations.data(),
-            [annotations, capture, decodeAfresh] {
-                if (annotations)
-                    annotations->openScreenshot(capture, decodeAfresh);
+            [annotations, capture, decodeAfresh, answered = std::move(answered)] {
+                if (!annotations)
+                    return;
+                annotations->openScreenshot(
+                    capture, decodeAfresh, [answered](AnnotationEditorCoordinator::OpenResult result) {
+                        using Result = AnnotationEditorCoordinator::OpenResult;
+                        if (answered)
+                            answered(result == Result::busy   ? CompanionController::EditorAnswer::busy
+                                     : result == Result::kept ? CompanionController::EditorAnswer::kept
+                                                              : CompanionController::EditorAnswer::opened);
+                    });
             },
             Qt::QueuedConnection);
     };
     if (companion_->editScreenshot) {
         companion_->notchWorkspace().editCapture = [edit = companion_->editScreenshot](
-                                                       const CapturedScreenshot& capture) { edit(capture, true); };
+                                                       const CapturedScreenshot& capture) { edit(capture, true, {}); };
     }
 
     inPlacePanel_ = std::make_unique<InPlaceAnnotationWindowController>(

@@ -208,9 +208,14 @@ public:
     // Set by the composition root after construction.
     ShortcutRegistry* shortcuts = nullptr;
     QuickAnnotateCoordinator* quickAnnotate = nullptr;
+    // How the editor took a shot it was asked to open: it shows it, the user
+    // kept the editor's own work instead, or it is waiting for the answer to
+    // a question of its own and opened nothing.
+    enum class EditorAnswer { opened, kept, busy };
     // Opens the annotation editor on a shot; the flag asks it to decode the
-    // picture afresh from its PNG bytes.
-    std::function<void(const CapturedScreenshot&, bool decodeAfresh)> editScreenshot;
+    // picture afresh from its PNG bytes. The answer may come later, or never.
+    std::function<void(const CapturedScreenshot&, bool decodeAfresh, std::function<void(EditorAnswer)> answered)>
+        editScreenshot;
 
     // ---- Entry points ----
     // The only way events enter: the machine decides, `applyState` acts.
@@ -372,6 +377,11 @@ public:
     void deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper);
     bool isQuickAnnotateActive() const;
     void presentCaptureResult(bool lingers);
+    // A copy, save or edit of `shot` from the paper did not happen: the
+    // paper says why, and comes back with the shot if it went away.
+    void tellPaperProblem(const CapturedScreenshot& shot, const QString& message);
+    // Ctrl+S or Ctrl+E on a paper without a picture (recognised text).
+    void sayNoPicture();
     void acknowledgeCapture();
     void scheduleScreenshotLinger();
     void animateScreenshotPaper(std::optional<CharacterPose> basePose);
@@ -409,6 +419,16 @@ public:
     // From a copy on the paper to the paper going away.
     static constexpr Scheduler::Duration copyCloseDelay{700};
     static QString copiedFromPaperText() { return QStringLiteral("✓ Copied! Press Ctrl+V to paste it."); }
+    // Why Ctrl+S or Ctrl+E did nothing, said on the paper.
+    static QString noPictureText()
+    {
+        return QStringLiteral("Only text was read here: there's no picture to save or edit.");
+    }
+    static QString editorMissingText() { return QStringLiteral("The editor isn't available."); }
+    static QString editorBusyText()
+    {
+        return QStringLiteral("The editor is waiting for an answer to its question. Answer it, then try again.");
+    }
 
 private:
     bool showsClipboardPaper() const;

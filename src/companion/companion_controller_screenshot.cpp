@@ -471,10 +471,17 @@ void CompanionController::copyFromPaper()
 void CompanionController::saveFromPaper()
 {
     const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
-    if (!shot || !services_.screenshots)
+    if (!shot) {
+        sayNoPicture();
+        return;
+    }
+    if (!services_.screenshots)
         return;
     screenshotLingerTask_.cancel();
     savingFromPaper_ = true;
+    // A save dialog may come: the paper must not cover it.
+    if (panel_)
+        panel_->setStaysOnTop(false);
     QPointer<CompanionController> self(this);
     const CapturedScreenshot saved = *shot;
     services_.screenshots->saver().save(
@@ -483,33 +490,66 @@ void CompanionController::saveFromPaper()
             if (!self)
                 return;
             self->savingFromPaper_ = false;
+            if (self->panel_)
+                self->panel_->setStaysOnTop(true);
             const QString message = ScreenshotDelivery{std::nullopt, result}.message();
-            const bool failed = result.kind == ScreenshotSaveResult::Kind::failed;
+            if (result.kind == ScreenshotSaveResult::Kind::failed) {
+                self->tellPaperProblem(saved, message);
+                return;
+            }
             if (self->showsShot(saved.id)) {
                 self->screenshotPaper_.setNoteText(message);
                 self->screenshotLingerTask_.cancel();
                 if (self->screenshotSession_.lingers)
                     self->scheduleScreenshotLinger();
-                if (failed)
-                    self->acknowledgeCapture();
-                return;
-            }
-            // The paper went away meanwhile: a failure comes back so it is seen.
-            if (failed) {
-                self->screenshotPaper_.showShot(saved, message);
-                self->presentCaptureResult(false);
             }
         });
+}
+
+void CompanionController::tellPaperProblem(const CapturedScreenshot& shot, const QString& message)
+{
+    if (showsShot(shot.id)) {
+        screenshotPaper_.setNoteText(message);
+        screenshotLingerTask_.cancel();
+        if (screenshotSession_.lingers)
+            scheduleScreenshotLinger();
+        acknowledgeCapture();
+        return;
+    }
+    // The paper went away meanwhile: it comes back so the problem is seen.
+    screenshotPaper_.showShot(shot, message);
+    presentCaptureResult(false);
 }
 
 void CompanionController::editFromPaper()
 {
     const std::optional<CapturedScreenshot> shot = screenshotPaper_.shot();
-    if (!shot || !editScreenshot)
+    if (!shot) {
+        sayNoPicture();
         return;
+    }
+    if (!editScreenshot) {
+        tellPaperProblem(*shot, editorMissingText());
+        return;
+    }
     screenshotLingerTask_.cancel();
-    editScreenshot(*shot, false);
+    // The paper goes first: the keyboard it hands back must not take the
+    // editor's window out of the user's hands.
     closeScreenshotPaper();
+    QPointer<CompanionController> self(this);
+    editScreenshot(*shot, false, [self, edited = *shot](EditorAnswer answer) {
+        // The user's own choice to keep the editor's work needs no word.
+        if (self && answer == EditorAnswer::busy)
+            self->tellPaperProblem(edited, editorBusyText());
+    });
+}
+
+void CompanionController::sayNoPicture()
+{
+    if (!showsScreenshotPaper())
+        return;
+    screenshotPaper_.setNoteText(noPictureText());
+    acknowledgeCapture();
 }
 
 void CompanionController::screenshotBack()

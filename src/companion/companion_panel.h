@@ -91,6 +91,11 @@ public:
     virtual void orderOut() = 0;
     virtual bool isShown() const = 0;
 
+    // Off, the panel stops putting itself back above other windows, so that
+    // a window the paper asked for (a save dialog) stays over it; on again,
+    // it goes back on top.
+    virtual void setStaysOnTop(bool staysOnTop) = 0;
+
     // Takes the keyboard for a paper.
     virtual void makeKey() = 0;
     virtual bool isKey() const = 0;

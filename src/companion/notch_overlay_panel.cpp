@@ -8,8 +8,10 @@
 #include "platform/x11_input_catcher.h"
 #include "platform/x11_input_shape.h"
 #include "platform/x11_overlay_watcher.h"
+#include "settings/qt_key_monitor.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -128,6 +130,10 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
             raiseQueued_ = true;
             QTimer::singleShot(0, this, [this] {
                 raiseQueued_ = false;
+                if (!staysOnTop_) {
+                    keepUnderDialogs();
+                    return;
+                }
                 // Windows moving about below it need nothing.
                 if (isShown() && !x11::isOverlayOnTop(windowId(), catcher_ ? catcher_->window() : 0)) {
                     x11::raiseOverlay(windowId());
@@ -477,6 +483,28 @@ bool NotchOverlayPanel::isShown() const
     return shown_ && window_->isVisible();
 }
 
+void NotchOverlayPanel::setStaysOnTop(bool staysOnTop)
+{
+    if (staysOnTop == staysOnTop_)
+        return;
+    staysOnTop_ = staysOnTop;
+    if (staysOnTop_)
+        reassertPlacement();
+}
+
+void NotchOverlayPanel::keepUnderDialogs()
+{
+    if (staysOnTop_ || !isShown() || !isOnX11())
+        return;
+    // A window manager stacks the dialog's frame among its own windows, all
+    // under this one: the panel steps under it instead.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(widget) && widget->isVisible() && widget->windowHandle())
+            x11::stackUnder(windowId(), uint32_t(widget->winId()));
+    }
+    updateCatcher();
+}
+
 void NotchOverlayPanel::makeKey()
 {
     ensureCreated();
@@ -595,7 +623,9 @@ bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
 
 bool NotchOverlayPanel::handleKey(QKeyEvent* event)
 {
-    if (composing_)
+    // A modifier alone is no key of its own: it begins a chord such as
+    // Ctrl+E, which must find the paper still open.
+    if (composing_ || QtKeyMonitor::isModifierKey(event->key()))
         return false;
     if (const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event))
         if (events_.onKeyCommand && events_.onKeyCommand(*command))

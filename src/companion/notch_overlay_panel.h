@@ -60,6 +60,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     bool isShown() const override;
+    void setStaysOnTop(bool staysOnTop) override;
     void makeKey() override;
     bool isKey() const override;
     void giveUpKeyFocus() override;
@@ -97,6 +98,8 @@ private:
     // Repaints `area` of the window (all of it when empty), whatever covers it.
     void repaintWindow(const QRegion& area = {});
     void reassertPlacement();
+    // While it does not stay on top: under the dialogs the program put up.
+    void keepUnderDialogs();
     void catchUpActivation();
     bool handleKey(QKeyEvent* event);
     bool handleMouse(QMouseEvent* event);
@@ -128,6 +131,8 @@ private:
     bool composing_ = false;
     bool boundingQueued_ = false;
     bool raiseQueued_ = false;
+    // Puts itself back above windows restacked over it.
+    bool staysOnTop_ = true;
     // The answer to the drag's last position, which a drop gets.
     std::optional<Qt::DropAction> lastAnswer_;
 };

@@ -326,6 +326,28 @@ void markAsOverlay(uint32_t window)
     xcb_flush(c);
 }
 
+void stackUnder(uint32_t window, uint32_t other)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window || !other)
+        return;
+    uint32_t top = other;
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree)
+            return;
+        if (tree->parent == tree->root || tree->parent == XCB_NONE)
+            break;
+        top = tree->parent;
+    }
+    if (top == window)
+        return;
+    // The frame may be replaced meanwhile: a refusal is no news for Qt.
+    const uint32_t values[] = {top, XCB_STACK_MODE_BELOW};
+    Reply<xcb_generic_error_t> error(xcb_request_check(
+        c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
+}
+
 } // namespace x11
 
 } // namespace pindle

@@ -87,6 +87,10 @@ bool focusOtherWindow(uint32_t window);
 // desktop on every desktop, above the rest, in no task bar or pager.
 void markAsOverlay(uint32_t window);
 
+// Puts the window right under the top-level window that holds `other` (a
+// window manager's frame around it, where there is one).
+void stackUnder(uint32_t window, uint32_t other);
+
 } // namespace x11
 
 } // namespace pindle

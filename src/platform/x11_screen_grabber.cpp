@@ -7,7 +7,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstring>
 
 namespace pindle {
 
@@ -24,11 +23,19 @@ bool fitImage(QImage& image, QSize size)
     return !image.isNull();
 }
 
+// A 24-bit screen leaves the fourth byte of each pixel zero, and a window's
+// own pixmap may hold any alpha there; RGB32 wants it 0xff, or the picture
+// drawn onto a translucent window (the result paper's thumbnail) copies that
+// byte as its alpha and shows the desktop through.
 void copyZPixmap(QImage& image, int top, const uint8_t* data, int height, int bytesPerLine)
 {
-    const size_t rowBytes = size_t(image.width()) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(top + y), data + size_t(y) * size_t(bytesPerLine), rowBytes);
+    const int width = image.width();
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(bytesPerLine));
+        auto* to = reinterpret_cast<uint32_t*>(image.scanLine(top + y));
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x] | 0xff000000u;
+    }
 }
 
 std::vector<uint32_t> cardinals(xcb_connection_t* c, uint32_t window, uint32_t property, uint32_t type)

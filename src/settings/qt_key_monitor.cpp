@@ -22,7 +22,9 @@ QWindow* windowOf(QObject* object)
     return nullptr;
 }
 
-bool isModifierKey(int key)
+} // namespace
+
+bool QtKeyMonitor::isModifierKey(int key)
 {
     switch (key) {
     case Qt::Key_Shift:
@@ -43,8 +45,6 @@ bool isModifierKey(int key)
         return false;
     }
 }
-
-} // namespace
 
 QtKeyMonitor::QtKeyMonitor(QObject* parent) : QObject(parent) {}
 

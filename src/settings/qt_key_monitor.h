@@ -37,6 +37,9 @@ public:
     // The stored key code of the key a Qt key event is about; nothing when it
     // is outside the shortcut keys.
     static std::optional<quint32> keyCode(const QKeyEvent& event);
+    // Shift, Ctrl, Alt, Super and the lock keys: pressed alone they only
+    // begin a combination.
+    static bool isModifierKey(int qtKey);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,7 +27,7 @@ private Q_SLOTS:
         QImage image(500, 400, QImage::Format_RGB32);
         image.fill(Qt::white);
         const CapturedScreenshot shot{QUuid::createUuid(), CaptureMode::area, image, {}, 1, f.scheduler->wallNow()};
-        app.companion().editScreenshot(shot, false);
+        app.companion().editScreenshot(shot, false, {});
         QTRY_VERIFY(app.annotations().editor());
         AnnotationEditor& editor = *app.annotations().editor();
         editor.setTool(AnnotationTool::redact);

@@ -33,6 +33,7 @@ using State = CompanionState;
 using Event = CompanionStateMachine::Event;
 using K = OverlayKeyCommand::Kind;
 using Content = ScreenshotPaperContent::Kind;
+using EditorAnswer = CompanionController::EditorAnswer;
 
 const CaptureDisplay display{1, {0, 0, 1000, 800}, 1, QStringLiteral("A")};
 
@@ -117,6 +118,7 @@ struct Fixture : CompanionTestBed
                                    },
                                    [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)); }}};
     QList<CapturedScreenshot> edited;
+    QList<std::function<void(EditorAnswer)>> editorAnswers;
     std::unique_ptr<CompanionController> c;
 
     Fixture()
@@ -127,7 +129,10 @@ struct Fixture : CompanionTestBed
         CompanionController::Services made = services();
         made.screenshots = &screenshots;
         c = std::make_unique<CompanionController>(std::move(made));
-        c->editScreenshot = [this](const CapturedScreenshot& s, bool) { edited << s; };
+        c->editScreenshot = [this](const CapturedScreenshot& s, bool, std::function<void(EditorAnswer)> answered) {
+            edited << s;
+            editorAnswers << std::move(answered);
+        };
     }
     void awake() { CompanionTestBed::awake(*c); }
     void reach(State state) { CompanionTestBed::reach(*c, state); }
@@ -246,6 +251,8 @@ private Q_SLOTS:
     void lateAnswers();
     void keysByContent_data();
     void keysByContent();
+    void editorAnswers_data();
+    void editorAnswers();
     void notch_data();
     void notch();
     void quickAnnotateStarts_data();
@@ -491,11 +498,13 @@ void TestCompanionScreenshotSession::focusLossDuringASave()
     f.showShot(shot(), false);
     QVERIFY(f.key(K::save));
     QVERIFY(f.c->isSavingFromPaper());
+    QVERIFY(!f.panel->staysOnTop); // the save panel may stay over the paper
     f.c->resignKey();
     f.settle();
     QVERIFY(f.showsPaper());
     f.saver.finish(ScreenshotSaveResult::saved(QStringLiteral("/home/u/Pictures/a.png")));
     QVERIFY(!f.c->isSavingFromPaper());
+    QVERIFY(f.panel->staysOnTop);
     f.c->resignKey();
     f.settle();
     QVERIFY(!f.showsPaper());
@@ -570,7 +579,7 @@ void TestCompanionScreenshotSession::keysByContent_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("consumed");
     // "closes", "back", "mode+1", "mode-1", "destination+1", "destination-1",
-    // "captures", "copies", "saves", "edits" or "nothing".
+    // "captures", "copies", "saves", "edits", "says no picture" or "nothing".
     QTest::addColumn<QString>("effect");
 
     const int choosing = int(Content::choosing);
@@ -599,6 +608,8 @@ void TestCompanionScreenshotSession::keysByContent_data()
     QTest::newRow("result next tab") << result << int(K::nextTab) << false << "nothing";
     QTest::newRow("text Enter") << text << int(K::confirm) << true << "closes";
     QTest::newRow("text Ctrl+C without a picture") << text << int(K::copy) << true << "nothing";
+    QTest::newRow("text Ctrl+S without a picture") << text << int(K::save) << true << "says no picture";
+    QTest::newRow("text Ctrl+E without a picture") << text << int(K::edit) << true << "says no picture";
     QTest::newRow("text down") << text << int(K::moveDown) << true << "nothing";
     QTest::newRow("problem Esc") << problem << int(K::escape) << true << "closes";
     QTest::newRow("problem Enter") << problem << int(K::confirm) << true << "closes";
@@ -662,8 +673,53 @@ void TestCompanionScreenshotSession::keysByContent()
     QCOMPARE(f.clipboard.payloads.size(), effect == "copies" ? 1 : 0);
     QCOMPARE(f.saver.pending.size(), effect == "saves" ? 1 : 0);
     QCOMPARE(f.edited.size(), effect == "edits" ? 1 : 0);
+    if (effect == "says no picture")
+        QCOMPARE(f.note(), CompanionController::noPictureText());
     if (effect == "captures")
         QCOMPARE(f.screenshots.flow().phase.kind, ScreenshotPhase::Kind::selecting);
+}
+
+void TestCompanionScreenshotSession::editorAnswers_data()
+{
+    QTest::addColumn<QString>("answer"); // the editor's, or "no editor"
+    QTest::addColumn<bool>("paper");     // the paper shows the shot again
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("opened") << "opened" << false << QString();
+    QTest::newRow("the user kept the editor's own work") << "kept" << false << QString();
+    QTest::newRow("busy with a question") << "busy" << true << CompanionController::editorBusyText();
+    QTest::newRow("no editor") << "no editor" << true << CompanionController::editorMissingText();
+}
+
+void TestCompanionScreenshotSession::editorAnswers()
+{
+    // Whatever keeps the editor from opening the shot is said on the paper.
+    QFETCH(QString, answer);
+    QFETCH(bool, paper);
+    QFETCH(QString, note);
+    Fixture f;
+    const CapturedScreenshot s = shot();
+    f.showShot(s);
+    if (answer == "no editor")
+        f.c->editScreenshot = nullptr;
+    QVERIFY(f.key(K::edit));
+    f.settle();
+    if (answer != "no editor") {
+        QVERIFY(!f.showsPaper()); // it makes way for the editor at once
+        QCOMPARE(f.editorAnswers.size(), 1);
+        f.editorAnswers.takeFirst()(answer == "opened" ? EditorAnswer::opened
+                                    : answer == "kept" ? EditorAnswer::kept
+                                                       : EditorAnswer::busy);
+        f.settle();
+    }
+    QCOMPARE(f.showsPaper(), paper);
+    if (!paper)
+        return;
+    QCOMPARE(f.paper().shot()->id, s.id);
+    QCOMPARE(f.note(), note);
+    // Brought back, it stays until the user has read it.
+    if (answer != "no editor")
+        QVERIFY(!f.c->screenshotSession().lingers);
 }
 
 void TestCompanionScreenshotSession::notch_data()

@@ -128,6 +128,14 @@ private Q_SLOTS:
             << int(Qt::Key_Return) << 0 << "\r" << false << false << false << 1 << 1 << "";
         QTest::newRow("Return while composing goes to the input method's field")
             << int(Qt::Key_Return) << 0 << "\r" << true << true << true << 0 << 0 << "";
+        // A modifier pressed alone only begins a chord (Ctrl of Ctrl+E): it
+        // must not count as a key the paper does not know, which closes it.
+        for (const auto& [name, key, modifier] :
+             {std::tuple{"Ctrl", Qt::Key_Control, Qt::ControlModifier}, {"Shift", Qt::Key_Shift, Qt::ShiftModifier},
+              {"Alt", Qt::Key_Alt, Qt::AltModifier}, {"Super", Qt::Key_Super_L, Qt::MetaModifier},
+              {"AltGr", Qt::Key_AltGr, Qt::NoModifier}, {"Caps Lock", Qt::Key_CapsLock, Qt::NoModifier}})
+            QTest::addRow("%s alone, no field: nothing", name)
+                << int(key) << int(modifier) << QString() << true << false << false << 0 << 0 << "";
     }
     void keys()
     {

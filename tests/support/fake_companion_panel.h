@@ -33,6 +33,7 @@ public:
         key = false;
     }
     bool isShown() const override { return shown; }
+    void setStaysOnTop(bool s) override { staysOnTop = s; }
     void makeKey() override
     {
         key = true;
@@ -56,6 +57,7 @@ public:
     int ignoresWrites = 0;
     QPainterPath mouseShape;
     bool shown = false;
+    bool staysOnTop = true;
     bool key = false;
     int makeKeyCount = 0;
     int giveUpCount = 0;

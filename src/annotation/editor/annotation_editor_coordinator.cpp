@@ -325,8 +325,15 @@ AnnotationEditorActions AnnotationEditorCoordinator::makeActions()
             return;
         const QUuid id = self->source_ ? self->source_->id : QUuid();
         self->copy([self, id](bool copied) {
-            if (self && copied && self->isStillOpen(id))
-                self->closeAndReset();
+            if (!self || !copied || !self->isStillOpen(id))
+                return;
+            // Marks made while the clipboard was answering were not copied:
+            // the editor stays open for them.
+            if (self->editor_ && self->editor_->hasUnexportedChanges()) {
+                self->setStatus(copiedStatus + QLatin1Char(' ') + newerMarksNote);
+                return;
+            }
+            self->closeAndReset();
         });
     };
     actions.requestClose = [self] {

@@ -90,6 +90,8 @@ public:
 
     static inline const QString copiedStatus = QStringLiteral("✓ Copied. Press Ctrl+V to paste it.");
     static inline const QString noImageStatus = QStringLiteral("I couldn't make the image.");
+    // After a copy or save, of marks made while it was under way.
+    static inline const QString newerMarksNote = QStringLiteral("Your newer marks aren't copied or saved yet.");
     static inline const QString editedSuffix = QStringLiteral(" (edited)");
 
 Q_SIGNALS:

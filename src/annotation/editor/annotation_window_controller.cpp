@@ -162,7 +162,12 @@ void AnnotationWindowController::show(const AnnotationSource& source, Annotation
     }
     window_->setCoordinator(&coordinator);
     attachView(coordinator);
-    window_->setWindowTitle(editorWindowTitle(source.image.width(), source.image.height()));
+    // The title names the picture the editor makes: a frozen display handed
+    // over from quick annotation comes with its area, and that is the size.
+    QSize picture = source.image.size();
+    if (const AnnotationEditor* editor = coordinator.editor(); editor && !editor->crop().isEmpty())
+        picture = editor->crop().size().toSize();
+    window_->setWindowTitle(editorWindowTitle(picture.width(), picture.height()));
     // The toolbar needs more than the smallest window on most screens: the
     // window grows round its centre to show all of it, as far as it fits.
     QRect placed = content;

@@ -193,8 +193,20 @@ void QuickAnnotateCoordinator::copy()
             }
             session->markExported(snapshot, copiedStatus);
             self->recordCapture(capture);
-            session->finish(Session::End::done);
+            self->finishAfterExport(*session, copiedStatus);
         });
+}
+
+void QuickAnnotateCoordinator::finishAfterExport(Session& session, const QString& status)
+{
+    // The dialog belongs to the panel: ending now would take it away.
+    if (isSaving_)
+        return;
+    if (session.editor() && session.editor()->hasUnexportedChanges()) {
+        session.markExported(std::nullopt, status + QLatin1Char(' ') + AnnotationEditorCoordinator::newerMarksNote);
+        return;
+    }
+    session.finish(Session::End::done);
 }
 
 void QuickAnnotateCoordinator::save()
@@ -225,14 +237,14 @@ void QuickAnnotateCoordinator::save()
             if (self->presenter_.hasPanel())
                 self->presenter_.bringToFront();
             const QString text = ScreenshotDelivery{std::nullopt, result}.message();
+            self->isSaving_ = false;
             if (result.kind == ScreenshotSaveResult::Kind::saved) {
                 session->markExported(snapshot, text);
                 self->recordCapture(capture);
-                session->finish(Session::End::done);
+                self->finishAfterExport(*session, text);
             } else {
                 session->markExported(std::nullopt, text);
             }
-            self->isSaving_ = false;
         },
         // The dialog belongs to the panel, so it stacks above it; the panel
         // keeps its place meanwhile.

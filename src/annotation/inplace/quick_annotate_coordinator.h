@@ -125,6 +125,9 @@ private:
     void sessionDidFinish();
     void recordCapture(const InPlaceCapture& capture);
     bool hasUnexportedMarks() const;
+    // After a copy or save that succeeded with `status`: the session ends
+    // unless it holds marks made since, or a save dialog of it is up.
+    void finishAfterExport(InPlaceAnnotationSession& session, const QString& status);
     InPlaceAnnotationActions makeActions();
 
     QuickAnnotateServices services_;

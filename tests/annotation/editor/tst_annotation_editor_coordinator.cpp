@@ -163,6 +163,23 @@ private Q_SLOTS:
         QCOMPARE(f.window.closes, 1);
     }
 
+    void copyAndCloseKeepsNewerMarks()
+    {
+        // A mark made while the clipboard answers was not copied: the editor
+        // stays open for it and says so.
+        Fixture f;
+        f.open(Fixture::source());
+        f.mark();
+        f.coordinator.makeActions().copyAndClose();
+        f.mark();
+        f.clipboard.finish(true);
+        QVERIFY(f.coordinator.editor());
+        QCOMPARE(f.window.closes, 0);
+        QCOMPARE(f.coordinator.status(), std::optional(AnnotationEditorCoordinator::copiedStatus + QLatin1Char(' ')
+                                                       + AnnotationEditorCoordinator::newerMarksNote));
+        QVERIFY(f.coordinator.editor()->hasUnexportedChanges());
+    }
+
     void save_data()
     {
         QTest::addColumn<int>("kind");
@@ -317,9 +334,41 @@ private Q_SLOTS:
         QCOMPARE(editorWindowContentRect(pixels.width(), pixels.height(), scale, visible), expected);
     }
 
+    void windowTitle_data()
+    {
+        QTest::addColumn<QRect>("area"); // none: a screenshot of its own
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a screenshot") << QRect() << QStringLiteral("Edit Screenshot — 1920 × 1080");
+        QTest::newRow("an area of a frozen display")
+            << QRect(300, 300, 720, 180) << QStringLiteral("Edit Screenshot — 720 × 180");
+    }
     void windowTitle()
     {
-        QCOMPARE(editorWindowTitle(500, 400), QStringLiteral("Edit Screenshot — 500 × 400"));
+        QFETCH(QRect, area);
+        QFETCH(QString, title);
+        InMemoryDefaults defaults;
+        AppSettings settings{defaults};
+        BookmarkedScreenshotFolder folder{settings};
+        FakeClipboardWriter clipboard;
+        FakeSaver saver{folder};
+        AnnotationWindowController window;
+        AnnotationEditorCoordinator coordinator{clipboard, saver, [] { return ScreenshotSaveLocation::folder; },
+                                                window};
+        const QImage display = plainImage(1920, 1080);
+        AnnotationEditorCoordinator::MakeDocument handOff;
+        if (!area.isEmpty()) {
+            handOff = [display, area] {
+                AnnotationEditor::Document document;
+                document.image = display;
+                document.current.crop = area;
+                document.exported = document.current;
+                return std::optional(document);
+            };
+        }
+        coordinator.open(AnnotationSource{QUuid::createUuid(), display, 1, QDateTime::currentDateTime()}, handOff);
+        QVERIFY(window.window());
+        QCOMPARE(window.window()->windowTitle(), title);
+        coordinator.closeAndReset();
     }
 };
 

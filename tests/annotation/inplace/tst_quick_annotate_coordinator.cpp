@@ -329,6 +329,62 @@ private Q_SLOTS:
             QVERIFY(session->editor()->hasUnexportedChanges());
     }
 
+    // A copy or a save ends the session only when it holds nothing newer
+    // than what was copied or saved: marks drawn while the clipboard or the
+    // non-modal save dialog was answering are kept, and the session says so.
+    void marksAfterTheExport_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("meanwhile"); // "", "mark" or "copy" (while the save dialog is up)
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("status");
+        const QString copied = QuickAnnotateCoordinator::copiedStatus;
+        const QString saved = QStringLiteral("Saved as “Screenshot 1.png”.");
+        const QString newer = QStringLiteral(" ") + AnnotationEditorCoordinator::newerMarksNote;
+        QTest::newRow("copy") << "copy" << "" << true << copied;
+        QTest::newRow("copy, a mark drawn before it answers") << "copy" << "mark" << false << copied + newer;
+        QTest::newRow("save") << "save" << "" << true << saved;
+        QTest::newRow("save, a mark drawn while the dialog is up") << "save" << "mark" << false << saved + newer;
+        QTest::newRow("save, a copy while the dialog is up: the save still ends it")
+            << "save" << "copy" << true << saved;
+    }
+    void marksAfterTheExport()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, closes);
+        QFETCH(QString, status);
+        Fixture f;
+        InPlaceAnnotationSession* session = f.open();
+        f.mark();
+        if (operation == "copy")
+            f.coordinator->copy();
+        else
+            f.coordinator->save();
+        if (meanwhile == "mark") {
+            drag(*session->editor(), {300, 250}, {350, 280});
+        } else if (meanwhile == "copy") {
+            f.coordinator->copy();
+            f.clipboard.finish(true);
+            // Closing now would take the save dialog away with the panel.
+            QCOMPARE(f.coordinator->session(), session);
+            QCOMPARE(session->status(), std::optional(QuickAnnotateCoordinator::copiedStatus));
+        }
+        if (operation == "copy")
+            f.clipboard.finish(true);
+        else
+            f.saver.finish(ScreenshotSaveResult::saved(QStringLiteral("/home/u/Screenshot 1.png")));
+        QCOMPARE(session->status(), std::optional(status));
+        QCOMPARE(f.coordinator->session() == nullptr, closes);
+        if (closes)
+            return;
+        QVERIFY(session->isAnnotating());
+        QCOMPARE(session->editor()->annotations().size(), 2);
+        // The newer mark is guarded as any unsaved one: Esc warns first.
+        QVERIFY(!session->requestClose());
+        QCOMPARE(f.coordinator->session(), session);
+    }
+
     void copyText_data()
     {
         QTest::addColumn<bool>("marks");
