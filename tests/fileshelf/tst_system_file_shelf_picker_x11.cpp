@@ -33,8 +33,11 @@ public:
         check_ = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, x11::atom(c, "_NET_SUPPORTING_WM_CHECK"),
-                            XCB_ATOM_WINDOW, 32, 1, &check_);
+        // As a window manager does, the check window names itself too: a
+        // leftover property on the root alone is not trusted.
+        for (const uint32_t window : {root, check_})
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x11::atom(c, "_NET_SUPPORTING_WM_CHECK"),
+                                XCB_ATOM_WINDOW, 32, 1, &check_);
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
         x11::sync(c);
