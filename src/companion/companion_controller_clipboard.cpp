@@ -5,7 +5,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_service.h"
-#include "companion/system_clipboard_returning.h"
+#include "clipboard/system_clipboard_returning.h"
 #include "settings/app_settings.h"
 
 #include <QCoreApplication>
