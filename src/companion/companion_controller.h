@@ -351,11 +351,6 @@ public:
     // Whether the paper's focused text field has selected text: Ctrl+C then
     // copies that text, not the entry. Set by whoever shows the paper.
     std::function<bool()> paperFieldHasSelection;
-    // The clipboard paper's messages.
-    static const QString clipCopiedText;
-    static const QString clipPastedKeepingOpenText;
-    static QString clipCopyFailureText(ClipboardReturning::CopyResult result);
-    static QString clipPasteFailureText(ClipboardReturning::PasteResult result);
 
     // Screenshots: starts one run unless one is under way. `fromPaper`:
     // started on the screenshot paper, so its result never lingers;
