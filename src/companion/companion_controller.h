@@ -108,6 +108,9 @@ public:
         // Whether the desktop asks for reduced motion, read each time a
         // choreography is built; by default the desktop's setting.
         std::function<bool()> reduceMotion;
+        // Drives the notch workspace's animations; by default a clock of
+        // the display's own refresh.
+        FrameClock* workspaceClock = nullptr;
     };
 
     // How the open clipboard paper was opened and where its pastes go.
@@ -277,6 +280,8 @@ public:
     bool takeOverFromWorkspace();
     void handPaperToWorkspace();
     void expandNotchWorkspace();
+    // The workspace's callbacks to the companion, each holding it weakly.
+    void installWorkspaceCallbacks();
     void playClipboardDelivery(const CharacterChoreography::Steps& steps,
                                std::optional<CharacterPose> startPose = std::nullopt);
     // A key command from the panel, offered to the open paper; true when
@@ -494,6 +499,7 @@ private:
     CharacterAnimator animator_;
     NotepadModel notepad_;
     ScreenshotPaperModel screenshotPaper_;
+    std::unique_ptr<FrameClock> ownWorkspaceClock_;
     NotchWorkspaceController notchWorkspace_;
     bool livingNotchActive_ = false;
     QPointer<LivingNotchController> livingNotch_;
