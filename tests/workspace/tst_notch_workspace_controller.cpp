@@ -558,25 +558,31 @@ void NotchWorkspaceControllerTest::noticesFromTheServices()
 void NotchWorkspaceControllerTest::welcome_data()
 {
     QTest::addColumn<bool>("showing");
+    QTest::addColumn<bool>("summonBound");
     QTest::addColumn<NotchWelcomeChoice>("choice");
     QTest::addColumn<QString>("after"); // the notice then, "-" for none
     QTest::addColumn<QString>("log");
 
-    QTest::newRow("the tour") << true << NotchWelcomeChoice::tour << "-" << "tour";
-    QTest::newRow("getting started shows how to wake") << true << NotchWelcomeChoice::getStarted
+    QTest::newRow("the tour") << true << true << NotchWelcomeChoice::tour << "-" << "tour";
+    QTest::newRow("getting started shows how to wake") << true << true << NotchWelcomeChoice::getStarted
                                                       << "hints Super+Shift+Space" << "";
-    QTest::newRow("done") << true << NotchWelcomeChoice::done << "-" << "";
-    QTest::newRow("no welcome on show: no tour") << false << NotchWelcomeChoice::tour << "copied" << "";
+    QTest::newRow("getting started without a wake shortcut") << true << false << NotchWelcomeChoice::getStarted
+                                                            << "hints none" << "";
+    QTest::newRow("done") << true << true << NotchWelcomeChoice::done << "-" << "";
+    QTest::newRow("no welcome on show: no tour") << false << true << NotchWelcomeChoice::tour << "copied" << "";
 }
 
 void NotchWorkspaceControllerTest::welcome()
 {
     QFETCH(bool, showing);
+    QFETCH(bool, summonBound);
     QFETCH(NotchWelcomeChoice, choice);
     QFETCH(QString, after);
     QFETCH(QString, log);
 
     Fixture f;
+    if (!summonBound)
+        f.c->summonShortcut = [] { return std::optional<QString>(); };
     f.model().showNotice(showing ? NotchWorkspaceNotice::welcome({NotchWelcomeStep::Page::hello, std::nullopt})
                                  : NotchWorkspaceNotice::copied(ClipKind::text, "x"));
     f.frames(1);

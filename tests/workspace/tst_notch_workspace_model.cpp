@@ -162,6 +162,7 @@ void NotchWorkspaceModelTest::holdsAndRetracts_data()
     QTest::addColumn<double>("goneAfter");       // seconds; 0: it stays
 
     QTest::newRow("a copy") << "copied" << 2.5 << 3.3;
+    QTest::newRow("a capture, after its entrance") << "captured" << 3.6 << 3.8;
     QTest::newRow("a failed capture") << "captureFailed" << 2.1 << 2.9;
     QTest::newRow("a cancelled capture") << "captureCancelled" << 1.1 << 1.9;
     QTest::newRow("offline") << "network" << 2.1 << 2.9;
@@ -183,8 +184,10 @@ void NotchWorkspaceModelTest::holdsAndRetracts()
     if (goneAfter == 0)
         return;
     f.advance(goneAfter - stillShownAfter);
-    // Resting from the retract's cue on; the notice goes once it settled.
+    // Resting from the retract's cue on, which ends a burst; the notice
+    // goes once it settled.
     QCOMPARE(f.model.state(), State::resting);
+    QCOMPARE(f.model.burst(), 0);
     f.settle();
     QCOMPARE(f.model.notice(), std::nullopt);
     QCOMPARE(f.model.animator().frame(), f.model.restingFrame());
