@@ -130,11 +130,12 @@ void TestDevtool::workspaceTrace()
         return;
     const QImage image(strip);
     QVERIFY(!image.isNull());
-    // One black shape a tenth of a second, side by side.
+    // One black shape a tenth of a second, side by side (counted below
+    // the notch's outline drawn over them).
     int shapes = 0;
     bool inShape = false;
     for (int x = 0; x < image.width(); ++x) {
-        const bool black = image.pixel(x, 2) == qRgb(0, 0, 0);
+        const bool black = image.pixel(x, 16) == qRgb(0, 0, 0);
         shapes += black && !inShape;
         inShape = black;
     }

@@ -36,7 +36,7 @@ using Kind = NotchWorkspaceNotice::Kind;
 const QString command = QStringLiteral("workspace-trace");
 
 // Drawn strips are this much smaller than the workspace, in points.
-constexpr double stripScale = 0.5;
+constexpr double stripScale = 0.4;
 
 // The notice a "notice KIND [ARGS]" line asks for, or none.
 std::optional<NotchWorkspaceNotice> noticeFrom(const QStringList& words)
@@ -196,7 +196,8 @@ struct Trace
     }
 
     // One black shape per tenth of a second since the last strip, hanging
-    // from a grey line (the top of the screen) over the notch's outline.
+    // from a grey line (the top of the screen) over the notch's outline;
+    // ten to a row, so a row is a second.
     bool writeStrip(const QString& file)
     {
         const QSizeF notch = controller.model().layout().notchSize;
@@ -206,10 +207,14 @@ struct Trace
             widest = std::max(widest, shot.frame.size.width() + 2 * std::abs(shot.frame.shake));
             tallest = std::max(tallest, shot.frame.size.height());
         }
+        constexpr int perRow = 10;
         const int cell = int(std::ceil(widest * stripScale)) + 12;
         const int label = 16;
-        const int height = int(std::ceil(tallest * stripScale)) + 8 + label;
-        QImage image(std::max(1, int(strip.size())) * cell, height, QImage::Format_RGB32);
+        const int rowHeight = int(std::ceil(tallest * stripScale)) + 8 + label;
+        const int count = std::max(1, int(strip.size()));
+        const int columns = std::min(perRow, count);
+        const int rows = (count + perRow - 1) / perRow;
+        QImage image(columns * cell, rows * rowHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -218,20 +223,26 @@ struct Trace
         painter.setFont(font);
         for (qsizetype i = 0; i < strip.size(); ++i) {
             const Shot& shot = strip[i];
-            const double centre = i * cell + cell / 2.0;
+            const double left = (i % perRow) * cell;
+            const double top = (i / perRow) * rowHeight;
+            const double centre = left + cell / 2.0;
             painter.setPen(QColor(200, 200, 200));
-            painter.drawLine(QPointF(i * cell + 2, 0.5), QPointF((i + 1) * cell - 2, 0.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(centre - notch.width() * stripScale / 2, 0, notch.width() * stripScale,
-                                    notch.height() * stripScale));
+            painter.drawLine(QPointF(left + 2, top + 0.5), QPointF(left + cell - 2, top + 0.5));
             const QSizeF size = shot.frame.size * stripScale;
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::black);
-            painter.drawRect(QRectF(centre - size.width() / 2 + shot.frame.shake * stripScale, 0, size.width(),
+            painter.drawRect(QRectF(centre - size.width() / 2 + shot.frame.shake * stripScale, top, size.width(),
                                     size.height()));
+            painter.setPen(QColor(230, 120, 40));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(centre - notch.width() * stripScale / 2, top, notch.width() * stripScale,
+                                    notch.height() * stripScale));
+            // The alarm's few points of shaking, too small to see here, are written out.
+            QString caption = QString::number(shot.time - stripStart, 'f', 1) + QStringLiteral(" s");
+            if (std::abs(shot.frame.shake) >= 0.05)
+                caption += QStringLiteral(", shake %1").arg(shot.frame.shake, 0, 'f', 1);
             painter.setPen(QColor(90, 90, 90));
-            painter.drawText(QRectF(i * cell, height - label, cell, label), Qt::AlignCenter,
-                             QString::number(shot.time - stripStart, 'f', 1) + QStringLiteral(" s"));
+            painter.drawText(QRectF(left, top + rowHeight - label, cell, label), Qt::AlignCenter, caption);
         }
         painter.end();
         strip.clear();
