@@ -82,6 +82,10 @@ NotchWorkspaceController::NotchWorkspaceController(Services services, QObject* p
     };
 
     connect(&services_.commands, &CommandRegistry::commandsChanged, this, [this] { commandsCache_.reset(); });
+    connect(&services_.settings, &AppSettings::shortcutsChanged, this, [this] {
+        shortcutLabelsCache_.reset();
+        commandPaperShortcutCache_.reset();
+    });
     connect(&services_.captures, &RecentCaptures::shotsChanged, this, [this] { capturesCache_.reset(); });
     connect(&services_.captures, &RecentCaptures::thumbnailsChanged, this, [this] { imagesCache_.reset(); });
     if (services_.clipboard) {
@@ -219,6 +223,20 @@ const QList<ClipEntry>& NotchWorkspaceController::clips()
     return *clipsCache_;
 }
 
+const QHash<CommandID, QString>& NotchWorkspaceController::shortcutLabels()
+{
+    if (!shortcutLabelsCache_)
+        shortcutLabelsCache_ = shortcutHints();
+    return *shortcutLabelsCache_;
+}
+
+const std::optional<QString>& NotchWorkspaceController::commandPaperShortcutText()
+{
+    if (!commandPaperShortcutCache_)
+        commandPaperShortcutCache_ = commandPaperShortcut();
+    return *commandPaperShortcutCache_;
+}
+
 NotchWorkspaceData NotchWorkspaceController::makeData()
 {
     NotchWorkspaceData data;
@@ -228,7 +246,7 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
         if (const std::optional<CommandDescriptor> owner = services_.commands.descriptor(*choosing))
             data.choicesTitle = owner->title;
     }
-    data.shortcutLabels = shortcutHints();
+    data.shortcutLabels = shortcutLabels();
     data.screenshotDefaultMode = services_.settings.screenshotDefaultMode();
     data.clips = clips();
     if (ClipboardHistoryModel* clipboard = services_.clipboard) {
@@ -282,7 +300,7 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
             return std::nullopt;
         return *found;
     };
-    addShortcut(NotchWorkspaceTab::commands, commandPaperShortcut());
+    addShortcut(NotchWorkspaceTab::commands, commandPaperShortcutText());
     addShortcut(NotchWorkspaceTab::clipboard, labelOf("clipboard-history"));
     addShortcut(NotchWorkspaceTab::notes, labelOf("quick-notes"));
     addShortcut(NotchWorkspaceTab::prompter, labelOf("prompter"));
@@ -460,6 +478,10 @@ void NotchWorkspaceController::stateDidChange(NotchWorkspaceState state)
     if (state == NotchWorkspaceState::expanded) {
         if (preparedTab_)
             return;
+        // A new opening reads the shortcut texts afresh (the keyboard
+        // layout may have changed since).
+        shortcutLabelsCache_.reset();
+        commandPaperShortcutCache_.reset();
         // Asked before the workspace takes the keyboard: the app in front
         // now is where Enter on a clip pastes.
         ClipboardReturning* returning = clipboardReturning();

@@ -262,6 +262,8 @@ private:
     void setClosingScripts(const std::optional<QList<QuickNote>>& scripts);
     ClipboardReturning* clipboardReturning();
     const QList<CommandDescriptor>& descriptors() const;
+    const QHash<CommandID, QString>& shortcutLabels();
+    const std::optional<QString>& commandPaperShortcutText();
     const QList<ClipEntry>& clips();
     QList<QUuid> clipIDs();
     QList<QUuid> noteIDs(NotchWorkspaceTab tab) const;
@@ -307,6 +309,11 @@ private:
     std::optional<QList<NotchCapture>> capturesCache_;
     std::optional<QHash<QUuid, QImage>> imagesCache_;
     std::optional<QList<ClipEntry>> clipsCache_;
+    // Shortcut texts come from the keyboard layout on the X server (about a
+    // millisecond for all of them): read again when the workspace opens and
+    // when the bindings change, not for every snapshot.
+    std::optional<QHash<CommandID, QString>> shortcutLabelsCache_;
+    std::optional<std::optional<QString>> commandPaperShortcutCache_;
 };
 
 } // namespace pindle

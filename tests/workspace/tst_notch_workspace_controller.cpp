@@ -436,7 +436,9 @@ void NotchWorkspaceControllerTest::snapshot()
     f.captures.add(shot(640));
     const CapturedScreenshot second = shot(320);
     f.captures.add(second);
-    f.c->shortcutHints = [] {
+    int hintsRead = 0;
+    f.c->shortcutHints = [&] {
+        ++hintsRead;
         return QHash<CommandID, QString>{{CommandID("clipboard-history"), "Super+Shift+V"},
                                          {CommandID("screenshot"), "Super+Shift+S"}};
     };
@@ -464,6 +466,17 @@ void NotchWorkspaceControllerTest::snapshot()
     QVERIFY(data.agents.isEmpty() && data.agentConnections.isEmpty() && !data.agentNote && !data.agentSessionNote);
     QVERIFY(!data.agentUsageOn && data.agentUsage.isEmpty() && data.agentUsageNotes.isEmpty()
             && data.agentUsageFound.isEmpty());
+
+    // The texts come from the X server's keyboard layout: they are read
+    // once, and again only for a new opening or new bindings.
+    f.c->makeData();
+    QCOMPARE(hintsRead, 1);
+    f.settings.setShortcuts({});
+    f.c->makeData();
+    QCOMPARE(hintsRead, 2);
+    f.expand(Tab::agents);
+    f.c->makeData();
+    QCOMPARE(hintsRead, 3);
 
     // A tab note of the workspace's own wins over the shelf's.
     f.c->setToolNote(Tab::shelf, "mine");
