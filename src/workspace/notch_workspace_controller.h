@@ -268,6 +268,9 @@ private:
     QList<QUuid> clipIDs();
     QList<QUuid> noteIDs(NotchWorkspaceTab tab) const;
     QList<QUuid> shelfIDs() const;
+    // How far up and down move in a tab's grid: a row of cards when it
+    // shows every item, else one card.
+    int rowStep(NotchWorkspaceTab tab, double itemWidth) const;
     bool handleTabKey(const OverlayKeyCommand& command);
     bool handleCommandsKey(const OverlayKeyCommand& command);
     bool handleClipboardKey(const OverlayKeyCommand& command);

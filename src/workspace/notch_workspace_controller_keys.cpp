@@ -94,6 +94,12 @@ QList<QUuid> NotchWorkspaceController::visibleItems(NotchWorkspaceTab tab)
     return {};
 }
 
+int NotchWorkspaceController::rowStep(NotchWorkspaceTab tab, double itemWidth) const
+{
+    // A grid folded to one row moves a card at a time.
+    return model_->showsAll().contains(tab) ? model_->layout().gridColumns(itemWidth) : 1;
+}
+
 void NotchWorkspaceController::moveSelection(NotchWorkspaceTab tab, const QList<QUuid>& ids, int offset)
 {
     if (ids.isEmpty())
@@ -189,10 +195,7 @@ bool NotchWorkspaceController::handleClipboardKey(const OverlayKeyCommand& comma
         return true;
     case K::moveUp:
     case K::moveDown: {
-        // A row of cards when every clip shows, else one card at a time.
-        const int step = model_->showsAll().contains(NotchWorkspaceTab::clipboard)
-                             ? model_->layout().gridColumns(NotchWorkspaceLayout::clipboardItemWidth)
-                             : 1;
+        const int step = rowStep(NotchWorkspaceTab::clipboard, NotchWorkspaceLayout::clipboardItemWidth);
         moveSelection(NotchWorkspaceTab::clipboard, ids, command.kind == K::moveUp ? -step : step);
         return true;
     }
@@ -305,9 +308,7 @@ bool NotchWorkspaceController::handleCapturesKey(const OverlayKeyCommand& comman
     switch (command.kind) {
     case K::moveUp:
     case K::moveDown: {
-        const int step = model_->showsAll().contains(NotchWorkspaceTab::captures)
-                             ? model_->layout().gridColumns(NotchWorkspaceLayout::capturesItemWidth)
-                             : 1;
+        const int step = rowStep(NotchWorkspaceTab::captures, NotchWorkspaceLayout::capturesItemWidth);
         moveSelection(NotchWorkspaceTab::captures, ids, command.kind == K::moveUp ? -step : step);
         return true;
     }

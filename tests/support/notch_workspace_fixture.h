@@ -169,6 +169,18 @@ struct NotchWorkspaceFixture
 
     NotchWorkspaceModel& model() { return c->model(); }
 
+    // A window capture kept as a picture, `width` × 10 pixels.
+    static CapturedScreenshot shot(int width = 40)
+    {
+        CapturedScreenshot s;
+        s.id = QUuid::createUuid();
+        s.mode = CaptureMode::window;
+        s.image = QImage(width, 10, QImage::Format_RGB32);
+        s.png = QByteArrayLiteral("png bytes");
+        s.capturedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7));
+        return s;
+    }
+
     static void loadNotes(QuickNotesService& service)
     {
         bool loaded = false;

@@ -58,16 +58,6 @@ struct Fixture : NotchWorkspaceFixture
     Fixture() { registerCommands(commands, &ran); }
 };
 
-CapturedScreenshot shot(int width = 40)
-{
-    CapturedScreenshot s;
-    s.id = QUuid::createUuid();
-    s.mode = CaptureMode::window;
-    s.image = QImage(width, 10, QImage::Format_RGB32);
-    s.capturedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7));
-    return s;
-}
-
 } // namespace
 
 class NotchWorkspaceControllerTest : public QObject
@@ -151,7 +141,7 @@ void NotchWorkspaceControllerTest::keys()
     if (options.contains("shelf"))
         f.shelfFiles.add({"a.pdf", "b.pdf"});
     if (options.contains("capture"))
-        f.captures.add(shot());
+        f.captures.add(Fixture::shot());
     if (tab == "compact") {
         f.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, "x"));
     } else if (tab != "closed") {
@@ -272,7 +262,15 @@ void NotchWorkspaceControllerTest::openingAndClosing()
 void NotchWorkspaceControllerTest::closingOnNotesFreezesTheList()
 {
     Fixture f;
+    // Leaving the notes tab for another saves them: an untouched new note goes.
     f.expand(Tab::notes); // an empty notes list starts a new, untouched note
+    QCOMPARE(f.notes.notes().size(), 1);
+    f.model().selectTab(Tab::shelf);
+    f.settleNotes();
+    QVERIFY(f.notes.notes().isEmpty());
+    QCOMPARE(f.c->closingNotes(), std::nullopt);
+
+    f.model().selectTab(Tab::notes);
     QCOMPARE(f.notes.notes().size(), 1);
     const QList<QuickNote> shown = f.notes.notes();
     f.c->collapseIfShowing();
@@ -433,8 +431,8 @@ void NotchWorkspaceControllerTest::snapshot()
     Fixture f;
     f.source.history[2].isPinned = true; // gamma
     f.clipboard.refresh();
-    f.captures.add(shot(640));
-    const CapturedScreenshot second = shot(320);
+    f.captures.add(Fixture::shot(640));
+    const CapturedScreenshot second = Fixture::shot(320);
     f.captures.add(second);
     int hintsRead = 0;
     f.c->shortcutHints = [&] {
@@ -525,7 +523,7 @@ void NotchWorkspaceControllerTest::noticesFromTheServices()
     Fixture f;
     if (open)
         f.expand(Tab::clipboard);
-    const CapturedScreenshot taken = shot();
+    const CapturedScreenshot taken = Fixture::shot();
     if (event == "capture") {
         f.captures.add(taken);
         f.c->announceCapture(taken.id);

@@ -26,16 +26,6 @@ QString noticeText(const std::optional<NotchWorkspaceNotice>& notice)
     return caseName(notice->kind());
 }
 
-CapturedScreenshot shot()
-{
-    CapturedScreenshot s;
-    s.id = QUuid::createUuid();
-    s.image = QImage(40, 10, QImage::Format_RGB32);
-    s.png = QByteArrayLiteral("png bytes");
-    s.capturedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7));
-    return s;
-}
-
 } // namespace
 
 class NotchWorkspaceOperationsTest : public QObject
@@ -437,8 +427,8 @@ void NotchWorkspaceOperationsTest::captures()
     QFETCH(QString, notice);
 
     NotchWorkspaceFixture f;
-    const CapturedScreenshot taken = shot();
-    f.captures.add(shot());
+    const CapturedScreenshot taken = NotchWorkspaceFixture::shot();
+    f.captures.add(NotchWorkspaceFixture::shot());
     f.captures.add(taken);
     if (open)
         f.expand(Tab::captures);

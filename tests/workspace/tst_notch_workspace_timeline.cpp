@@ -30,18 +30,6 @@ NotchWorkspaceFrame notice(NotchWorkspaceNotice::Kind kind, double width = 335, 
     return frame(width, height, 1, 1, NotchWorkspaceContent::notice(NotchWorkspaceNotice::plain(kind)));
 }
 
-QString curveName(const PoseCurve& curve)
-{
-    switch (curve.kind()) {
-    case PoseCurve::Kind::spring: return QStringLiteral("spring(%1)").arg(curve.bounce());
-    case PoseCurve::Kind::instant: return QStringLiteral("instant");
-    case PoseCurve::Kind::easeIn: return QStringLiteral("easeIn");
-    case PoseCurve::Kind::easeOut: return QStringLiteral("easeOut");
-    case PoseCurve::Kind::easeInOut: return QStringLiteral("easeInOut");
-    }
-    return {};
-}
-
 QString showsName(const NotchWorkspaceContent& shows)
 {
     if (const NotchWorkspaceNotice* n = shows.notice())
@@ -54,7 +42,7 @@ QString showsName(const NotchWorkspaceContent& shows)
 // "spring(0.22) 0.42 settle 0.21 stretch 0.18 -> 680x302 c1 a1 commands"
 QString describe(const NotchWorkspaceStep& s)
 {
-    QString text = curveName(s.curve) + QLatin1Char(' ') + QString::number(s.duration);
+    QString text = s.curve.name() + QLatin1Char(' ') + QString::number(s.duration);
     if (s.settle > 0)
         text += QStringLiteral(" settle ") + QString::number(s.settle);
     if (s.stretch > 0)
