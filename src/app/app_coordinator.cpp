@@ -321,6 +321,7 @@ void AppCoordinator::wire()
 {
     NotchWorkspaceController& workspace = companion_->notchWorkspace();
     workspace.takeTour = [this] { takeTour(); };
+    workspace.setCaptureDrags(&screenshotStack_->dragSource());
     workspace.setAgents(agents_.get());
     workspace.setScripts(std::make_unique<QuickNotesPaperModel>(*scripts_));
     workspace.playScript = [self = QPointer<AppCoordinator>(this)](const QString& script) -> std::optional<QString> {

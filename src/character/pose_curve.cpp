@@ -78,6 +78,18 @@ double PoseCurve::bezierValue(Kind kind, double x)
     return 3 * t * t - 2 * t * t * t;
 }
 
+QString PoseCurve::name() const
+{
+    switch (kind_) {
+    case Kind::spring: return QStringLiteral("spring(%1)").arg(bounce_);
+    case Kind::instant: return QStringLiteral("instant");
+    case Kind::easeIn: return QStringLiteral("easeIn");
+    case Kind::easeOut: return QStringLiteral("easeOut");
+    case Kind::easeInOut: return QStringLiteral("easeInOut");
+    }
+    return {};
+}
+
 double PoseCurve::progress(double elapsed, double duration) const
 {
     // A NaN duration or elapsed time ends the movement rather than leaving it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace pindle {
 
 // The easing of one movement: a spring with a bounce, an instant jump, or one
@@ -19,6 +21,9 @@ public:
     Kind kind() const { return kind_; }
     // The spring's bounce; 0 for the other curves.
     double bounce() const { return bounce_; }
+    // "spring(0.22)", "instant", "easeIn", "easeOut" or "easeInOut", for
+    // traces.
+    QString name() const;
 
     // The eased fraction after `elapsed` of `duration` seconds. A spring is
     // not limited to the duration and may pass 1; the Bézier curves give

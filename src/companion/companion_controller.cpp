@@ -1,6 +1,7 @@
 #include "companion/companion_controller.h"
 
 #include "annotation/inplace/quick_annotate_coordinator.h"
+#include "character/display_link_clock.h"
 #include "clipboard/clip_payload.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_history_model.h"
@@ -36,6 +37,19 @@ CompanionController::CompanionController(Services services, QObject* parent)
       services_(std::move(services)),
       animator_(outOfSightPose(), services_.frameClock, services_.scheduler),
       notepad_(services_.commands),
+      ownWorkspaceClock_(services_.workspaceClock ? nullptr : std::make_unique<DisplayLinkClock>()),
+      notchWorkspace_(NotchWorkspaceController::Services{
+          .settings = services_.settings,
+          .commands = services_.commands,
+          .captures = services_.recentCaptures,
+          .scheduler = services_.scheduler,
+          .clock = services_.workspaceClock ? *services_.workspaceClock : *ownWorkspaceClock_,
+          .clipboard = services_.clipboard,
+          .clipboardActions = services_.clipboardActions,
+          .screenshots = services_.screenshots,
+          .fileShelf = services_.fileShelf,
+          .quickNotes = services_.quickNotes,
+      }),
       // The monitor only compares positions, so it is handed desktop points
       // as they are and gives them back the same way. The system's pointer
       // is looked at only when the display tells it moved.
@@ -58,6 +72,7 @@ CompanionController::CompanionController(Services services, QObject* parent)
     connect(screenObserver_, &ScreenChangeMonitor::screensChanged, this, &CompanionController::handleScreenChange);
 
     QPointer<CompanionController> self(this);
+    installWorkspaceCallbacks();
     if (services_.clipboard) {
         services_.clipboard->onReaction = [self](CharacterChoreography::ClipboardReaction reaction) {
             if (self)
@@ -515,18 +530,21 @@ void CompanionController::startCapture(std::optional<CaptureMode> mode, std::opt
     runCapture(chosen, services_.settings.screenshotDestination(), false, false, annotate);
 }
 
-bool CompanionController::openInNotchWorkspace(NotchWorkspaceTab)
+bool CompanionController::openInNotchWorkspace(NotchWorkspaceTab tab)
 {
-    // Until the living notch can route and expand its workspace, a request
-    // counts as taken whenever the notch is in use.
-    return isLivingNotchActive();
+    if (!isLivingNotchActive())
+        return false;
+    // The living notch does not move the workspace between displays yet:
+    // it opens where it is.
+    notchWorkspace_.toggleTab(tab);
+    return true;
 }
 
 void CompanionController::announceTimerEnd(int minutes)
 {
     Q_EMIT noticePresented(NotchWorkspaceNotice::alarm(minutes));
     if (isLivingNotchActive()) {
-        notchWorkspace_.model().showNotice(NotchWorkspaceNotice::alarm(minutes));
+        notchWorkspace_.announceAlarm(minutes);
         return;
     }
     if (state_ == CompanionState::sleeping && showCompanion(false))
@@ -537,7 +555,7 @@ void CompanionController::announceNetwork(const NetworkNotice& notice)
 {
     Q_EMIT noticePresented(NotchWorkspaceNotice::network(notice));
     if (isLivingNotchActive())
-        notchWorkspace_.model().showNotice(NotchWorkspaceNotice::network(notice));
+        notchWorkspace_.announceNetwork(notice);
 }
 
 void CompanionController::followUpNote(const QString& shown, const QString& next)
@@ -580,7 +598,7 @@ void CompanionController::announceKeepAwakeOff()
 {
     Q_EMIT noticePresented(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::keepAwakeOff));
     if (isLivingNotchActive())
-        notchWorkspace_.model().showNotice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::keepAwakeOff));
+        notchWorkspace_.announceKeepAwakeOff();
 }
 
 void CompanionController::reactToClipboard(CharacterChoreography::ClipboardReaction reaction, bool outsidePaper)

@@ -7,16 +7,16 @@
 #include "character/clipboard_reaction.h"
 #include "character/file_catch_outcome.h"
 #include "clipboard/clipboard_paper_actions.h"
+#include "clipboard/clipboard_returning.h"
+#include "clipboard/overlay_key_command.h"
 #include "clipboard/paste_environment.h"
 #include "commands/command_id.h"
 #include "commands/paper_mode.h"
-#include "companion/clipboard_returning.h"
 #include "companion/companion_layout.h"
 #include "companion/companion_panel.h"
 #include "companion/companion_pointer.h"
 #include "companion/companion_state.h"
 #include "companion/notepad_model.h"
-#include "companion/overlay_key_command.h"
 #include "livingnotch/living_notch_controller.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/scheduler.h"
@@ -108,6 +108,9 @@ public:
         // Whether the desktop asks for reduced motion, read each time a
         // choreography is built; by default the desktop's setting.
         std::function<bool()> reduceMotion;
+        // Drives the notch workspace's animations; by default a clock of
+        // the display's own refresh.
+        FrameClock* workspaceClock = nullptr;
     };
 
     // How the open clipboard paper was opened and where its pastes go.
@@ -286,6 +289,8 @@ public:
     bool takeOverFromWorkspace();
     void handPaperToWorkspace();
     void expandNotchWorkspace();
+    // The workspace's callbacks to the companion, each holding it weakly.
+    void installWorkspaceCallbacks();
     void playClipboardDelivery(const CharacterChoreography::Steps& steps,
                                std::optional<CharacterPose> startPose = std::nullopt);
     // A key command from the panel, offered to the open paper; true when
@@ -360,11 +365,6 @@ public:
     // Whether the paper's focused text field has selected text: Ctrl+C then
     // copies that text, not the entry. Set by whoever shows the paper.
     std::function<bool()> paperFieldHasSelection;
-    // The clipboard paper's messages.
-    static const QString clipCopiedText;
-    static const QString clipPastedKeepingOpenText;
-    static QString clipCopyFailureText(ClipboardReturning::CopyResult result);
-    static QString clipPasteFailureText(ClipboardReturning::PasteResult result);
 
     // Screenshots: starts one run unless one is under way. `fromPaper`:
     // started on the screenshot paper, so its result never lingers;
@@ -523,6 +523,7 @@ private:
     CharacterAnimator animator_;
     NotepadModel notepad_;
     ScreenshotPaperModel screenshotPaper_;
+    std::unique_ptr<FrameClock> ownWorkspaceClock_;
     NotchWorkspaceController notchWorkspace_;
     bool livingNotchActive_ = false;
     QPointer<LivingNotchController> livingNotch_;

@@ -5,7 +5,8 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_history_source.h"
 #include "clipboard/clipboard_service.h"
-#include "companion/system_clipboard_returning.h"
+#include "clipboard/paste_notes.h"
+#include "clipboard/system_clipboard_returning.h"
 #include "settings/app_settings.h"
 
 #include <QCoreApplication>
@@ -16,48 +17,6 @@ namespace pindle {
 // entries, the paper's keys and recording from the paper.
 
 using ClipboardReaction = CharacterChoreography::ClipboardReaction;
-
-const QString CompanionController::clipCopiedText = QStringLiteral("Copied — press Ctrl+V where you want it.");
-const QString CompanionController::clipPastedKeepingOpenText =
-    QStringLiteral("Pasted — Shift+Enter pastes another and keeps me open.");
-
-QString CompanionController::clipCopyFailureText(ClipboardReturning::CopyResult result)
-{
-    switch (result) {
-    case ClipboardReturning::CopyResult::copied:
-        return {};
-    case ClipboardReturning::CopyResult::writeFailed:
-        return QStringLiteral("I couldn't put that on the clipboard. Please try again.");
-    case ClipboardReturning::CopyResult::unreadable:
-        return QStringLiteral("I couldn't read that clip from the history.");
-    case ClipboardReturning::CopyResult::missingPayload:
-        return QStringLiteral("That clip's content is missing, so I removed it.");
-    }
-    return {};
-}
-
-QString CompanionController::clipPasteFailureText(ClipboardReturning::PasteResult result)
-{
-    using R = ClipboardReturning::PasteResult;
-    switch (result) {
-    case R::pasted:
-        return {};
-    case R::needsAccessibility:
-        return QStringLiteral("Copied — press Ctrl+V. Direct paste needs an X11 session with the XTest extension.");
-    case R::noTarget:
-        return QStringLiteral("Copied! Click where you want it and press Ctrl+V.");
-    case R::targetClosed:
-        return QStringLiteral("Copied! That app has closed — press Ctrl+V where you want it.");
-    case R::otherAppInFront:
-        return QStringLiteral("Copied! A different app is in front, so I didn't paste — press Ctrl+V.");
-    case R::secureInput:
-        return QStringLiteral(
-            "Copied! Another app is holding the keyboard (maybe a password prompt), so I didn't paste — press Ctrl+V.");
-    case R::keystrokeFailed:
-        return QStringLiteral("Copied! I couldn't paste — press Ctrl+V.");
-    }
-    return {};
-}
 
 ClipboardReturning* CompanionController::clipboardReturning()
 {
@@ -148,7 +107,7 @@ void CompanionController::chooseClip(const ClipEntry& entry, bool paste, bool ke
         ClipboardHistoryModel* model = self->services_.clipboard;
         if (result != ClipboardReturning::CopyResult::copied) {
             if (model) {
-                model->setNote(clipCopyFailureText(result));
+                model->setNote(PasteNotes::copyFailure(result));
                 // A clip whose content was missing is gone: the list says so.
                 model->refresh();
             }
@@ -160,7 +119,7 @@ void CompanionController::chooseClip(const ClipEntry& entry, bool paste, bool ke
             self->pasteAndClose();
         } else {
             if (model)
-                model->setNote(clipCopiedText);
+                model->setNote(PasteNotes::copied());
             if (keepOpen || !self->services_.settings.clipboardClosesAfterCopy())
                 self->reactToClipboard(ClipboardReaction::handingOver, false);
             else
@@ -187,7 +146,7 @@ bool CompanionController::canPasteInto(ClipboardReturning& returning, const std:
         return true;
     // The clip is on the clipboard: the paper stays so the user can paste it.
     if (services_.clipboard)
-        services_.clipboard->setNote(clipPasteFailureText(check));
+        services_.clipboard->setNote(PasteNotes::pasteFailure(check));
     reactToClipboard(ClipboardReaction::puzzled, false);
     return false;
 }
@@ -243,7 +202,7 @@ void CompanionController::pasteKeepingOpen()
                 panel->makeKey();
             const bool pasted = result == ClipboardReturning::PasteResult::pasted;
             if (ClipboardHistoryModel* model = self->services_.clipboard)
-                model->setNote(pasted ? clipPastedKeepingOpenText : clipPasteFailureText(result));
+                model->setNote(pasted ? PasteNotes::pastedKeepingOpen() : PasteNotes::pasteFailure(result));
             self->reactToClipboard(pasted ? ClipboardReaction::handingOver : ClipboardReaction::puzzled, false);
         }));
     }));

@@ -8,7 +8,9 @@
 #include "quicknotes/quick_notes_service.h"
 #include "quicknotes/quick_note.h"
 #include "fileshelf/file_shelf_item.h"
+#include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
+#include "settings/shortcut_registry.h"
 
 namespace pindle {
 
@@ -38,7 +40,8 @@ bool CompanionController::openCommandsInWorkspace(const std::optional<CommandID>
         return openInNotchWorkspace(NotchWorkspaceTab::commands);
     if (!isLivingNotchActive())
         return false;
-    return openInNotchWorkspace(NotchWorkspaceTab::commands);
+    notchWorkspace_.focusCommand(*focus);
+    return true;
 }
 
 // ---- Waking for the command paper ----
@@ -246,8 +249,54 @@ void CompanionController::reopenPaper()
 
 bool CompanionController::takeOverFromWorkspace()
 {
-    // The workspace never expands before the living notch exists.
-    return false;
+    NotchWorkspaceModel& workspace = notchWorkspace_.model();
+    if (workspace.state() != NotchWorkspaceState::expanded || state_ != CompanionState::idle)
+        return false;
+    const NotchWorkspaceTab tab = workspace.tab();
+    QList<QUuid> captures;
+    for (const CapturedScreenshot& shot : services_.recentCaptures.shots())
+        captures.append(shot.id);
+    const std::optional<QUuid> selectedCapture = workspace.selectedItem(NotchWorkspaceTab::captures, captures);
+    notchWorkspace_.collapseIfShowing();
+
+    // The mascot opens the paper of the tab that was open.
+    Event event = Event::openNotepad;
+    PaperMode mode = PaperMode::commands;
+    switch (tab) {
+    case NotchWorkspaceTab::clipboard: {
+        ClipboardSession session;
+        if (services_.clipboardActions)
+            session.pasteTarget = services_.clipboardActions->environment().frontmostTarget();
+        setClipboardSession(session);
+        mode = PaperMode::clipboard;
+        event = Event::openPaperDirectly;
+        break;
+    }
+    case NotchWorkspaceTab::notes:
+        if (services_.quickNotes)
+            services_.quickNotes->prepareForShow();
+        mode = PaperMode::quickNotes;
+        break;
+    case NotchWorkspaceTab::shelf:
+        prepareShelfPaper();
+        mode = PaperMode::fileShelf;
+        break;
+    case NotchWorkspaceTab::captures:
+        if (const std::optional<CapturedScreenshot> shot =
+                selectedCapture ? services_.recentCaptures.shotWithID(*selectedCapture) : std::nullopt) {
+            setScreenshotSession({});
+            screenshotPaper_.showShot(*shot, ScreenshotDelivery{}.message());
+            mode = PaperMode::screenshot;
+        }
+        break;
+    case NotchWorkspaceTab::commands:
+    case NotchWorkspaceTab::prompter:
+    case NotchWorkspaceTab::agents:
+        break;
+    }
+    setPaperMode(mode);
+    send(event);
+    return true;
 }
 
 void CompanionController::handPaperToWorkspace()
@@ -266,7 +315,49 @@ void CompanionController::expandNotchWorkspace()
 {
     if (!routesToNotch(NotchRequest::workspaceExpansion))
         return;
-    // The workspace stand-in has nothing to expand yet.
+    NotchWorkspaceModel& workspace = notchWorkspace_.model();
+    if (state_ == CompanionState::notepad) {
+        std::optional<QUuid> shot;
+        if (paperMode_ == PaperMode::screenshot && screenshotPaper_.shot())
+            shot = screenshotPaper_.shot()->id;
+        workspace.expandToTab(tabForPaper(paperMode_), shot);
+        return;
+    }
+    const std::optional<NotchLiveActivity>& activity = workspace.liveActivity();
+    const auto* agent = activity ? std::get_if<NotchLiveActivity::Agent>(&activity->value) : nullptr;
+    workspace.expandToTab(agent && agent->asks ? NotchWorkspaceTab::agents : workspace.tab());
+}
+
+void CompanionController::installWorkspaceCallbacks()
+{
+    QPointer<CompanionController> self(this);
+    notchWorkspace_.onExpanded = [self] {
+        // The workspace takes over from the paper the mascot holds, which
+        // is stowed without sending the mascot back to sleep.
+        if (!self || self->state_ != CompanionState::notepad)
+            return;
+        self->handPaperToWorkspace();
+        self->send(Event::closeNotepad);
+    };
+    notchWorkspace_.captureScreenshot = [self](CaptureMode mode) {
+        if (self)
+            self->captureFromWorkspace(mode);
+    };
+    notchWorkspace_.shortcutHints = [self] {
+        if (!self || !self->shortcuts)
+            return QHash<CommandID, QString>();
+        return self->shortcuts->shortcutTextsByCommandID();
+    };
+    notchWorkspace_.commandPaperShortcut = [self]() -> std::optional<QString> {
+        if (!self || !self->shortcuts)
+            return std::nullopt;
+        return self->shortcuts->displayText(ShortcutAction::commandPaper);
+    };
+    notchWorkspace_.summonShortcut = [self]() -> std::optional<QString> {
+        if (!self || !self->shortcuts)
+            return std::nullopt;
+        return self->shortcuts->displayText(ShortcutAction::summon);
+    };
 }
 
 // ---- Reactions ----

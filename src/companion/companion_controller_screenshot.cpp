@@ -15,33 +15,6 @@ namespace pindle {
 // The companion's side of a screenshot: starting runs, presenting their
 // outcome, the screenshot paper's linger, actions and keys.
 
-namespace {
-
-// What the notch shows for a problem of a run.
-NotchWorkspaceNotice failureNotice(ScreenshotError error)
-{
-    switch (error) {
-    case ScreenshotError::permissionRequested:
-    case ScreenshotError::permissionDenied:
-        return NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::capturePermission);
-    case ScreenshotError::noTextFound:
-        return NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::noTextFound);
-    default:
-        return NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::captureFailed);
-    }
-}
-
-// A short first line of recognised text, for the copied notice.
-QString excerptOf(const QString& text)
-{
-    QString line = text.simplified();
-    if (line.size() > 60)
-        line = line.left(59) + QChar(0x2026);
-    return line;
-}
-
-} // namespace
-
 bool CompanionController::showsScreenshotPaper() const
 {
     return state_ == CompanionState::notepad && paperMode_ == PaperMode::screenshot;
@@ -204,8 +177,7 @@ void CompanionController::deliverCaptureOutcome(const ScreenshotRunOutcome& outc
         break;
     case ScreenshotRunOutcome::Kind::cancelled:
         if (captureDestination_ == PresentationLocation::notch && isLivingNotchActive())
-            notchWorkspace_.model().showNotice(
-                NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::captureCancelled));
+            notchWorkspace_.showCaptureCancelled();
         captureDestination_.reset();
         acknowledgeCapture();
         break;
@@ -255,18 +227,17 @@ bool CompanionController::presentInNotch()
     // is only used up.
     if (captureRoute_ && content.kind != ScreenshotPaperContent::Kind::choosing)
         captureRoute_.reset();
-    NotchWorkspaceModel& workspace = notchWorkspace_.model();
     switch (content.kind) {
     case ScreenshotPaperContent::Kind::problem:
-        workspace.showNotice(failureNotice(content.error));
+        notchWorkspace_.showCaptureFailure(content.error);
         break;
     case ScreenshotPaperContent::Kind::text:
-        workspace.showNotice(NotchWorkspaceNotice::copied(ClipKind::text, excerptOf(content.text)));
+        notchWorkspace_.announceCopiedText(content.text);
         break;
     case ScreenshotPaperContent::Kind::result:
         if (!screenshotPaper_.shot())
             return false;
-        workspace.showNotice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::captured));
+        notchWorkspace_.announceCapture(screenshotPaper_.shot()->id);
         break;
     case ScreenshotPaperContent::Kind::choosing:
         return false;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "clipboard/overlay_key_command.h"
 #include "commands/paper_mode.h"
 #include "companion/companion_layout.h"
 #include "companion/companion_pointer.h"
 #include "companion/companion_state.h"
-#include "companion/overlay_key_command.h"
 #include "platform/desktop_coordinates.h"
 #include "system/display_stage.h"
 

@@ -1,7 +1,7 @@
 #include "companion/notepad_model.h"
 
+#include "clipboard/overlay_key_command.h"
 #include "commands/command_registry.h"
-#include "companion/overlay_key_command.h"
 
 #include <algorithm>
 

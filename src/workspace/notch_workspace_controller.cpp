@@ -1,32 +1,522 @@
 #include "workspace/notch_workspace_controller.h"
 
 #include "agents/agent_center.h"
+#include "clipboard/clip_display_texts.h"
+#include "clipboard/clipboard_action_service.h"
+#include "clipboard/clipboard_history_model.h"
+#include "clipboard/clipboard_history_source.h"
+#include "clipboard/paste_notes.h"
+#include "clipboard/system_clipboard_returning.h"
+#include "commands/command_registry.h"
+#include "fileshelf/file_shelf_paper_model.h"
+#include "fileshelf/file_shelf_service.h"
+#include "platform/clock.h"
 #include "quicknotes/quick_notes_paper_model.h"
+#include "quicknotes/quick_notes_service.h"
+#include "quicknotes/quick_notes_store.h"
+#include "screenshots/recent_captures.h"
+#include "settings/app_settings.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace pindle {
 
-NotchWorkspaceController::NotchWorkspaceController(QObject* parent) : QObject(parent) {}
+namespace {
 
-NotchWorkspaceController::~NotchWorkspaceController() = default;
+using Kind = NotchWorkspaceNotice::Kind;
+
+bool isPinned(const ClipEntry& entry)
+{
+    return entry.isPinned;
+}
+
+bool sameImages(const QHash<QUuid, QImage>& a, const QHash<QUuid, QImage>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || other->cacheKey() != it->cacheKey())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NotchWorkspaceController::NotchWorkspaceController(Services services, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      model_(std::make_unique<NotchWorkspaceModel>(NotchWorkspaceLayout{}, services_.clock))
+{
+    placeholderNotes_ = std::make_unique<QuickNotesService>(std::make_unique<QuickNotesStore>(QString()), systemClock(),
+                                                            services_.scheduler, std::chrono::milliseconds(500));
+    placeholderQuickNotes_ = std::make_unique<QuickNotesPaperModel>(*placeholderNotes_);
+    placeholderScripts_ = std::make_unique<QuickNotesPaperModel>(*placeholderNotes_);
+    scripts_ = placeholderScripts_.get();
+    previews_ = std::make_unique<BackgroundWork>(this);
+    makeShelfThumbnail = [work = previews_.get()](const QUrl& file, std::function<void(QImage)> done) {
+        work->run<QImage>([file] { return shelfPreview(file); }, std::move(done));
+    };
+
+    QPointer<NotchWorkspaceController> self(this);
+    model_->onStateChange = [self](NotchWorkspaceState state) {
+        if (self)
+            self->stateDidChange(state);
+    };
+    model_->onTabChange = [self](NotchWorkspaceTab tab) {
+        // A tab chosen while the workspace is closed is readied when it opens.
+        if (self && self->model_->state() == NotchWorkspaceState::expanded)
+            self->prepareTab(tab);
+    };
+    model_->onSelect = [self](NotchWorkspaceTab tab, const QUuid& id) {
+        if (self)
+            self->selectInTool(tab, id);
+    };
+    model_->onSettled = [self] {
+        if (self && self->onShowingChanged)
+            self->onShowingChanged();
+    };
+
+    connect(&services_.commands, &CommandRegistry::commandsChanged, this, [this] { commandsCache_.reset(); });
+    connect(&services_.settings, &AppSettings::shortcutsChanged, this, [this] {
+        shortcutLabelsCache_.reset();
+        commandPaperShortcutCache_.reset();
+    });
+    connect(&services_.captures, &RecentCaptures::shotsChanged, this, [this] { capturesCache_.reset(); });
+    connect(&services_.captures, &RecentCaptures::thumbnailsChanged, this, [this] { imagesCache_.reset(); });
+    if (services_.clipboard) {
+        connect(services_.clipboard, &ClipboardHistoryModel::thumbnailsChanged, this, [this] { imagesCache_.reset(); });
+        connect(services_.clipboard, &ClipboardHistoryModel::resultsChanged, this, [this] { clipsCache_.reset(); });
+    }
+}
+
+NotchWorkspaceController::~NotchWorkspaceController()
+{
+    if (agents_)
+        agents_->yieldKeyboard = nullptr;
+    model_->onStateChange = nullptr;
+    model_->onTabChange = nullptr;
+    model_->onSelect = nullptr;
+    model_->onSettled = nullptr;
+}
+
+// ---- Observed values ----
+
+void NotchWorkspaceController::setIsFileDragOver(bool over)
+{
+    if (over != isFileDragOver_) {
+        isFileDragOver_ = over;
+        Q_EMIT isFileDragOverChanged();
+    }
+    showShelfForFileDrag();
+}
+
+void NotchWorkspaceController::setToolNote(NotchWorkspaceTab tab, const QString& note)
+{
+    QHash<NotchWorkspaceTab, QString> notes = toolNotes_;
+    notes.insert(tab, note);
+    setToolNotes(notes);
+}
+
+void NotchWorkspaceController::setToolNotes(const QHash<NotchWorkspaceTab, QString>& notes)
+{
+    if (notes == toolNotes_)
+        return;
+    toolNotes_ = notes;
+    Q_EMIT toolNotesChanged();
+}
+
+void NotchWorkspaceController::setShelfThumbnails(const QHash<QUuid, QImage>& thumbnails)
+{
+    if (sameImages(thumbnails, shelfThumbnails_))
+        return;
+    shelfThumbnails_ = thumbnails;
+    Q_EMIT shelfThumbnailsChanged();
+}
+
+void NotchWorkspaceController::setClosingNotes(const std::optional<QList<QuickNote>>& notes)
+{
+    if (notes == closingNotes_)
+        return;
+    closingNotes_ = notes;
+    Q_EMIT closingNotesChanged();
+}
+
+void NotchWorkspaceController::setClosingScripts(const std::optional<QList<QuickNote>>& scripts)
+{
+    if (scripts == closingScripts_)
+        return;
+    closingScripts_ = scripts;
+    Q_EMIT closingScriptsChanged();
+}
+
+// ---- What it is given ----
 
 void NotchWorkspaceController::setAgents(AgentCenter* agents)
 {
+    if (agents_ && agents_ != agents)
+        agents_->yieldKeyboard = nullptr;
     agents_ = agents;
     if (!agents)
         return;
-    agents->yieldKeyboard = [guard = QPointer<NotchWorkspaceController>(this)] {
-        // The workspace has no expanded state to collapse yet; once it has,
-        // collapsing it here hands the keyboard back.
-        if (!guard)
-            return;
+    agents->yieldKeyboard = [self = QPointer<NotchWorkspaceController>(this)] {
+        if (self)
+            self->collapseIfShowing();
     };
 }
 
 void NotchWorkspaceController::setScripts(std::unique_ptr<QuickNotesPaperModel> scripts)
 {
-    scripts_ = std::move(scripts);
+    ownScripts_ = std::move(scripts);
+    scripts_ = ownScripts_ ? ownScripts_.get() : placeholderScripts_.get();
+}
+
+QuickNotesPaperModel& NotchWorkspaceController::quickNotes() const
+{
+    return services_.quickNotes ? *services_.quickNotes : *placeholderQuickNotes_;
+}
+
+ClipboardReturning* NotchWorkspaceController::clipboardReturning()
+{
+    if (!clipboardReturning_ && services_.clipboardActions) {
+        ownClipboardReturning_ = std::make_unique<SystemClipboardReturning>(*services_.clipboardActions,
+                                                                            QCoreApplication::applicationPid());
+        clipboardReturning_ = ownClipboardReturning_.get();
+    }
+    return clipboardReturning_;
+}
+
+void NotchWorkspaceController::keepTask(WaitHandle task)
+{
+    std::erase_if(keptTasks_, [](const WaitHandle& kept) { return !kept.isPending(); });
+    keptTasks_.push_back(std::move(task));
+}
+
+// ---- The snapshot ----
+
+const QList<CommandDescriptor>& NotchWorkspaceController::descriptors() const
+{
+    if (!commandsCache_)
+        commandsCache_ = services_.commands.descriptors();
+    return *commandsCache_;
+}
+
+const QList<ClipEntry>& NotchWorkspaceController::clips()
+{
+    if (!clipsCache_) {
+        if (!services_.clipboard) {
+            clipsCache_.emplace();
+        } else {
+            const QList<ClipEntry>& results = services_.clipboard->results();
+            // The history lists pinned entries first already; the list is
+            // then kept as it is, not copied entry by entry.
+            if (std::is_partitioned(results.cbegin(), results.cend(), isPinned))
+                clipsCache_ = results;
+            else
+                clipsCache_ = services_.clipboard->pinnedEntries() + services_.clipboard->recentEntries();
+        }
+    }
+    return *clipsCache_;
+}
+
+const QHash<CommandID, QString>& NotchWorkspaceController::shortcutLabels()
+{
+    if (!shortcutLabelsCache_)
+        shortcutLabelsCache_ = shortcutHints();
+    return *shortcutLabelsCache_;
+}
+
+const std::optional<QString>& NotchWorkspaceController::commandPaperShortcutText()
+{
+    if (!commandPaperShortcutCache_)
+        commandPaperShortcutCache_ = commandPaperShortcut();
+    return *commandPaperShortcutCache_;
+}
+
+NotchWorkspaceData NotchWorkspaceController::makeData()
+{
+    NotchWorkspaceData data;
+    data.commands = descriptors();
+    if (const std::optional<CommandID>& choosing = model_->choosing()) {
+        data.choices = services_.commands.choiceDescriptors(*choosing);
+        if (const std::optional<CommandDescriptor> owner = services_.commands.descriptor(*choosing))
+            data.choicesTitle = owner->title;
+    }
+    data.shortcutLabels = shortcutLabels();
+    data.screenshotDefaultMode = services_.settings.screenshotDefaultMode();
+    data.clips = clips();
+    if (ClipboardHistoryModel* clipboard = services_.clipboard) {
+        data.clipQuery = clipboard->query();
+        data.clipFilter = clipboard->filter();
+        data.clipStatus = clipboard->service().status();
+        data.pendingClipDeletion = clipboard->pendingDeletionID();
+    }
+    data.notes = closingNotes_ ? *closingNotes_ : quickNotes().service().notes();
+    data.scripts = closingScripts_ ? *closingScripts_ : scripts_->service().notes();
+    if (FileShelfPaperModel* shelf = services_.fileShelf) {
+        data.shelf = shelf->service().items();
+        data.missingShelfItems = shelf->unavailableIDs();
+    }
+    data.shelfLimit = fileShelfCapacity;
+
+    if (!capturesCache_) {
+        QList<NotchCapture> captures;
+        captures.reserve(services_.captures.shots().size());
+        for (const CapturedScreenshot& shot : services_.captures.shots()) {
+            const QSize size = shot.pixelSize();
+            captures.append({shot.id, shot.mode, size.width(), size.height(), shot.capturedAt});
+        }
+        capturesCache_ = captures;
+    }
+    data.captures = *capturesCache_;
+    if (!imagesCache_) {
+        QHash<QUuid, QImage> images = services_.captures.thumbnails();
+        // A clip's own thumbnail wins over a capture's with the same id.
+        if (services_.clipboard)
+            images.insert(services_.clipboard->thumbnails());
+        imagesCache_ = images;
+    }
+    data.images = *imagesCache_;
+
+    data.isFileDragOver = isFileDragOver_;
+    data.clipsAreFiltered = true;
+    data.toolNotes = toolNotes_;
+    if (services_.fileShelf && services_.fileShelf->note() && !toolNotes_.contains(NotchWorkspaceTab::shelf))
+        data.toolNotes.insert(NotchWorkspaceTab::shelf, *services_.fileShelf->note());
+    data.shelfThumbnails = shelfThumbnails_;
+    data.returnPastes = services_.settings.clipboardReturnAction() == ClipboardReturnAction::paste;
+
+    const auto addShortcut = [&](NotchWorkspaceTab tab, const std::optional<QString>& text) {
+        if (text)
+            data.tabShortcuts.insert(tab, *text);
+    };
+    const auto labelOf = [&](const char* command) -> std::optional<QString> {
+        const auto found = data.shortcutLabels.constFind(CommandID(QString::fromLatin1(command)));
+        if (found == data.shortcutLabels.cend())
+            return std::nullopt;
+        return *found;
+    };
+    addShortcut(NotchWorkspaceTab::commands, commandPaperShortcutText());
+    addShortcut(NotchWorkspaceTab::clipboard, labelOf("clipboard-history"));
+    addShortcut(NotchWorkspaceTab::notes, labelOf("quick-notes"));
+    addShortcut(NotchWorkspaceTab::prompter, labelOf("prompter"));
+    addShortcut(NotchWorkspaceTab::shelf, labelOf("file-shelf"));
+    addShortcut(NotchWorkspaceTab::captures, labelOf("screenshot"));
+
+    QPointer<NotchWorkspaceController> self(this);
+    data.dragShelfItem = [self](const QUuid& id, QWidget* source) {
+        if (self)
+            self->dragShelfItem(id, source);
+    };
+    data.dragCapture = [self](const QUuid& id, QWidget* source) {
+        if (self)
+            self->dragCapture(id, source);
+    };
+
+    if (AgentCenter* agents = agents_) {
+        data.agents = agents->store().sessions();
+        data.agentConnections = agents->connections();
+        data.agentNote = agents->note();
+        data.agentSessionNote = agents->sessionNote();
+        data.agentUsageOn = agents->usageOn();
+        data.agentUsage = agents->usage();
+        data.agentUsageNotes = agents->usageNotes();
+        data.agentUsageFound = agents->usageFound();
+    }
+    return data;
+}
+
+// ---- Opening, closing, showing ----
+
+void NotchWorkspaceController::focusCommand(const CommandID& id)
+{
+    const bool wasOnCommands =
+        model_->state() == NotchWorkspaceState::expanded && model_->tab() == NotchWorkspaceTab::commands;
+    model_->expandToTab(NotchWorkspaceTab::commands);
+    const bool hasChoices = !services_.commands.choiceDescriptors(id).isEmpty();
+    const int row = indexOfCommandRow(id, QString());
+    if (hasChoices) {
+        if (model_->choosing() != id) {
+            model_->openCommandChoices(id);
+            return;
+        }
+    } else if (model_->choosing() || model_->choosingCaptureMode() || !model_->commandQuery().isEmpty()
+               || model_->commandIndex() != row) {
+        model_->setCommandQuery(QString());
+        model_->closeChooser(row);
+        return;
+    }
+    // Nothing changed: the same shortcut again closes the workspace.
+    if (wasOnCommands)
+        collapseIfShowing();
+}
+
+void NotchWorkspaceController::toggleTab(NotchWorkspaceTab tab)
+{
+    if (model_->state() == NotchWorkspaceState::expanded && model_->tab() == tab)
+        collapseIfShowing();
+    else
+        model_->expandToTab(tab);
+}
+
+void NotchWorkspaceController::collapseIfShowing()
+{
+    if (model_->state() != NotchWorkspaceState::resting || model_->animator().isPlaying())
+        model_->collapse();
+}
+
+bool NotchWorkspaceController::isShowing() const
+{
+    if (model_->state() != NotchWorkspaceState::resting || model_->animator().isPlaying())
+        return true;
+    const QSizeF shown = model_->animator().frame().size;
+    const QSizeF resting = model_->restingSize();
+    return shown.width() != resting.width() || shown.height() != resting.height();
+}
+
+// ---- Notices ----
+
+void NotchWorkspaceController::showCaptureCancelled()
+{
+    if (model_->state() == NotchWorkspaceState::expanded)
+        model_->showNotice(NotchWorkspaceNotice::plain(Kind::captureCancelled));
+}
+
+void NotchWorkspaceController::announceCapture(const QUuid& captureID)
+{
+    QHash<NotchWorkspaceTab, int> counts = model_->counts();
+    counts.insert(NotchWorkspaceTab::captures, int(services_.captures.shots().size()));
+    model_->setCounts(counts);
+    model_->showNotice(NotchWorkspaceNotice::plain(Kind::captured), captureID);
+}
+
+void NotchWorkspaceController::showCaptureFailure(ScreenshotError error)
+{
+    switch (error) {
+    case ScreenshotError::permissionRequested:
+    case ScreenshotError::permissionDenied:
+        model_->showNotice(NotchWorkspaceNotice::plain(Kind::capturePermission));
+        return;
+    case ScreenshotError::noTextFound:
+        model_->showNotice(NotchWorkspaceNotice::plain(Kind::noTextFound));
+        return;
+    default:
+        model_->showNotice(NotchWorkspaceNotice::plain(Kind::captureFailed));
+        return;
+    }
+}
+
+void NotchWorkspaceController::announceCopiedText(const QString& text)
+{
+    if (model_->state() == NotchWorkspaceState::expanded)
+        setToolNote(model_->tab(), PasteNotes::copiedText());
+    else
+        model_->showNotice(NotchWorkspaceNotice::copied(ClipKind::text, twoLinePreview(text)));
+}
+
+void NotchWorkspaceController::announceAlarm(int minutes)
+{
+    model_->showNotice(NotchWorkspaceNotice::alarm(minutes));
+}
+
+void NotchWorkspaceController::announceNetwork(const NetworkNotice& notice)
+{
+    model_->showNotice(NotchWorkspaceNotice::network(notice));
+}
+
+void NotchWorkspaceController::announceKeepAwakeOff()
+{
+    model_->showNotice(NotchWorkspaceNotice::plain(Kind::keepAwakeOff));
+}
+
+void NotchWorkspaceController::handleShelfAddResult(const FileShelfAddResult& result)
+{
+    setIsFileDragOver(false);
+    QHash<NotchWorkspaceTab, int> counts = model_->counts();
+    counts.insert(NotchWorkspaceTab::shelf,
+                  services_.fileShelf ? int(services_.fileShelf->service().items().size()) : 0);
+    model_->setCounts(counts);
+    if (!result.added.isEmpty()) {
+        const FileShelfItem& last = result.added.last();
+        model_->showNotice(NotchWorkspaceNotice::fileAdded(last.name, last.isDirectory), last.id);
+    } else if (!result.rejectedAsFull.isEmpty()) {
+        model_->showNotice(NotchWorkspaceNotice::plain(Kind::shelfFull));
+    } else {
+        // Only files that were there already or could not be read: the
+        // shelf says which, where they would have gone.
+        model_->expandToTab(NotchWorkspaceTab::shelf);
+        setToolNote(NotchWorkspaceTab::shelf, result.message());
+    }
+}
+
+void NotchWorkspaceController::showShelfForFileDrag()
+{
+    if (isFileDragOver_ && model_->state() == NotchWorkspaceState::expanded
+        && model_->tab() != NotchWorkspaceTab::shelf)
+        model_->selectTab(NotchWorkspaceTab::shelf);
+}
+
+void NotchWorkspaceController::updateCounts(const QHash<NotchWorkspaceTab, int>& counts)
+{
+    if (counts == model_->counts())
+        return;
+    model_->setCounts(counts);
+    if (model_->state() == NotchWorkspaceState::expanded)
+        model_->refit();
+}
+
+// ---- Opening and closing ----
+
+void NotchWorkspaceController::stateDidChange(NotchWorkspaceState state)
+{
+    if (onShowingChanged)
+        onShowingChanged();
+    if (state == NotchWorkspaceState::expanded) {
+        if (preparedTab_)
+            return;
+        // A new opening reads the shortcut texts afresh (the keyboard
+        // layout may have changed since).
+        shortcutLabelsCache_.reset();
+        commandPaperShortcutCache_.reset();
+        // Asked before the workspace takes the keyboard: the app in front
+        // now is where Enter on a clip pastes.
+        ClipboardReturning* returning = clipboardReturning();
+        pasteTarget_ = returning ? returning->rememberTarget() : std::nullopt;
+        if (takeFocus)
+            takeFocus();
+        if (onExpanded)
+            onExpanded();
+        prepareTab(model_->tab());
+        return;
+    }
+    if (!preparedTab_)
+        return;
+    const NotchWorkspaceTab closed = *preparedTab_;
+    preparedTab_.reset();
+    // The list stays as it was on screen while the closing save runs.
+    if (closed == NotchWorkspaceTab::prompter) {
+        setClosingScripts(scripts_->service().notes());
+        finishNotesSession(scripts_);
+    } else if (closed == NotchWorkspaceTab::notes) {
+        setClosingNotes(quickNotes().service().notes());
+        finishNotesSession(&quickNotes());
+    }
+    setToolNotes({});
+    setIsFileDragOver(false);
+    if (services_.clipboard)
+        services_.clipboard->cancelPendingDeletion();
+    if (giveBackFocus)
+        giveBackFocus();
+}
+
+void NotchWorkspaceController::finishNotesSession(QuickNotesPaperModel* notes)
+{
+    if (notes)
+        notes->finishSession();
 }
 
 } // namespace pindle

@@ -105,4 +105,20 @@ private:
     Payload payload_;
 };
 
+template <>
+struct CaseNames<NotchWorkspaceNotice::Kind>
+{
+    static constexpr std::array<const char*, 15> names{
+        "fileAdded", "copied", "alarm", "agentAsks", "agentDone", "welcome", "network", "hover",
+        "captured", "captureFailed", "noTextFound", "capturePermission", "captureCancelled", "shelfFull",
+        "keepAwakeOff",
+    };
+};
+
+template <>
+struct CaseNames<NotchWelcomeChoice>
+{
+    static constexpr std::array<const char*, 3> names{"tour", "getStarted", "done"};
+};
+
 } // namespace pindle

@@ -2,6 +2,8 @@
 
 #include "platform/case_names.h"
 
+#include <QHashFunctions>
+
 namespace pindle {
 
 // The three states of the notch workspace.
@@ -9,6 +11,12 @@ enum class NotchWorkspaceState { resting, compact, expanded };
 
 // The workspace's tabs, in the order of the tab bar and of tab stepping.
 enum class NotchWorkspaceTab { commands, clipboard, notes, prompter, shelf, captures, agents };
+
+// Tabs are keys of the workspace's per-tab tables (counts, selections, notes).
+inline size_t qHash(NotchWorkspaceTab tab, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(tab), seed);
+}
 
 template <>
 struct CaseNames<NotchWorkspaceState>

@@ -7,6 +7,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
+#include "clipboard/paste_notes.h"
 #include "paper/paper_search_field.h"
 #include "support/companion_x11_fixture.h"
 
@@ -176,7 +177,7 @@ void TestCompanionClipboardPaper::arrowsEnterAndClose()
     f.key(Qt::Key_Return);
     QCOMPARE(f.fakeReturning.calls, QStringList({"copy:beta"}));
     QVERIFY(!f.panelHasXFocus()); // the keyboard went back to the app in front
-    QCOMPARE(f.model.note(), std::optional(CompanionController::clipCopiedText));
+    QCOMPARE(f.model.note(), std::optional(PasteNotes::copied()));
     QVERIFY(!f.isOpen()); // closes after a copy, as the settings say by default
 }
 
@@ -242,7 +243,7 @@ void TestCompanionClipboardPaper::pasteKeepingOpen()
     f.scheduler.advance(150ms);
     QVERIFY(!f.c->isPastingInPlace());
     QVERIFY(f.isOpen());
-    QCOMPARE(f.model.note(), std::optional(CompanionController::clipPastedKeepingOpenText));
+    QCOMPARE(f.model.note(), std::optional(PasteNotes::pastedKeepingOpen()));
     QTRY_VERIFY(f.panel()->isKey()); // the paper has the keyboard again
 }
 

@@ -7,6 +7,7 @@
 #include "character/frame_clock.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/fake_clipboard_history_source.h"
+#include "clipboard/paste_notes.h"
 #include "commands/command_registry.h"
 #include "companion/companion_controller.h"
 #include "platform/user_defaults.h"
@@ -175,7 +176,7 @@ void TestCompanionClipboardSession::choosing_data()
     const int none = -1;
     const int handingOver = int(CharacterPhase::handingOver);
     const int puzzled = int(CharacterPhase::puzzled);
-    const QString copied = CompanionController::clipCopiedText;
+    const QString copied = PasteNotes::copied();
     const QStringList copyOnly{"copy:alpha"};
     const QStringList checked{"copy:alpha", "check"};
     const QStringList pasted{"copy:alpha", "check", "paste"};
@@ -197,7 +198,7 @@ void TestCompanionClipboardSession::choosing_data()
                                              << false << none;
     QTest::newRow("Shift+Enter pastes and keeps open")
         << true << true << int(K::confirmKeepingOpen) << int(Copy::copied) << int(Paste::pasted)
-        << int(Paste::pasted) << pasted << CompanionController::clipPastedKeepingOpenText << true << handingOver;
+        << int(Paste::pasted) << pasted << PasteNotes::pastedKeepingOpen() << true << handingOver;
     QTest::newRow("Shift+Enter: the keys could not be posted")
         << true << true << int(K::confirmKeepingOpen) << int(Copy::copied) << int(Paste::pasted)
         << int(Paste::keystrokeFailed) << pasted << QStringLiteral("Copied! I couldn't paste — press Ctrl+V.")
@@ -297,7 +298,7 @@ void TestCompanionClipboardSession::shiftEnterTwicePastesOnce()
     f.scheduler.advance(1s);
     QCOMPARE(f.returning.calls, QStringList({"copy:alpha", "copy:alpha", "check", "paste"}));
     QVERIFY(!f.c->isPastingInPlace());
-    QCOMPARE(f.note(), CompanionController::clipPastedKeepingOpenText);
+    QCOMPARE(f.note(), PasteNotes::pastedKeepingOpen());
 
     // Once it is over, another one goes.
     QVERIFY(f.key(K::confirmKeepingOpen));

@@ -6,7 +6,7 @@
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/clipboard_service_history.h"
-#include "companion/system_clipboard_returning.h"
+#include "clipboard/system_clipboard_returning.h"
 #include "paper/paper_search_field.h"
 #include "support/clipboard_service_fixture.h"
 #include "support/companion_x11_fixture.h"

@@ -734,7 +734,8 @@ void TestCompanionScreenshotSession::notch_data()
     QTest::newRow("asleep with the notch: only the notch")
         << true << false << false << int(N::copied) << State::sleeping;
     QTest::newRow("from the notch") << true << true << false << int(N::copied) << State::sleeping;
-    QTest::newRow("cancelled from the notch") << true << true << true << int(N::captureCancelled) << State::sleeping;
+    // The workspace says a capture was cancelled only while it is open.
+    QTest::newRow("cancelled from the notch") << true << true << true << -1 << State::sleeping;
     QTest::newRow("no notch: the paper") << false << false << false << -1 << State::notepad;
 }
 

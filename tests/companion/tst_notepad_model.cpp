@@ -1,6 +1,6 @@
+#include "clipboard/overlay_key_command.h"
 #include "commands/command_registry.h"
 #include "companion/notepad_model.h"
-#include "companion/overlay_key_command.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void notchTrace();
+    void workspaceTrace_data();
+    void workspaceTrace();
 
 private:
     struct Run
@@ -21,11 +23,13 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QStringList& arguments)
+    Run run(const QStringList& arguments, const QByteArray& input = {})
     {
         const QString tool = QFileInfo(QStringLiteral(PINDLE_EXECUTABLE)).dir().filePath(QStringLiteral("pindle-devtool"));
         QProcess process;
         process.start(tool, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         process.waitForFinished(60000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
@@ -64,6 +68,8 @@ void TestDevtool::badInput_data()
     QTest::newRow("unknown sequence") << QStringList{"mascot-demo", "--play", "moonwalk"} << 2 << "unknown sequence";
     QTest::newRow("unknown stage") << QStringList{"notch-trace", "sideways"} << 2 << "unknown stage";
     QTest::newRow("unknown command") << QStringList{"juggle"} << 2 << "unknown command";
+    QTest::newRow("the workspace's trace takes its script on standard input")
+        << QStringList{"workspace-trace", "script.txt"} << 2 << "usage: pindle-devtool workspace-trace";
     QTest::newRow("nothing") << QStringList{} << 2 << "usage:";
 }
 
@@ -87,6 +93,53 @@ void TestDevtool::notchTrace()
         QVERIFY2(match.hasMatch(), qPrintable(r.out));
         QCOMPARE(match.captured(1), match.captured(2)); // both tracks end together
     }
+}
+
+void TestDevtool::workspaceTrace_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed"); // a piece of the last line printed, or of the error
+    QTest::addColumn<int>("stripCells");  // shapes on the strip written, -1 for none
+
+    QTest::newRow("an alarm shakes and buzzes") << QByteArray("notice alarm 5\nwait 1\nprint\nstrip S\n") << 0
+                                                << R"("buzzes":1,)" << 10;
+    QTest::newRow("a click opens the workspace on its tab")
+        << QByteArray("layout 200 32 1440 860\nclick\nwait 1\nkey ctrl+shift+bracketright\nwait 0.5\nprint\n")
+        << 0 << R"("state":"expanded","status":null,"tab":"clipboard","unseen":[],"width":680})" << -1;
+    QTest::newRow("a line it can't follow") << QByteArray("print\nnotice sneeze\nprint\n") << 2
+                                            << "can't follow \"notice sneeze\"" << -1;
+    QTest::newRow("a key it does not know") << QByteArray("key ctrl+banana\n") << 2 << "can't follow" << -1;
+}
+
+void TestDevtool::workspaceTrace()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    QFETCH(int, stripCells);
+
+    QTemporaryDir dir;
+    const QString strip = dir.filePath(QStringLiteral("strip.png"));
+    const QByteArray stripLine = "strip " + strip.toUtf8();
+    const Run r = run({QStringLiteral("workspace-trace")}, script.replace(QByteArray("strip S"), stripLine));
+    QCOMPARE(r.status, status);
+    const QString last = status == 0 ? r.out.trimmed().split('\n').last() : r.err;
+    QVERIFY2(last.contains(printed), qPrintable(last));
+    if (stripCells < 0)
+        return;
+    const QImage image(strip);
+    QVERIFY(!image.isNull());
+    // One black shape a tenth of a second, side by side (counted below
+    // the notch's outline drawn over them).
+    int shapes = 0;
+    bool inShape = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const bool black = image.pixel(x, 16) == qRgb(0, 0, 0);
+        shapes += black && !inShape;
+        inShape = black;
+    }
+    QCOMPARE(shapes, stripCells);
 }
 
 QTEST_GUILESS_MAIN(TestDevtool)

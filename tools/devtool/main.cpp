@@ -24,6 +24,11 @@ int usage(const QString& command, const QString& problem)
         "usage: pindle-devtool overlay-demo [--state sleeping|waking|idle|notepad] [--wake] [--paper] "
         "[--glow character|shelf] [--shot FILE.png [--after MS]]\n"
         "  --shot saves the screen around the mascot and its paper, then quits");
+    const QString workspace = QStringLiteral(
+        "usage: pindle-devtool workspace-trace < SCRIPT\n"
+        "  one command a line: layout NW NH SW AH | notice KIND [ARGS] | pointer X Y | awake on|off | click |\n"
+        "  expand TAB | collapse | key KEYS | wait SECONDS | print | strip FILE.png\n"
+        "  (pointer: points from the notch's top centre, y down; keys: xdotool names, as ctrl+shift+bracketright)");
     if (command == QLatin1String("render-mascot"))
         err << render << "\n";
     else if (command == QLatin1String("mascot-demo"))
@@ -32,8 +37,10 @@ int usage(const QString& command, const QString& problem)
         err << trace << "\n";
     else if (command == QLatin1String("overlay-demo"))
         err << overlay << "\n";
+    else if (command == QLatin1String("workspace-trace"))
+        err << workspace << "\n";
     else
-        err << render << "\n" << demo << "\n" << trace << "\n" << overlay << "\n";
+        err << render << "\n" << demo << "\n" << trace << "\n" << overlay << "\n" << workspace << "\n";
     return 2;
 }
 
@@ -55,6 +62,8 @@ int main(int argc, char** argv)
         return devtool::notchTrace(arguments);
     if (command == QLatin1String("overlay-demo"))
         return devtool::overlayDemo(argc, argv, arguments);
+    if (command == QLatin1String("workspace-trace"))
+        return devtool::workspaceTrace(argc, argv, arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("help")) {
         devtool::usage();
         return 0;

@@ -11,18 +11,6 @@ namespace {
 using namespace pindle;
 namespace CC = pindle::CharacterChoreography;
 
-QString curveName(const PoseCurve& curve)
-{
-    switch (curve.kind()) {
-    case PoseCurve::Kind::spring: return QStringLiteral("spring(%1)").arg(curve.bounce());
-    case PoseCurve::Kind::instant: return QStringLiteral("instant");
-    case PoseCurve::Kind::easeIn: return QStringLiteral("easeIn");
-    case PoseCurve::Kind::easeOut: return QStringLiteral("easeOut");
-    case PoseCurve::Kind::easeInOut: return QStringLiteral("easeInOut");
-    }
-    return {};
-}
-
 QString number(double v)
 {
     return QString::number(v, 'g', 6);
@@ -35,7 +23,7 @@ void print(const NotchSequenceBuilder& b)
     out << "mascot track (" << number(b.mascotLength()) << " s)\n";
     for (const ChoreographyStep& s : b.mascot) {
         out << "  " << qSetFieldWidth(8) << Qt::left << number(t) << qSetFieldWidth(0) << caseName(s.phase)
-            << " for " << number(s.duration) << " s, " << curveName(s.curve) << ": offset (" << number(s.pose.offset.x)
+            << " for " << number(s.duration) << " s, " << s.curve.name() << ": offset (" << number(s.pose.offset.x)
             << ", " << number(s.pose.offset.y) << "), rotation " << number(s.pose.rotation) << ", opacity "
             << number(s.pose.opacity) << ", eyes " << number(s.pose.eyeOpenness) << "\n";
         t += s.duration;
@@ -46,7 +34,7 @@ void print(const NotchSequenceBuilder& b)
     for (const LivingNotchStep& s : b.notch) {
         out << "  " << qSetFieldWidth(8) << Qt::left << number(t) << qSetFieldWidth(0) << "to (" << number(s.frame.pocket)
             << ", " << number(s.frame.paper) << ", " << number(s.frame.paperOpacity) << ", " << number(s.frame.width)
-            << ") for " << number(s.duration) << " s, " << curveName(s.curve);
+            << ") for " << number(s.duration) << " s, " << s.curve.name();
         if (s.cue)
             out << ", cue " << cues[int(*s.cue)];
         out << "\n";

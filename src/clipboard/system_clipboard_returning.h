@@ -1,7 +1,7 @@
 #pragma once
 
+#include "clipboard/clipboard_returning.h"
 #include "clipboard/paste_environment.h"
-#include "companion/clipboard_returning.h"
 #include "platform/x11_focus_hand_back.h"
 
 #include <memory>

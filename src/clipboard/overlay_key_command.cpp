@@ -1,4 +1,4 @@
-#include "companion/overlay_key_command.h"
+#include "clipboard/overlay_key_command.h"
 
 #include "settings/qt_key_monitor.h"
 

@@ -1,4 +1,4 @@
-#include "companion/system_clipboard_returning.h"
+#include "clipboard/system_clipboard_returning.h"
 
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_service.h"
