@@ -132,7 +132,7 @@ bool AgentCenter::wantsToListen() const
 
 void AgentCenter::updateListening()
 {
-    const bool wanted = wantsToListen();
+    const bool wanted = wantsToListen() && !quitting_;
     if (wanted && !server_)
         startListening();
     else if (!wanted && server_)
@@ -167,6 +167,13 @@ void AgentCenter::stopListening()
     server_.reset();
     sweeper_.cancel();
     Q_EMIT listeningChanged();
+}
+
+void AgentCenter::stopListeningForQuit()
+{
+    quitting_ = true;
+    if (server_)
+        stopListening();
 }
 
 void AgentCenter::sweepStep()
