@@ -83,11 +83,9 @@ void AgentCenter::repointHooks()
             AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(kind, home_));
         QSet<QString> named = AgentHookInstaller::installedExecutables(read.data);
         if (const auto script = AgentHookInstaller::codexScriptPath(kind, home_)) {
-            QFile file(*script);
-            if (file.open(QIODevice::ReadOnly)) {
-                if (auto path = AgentHookInstaller::scriptExecutable(QString::fromUtf8(file.read(65536))))
-                    named.insert(*path);
-            }
+            const std::optional<QByteArray> text = AgentHookInstaller::readHookFile(*script).data;
+            if (auto path = text ? AgentHookInstaller::scriptExecutable(QString::fromUtf8(text->left(65536))) : std::nullopt)
+                named.insert(*path);
         }
         const bool hooked = AgentHookInstaller::isHooked(read.data, kind);
         const bool stale = std::any_of(named.cbegin(), named.cend(), [&](const QString& path) {
@@ -216,6 +214,8 @@ QString AgentCenter::noteFor(const AgentHookInstaller::Error& error, AgentKind k
         return file + QStringLiteral(" can't be read (check its permissions), so Pindle left it untouched.");
     case AgentHookInstaller::Failure::agentNotFound:
         return displayName(kind) + QStringLiteral(" isn't installed on this computer.");
+    case AgentHookInstaller::Failure::readOnlyFile:
+        return file + QStringLiteral(" is read-only, so Pindle left it untouched.");
     case AgentHookInstaller::Failure::writeFailed:
         break;
     }
