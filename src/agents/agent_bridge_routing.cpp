@@ -35,7 +35,7 @@ AgentBridgeServer::LineHandler routeAgentBridgeLine(QPointer<AgentSessionStore> 
 void deliverAgentBridgeLine(AgentSessionStore* store, const AgentUsageLineHandler& usage, const std::string& line,
                             const std::shared_ptr<AgentBridgeConnection>& connection)
 {
-    if (const std::optional<nlohmann::json> parsed = parseAgentJsonObject(line)) {
+    if (const std::optional<nlohmann::json> parsed = parseAgentJsonObject(line, LoneSurrogates::replace)) {
         const nlohmann::json* reading = jsonObject(*parsed, "usage");
         const nlohmann::json* limits = reading ? jsonObject(*reading, "rate_limits") : nullptr;
         if (limits) {

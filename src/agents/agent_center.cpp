@@ -84,11 +84,9 @@ void AgentCenter::repointHooks()
             AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(kind, home_));
         QSet<QString> named = AgentHookInstaller::installedExecutables(read.data);
         if (const auto script = AgentHookInstaller::codexScriptPath(kind, home_)) {
-            QFile file(*script);
-            if (file.open(QIODevice::ReadOnly)) {
-                if (auto path = AgentHookInstaller::scriptExecutable(QString::fromUtf8(file.read(65536))))
-                    named.insert(*path);
-            }
+            const std::optional<QByteArray> text = AgentHookInstaller::readHookFile(*script).data;
+            if (auto path = text ? AgentHookInstaller::scriptExecutable(QString::fromUtf8(text->left(65536))) : std::nullopt)
+                named.insert(*path);
         }
         const bool hooked = AgentHookInstaller::isHooked(read.data, kind);
         const bool stale = std::any_of(named.cbegin(), named.cend(), [&](const QString& path) {
@@ -133,7 +131,7 @@ bool AgentCenter::wantsToListen() const
 
 void AgentCenter::updateListening()
 {
-    const bool wanted = wantsToListen();
+    const bool wanted = wantsToListen() && !quitting_;
     if (wanted && !server_)
         startListening();
     else if (!wanted && server_)
@@ -183,6 +181,13 @@ void AgentCenter::updateSweeper()
         std::chrono::seconds(1));
 }
 
+void AgentCenter::stopListeningForQuit()
+{
+    quitting_ = true;
+    if (server_)
+        stopListening();
+}
+
 void AgentCenter::sweepStep()
 {
     store_->endQuietTurns([this](const QString& sessionID, const QDateTime& since) {
@@ -223,6 +228,8 @@ QString AgentCenter::noteFor(const AgentHookInstaller::Error& error, AgentKind k
         return file + QStringLiteral(" can't be read (check its permissions), so Pindle left it untouched.");
     case AgentHookInstaller::Failure::agentNotFound:
         return displayName(kind) + QStringLiteral(" isn't installed on this computer.");
+    case AgentHookInstaller::Failure::readOnlyFile:
+        return file + QStringLiteral(" is read-only, so Pindle left it untouched.");
     case AgentHookInstaller::Failure::writeFailed:
         break;
     }

@@ -73,6 +73,11 @@ public:
     const std::optional<QString>& note() const { return note_; }
     bool isListening() const { return server_ != nullptr; }
     bool isSweeping() const { return sweeper_.isPending(); }
+    // At quit, before anything else waits: the socket stops for good (no
+    // refresh starts it again), so agents' hooks no longer reach a program
+    // that is going away. Requests already waiting keep their connections
+    // until the process ends.
+    void stopListeningForQuit();
 
     // Re-reads the agents' files, points stale entries at this executable,
     // updates the usage readings (while usage reading is on), follows Codex's
@@ -227,6 +232,7 @@ private:
     Connections connections_;
     std::optional<QString> note_;
     std::unique_ptr<AgentBridgeServer> server_;
+    bool quitting_ = false;
     WaitHandle sweeper_;
     int sweepSeconds_ = 0;
 

@@ -158,7 +158,10 @@ std::optional<QByteArray> resolvedTarget(const QByteArray& path)
 
 // Replaces the file as a whole: a temporary file beside it with the mode the
 // replaced file had (owner-only for a new one), flushed, then renamed over it.
-Outcome writeAtomically(const QString& path, const QByteArray& data, bool followLinks)
+// When given, stillAsRead is asked last, just before the rename: when it
+// says no, nothing is replaced and `changed` is set.
+Outcome writeAtomically(const QString& path, const QByteArray& data, bool followLinks,
+                        const std::function<bool()>& stillAsRead = {}, bool* changed = nullptr)
 {
     const QByteArray native = nativePath(QFileInfo(path).absoluteFilePath());
     QByteArray target = native;
@@ -185,6 +188,12 @@ Outcome writeAtomically(const QString& path, const QByteArray& data, bool follow
         ::unlink(pattern.constData());
         return Error{Failure::writeFailed, errnoText(reported)};
     }
+    if (stillAsRead && !stillAsRead()) {
+        ::unlink(pattern.constData());
+        if (changed)
+            *changed = true;
+        return Error{Failure::writeFailed, QStringLiteral("the file changed while it was being edited")};
+    }
     if (::rename(pattern.constData(), target.constData()) != 0) {
         const int renameError = errno;
         ::unlink(pattern.constData());
@@ -195,6 +204,23 @@ Outcome writeAtomically(const QString& path, const QByteArray& data, bool follow
         ::close(dir);
     }
     return std::nullopt;
+}
+
+// A file that exists and that the user may not write (no write permission
+// at all, or none for this user): a file made read-only on purpose.
+bool isReadOnly(const QString& path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat info{};
+    if (::stat(native.constData(), &info) != 0)
+        return false;
+    return (info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0;
+}
+
+bool stillAsRead(const ReadResult& read, const QString& path)
+{
+    const ReadResult now = readHookFile(path);
+    return now.unreadable == read.unreadable && now.stamp == read.stamp && now.data == read.data;
 }
 
 json handler(const QString& command, int timeout, bool typed)
@@ -281,7 +307,8 @@ ReadResult readHookFile(const QString& path)
 {
     ReadResult result;
     const QByteArray native = nativePath(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe waits for a writer, and some devices wait too.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat info{};
     if (fd < 0) {
         // A name that exists but cannot be opened is unreadable; no name at
@@ -310,6 +337,8 @@ ReadResult readHookFile(const QString& path)
         return result;
     }
     result.data = std::move(data);
+    result.stamp = FileStamp{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                             qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
     return result;
 }
 
@@ -525,58 +554,106 @@ std::variant<QByteArray, Failure> updatedHooks(const std::optional<QByteArray>& 
     return serialize(root);
 }
 
-Outcome writeWithBackup(const QByteArray& newData, const std::optional<QByteArray>& old, const QString& path)
+namespace {
+
+constexpr int editAttempts = 3;
+
+Outcome writeWithBackup(const QByteArray& newData, const ReadResult& old, const QString& path, bool* changed)
 {
-    if (old && *old == newData)
+    if (old.data && *old.data == newData)
         return std::nullopt;
-    if (old) {
+    if (old.data) {
         const QString backup = path + QStringLiteral(".pindle-backup");
         struct stat info{};
         if (::lstat(nativePath(backup).constData(), &info) != 0) {
-            if (Outcome failed = writeAtomically(backup, *old, false))
+            if (Outcome failed = writeAtomically(backup, *old.data, false))
                 return failed;
         }
     }
-    return writeAtomically(path, newData, true);
+    return writeAtomically(path, newData, true, [&] {
+        if (beforeReplacing)
+            beforeReplacing(path);
+        return stillAsRead(old, path);
+    }, changed);
+}
+
+// The new bytes made from what the file holds, or what to answer instead
+// (none: there is nothing to change).
+using Change = std::function<std::variant<QByteArray, Outcome>(const std::optional<QByteArray>& old)>;
+
+// Reads the file, makes the new bytes from it and writes them over it. When
+// someone else (the agent, the user) changed the file in the meantime, the
+// edit starts again from what the file holds now, a few times; their change
+// is never written over. `prepare` runs once, before the first write.
+Outcome editHookFile(const QString& path, const Change& change, const std::function<Outcome()>& prepare = {})
+{
+    bool prepared = false;
+    for (int attempt = 0; attempt < editAttempts; ++attempt) {
+        const ReadResult read = readHookFile(path);
+        if (read.unreadable)
+            return Error{Failure::unreadableFile, {}};
+        std::variant<QByteArray, Outcome> made = change(read.data);
+        if (const Outcome* answer = std::get_if<Outcome>(&made))
+            return *answer;
+        const QByteArray& bytes = std::get<QByteArray>(made);
+        if (read.data && *read.data != bytes && isReadOnly(path))
+            return Error{Failure::readOnlyFile, {}};
+        if (prepare && !prepared) {
+            if (Outcome failed = prepare())
+                return failed;
+            prepared = true;
+        }
+        bool changed = false;
+        Outcome written = writeWithBackup(bytes, read, path, &changed);
+        if (!changed)
+            return written;
+    }
+    return Error{Failure::writeFailed, QStringLiteral("the file kept changing while it was being edited")};
+}
+
+} // namespace
+
+Outcome writeWithBackup(const QByteArray& newData, const ReadResult& old, const QString& path)
+{
+    return writeWithBackup(newData, old, path, nullptr);
 }
 
 Outcome install(AgentKind kind, const QString& home, const QString& executable)
 {
     if (!agentFolderExists(kind, home))
         return Error{Failure::agentNotFound, {}};
-    const QString path = hookFilePath(kind, home);
-    const ReadResult read = readHookFile(path);
-    if (read.unreadable)
-        return Error{Failure::unreadableFile, {}};
     const std::optional<QString> script = codexScriptPath(kind, home);
-    const auto updated = updatedHooks(read.data, kind, executable, script);
-    if (const Failure* failure = std::get_if<Failure>(&updated))
-        return Error{*failure, {}};
-    if (script) {
+    const auto change = [&](const std::optional<QByteArray>& old) -> std::variant<QByteArray, Outcome> {
+        auto updated = updatedHooks(old, kind, executable, script);
+        if (const Failure* failure = std::get_if<Failure>(&updated))
+            return Outcome(Error{*failure, {}});
+        return std::get<QByteArray>(std::move(updated));
+    };
+    // The script the entries run is in place before they are.
+    const auto writeScript = [&]() -> Outcome {
+        if (!script)
+            return std::nullopt;
         const QByteArray text = codexScriptText(executable).toUtf8();
-        const ReadResult current = readHookFile(*script);
-        if (current.data != text) {
-            if (Outcome failed = writeAtomically(*script, text, true))
-                return failed;
-        }
-    }
-    return writeWithBackup(std::get<QByteArray>(updated), read.data, path);
+        if (readHookFile(*script).data == text)
+            return std::nullopt;
+        return writeAtomically(*script, text, true);
+    };
+    return editHookFile(hookFilePath(kind, home), change, writeScript);
 }
 
 Outcome remove(AgentKind kind, const QString& home)
 {
-    const QString path = hookFilePath(kind, home);
-    const ReadResult read = readHookFile(path);
-    if (read.unreadable)
-        return Error{Failure::unreadableFile, {}};
-    if (read.data) {
-        std::optional<json> root = parse(read.data);
+    const auto change = [&](const std::optional<QByteArray>& old) -> std::variant<QByteArray, Outcome> {
+        if (!old)
+            return Outcome(); // no file, nothing to take out
+        std::optional<json> root = parse(old);
         if (!root || !hasExpectedShapes(*root, kind))
-            return Error{Failure::invalidFile, {}};
+            return Outcome(Error{Failure::invalidFile, {}});
         stripOurEntries(*root);
-        if (Outcome failed = writeWithBackup(serialize(*root), read.data, path))
-            return failed;
-    }
+        return serialize(*root);
+    };
+    if (Outcome failed = editHookFile(hookFilePath(kind, home), change))
+        return failed;
     if (const auto script = codexScriptPath(kind, home))
         ::unlink(nativePath(*script).constData());
     return std::nullopt;
@@ -657,24 +734,22 @@ std::variant<QByteArray, Failure> removingStatusLine(const std::optional<QByteAr
 
 Outcome setUsageStatusLine(bool on, const QString& home, const QString& executable)
 {
-    const QString path = hookFilePath(AgentKind::claude, home);
-    const ReadResult read = readHookFile(path);
-    if (read.unreadable)
-        return Error{Failure::unreadableFile, {}};
-    if (on) {
-        if (!agentFolderExists(AgentKind::claude, home))
-            return Error{Failure::agentNotFound, {}};
-        const auto updated = addingStatusLine(read.data, executable);
+    const auto change = [&](const std::optional<QByteArray>& old) -> std::variant<QByteArray, Outcome> {
+        std::variant<QByteArray, Failure> updated;
+        if (on) {
+            if (!agentFolderExists(AgentKind::claude, home))
+                return Outcome(Error{Failure::agentNotFound, {}});
+            updated = addingStatusLine(old, executable);
+        } else {
+            if (!old || !hasUsageStatusLine(old))
+                return Outcome();
+            updated = removingStatusLine(old);
+        }
         if (const Failure* failure = std::get_if<Failure>(&updated))
-            return Error{*failure, {}};
-        return writeWithBackup(std::get<QByteArray>(updated), read.data, path);
-    }
-    if (!read.data || !hasUsageStatusLine(read.data))
-        return std::nullopt;
-    const auto updated = removingStatusLine(read.data);
-    if (const Failure* failure = std::get_if<Failure>(&updated))
-        return Error{*failure, {}};
-    return writeWithBackup(std::get<QByteArray>(updated), read.data, path);
+            return Outcome(Error{*failure, {}});
+        return std::get<QByteArray>(std::move(updated));
+    };
+    return editHookFile(hookFilePath(AgentKind::claude, home), change);
 }
 
 } // namespace pindle::AgentHookInstaller

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -25,8 +26,9 @@ namespace pindle::AgentHookInstaller {
 enum class Failure {
     agentNotFound,  // installing, and the agent's folder does not exist
     invalidFile,    // the file is not a JSON object, or holds a value of the wrong type where ours go
-    unreadableFile, // the file exists but cannot be read
-    writeFailed,    // writing the file, its backup or the Codex script failed
+    unreadableFile, // the file exists but cannot be read (also a pipe or device where the file goes)
+    writeFailed,    // writing the file, its backup or the Codex script failed, or the file kept changing
+    readOnlyFile,   // the file would change, but the user may not write it
 };
 
 struct Error
@@ -58,13 +60,31 @@ bool agentFolderExists(AgentKind kind, const QString& home);
 // Codex's hook script beside its hook file; none for the other agents.
 std::optional<QString> codexScriptPath(AgentKind kind, const QString& home);
 
-// Reading a hook file: its bytes, none when there is no file, or unreadable.
+// What tells one state of a file from another besides its bytes.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// Reading a hook file: its bytes and stamp, none when there is no file, or
+// unreadable. Never waits: a pipe or device where the file goes is unreadable.
 struct ReadResult
 {
     std::optional<QByteArray> data;
+    std::optional<FileStamp> stamp;
     bool unreadable = false;
 };
 ReadResult readHookFile(const QString& path);
+
+// Called just before a changed file replaces the one that was read, when an
+// agent or the user could still edit it; tests make such edits here.
+inline std::function<void(const QString& path)> beforeReplacing;
 
 // Whether every event of the kind carries one of our entries.
 bool isHooked(const std::optional<QByteArray>& data, AgentKind kind);
@@ -88,12 +108,14 @@ std::variant<QByteArray, Failure> updatedHooks(const std::optional<QByteArray>& 
 // Pretty-printed, keys sorted, slashes as they are, one trailing line feed.
 QByteArray serialize(const nlohmann::json& root);
 
-// Writes the new bytes over the file that held `old` (none: there was no
-// file). Nothing happens when the bytes are equal; the first change of an
-// existing file keeps `old` as "<file>.pindle-backup" (owner-only, never
-// overwritten). The file is replaced atomically at the end of its links,
-// keeping its mode (a new file is owner-only).
-Outcome writeWithBackup(const QByteArray& newData, const std::optional<QByteArray>& old, const QString& path);
+// Writes the new bytes over the file that was read as `old` (no data: there
+// was no file). Nothing happens when the bytes are equal; the first change of
+// an existing file keeps the old bytes as "<file>.pindle-backup" (owner-only,
+// never overwritten). The file is replaced atomically at the end of its
+// links, keeping its mode (a new file is owner-only), and only while it is
+// still the file that was read: an edit made since then is never undone
+// (writeFailed).
+Outcome writeWithBackup(const QByteArray& newData, const ReadResult& old, const QString& path);
 
 Outcome install(AgentKind kind, const QString& home, const QString& executable);
 Outcome remove(AgentKind kind, const QString& home);

@@ -134,7 +134,7 @@ std::string readBoundedInput(int descriptor, size_t limit)
 
 std::optional<std::string> makeAgentUsageMessage(const std::string& provider, std::string_view input)
 {
-    const auto parsed = parseAgentJsonObject(input);
+    const auto parsed = parseAgentJsonObject(input, LoneSurrogates::replace);
     if (!parsed)
         return std::nullopt;
     const auto limits = parsed->find("rate_limits");
@@ -149,7 +149,7 @@ std::optional<std::string> makeAgentUsageMessage(const std::string& provider, st
 std::optional<std::string> makeAgentHookMessage(const std::string& kind, std::string_view input, long pid,
                                                 const nlohmann::json& host)
 {
-    auto parsed = parseAgentJsonObject(input);
+    auto parsed = parseAgentJsonObject(input, LoneSurrogates::replace);
     if (!parsed)
         return std::nullopt;
     nlohmann::json message = nlohmann::json::object();

@@ -199,7 +199,8 @@ std::optional<QUuid> AgentSessionStore::handle(const QByteArray& message, Respon
     };
 
     // 1. Accepting.
-    const std::optional<json> parsed = parseAgentJsonObject(std::string_view(message.constData(), message.size()));
+    const std::optional<json> parsed =
+        parseAgentJsonObject(std::string_view(message.constData(), size_t(message.size())), LoneSurrogates::replace);
     if (!parsed)
         return ignore();
     const std::optional<QString> agent = jsonString(*parsed, "agent");

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -119,6 +120,32 @@ bool hasUnsafeCharacters(const QString& text)
     return false;
 }
 
+namespace {
+
+// An internet date and time (RFC 3339): "2026-04-01T10:20:30Z", with
+// fractional seconds or without, and always with its zone, "Z" or an offset.
+// A time without a zone says nothing about when it is, so it is not one.
+std::optional<QDateTime> internetDateTime(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:[Zz]|([+-])(\d{2}):(\d{2}))$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const QString fraction = match.captured(7).left(3);
+    const QTime time(number(4), number(5), number(6), fraction.leftJustified(3, u'0').toInt());
+    const int offsetHours = number(9); // none for "Z"
+    const int offsetMinutes = number(10);
+    if (!date.isValid() || !time.isValid() || offsetHours > 23 || offsetMinutes > 59)
+        return std::nullopt;
+    const int offset = (match.capturedView(8) == u"-" ? -60 : 60) * (offsetHours * 60 + offsetMinutes);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+}
+
+} // namespace
+
 std::optional<QDateTime> parseDate(const Json* value)
 {
     if (!value)
@@ -132,14 +159,10 @@ std::optional<QDateTime> parseDate(const Json* value)
     if (!value->is_string())
         return std::nullopt;
     const QString text = QString::fromStdString(value->get<std::string>());
-    if (text.size() > 10) {
-        QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (dateTime.isValid()) {
-            if (dateTime.timeSpec() == Qt::LocalTime)
-                dateTime.setTimeSpec(Qt::UTC);
-            return dateTime.toUTC();
-        }
-    }
+    if (const std::optional<QDateTime> dateTime = internetDateTime(text))
+        return dateTime;
+    // Else the day it names, from midnight UTC: also for a date and time
+    // without a zone.
     const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;

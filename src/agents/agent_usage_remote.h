@@ -65,8 +65,10 @@ namespace AgentUsage {
 // Non-empty and only ASCII letters, digits, ".", "_" and "-".
 bool hasUnsafeCharacters(const QString& text);
 
-// ISO 8601 with or without fractional seconds, or a bare date; a number is
-// milliseconds since 1970.
+// An internet date and time (with its zone), with or without fractional
+// seconds; else the first ten characters as a date, from midnight UTC (so a
+// date and time without a zone gives its day). A number is milliseconds
+// since 1970.
 std::optional<QDateTime> parseDate(const nlohmann::json* value);
 
 // The Copilot sign-in token from ~/.config/github-copilot/apps.json, then

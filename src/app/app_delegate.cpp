@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "agents/agent_center.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "app/app_coordinator.h"
@@ -122,6 +123,9 @@ void AppDelegate::flushAndTerminate()
     quit_->stage = Stage::flushing;
     if (quit_->bounded)
         boundQuit();
+
+    // First, so no agent's hook is taken in while the quit waits for stores.
+    coordinator_->agents().stopListeningForQuit();
 
     coordinator_->annotations().closeAndReset();
     if (InPlaceAnnotationSession* session = coordinator_->quickAnnotate().session())

@@ -58,7 +58,20 @@ Result<FileShelfFileInfo, QString> SystemFileShelfBookmarks::fileInfo(const QUrl
     info.identity.volume = FileBookmark::volumeUuid(facts->device);
     info.identity.fileID = facts->inode;
     info.identity.path = QString::fromUtf8(path);
+    info.identity.nativePath = path;
+    info.identity.device = facts->device;
     return info;
+}
+
+void SystemFileShelfBookmarks::completeIdentity(FileShelfIdentity& identity, const QByteArray& bookmark) const
+{
+    const std::optional<FileBookmark> decoded = FileBookmark::decode(bookmark);
+    // Only a bookmark made together with this identity speaks for it.
+    if (!decoded || QString::fromUtf8(decoded->path()) != identity.path
+        || (identity.fileID && *identity.fileID != decoded->inode()))
+        return;
+    identity.nativePath = decoded->path();
+    identity.device = decoded->device();
 }
 
 bool pasteboardHasFileURLs(const QMimeData& data)

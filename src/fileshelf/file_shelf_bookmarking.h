@@ -30,6 +30,14 @@ public:
     // such step: the system's bookmarks always answer true and do nothing.
     virtual bool startAccessing(const QUrl& url) const = 0;
     virtual void stopAccessing(const QUrl& url) const = 0;
+    // Adds to an identity read back from shelf.json what its entry's
+    // bookmark records and the file does not keep there (the path's own
+    // bytes, the device). Reads no file, so it may run on the main thread.
+    virtual void completeIdentity(FileShelfIdentity& identity, const QByteArray& bookmark) const
+    {
+        Q_UNUSED(identity)
+        Q_UNUSED(bookmark)
+    }
 };
 
 // The system's bookmarks: the file's path with its device and inode.
@@ -41,6 +49,7 @@ public:
     Result<FileShelfFileInfo, QString> fileInfo(const QUrl& url) const override;
     bool startAccessing(const QUrl&) const override { return true; }
     void stopAccessing(const QUrl&) const override {}
+    void completeIdentity(FileShelfIdentity& identity, const QByteArray& bookmark) const override;
 };
 
 // Whether a drag or the clipboard holds at least one local file.

@@ -6,9 +6,11 @@ bool FileShelfIdentity::denotesSameFile(const FileShelfIdentity& other) const
 {
     if (volume && fileID && other.volume && other.fileID)
         return *volume == *other.volume && *fileID == *other.fileID;
-    if (path == other.path)
-        return true;
-    return path.normalized(QString::NormalizationForm_C) == other.path.normalized(QString::NormalizationForm_C);
+    if (pathBytes() != other.pathBytes())
+        return false;
+    if (device && fileID && other.device && other.fileID)
+        return *device == *other.device && *fileID == *other.fileID;
+    return true;
 }
 
 } // namespace pindle

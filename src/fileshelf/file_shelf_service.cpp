@@ -109,7 +109,10 @@ void FileShelfService::load(std::function<void()> done)
         loading_ = false;
         if (loaded) {
             if (loaded->has_value()) {
-                setItems(**loaded);
+                QList<FileShelfItem> items = std::move(**loaded);
+                for (FileShelfItem& item : items)
+                    bookmarks_->completeIdentity(item.identity, item.bookmark);
+                setItems(std::move(items));
             } else {
                 setItems({});
                 setNotice(damagedNotice());

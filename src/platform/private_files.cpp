@@ -118,7 +118,9 @@ std::optional<QString> ensureFile(const QString& path)
 ReadResult read(const QString& path, qint64 maxBytes)
 {
     ReadResult result;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: opening a pipe waits for a writer, and some devices wait
+    // too; neither is a file, and both are refused below.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
         return result;

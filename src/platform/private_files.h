@@ -34,8 +34,9 @@ struct ReadResult
     ReadStatus status = ReadStatus::failed;
     QByteArray data;
 };
-// Never follows a symbolic link in the last path component. Files above
-// maxBytes count as failed.
+// Never follows a symbolic link in the last path component and never waits:
+// anything but a regular file (a pipe, a device) and files above maxBytes
+// count as failed.
 ReadResult read(const QString& path, qint64 maxBytes);
 
 } // namespace pindle::PrivateFiles

@@ -29,27 +29,20 @@ SerialExecutor::~SerialExecutor()
             unwanted.swap(jobs_);
     }
     wake_.notify_all();
-    // The worker finishes the queue (within the drain deadline) and stops.
+    // The worker finishes the queue (within the drain deadline) and stops;
+    // past the deadline it has dropped what was left.
     if (worker_.joinable())
         worker_.join();
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(mutex_);
-        dropped.swap(jobs_);
-    }
     unwanted.clear();
-    if (!dropped.empty())
-        qWarning("%zu background jobs were dropped at the end of the quit's time limit.", dropped.size());
     // Deleting the mailbox discards the completions still queued for it.
     delete mailbox_;
-    dropped.clear();
 }
 
 void SerialExecutor::post(std::function<void()> job)
 {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_)
+        if (stopping_ || ended_)
             return;
         jobs_.push_back(std::move(job));
     }
@@ -64,7 +57,7 @@ void SerialExecutor::deliver(std::function<void()> call)
 void SerialExecutor::waitForIdle()
 {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !busy_); });
+    idle_.wait(lock, [this] { return stopping_ || ended_ || (jobs_.empty() && !busy_); });
 }
 
 bool SerialExecutor::drain(Deadline deadline)
@@ -72,7 +65,7 @@ bool SerialExecutor::drain(Deadline deadline)
     std::unique_lock lock(mutex_);
     if (!dropAfter_ || deadline < *dropAfter_)
         dropAfter_ = deadline;
-    return idle_.wait_until(lock, deadline, [this] { return jobs_.empty() && !busy_; });
+    return idle_.wait_until(lock, deadline, [this] { return ended_ || (jobs_.empty() && !busy_); }) && !ended_;
 }
 
 bool SerialExecutor::isWorkerThread() const
@@ -82,15 +75,21 @@ bool SerialExecutor::isWorkerThread() const
 
 void SerialExecutor::run()
 {
+    std::deque<std::function<void()>> dropped;
     for (;;) {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            // Stopping: the queue is finished first. Once the quit's time is
-            // up, nothing more runs.
-            if ((stopping_ && jobs_.empty()) || (dropAfter_ && std::chrono::steady_clock::now() >= *dropAfter_))
+            if (stopping_ && jobs_.empty())
                 break;
+            // Once the quit's time is up nothing more runs: what is still
+            // queued is dropped here, so nobody waits for it.
+            if (dropAfter_ && std::chrono::steady_clock::now() >= *dropAfter_) {
+                ended_ = true;
+                dropped.swap(jobs_);
+                break;
+            }
             job = std::move(jobs_.front());
             jobs_.pop_front();
             busy_ = true;
@@ -110,6 +109,9 @@ void SerialExecutor::run()
         idle_.notify_all();
     }
     idle_.notify_all();
+    if (!dropped.empty())
+        qWarning("%zu background jobs were dropped at the end of the quit's time limit.", dropped.size());
+    dropped.clear();
 }
 
 } // namespace pindle

@@ -28,8 +28,10 @@ namespace pindle {
 // Queued jobs are writes the user made (a copy recorded, a clip deleted), so
 // they are not thrown away when the executor goes: destroying it finishes
 // every job already queued, then stops. Only a deadline given to drain()
-// that has passed lets the destructor drop what is still queued, so a quit
-// stays bounded in time. Completions not yet delivered are always dropped.
+// bounds that: once it has passed, the job running then is the last one, the
+// jobs still queued are dropped (and logged), and nobody waits for them any
+// more, so a quit stays bounded in time. Completions not yet delivered are
+// always dropped.
 class SerialExecutor
 {
 public:
@@ -73,14 +75,16 @@ public:
     void deliver(std::function<void()> call);
 
     // Blocks the calling (main) thread until every job submitted so far has
-    // run. Completions are still delivered through the event loop. For
-    // shutdown paths and benchmarks; interactive code uses submit().
+    // run, or, past a drain deadline, until the running job has ended and
+    // the rest were dropped. Completions are still delivered through the
+    // event loop. For shutdown paths and benchmarks; interactive code uses
+    // submit().
     void waitForIdle();
 
     // Blocks the calling (main) thread until every job submitted so far has
     // run, or until the deadline. Answers whether the queue ran dry. For the
-    // quit: once the deadline has passed, the executor runs nothing more, and
-    // its destructor drops what is still queued.
+    // quit: once the deadline has passed, the executor runs nothing more and
+    // drops what is still queued as soon as the running job ends.
     bool drain(Deadline deadline);
 
     // True on the worker thread: for assertions in code that must only run there.
@@ -95,6 +99,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     bool busy_ = false;
+    bool ended_ = false; // the worker stopped at the drain deadline and takes no more jobs
     Queued atDestruction_ = Queued::finish;
     std::optional<Deadline> dropAfter_; // from drain(); none: finish every job
     // Lives on the creating thread; the worker posts completions to it. It is

@@ -90,8 +90,10 @@ bool X11WindowActivation::activateProcess(qint64 pid, const QString& procRoot)
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_map_window(connection.get(), target);
-    xcb_flush(connection.get());
-    return true;
+    // Waits for the server to carry the requests out: a server that finds
+    // the connection closed before it got to them drops them, and a busy
+    // one often does.
+    return x11::sync(connection.get());
 }
 
 std::optional<qint64> X11WindowActivation::processOfApplication(const QString& identifier)

@@ -15,8 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QtMath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pindle {
@@ -25,9 +27,10 @@ namespace {
 
 const QColor barInk = QColor::fromRgbF(1, 1, 1, 0.85f);
 
+template <typename Label = QLabel>
 QLabel* barLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(PaperFonts::interface(11, QFont::Medium));
     QPalette colors = label->palette();
@@ -35,6 +38,83 @@ QLabel* barLabel(QWidget* parent)
     label->setPalette(colors);
     return label;
 }
+
+// A bar label whose digits each take the width of the widest one, so a
+// number that changes (the time left, the speed) keeps itself and the words
+// around it in place. The bundled font has such figures only as an OpenType
+// feature, which this Qt cannot switch on.
+class EvenDigitsLabel : public QLabel
+{
+public:
+    explicit EvenDigitsLabel(QWidget* parent) : QLabel(parent) {}
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        const QMargins margins = contentsMargins();
+        return QSize(qCeil(textWidth(metrics)) + margins.left() + margins.right(),
+                     qCeil(metrics.height()) + margins.top() + margins.bottom());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF metrics(font());
+        const QRectF area = contentsRect();
+        double x = area.left();
+        if (alignment() & Qt::AlignHCenter)
+            x += (area.width() - textWidth(metrics)) / 2;
+        else if (alignment() & Qt::AlignRight)
+            x += area.width() - textWidth(metrics);
+        const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const double cell = digitCell(metrics);
+        forEachRun([&](const QString& run, bool digit) {
+            const double width = digit ? cell : metrics.horizontalAdvance(run);
+            // A digit sits in the middle of its cell.
+            const double inset = digit ? (cell - metrics.horizontalAdvance(run)) / 2 : 0;
+            painter.drawText(QPointF(x + inset, baseline), run);
+            x += width;
+        });
+    }
+
+private:
+    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+    static double digitCell(const QFontMetricsF& metrics)
+    {
+        double widest = 0;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+            widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+        return widest;
+    }
+
+    // Calls action with each digit on its own and each run of other text.
+    template <typename Action>
+    void forEachRun(Action action) const
+    {
+        const QString content = text();
+        for (qsizetype start = 0; start < content.size();) {
+            const bool digit = isDigit(content[start]);
+            qsizetype end = start + 1;
+            while (!digit && end < content.size() && !isDigit(content[end]))
+                ++end;
+            action(content.mid(start, end - start), digit);
+            start = end;
+        }
+    }
+
+    double textWidth(const QFontMetricsF& metrics) const
+    {
+        const double cell = digitCell(metrics);
+        double width = 0;
+        forEachRun([&](const QString& run, bool digit) { width += digit ? cell : metrics.horizontalAdvance(run); });
+        return width;
+    }
+};
 
 // A symbol in a small frame that acts as a button; when "selected", black on
 // a white capsule (the follow switch's chosen side).
@@ -267,11 +347,9 @@ PrompterPanel::PrompterPanel(PrompterSession& session, PrompterControls controls
     speedLayout->setContentsMargins(0, 0, 0, 0);
     speedLayout->setSpacing(4);
     b.slower = new SymbolButton(QStringLiteral("minus"), QSize(16, 16), QStringLiteral("Slower"), b.speedControls);
-    b.speedText = barLabel(b.speedControls);
+    b.speedText = barLabel<EvenDigitsLabel>(b.speedControls);
     b.speedText->setFixedWidth(62);
     b.speedText->setAlignment(Qt::AlignCenter);
-    QFont digits = b.speedText->font();
-    b.speedText->setFont(digits);
     b.faster = new SymbolButton(QStringLiteral("plus"), QSize(16, 16), QStringLiteral("Faster"), b.speedControls);
     speedLayout->addWidget(b.slower);
     speedLayout->addWidget(b.speedText);
@@ -279,8 +357,7 @@ PrompterPanel::PrompterPanel(PrompterSession& session, PrompterControls controls
     bar->addWidget(b.speedControls);
 
     bar->addStretch(0);
-    b.timeLeft = barLabel(bar_);
-    b.timeLeft->setFont(digits);
+    b.timeLeft = barLabel<EvenDigitsLabel>(bar_);
     bar->addWidget(b.timeLeft);
     b.playPause = new SymbolButton(QStringLiteral("play.fill"), QSize(16, 16), QStringLiteral("Play"), bar_);
     bar->addWidget(b.playPause);

@@ -373,6 +373,19 @@ void AgentBridgeServerTest::routesToTheStoreOnTheMainThread()
     QCOMPARE(readToEndServing(client),
              R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})" "\n");
     ::close(client);
+
+    // An event with a string cut between the halves of an emoji (as a
+    // JavaScript agent cuts it) still ends the turn.
+    client = connectTo(socket);
+    QVERIFY(sendAll(client, R"({"agent":"claude","event":{"hook_event_name":"Stop","session_id":"cut",)"
+                            R"("last_assistant_message":"All done \ud83d"}})" "\n"));
+    QCOMPARE(readToEndServing(client), "");
+    ::close(client);
+    const QList<AgentSession>& sessions = store.sessions();
+    const auto cut = std::find_if(sessions.cbegin(), sessions.cend(),
+                                  [](const AgentSession& session) { return session.id == QLatin1String("cut"); });
+    QVERIFY(cut != sessions.cend());
+    QCOMPARE(cut->lastMessage, std::optional<QString>(QStringLiteral("All done \ufffd")));
 }
 
 QTEST_GUILESS_MAIN(AgentBridgeServerTest)

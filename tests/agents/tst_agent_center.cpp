@@ -7,6 +7,7 @@
 #include "agents/agent_session_names.h"
 #include "platform/user_defaults.h"
 #include "support/fake_scheduler.h"
+#include "support/test_files.h"
 
 #include <QtTest>
 
@@ -19,14 +20,6 @@ using Connection = AgentCenter::Connection;
 namespace Installer = pindle::AgentHookInstaller;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -66,6 +59,7 @@ private Q_SLOTS:
     void connectAndDisconnectWithNotes_data();
     void connectAndDisconnectWithNotes();
     void staleEntriesFollowTheExecutable();
+    void pipesWhereAgentsFilesBelongHoldNothingUp();
     void codexLogsReachTheStore();
     void listeningFailureIsNotedAndRetried();
     void sweeperTidiesTheSessions();
@@ -166,6 +160,8 @@ void AgentCenterTest::connectAndDisconnectWithNotes_data()
     QTest::newRow("not json") << AgentKind::claude << "garbage" << "settings.json isn't valid JSON, so Pindle left it untouched.";
     QTest::newRow("unreadable") << AgentKind::antigravity << "unreadable"
                                 << "hooks.json can't be read (check its permissions), so Pindle left it untouched.";
+    QTest::newRow("read-only") << AgentKind::claude << "read-only"
+                               << "settings.json is read-only, so Pindle left it untouched.";
     QTest::newRow("fine") << AgentKind::codex << "fine" << "";
 }
 
@@ -182,6 +178,10 @@ void AgentCenterTest::connectAndDisconnectWithNotes()
         writeFile(file, "{ not json");
     if (situation == "unreadable")
         QDir().mkpath(file);
+    if (situation == "read-only") {
+        writeFile(file, R"({"model": "mine"})");
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
     QSignalSpy noted(f.center.get(), &AgentCenter::noteChanged);
 
     f.center->installHooks(kind);
@@ -190,6 +190,8 @@ void AgentCenterTest::connectAndDisconnectWithNotes()
     QCOMPARE(f.center->isListening(), note.isEmpty());
     if (situation == "garbage")
         QCOMPARE(readFile(file), "{ not json");
+    if (situation == "read-only")
+        QCOMPARE(readFile(file), R"({"model": "mine"})");
     if (note.isEmpty()) {
         // A success clears an earlier note.
         f.center->installHooks(AgentKind::cursor);
@@ -221,6 +223,20 @@ void AgentCenterTest::staleEntriesFollowTheExecutable()
     // Another copy that still exists is left alone.
     QCOMPARE(readFile(Installer::hookFilePath(AgentKind::cursor, f.home)), cursorBefore);
     QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::connected);
+}
+
+void AgentCenterTest::pipesWhereAgentsFilesBelongHoldNothingUp()
+{
+    Fixture f;
+    const QString claude = Installer::hookFilePath(AgentKind::claude, f.home);
+    const QString codexScript = *Installer::codexScriptPath(AgentKind::codex, f.home);
+    QVERIFY(makePipe(claude));
+    QVERIFY(makePipe(codexScript));
+    QVERIFY(endsWithoutWaitingOnPipes({claude, codexScript}, [&] { f.center->refresh(); }));
+    QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::disconnected);
+    QVERIFY(endsWithoutWaitingOnPipes({claude}, [&] { f.center->installHooks(AgentKind::claude); }));
+    QCOMPARE(f.center->note(),
+             std::optional<QString>("settings.json can't be read (check its permissions), so Pindle left it untouched."));
 }
 
 void AgentCenterTest::listeningFailureIsNotedAndRetried()

@@ -4,6 +4,8 @@
 
 #include "agents/agent_center.h"
 #include "agents/agent_hook_installer.h"
+#include "platform/user_defaults.h"
+#include "support/fake_scheduler.h"
 #include "support/test_files.h"
 
 #include <QtTest>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 using namespace pindle;
+using pindle::testing::endsWithoutWaitingOnPipes;
+using pindle::testing::makePipe;
 using pindle::testing::writeFile;
 namespace Installer = pindle::AgentHookInstaller;
 
@@ -73,6 +77,8 @@ private Q_SLOTS:
     void removeRestoresAndReinstallWritesNothing_data();
     void removeRestoresAndReinstallWritesNothing();
     void backupIsWrittenOnce();
+    void editsMadeMeanwhileAreKept_data();
+    void editsMadeMeanwhileAreKept();
     void executablesNamedByOurEntries();
     void hookedOnlyWithEveryEvent();
     void statusLineChainsAndUnchains_data();
@@ -88,13 +94,15 @@ void AgentHookInstallerTest::install_data()
     QTest::addColumn<int>("failure"); // -1: success
     for (const AgentKind kind : allCases<AgentKind>()) {
         const QString name = caseName(kind);
-        for (const char* situation : {"none", "empty", "user", "old ours", "link", "0640"})
+        for (const char* situation : {"none", "empty", "user", "old ours", "link", "0640", "0444 ours"})
             QTest::addRow("%s, %s", qPrintable(name), situation) << kind << QString(situation) << -1;
         for (const char* situation : {"array", "text", "truncated", "deep", "wrong type"})
             QTest::addRow("%s, %s", qPrintable(name), situation) << kind << QString(situation)
                                                                  << int(Installer::Failure::invalidFile);
         QTest::addRow("%s, no folder", qPrintable(name)) << kind << "no folder" << int(Installer::Failure::agentNotFound);
         QTest::addRow("%s, unreadable", qPrintable(name)) << kind << "unreadable" << int(Installer::Failure::unreadableFile);
+        QTest::addRow("%s, pipe", qPrintable(name)) << kind << "pipe" << int(Installer::Failure::unreadableFile);
+        QTest::addRow("%s, 0444", qPrintable(name)) << kind << "0444" << int(Installer::Failure::readOnlyFile);
         QTest::addRow("%s, read-only folder", qPrintable(name)) << kind << "read-only folder"
                                                                 << int(Installer::Failure::writeFailed);
     }
@@ -129,8 +137,13 @@ void AgentHookInstallerTest::install()
         // Something by that name that cannot be read as a file.
         QVERIFY(QDir().mkpath(file));
         before = "(missing)";
-    } else if (situation == "user" || situation == "0640") {
+    } else if (situation == "user" || situation == "0640" || situation == "0444") {
         writeFile(file, before = user);
+    } else if (situation == "0444 ours") {
+        // Made read-only by the user after it was hooked: nothing to change.
+        writeFile(file, before = expected(installedName, home));
+    } else if (situation == "pipe") {
+        QVERIFY(makePipe(file));
     } else if (situation == "old ours") {
         writeFile(file, before = expected(installedName, home).replace(executable.toUtf8(), movedExecutable.toUtf8()));
         // Codex's entries name the script, and the script the executable.
@@ -151,10 +164,13 @@ void AgentHookInstallerTest::install()
     }
     if (situation == "0640")
         ::chmod(QFile::encodeName(file).constData(), 0640);
+    if (situation.startsWith("0444"))
+        ::chmod(QFile::encodeName(file).constData(), 0444);
     if (situation == "read-only folder")
         ::chmod(QFile::encodeName(folder).constData(), 0500);
 
-    const Installer::Outcome outcome = Installer::install(kind, home, executable);
+    Installer::Outcome outcome;
+    QVERIFY(endsWithoutWaitingOnPipes({file}, [&] { outcome = Installer::install(kind, home, executable); }));
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QString backup = file + ".pindle-backup";
 
@@ -164,8 +180,12 @@ void AgentHookInstallerTest::install()
         // Nothing touched: the same bytes, no backup, no script.
         if (situation == "none" || situation == "read-only folder" || situation == "no folder")
             QVERIFY(!QFileInfo::exists(file));
+        else if (situation == "pipe")
+            QVERIFY(S_ISFIFO(statOf(file).st_mode));
         else
             QCOMPARE(readFile(file), before);
+        if (situation == "0444")
+            QCOMPARE(statOf(file).st_mode & 07777, mode_t(0444));
         QVERIFY(!QFileInfo::exists(backup));
         if (situation != "read-only folder")
             QVERIFY(!QFileInfo::exists(home + "/.codex/pindle-hook.sh"));
@@ -241,6 +261,79 @@ void AgentHookInstallerTest::backupIsWrittenOnce()
     QCOMPARE(Installer::install(AgentKind::claude, home, "/other/pindle"), std::nullopt);
     QCOMPARE(readFile(file + ".pindle-backup"), R"({"model": "first"})");
     QVERIFY(readFile(file).contains("\"edited\": true"));
+}
+
+void AgentHookInstallerTest::editsMadeMeanwhileAreKept_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("edits"); // how many times the user edits the file just before it is replaced
+    for (const char* operation : {"install", "remove", "status line", "repoint at start"}) {
+        QTest::addRow("%s, edited once", operation) << QString(operation) << 1;
+        QTest::addRow("%s, edited all the time", operation) << QString(operation) << 1000;
+    }
+}
+
+void AgentHookInstallerTest::editsMadeMeanwhileAreKept()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, edits);
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    const QString file = Installer::hookFilePath(AgentKind::claude, home);
+    writeFile(file, R"({"model": "first"})");
+    if (operation == "remove" || operation == "repoint at start")
+        QCOMPARE(Installer::install(AgentKind::claude, home, movedExecutable), std::nullopt);
+
+    // Between Pindle's read and its rename the agent or the user saves the
+    // file with a setting of their own.
+    int made = 0;
+    QByteArray lastEdit;
+    Installer::beforeReplacing = [&](const QString& path) {
+        if (made == edits)
+            return;
+        nlohmann::json root = nlohmann::json::parse(readFile(path).toStdString());
+        root["edit"] = ++made;
+        writeFile(path, lastEdit = QByteArray::fromStdString(root.dump()));
+    };
+    Installer::Outcome outcome;
+    if (operation == "install") {
+        outcome = Installer::install(AgentKind::claude, home, executable);
+    } else if (operation == "remove") {
+        outcome = Installer::remove(AgentKind::claude, home);
+    } else if (operation == "status line") {
+        outcome = Installer::setUsageStatusLine(true, home, executable);
+    } else {
+        InMemoryDefaults defaults;
+        testing::FakeScheduler scheduler;
+        AgentCenter center(nullptr, home, executable, dir.filePath("agents.sock"), defaults, scheduler);
+        center.isExecutable = [](const QString& path) { return path == executable; };
+        center.refresh();
+    }
+    Installer::beforeReplacing = nullptr;
+
+    const QByteArray after = readFile(file);
+    const nlohmann::json root = nlohmann::json::parse(after.toStdString());
+    if (edits > 1) {
+        // It never stops changing: left as the user last saved it.
+        QCOMPARE(after, lastEdit);
+        if (operation != "repoint at start") {
+            QVERIFY(outcome);
+            QCOMPARE(AgentCenter::noteFor(*outcome, AgentKind::claude), "Couldn't change settings.json.");
+        }
+        return;
+    }
+    // Done again on what the file holds now: the user's edit and the change.
+    QCOMPARE(outcome, std::nullopt);
+    QCOMPARE(root.value("edit", 0), 1);
+    QCOMPARE(root.value("model", ""), "first");
+    if (operation == "install")
+        QVERIFY(Installer::isHooked(after, AgentKind::claude));
+    else if (operation == "remove")
+        QVERIFY(!root.contains("hooks"));
+    else if (operation == "status line")
+        QVERIFY(Installer::hasUsageStatusLine(after));
+    else
+        QCOMPARE(Installer::installedExecutables(after), QSet<QString>{executable});
 }
 
 void AgentHookInstallerTest::executablesNamedByOurEntries()

@@ -199,6 +199,20 @@ void AgentHookRelayTest::messages_data()
         << true << QByteArray(R"({"model":{"id":"m"},"rate_limits":{"five_hour":{"used_percentage":3}}})")
         << QByteArray(R"({"agent":"claude","usage":{"rate_limits":{"five_hour":{"used_percentage":3}}}})");
     QTest::newRow("usage without an object") << true << QByteArray(R"({"rate_limits":[1]})") << QByteArray();
+    // A JavaScript agent that cuts a string between the two halves of an
+    // emoji writes one half alone; only that half is lost.
+    const QByteArray stop = R"({"agent":"claude","event":{"hook_event_name":"Stop","m":")";
+    const QByteArray end = R"("},"hookPid":42,"host":{"tty":"pts/9"}})";
+    QTest::newRow("cut after a first half") << false << QByteArray(R"({"hook_event_name":"Stop","m":"done \ud83d"})")
+                                            << stop + "done \xef\xbf\xbd" + end;
+    QTest::newRow("a second half alone") << false << QByteArray(R"({"hook_event_name":"Stop","m":"\uDE00 ok"})")
+                                         << stop + "\xef\xbf\xbd ok" + end;
+    QTest::newRow("a first half before a pair") << false << QByteArray(R"({"hook_event_name":"Stop","m":"\ud83d\ud83d\ude00"})")
+                                                << stop + "\xef\xbf\xbd\xf0\x9f\x98\x80" + end;
+    QTest::newRow("a backslash, then text") << false << QByteArray(R"({"hook_event_name":"Stop","m":"C:\\ud83d"})")
+                                            << stop + R"(C:\\ud83d)" + end;
+    QTest::newRow("usage, cut") << true << QByteArray(R"({"rate_limits":{"note":"\ud83d"}})")
+                                << QByteArray("{\"agent\":\"claude\",\"usage\":{\"rate_limits\":{\"note\":\"\xef\xbf\xbd\"}}}");
 }
 
 void AgentHookRelayTest::messages()

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -49,6 +50,16 @@ protected:
         QPlainTextEdit::keyPressEvent(event);
     }
 };
+
+// What a window manager on a loaded machine may take to act; only a run
+// that fails waits this long.
+constexpr int serverDeadline = 30000;
+
+// The window the server names as the active one, 0 for none.
+uint32_t activeWindow(const x11::Connection& server)
+{
+    return x11::windowProperty(server.get(), server.root(), x11::atom(server.get(), "_NET_ACTIVE_WINDOW"));
+}
 
 } // namespace
 
@@ -91,7 +102,7 @@ void AgentRepliesX11Test::initTestCase()
         x11::Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection.get(), xcb_get_window_attributes(connection.get(), window), nullptr));
         return attributes != nullptr;
-    }(), 10000);
+    }(), serverDeadline);
 }
 
 void AgentRepliesX11Test::cleanupTestCase()
@@ -117,22 +128,28 @@ void AgentRepliesX11Test::pasteReachesTheTerminal()
     terminal.setWindowTitle(QStringLiteral("test terminal"));
     terminal.resize(400, 200);
     // A window mapped while the window manager still starts up can be lost
-    // by it: map again until it shows.
-    bool exposed = false;
-    for (int attempt = 0; attempt < 10 && !exposed; ++attempt) {
+    // by it: map it again until the window manager has made it the active
+    // window.
+    x11::Connection server;
+    const uint32_t window = static_cast<uint32_t>(terminal.winId());
+    bool inFront = false;
+    for (int attempt = 0; attempt < 10 && !inFront; ++attempt) {
         terminal.hide();
         terminal.show();
-        exposed = QTest::qWaitForWindowExposed(&terminal, 1000);
+        inFront = QTest::qWaitFor([&] { return activeWindow(server) == window; }, serverDeadline / 10);
     }
-    QVERIFY(exposed);
+    QVERIFY(inFront);
     testing::FakeWindowManager classes;
-    classes.setWindowClass(static_cast<uint32_t>(terminal.winId()), "xterm", "XTerm");
-    QTRY_COMPARE(X11WindowActivation::activeProcess(), std::optional<qint64>(::getpid()));
+    classes.setWindowClass(window, "xterm", "XTerm");
+    QCOMPARE(X11WindowActivation::activeProcess(), std::optional<qint64>(::getpid()));
 
-    // Another app comes in front (xmessage names no process on its window).
+    // Another app comes in front (xmessage names no process on its window):
+    // once the window manager says so, not merely once the terminal heard
+    // it lost the focus.
     other_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+300+300"), QStringLiteral("another app")});
     QVERIFY(other_.waitForStarted());
-    QTRY_VERIFY(!terminal.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!terminal.isActiveWindow() && activeWindow(server) != 0 && activeWindow(server) != window,
+                             serverDeadline);
     QCOMPARE(X11WindowActivation::activeProcess(), std::nullopt);
 
     InMemoryDefaults defaults;
@@ -141,6 +158,17 @@ void AgentRepliesX11Test::pasteReachesTheTerminal()
     // Key presses are allowed here: the display has XTest and a free keyboard.
     center.canPressKeys = [] { return X11WindowActivation::isKeyboardFree(); };
     center.setTypesReplies(true);
+    // The program gives the window manager a short fixed moment to bring the
+    // terminal forward before it pastes; a loaded one takes longer. So each
+    // step here runs once the server names the terminal active (or the
+    // deadline has passed), and the step's own check that it is in front
+    // still decides.
+    center.later = [&](std::chrono::milliseconds delay, std::function<void()> step) {
+        QTimer::singleShot(delay, &terminal, [&server, window, step = std::move(step)] {
+            (void)QTest::qWaitFor([&] { return activeWindow(server) == window; }, serverDeadline);
+            step();
+        });
+    };
     AgentHost host;
     host.appPid = static_cast<qint32>(::getpid());
     host.appName = QStringLiteral("XTerm");
@@ -148,8 +176,8 @@ void AgentRepliesX11Test::pasteReachesTheTerminal()
 
     QVERIFY(center.sendReply(QStringLiteral("run the tests\n"), QStringLiteral("s")));
     QCOMPARE(QApplication::clipboard()->text(), "run the tests");
-    QTRY_VERIFY(terminal.isActiveWindow());
-    QTRY_COMPARE(terminal.lines, QStringList{"run the tests"});
+    QTRY_VERIFY_WITH_TIMEOUT(terminal.isActiveWindow(), serverDeadline);
+    QTRY_COMPARE_WITH_TIMEOUT(terminal.lines, QStringList{"run the tests"}, serverDeadline);
     QVERIFY(!center.sessionNote());
 }
 
@@ -166,7 +194,7 @@ void AgentRepliesX11Test::keyboardHeldByAnother()
     QVERIFY(!X11WindowActivation::isKeyboardFree());
     xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
     xcb_flush(locker.get());
-    QTRY_VERIFY(X11WindowActivation::isKeyboardFree());
+    QTRY_VERIFY_WITH_TIMEOUT(X11WindowActivation::isKeyboardFree(), serverDeadline);
 }
 
 QTEST_MAIN(AgentRepliesX11Test)

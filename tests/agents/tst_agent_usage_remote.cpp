@@ -164,7 +164,13 @@ void AgentUsageRemoteTest::dates_data()
                                         << QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30, 250), Qt::UTC);
     QTest::newRow("whole seconds, offset") << QByteArray(R"("2026-04-01T12:00:00+02:00")")
                                            << QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC);
+    QTest::newRow("offset behind") << QByteArray(R"("2026-03-31T23:30:00.5-01:30")")
+                                   << QDateTime(QDate(2026, 4, 1), QTime(1, 0, 0, 500), Qt::UTC);
     QTest::newRow("bare date") << QByteArray(R"("2026-04-01")") << midnight;
+    // A time without a zone is no internet date: only its day is taken.
+    QTest::newRow("no zone") << QByteArray(R"("2026-04-01T10:20:30")") << midnight;
+    QTest::newRow("no zone, fractional seconds") << QByteArray(R"("2026-04-01T23:59:59.999")") << midnight;
+    QTest::newRow("no seconds") << QByteArray(R"("2026-04-01T10:20Z")") << midnight;
     QTest::newRow("date with junk after") << QByteArray(R"("2026-04-01 sometime")") << midnight;
     QTest::newRow("milliseconds") << QByteArray("1775001600000") << midnight;
     QTest::newRow("not a date") << QByteArray(R"("soon")") << QDateTime();

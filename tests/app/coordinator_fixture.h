@@ -83,6 +83,7 @@ struct CoordinatorFixture
         bool showsCompanion = false;
         InMemoryDefaults* sharedDefaults = nullptr; // kept by the test across coordinators
         QString dataFolder; // a throw-away folder when empty
+        QString homeFolder; // where the agents' files are; a folder that does not exist when empty
         std::function<std::unique_ptr<UserDefaults>()> makeDefaults; // settings in memory when empty
     };
 
@@ -131,7 +132,7 @@ struct CoordinatorFixture
         }
         environment.dataFolder =
             options.dataFolder.isEmpty() ? dataFolder.filePath(QStringLiteral("Pindle")) : options.dataFolder;
-        environment.homeFolder = QStringLiteral("/nonexistent/home");
+        environment.homeFolder = options.homeFolder.isEmpty() ? QStringLiteral("/nonexistent/home") : options.homeFolder;
         environment.agentSocket = dataFolder.filePath(QStringLiteral("Pindle/Agents/agents.sock"));
         environment.executablePath = QStringLiteral("/usr/bin/pindle");
         if (!options.showsCompanion) {

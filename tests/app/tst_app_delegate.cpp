@@ -2,6 +2,8 @@
 // pending notes and scripts are written before it ends, also when the
 // system asks and nobody answers.
 
+#include "agents/agent_center.h"
+#include "agents/agent_hook_installer.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
 #include "clipboard/clipboard_service.h"
 #include "clipboard/clipboard_store.h"
@@ -29,7 +31,7 @@ struct Quitting
     QStringList events;
     std::unique_ptr<AppDelegate> delegate;
 
-    Quitting()
+    explicit Quitting(CoordinatorFixture::Options options = {}) : fixture(options)
     {
         AppCoordinator& coordinator = *fixture.coordinator;
         QObject::connect(&coordinator.quickNotes(), &QuickNotesService::pendingChangesWritten,
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void systemQuitIsBoundedInTime();
     void aSecondUserRequestWaitsForTheFirst();
     void willTerminateLetsTheComputerSleep();
+    void agentsAreTurnedAwayFirst();
     void storeWorkQueuedBeforeQuitSurvivesTheProcessExit();
 };
 
@@ -171,6 +174,31 @@ void AppDelegateTest::willTerminateLetsTheComputerSleep()
     q.delegate->applicationWillTerminate();
     QVERIFY(!q.coordinator().keepAwake().isOn());
     QVERIFY(!q.fixture.inhibitor->lidHeld);
+}
+
+void AppDelegateTest::agentsAreTurnedAwayFirst()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.filePath(".claude")));
+    QVERIFY(!AgentHookInstaller::install(AgentKind::claude, home.path(), QStringLiteral("/usr/bin/pindle")));
+    CoordinatorFixture::Options options;
+    options.homeFolder = home.path();
+    Quitting q(options);
+    AgentCenter& agents = q.coordinator().agents();
+    agents.refresh();
+    QVERIFY(agents.isListening());
+    QObject::connect(&agents, &AgentCenter::listeningChanged, [&] {
+        q.events << (agents.isListening() ? "agents heard" : "agents turned away");
+    });
+
+    q.delegate->applicationShouldTerminate();
+    QCOMPARE(q.events,
+             (QStringList{"agents turned away", "editor closed", "notes written", "scripts written", "terminate"}));
+    QVERIFY(!QFileInfo::exists(agents.socketPath()));
+    // A refresh while the process ends (a finished agent asks for one) does
+    // not open the socket again.
+    agents.refresh();
+    QCOMPARE(q.events.size(), 5);
 }
 
 namespace {

@@ -35,23 +35,35 @@ void FileShelfItemTest::sameFileRule_data()
 
     const QString uuid = QStringLiteral("0F3A-11AA");
     const QString other = QStringLiteral("77D2-0001");
-    QTest::newRow("renamed on its disk") << FileShelfIdentity{uuid, 42, "/home/ann/a.pdf"}
-                                         << FileShelfIdentity{uuid, 42, "/home/ann/Documents/b.pdf"} << true;
-    QTest::newRow("another file took its path") << FileShelfIdentity{uuid, 42, "/home/ann/a.pdf"}
-                                                << FileShelfIdentity{uuid, 43, "/home/ann/a.pdf"} << false;
-    QTest::newRow("same inode on another disk") << FileShelfIdentity{uuid, 42, "/media/a/x"}
-                                                << FileShelfIdentity{other, 42, "/media/b/x"} << false;
-    QTest::newRow("no volume: paths decide, equal") << FileShelfIdentity{std::nullopt, 42, "/tmp/x"}
-                                                    << FileShelfIdentity{std::nullopt, 43, "/tmp/x"} << true;
-    QTest::newRow("no volume: paths decide, different") << FileShelfIdentity{std::nullopt, 42, "/tmp/x"}
-                                                        << FileShelfIdentity{std::nullopt, 42, "/tmp/y"} << false;
-    QTest::newRow("one side without volume") << FileShelfIdentity{uuid, 42, "/tmp/x"}
-                                             << FileShelfIdentity{std::nullopt, 42, "/tmp/y"} << false;
-    QTest::newRow("one side without file id, same path") << FileShelfIdentity{uuid, 42, "/tmp/x"}
-                                                         << FileShelfIdentity{uuid, std::nullopt, "/tmp/x"} << true;
-    QTest::newRow("composed and decomposed names") << FileShelfIdentity{std::nullopt, std::nullopt, "/tmp/caf\u00e9"}
-                                                   << FileShelfIdentity{std::nullopt, std::nullopt, "/tmp/cafe\u0301"}
-                                                   << true;
+    QTest::newRow("renamed on its disk") << FileShelfIdentity{uuid, 42, "/home/ann/a.pdf", {}, 7}
+                                         << FileShelfIdentity{uuid, 42, "/home/ann/Documents/b.pdf", {}, 7} << true;
+    QTest::newRow("another file took its path") << FileShelfIdentity{uuid, 42, "/home/ann/a.pdf", {}, 7}
+                                                << FileShelfIdentity{uuid, 43, "/home/ann/a.pdf", {}, 7} << false;
+    QTest::newRow("same inode on another disk") << FileShelfIdentity{uuid, 42, "/media/a/x", {}, 7}
+                                                << FileShelfIdentity{other, 42, "/media/b/x", {}, 8} << false;
+    QTest::newRow("no volume nor device: paths decide, equal") << FileShelfIdentity{std::nullopt, 42, "/tmp/x", {}, {}}
+                                                              << FileShelfIdentity{std::nullopt, 43, "/tmp/x", {}, {}}
+                                                              << true;
+    QTest::newRow("no volume: paths decide, different") << FileShelfIdentity{std::nullopt, 42, "/tmp/x", {}, {}}
+                                                        << FileShelfIdentity{std::nullopt, 42, "/tmp/y", {}, {}} << false;
+    QTest::newRow("one side without volume") << FileShelfIdentity{uuid, 42, "/tmp/x", {}, 7}
+                                             << FileShelfIdentity{std::nullopt, 42, "/tmp/y", {}, 7} << false;
+    QTest::newRow("one side without file id, same path") << FileShelfIdentity{uuid, 42, "/tmp/x", {}, {}}
+                                                         << FileShelfIdentity{uuid, std::nullopt, "/tmp/x", {}, {}} << true;
+    // Without a volume UUID: the path's bytes, the device and the inode.
+    QTest::newRow("no volume: the same file") << FileShelfIdentity{std::nullopt, 42, "/tmp/x", "/tmp/x", 7}
+                                              << FileShelfIdentity{std::nullopt, 42, "/tmp/x", {}, 7} << true;
+    QTest::newRow("no volume: another file took its path") << FileShelfIdentity{std::nullopt, 42, "/tmp/x", {}, 7}
+                                                           << FileShelfIdentity{std::nullopt, 43, "/tmp/x", {}, 7} << false;
+    QTest::newRow("no volume: the same path on another mount") << FileShelfIdentity{std::nullopt, 42, "/mnt/x", {}, 7}
+                                                               << FileShelfIdentity{std::nullopt, 42, "/mnt/x", {}, 8}
+                                                               << false;
+    QTest::newRow("names in another encoding read alike")
+        << FileShelfIdentity{std::nullopt, 42, "/tmp/report-\ufffd.txt", "/tmp/report-\xe9.txt", {}}
+        << FileShelfIdentity{std::nullopt, 43, "/tmp/report-\ufffd.txt", "/tmp/report-\xe8.txt", {}} << false;
+    QTest::newRow("composed and decomposed names are two names")
+        << FileShelfIdentity{std::nullopt, std::nullopt, "/tmp/caf\u00e9", {}, {}}
+        << FileShelfIdentity{std::nullopt, std::nullopt, "/tmp/cafe\u0301", {}, {}} << false;
 }
 
 void FileShelfItemTest::sameFileRule()

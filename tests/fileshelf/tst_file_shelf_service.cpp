@@ -2,12 +2,47 @@
 // URL goes, the rechecks after work done beside the main thread, renewal of
 // stale bookmarks, saving and the load outcomes.
 
+#include "platform/file_bookmark.h"
 #include "support/file_shelf_fixture.h"
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace pindle;
 using namespace pindle::testing;
+
+namespace {
+
+// The system's bookmarks on a file system without a volume UUID (tmpfs,
+// overlays, network mounts).
+class BookmarksWithoutVolume final : public FileShelfBookmarking
+{
+public:
+    Result<QByteArray, QString> makeBookmark(const QUrl& url) const override { return system_.makeBookmark(url); }
+    FileShelfResolution resolve(const QByteArray& bookmark) const override { return system_.resolve(bookmark); }
+    Result<FileShelfFileInfo, QString> fileInfo(const QUrl& url) const override
+    {
+        const auto found = system_.fileInfo(url);
+        if (!found)
+            return found;
+        FileShelfFileInfo info = *found;
+        info.identity.volume.reset();
+        return info;
+    }
+    bool startAccessing(const QUrl& url) const override { return system_.startAccessing(url); }
+    void stopAccessing(const QUrl& url) const override { system_.stopAccessing(url); }
+    void completeIdentity(FileShelfIdentity& identity, const QByteArray& bookmark) const override
+    {
+        system_.completeIdentity(identity, bookmark);
+    }
+
+private:
+    SystemFileShelfBookmarks system_;
+};
+
+} // namespace
 
 class FileShelfServiceTest : public QObject
 {
@@ -26,6 +61,7 @@ private Q_SLOTS:
     void oneLookAtATimePerEntry();
     void failedSaveKeepsTheEntries();
     void removeAndClearWriteOnlyChanges();
+    void namesInAnotherEncodingAreTwoFiles();
 };
 
 void FileShelfServiceTest::sortsEachAddedFile_data()
@@ -310,6 +346,49 @@ void FileShelfServiceTest::removeAndClearWriteOnlyChanges()
     QCOMPARE(changes.count(), 2);
     QVERIFY(QFileInfo::exists(f.folder() + "/shelf.json"));
     QCOMPARE(f.namesOnDisk(), QStringList());
+}
+
+void FileShelfServiceTest::namesInAnotherEncodingAreTwoFiles()
+{
+    // Two names written in Latin-1 by an older program: as text both read
+    // "report-\ufffd.txt", but they are two files.
+    QTemporaryDir dir;
+    QList<QUrl> files;
+    for (const char* name : {"/report-\xe9.txt", "/report-\xe8.txt", "/report-\xea.txt"}) {
+        const QByteArray path = QFile::encodeName(dir.path()) + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        files.append(FileBookmark::fileUrl(path));
+    }
+    const auto bookmarks = std::make_shared<BookmarksWithoutVolume>();
+    const auto launch = [&] {
+        auto service = std::make_unique<FileShelfService>(std::make_unique<FileShelfStore>(dir.filePath("FileShelf")),
+                                                          Clock(), bookmarks);
+        bool loaded = false;
+        service->load([&] { loaded = true; });
+        [&] { QTRY_VERIFY(loaded); }();
+        return service;
+    };
+    const auto add = [](FileShelfService& service, const QList<QUrl>& urls) {
+        std::optional<FileShelfAddResult> result;
+        service.add(urls, [&](FileShelfAddResult r) { result = std::move(r); });
+        [&] { QTRY_VERIFY(result.has_value()); }();
+        return result.value_or(FileShelfAddResult{});
+    };
+
+    auto service = launch();
+    QCOMPARE(add(*service, {files[0]}).added.size(), 1);
+    FileShelfAddResult result = add(*service, {files[1]});
+    QCOMPARE(result.added.size(), 1);
+    QVERIFY(result.duplicates.isEmpty());
+
+    // The next launch reads the shelf back and still tells them apart.
+    service = launch();
+    result = add(*service, {files[0], files[1], files[2]});
+    QCOMPARE(result.duplicates, (QList<QUrl>{files[0], files[1]}));
+    QCOMPARE(result.added.size(), 1);
+    QCOMPARE(service->items().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(FileShelfServiceTest)

@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void savesByGeneration();
     void writesTheExactForm();
     void roundTripsThroughTheQueue();
+    void quitEndsWhenItsDeadlinePassesDuringAJob();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -308,6 +312,43 @@ void FileShelfStoreTest::roundTripsThroughTheQueue()
     QTRY_VERIFY(loaded.has_value());
     QCOMPARE(saved, 3);
     QCOMPARE((*loaded)->value(), QList<FileShelfItem>{item(3)});
+}
+
+void FileShelfStoreTest::quitEndsWhenItsDeadlinePassesDuringAJob()
+{
+    // A load that hangs (here in the clock it asks for the name of a second
+    // damaged file, as a slow disk would anywhere), with a save queued behind it.
+    QVERIFY(QDir().mkpath(folder_));
+    QVERIFY(writeFile(folder_ + "/shelf.json", "second damage"));
+    QVERIFY(writeFile(folder_ + "/shelf.unreadable.json", "first damage"));
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto shelfStore = std::make_unique<FileShelfStore>(folder_, [&, released] {
+        entered.set_value();
+        released.wait();
+        return now_;
+    });
+    shelfStore->load(nullptr, {});
+    shelfStore->save({item(1)}, 1, nullptr, {});
+    entered.get_future().wait();
+
+    // The quit's time is up while the load runs: the save is dropped, and
+    // the store can go once the load is over.
+    QVERIFY(!shelfStore->drain(std::chrono::steady_clock::now()));
+    QTest::ignoreMessage(QtWarningMsg, "1 background jobs were dropped at the end of the quit's time limit.");
+    release.set_value();
+    auto gone = std::make_shared<std::promise<void>>();
+    std::future<void> goneFuture = gone->get_future();
+    std::thread([doomed = shelfStore.release(), gone] {
+        delete doomed;
+        gone->set_value();
+    }).detach();
+    // Only a store that never goes waits this long; it is then left behind.
+    QVERIFY2(goneFuture.wait_for(std::chrono::seconds(30)) == std::future_status::ready,
+             "the store waited for a save that was dropped");
+    QVERIFY(!QFileInfo::exists(folder_ + "/shelf.json"));
+    QCOMPARE(readFile(folder_ + "/shelf.unreadable.json"), QByteArray("second damage"));
 }
 
 QTEST_GUILESS_MAIN(FileShelfStoreTest)

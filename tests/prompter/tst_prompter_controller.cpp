@@ -7,6 +7,8 @@
 #include "support/fake_scheduler.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
@@ -51,6 +53,30 @@ void wheel(QWidget* target, QPoint pixels, QPoint angle, Qt::ScrollPhase phase =
     QCoreApplication::sendEvent(target, &event);
 }
 
+QLabel* labelEndingWith(QWidget* panel, const QString& end)
+{
+    for (QLabel* candidate : panel->findChildren<QLabel*>()) {
+        if (candidate->text().endsWith(end))
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The last column a label draws ink in, on black.
+int lastInkColumn(QLabel* label)
+{
+    QImage image(label->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                return x;
+        }
+    }
+    return -1;
+}
+
 QAbstractButton* button(QWidget* panel, const QString& name)
 {
     for (QAbstractButton* candidate : panel->findChildren<QAbstractButton*>()) {
@@ -78,6 +104,7 @@ private Q_SLOTS:
     void timeLeft();
     void textViewDimsAndScrolls();
     void barFollowsTheSession();
+    void barDigitsKeepTheirPlaces();
 };
 
 void PrompterControllerTest::aScriptWithoutWordsLeavesTheSessionAlone()
@@ -280,6 +307,30 @@ void PrompterControllerTest::barFollowsTheSession()
     QCOMPARE(panel.barText(), QStringLiteral("No microphone is connected. | 0:04 left | Play"));
     button(&panel, QStringLiteral("Close the prompter"))->click();
     QVERIFY(closed);
+}
+
+void PrompterControllerTest::barDigitsKeepTheirPlaces()
+{
+    PrompterSession session(PrompterScript::make(QStringLiteral("one two three four")), Follow::speed, 110,
+                            std::make_unique<StillClock>(), std::make_unique<SilentListener>());
+    PrompterPanel panel(session, PrompterControls{}, nullptr);
+    QLabel* speed = labelEndingWith(&panel, QStringLiteral(" wpm"));
+    QLabel* timeLeft = labelEndingWith(&panel, QStringLiteral(" left"));
+    QVERIFY(speed && timeLeft);
+    speed->resize(62, 20);
+    timeLeft->resize(120, 20);
+    QCOMPARE(speed->text(), QStringLiteral("110 wpm"));
+    QCOMPARE(timeLeft->text(), QStringLiteral("0:03 left"));
+    const int wpmEnd = lastInkColumn(speed);
+    const int leftEnd = lastInkColumn(timeLeft);
+    QVERIFY(wpmEnd > 0 && leftEnd > 0);
+
+    // Other digits of the same count: the words around them stay put.
+    session.setSpeed(240);
+    QCOMPARE(speed->text(), QStringLiteral("240 wpm"));
+    QCOMPARE(timeLeft->text(), QStringLiteral("0:01 left"));
+    QCOMPARE(lastInkColumn(speed), wpmEnd);
+    QCOMPARE(lastInkColumn(timeLeft), leftEnd);
 }
 
 QTEST_MAIN(PrompterControllerTest)
