@@ -6,16 +6,22 @@
 #include "annotation/model/rect_geometry.h"
 #include "paper/paper_fonts.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QStyleHints>
 #include <QTextBlock>
+#include <QThread>
+#include <QThreadPool>
+
+#include <latch>
 
 namespace pindle {
 
@@ -111,20 +117,90 @@ bool hasAlpha(const QImage& image)
     return image.hasAlphaChannel();
 }
 
+void paintCheckerboard(QPainter& p, const QRect& area)
+{
+    p.drawTiledPixmap(area, QPixmap::fromImage(checkerboardTile()), area.topLeft());
+}
+
+// Below this many device pixels an area is drawn on the main thread alone.
+constexpr double bandedPixels = 512 * 512;
+constexpr int minimumBandRows = 48;
+
+// The workers that draw the bands of a large area.
+QThreadPool& sceneWorkers()
+{
+    static QThreadPool* const pool = [] {
+        auto* workers = new QThreadPool(QCoreApplication::instance());
+        workers->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        workers->setObjectName(QStringLiteral("pindle-annotation-scene"));
+        return workers;
+    }();
+    return *pool;
+}
+
 } // namespace
+
+// What the image and marks of the surface are drawn from: values only, so
+// that workers can draw bands of one picture side by side.
+struct AnnotationSurface::SceneSource
+{
+    AnnotationViewport viewport;
+    QImage image;
+    QImage shrunk; // the image at zoom × scale, while that shrinks it
+    QList<Annotation> marks;
+};
+
+void AnnotationSurface::paintScene(QPainter& p, const QRect& area, const SceneSource& source)
+{
+    const AnnotationViewport& viewport = source.viewport;
+    const double zoom = viewport.zoom;
+    const QPointF imageOffset = -viewport.content.topLeft() * zoom;
+
+    // The image: magnified pixels stay crisp; shrunk, it is smoothed once.
+    const QRectF exposed(viewport.toImage(area.topLeft()), viewport.toImage(QPointF(area.bottomRight()) + QPointF(1, 1)));
+    if (source.shrunk.isNull()) {
+        // Mapped by the one transform whatever the area, so that areas drawn
+        // apart meet without a seam.
+        const QRectF wholePixels = integral(exposed).intersected(QRectF(source.image.rect()));
+        p.save();
+        p.translate(imageOffset);
+        p.scale(zoom, zoom);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(wholePixels, source.image, wholePixels);
+        p.restore();
+    } else {
+        const QRectF target(area);
+        const QRectF from((target.topLeft() - imageOffset) * viewport.displayScale, target.size() * viewport.displayScale);
+        p.drawImage(target, source.shrunk, from);
+    }
+
+    // The marks, in image pixels; those wholly outside the area are left out.
+    p.save();
+    p.translate(imageOffset);
+    p.scale(zoom, zoom);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const Annotation& mark : source.marks) {
+        if (mark.selectionFrame().intersects(exposed))
+            drawAnnotation(mark, p, exposed);
+    }
+    p.restore();
+}
 
 AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, !hasAlpha(editor.image()));
     uptime_.start();
+    marksShown_ = marksShown();
     connect(&editor_, &AnnotationEditor::draftChanged, this, &AnnotationSurface::draftChanged);
-    for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::selectedIDChanged,
-                        &AnnotationEditor::draftTextBoxChanged,
-                        &AnnotationEditor::pendingCropChanged, &AnnotationEditor::editingTextIDChanged,
-                        &AnnotationEditor::toolChanged, &AnnotationEditor::zoomFactorChanged})
+    for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::zoomFactorChanged})
         connect(&editor_, signal, this, qOverload<>(&QWidget::update));
-    connect(&editor_, &AnnotationEditor::annotationsChanged, this, &AnnotationSurface::marksChanged);
+    for (auto signal : {&AnnotationEditor::selectedIDChanged, &AnnotationEditor::draftTextBoxChanged,
+                        &AnnotationEditor::pendingCropChanged, &AnnotationEditor::toolChanged})
+        connect(&editor_, signal, this, &AnnotationSurface::overlayChanged);
+    // The mark typed in is the text field's to show, not the scene's.
+    for (auto signal : {&AnnotationEditor::annotationsChanged, &AnnotationEditor::editingTextIDChanged})
+        connect(&editor_, signal, this, &AnnotationSurface::marksChanged);
     connect(&editor_, &AnnotationEditor::temporaryHandChanged, this, [this] {
         if (editor_.isHandActive())
             hoverTarget_ = AnnotationHover::of(AnnotationHover::Kind::pan);
@@ -160,6 +236,7 @@ void AnnotationSurface::setViewport(const AnnotationViewport& viewport)
     if (size != this->size())
         resize(size);
     syncTextField();
+    overlayShown_ = overlayBounds();
     update();
 }
 
@@ -170,29 +247,45 @@ bool AnnotationSurface::shiftHeld()
 
 // --- Painting
 
+QList<Annotation> AnnotationSurface::marksShown() const
+{
+    QList<Annotation> marks = editor_.annotations();
+    const QUuid& typedIn = editor_.editingTextID();
+    if (!typedIn.isNull())
+        marks.removeIf([&typedIn](const Annotation& mark) { return mark.id == typedIn; });
+    return marks;
+}
+
+QRect AnnotationSurface::onSurface(const QRectF& imageRect) const
+{
+    // With a pixel's room for smoothing at any scale.
+    return QRectF(toSurface(imageRect.topLeft()), imageRect.size() * viewport_.zoom)
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
+}
+
 void AnnotationSurface::marksChanged()
 {
-    // While one mark is dragged, only where it was and where it is now
-    // need painting again, with room for its handles.
-    const auto& gesture = editor_.gesture();
-    const bool oneMark = gesture && (gesture->kind == AnnotationEditor::Gesture::Kind::moving
-                                     || gesture->kind == AnnotationEditor::Gesture::Kind::resizing);
-    const Annotation* mark = oneMark ? editor_.markWithID(gesture->id) : nullptr;
-    if (!mark) {
-        dirtyID_ = QUuid();
-        update();
-        return;
+    QList<Annotation> shown = marksShown();
+    const QRectF changed = marksChangedArea(marksShown_, shown);
+    marksShown_ = std::move(shown);
+    if (!changed.isNull()) {
+        const QRect dirty = onSurface(changed);
+        if (sceneIsCurrent())
+            redrawScene(dirty.intersected(scene_.area));
+        else
+            scene_ = Scene{}; // it would show the old marks if its viewport came back
+        update(dirty);
     }
-    const QRectF now = mark->selectionFrame();
-    QRectF dirty = now;
-    if (dirtyID_ == mark->id)
-        dirty = dirty.united(dirtyFrame_);
-    else
-        dirty = dirty.united(gesture->original.selectionFrame());
-    dirtyID_ = mark->id;
-    dirtyFrame_ = now;
-    const QRectF onSurface(toSurface(dirty.topLeft()), dirty.size() * viewport_.zoom);
-    update(onSurface.toAlignedRect().adjusted(-8, -8, 8, 8));
+    // The selection follows its mark.
+    overlayChanged();
+}
+
+void AnnotationSurface::overlayChanged()
+{
+    const QRect now = overlayBounds();
+    update(overlayShown_.united(now));
+    overlayShown_ = now;
 }
 
 void AnnotationSurface::draftChanged()
@@ -226,84 +319,156 @@ void AnnotationSurface::draftChanged()
     update(onSurface.toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
-const QPixmap& AnnotationSurface::scaledImage()
+const QImage& AnnotationSurface::shrunkImage()
 {
     const double factor = viewport_.zoom * viewport_.displayScale;
-    if (scaled_.isNull() || scaledZoom_ != factor) {
+    if (factor >= 1)
+        return shrunk_ = QImage();
+    if (shrunk_.isNull() || shrunkZoom_ != factor) {
         const QImage& image = editor_.image();
         const QSize size(std::max(1, int(std::round(image.width() * factor))),
                          std::max(1, int(std::round(image.height() * factor))));
-        scaled_ = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaled_.setDevicePixelRatio(viewport_.displayScale);
-        scaledZoom_ = factor;
+        shrunk_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shrunk_.setDevicePixelRatio(viewport_.displayScale);
+        shrunkZoom_ = factor;
     }
-    return scaled_;
+    return shrunk_;
+}
+
+bool AnnotationSurface::sceneIsCurrent() const
+{
+    return !scene_.pixels.isNull() && scene_.viewport == viewport_ && scene_.scale == devicePixelRatioF()
+           && scene_.imageKey == editor_.image().cacheKey();
+}
+
+void AnnotationSurface::prepareScene(const QRect& wanted, QImage::Format format)
+{
+    const bool current = sceneIsCurrent();
+    if (current && scene_.area.contains(wanted))
+        return;
+    // All that is on screen, so that a later change draws only itself.
+    const QRect area = visibleRegion().boundingRect().united(wanted).intersected(rect());
+    const double scale = devicePixelRatioF();
+    Scene next{QImage(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))), format),
+               area, viewport_, scale, editor_.image().cacheKey()};
+    if (area.isEmpty() || next.pixels.isNull()) {
+        scene_ = Scene{}; // painted straight onto the window instead
+        return;
+    }
+    next.pixels.setDevicePixelRatio(scale);
+    QRegion missing(area);
+    // What scrolled along is still right.
+    if (const QRect kept = current ? scene_.area.intersected(area) : QRect(); !kept.isEmpty()) {
+        QPainter p(&next.pixels);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(kept.topLeft() - area.topLeft()), scene_.pixels,
+                    QRectF(QPointF(kept.topLeft() - scene_.area.topLeft()) * scale, QSizeF(kept.size()) * scale));
+        missing -= kept;
+    }
+    scene_ = std::move(next);
+    for (const QRect& part : missing)
+        redrawScene(part);
+}
+
+void AnnotationSurface::redrawScene(const QRect& area)
+{
+    if (area.isEmpty() || scene_.pixels.isNull())
+        return;
+    const SceneSource source{viewport_, editor_.image(), shrunkImage(), marksShown_};
+    const double scale = scene_.scale;
+    // Drawn on the main thread, the checkerboard's pixmap stays there.
+    if (hasAlpha(source.image)) {
+        QPainter p(&scene_.pixels);
+        p.translate(-scene_.area.topLeft());
+        p.setClipRect(area);
+        paintCheckerboard(p, area);
+    }
+    // A large area is drawn by several workers at once, each a band of
+    // whole device rows: every band is drawn exactly as the whole would be.
+    int bands = 1;
+    if (scale == std::floor(scale) && double(area.width()) * area.height() * scale * scale >= bandedPixels)
+        bands = std::clamp(area.height() / minimumBandRows, 1, sceneWorkers().maxThreadCount());
+    uchar* const bits = scene_.pixels.bits();
+    const qsizetype rowBytes = scene_.pixels.bytesPerLine();
+    const auto drawBand = [&](const QRect& band) {
+        const int firstRow = int((band.top() - scene_.area.top()) * scale);
+        QImage rows(bits + firstRow * rowBytes, scene_.pixels.width(), int(band.height() * scale), rowBytes,
+                    scene_.pixels.format());
+        rows.setDevicePixelRatio(scale);
+        QPainter p(&rows);
+        p.translate(-scene_.area.left(), -band.top());
+        p.setClipRect(band);
+        paintScene(p, band, source);
+    };
+    if (bands == 1) {
+        drawBand(area);
+        return;
+    }
+    std::latch drawn(bands);
+    for (int b = 0; b < bands; ++b) {
+        const int top = area.top() + area.height() * b / bands;
+        const int bottom = area.top() + area.height() * (b + 1) / bands;
+        const QRect band(area.left(), top, area.width(), bottom - top);
+        sceneWorkers().start([&drawBand, &drawn, band] {
+            drawBand(band);
+            drawn.count_down();
+        });
+    }
+    drawn.wait();
 }
 
 void AnnotationSurface::paintEvent(QPaintEvent* event)
 {
-    QPainter p(this);
-    // Areas far apart (the end of a stroke, a button of the bar above) are
-    // painted one by one, not as the rectangle that spans them.
     const QRegion& region = event->region();
-    if (region.rectCount() > 8) {
-        paintArea(p, region.boundingRect());
-        return;
+    const QRect bounds = region.boundingRect();
+    QPainter p(this);
+    // A new scene takes the window's own format, so that it is copied, not
+    // converted, and text is drawn on it the way the window would draw it.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QImage::Format format = target && target->devType() == QInternal::Image
+                                      ? static_cast<const QImage*>(target)->format()
+                                      : QImage::Format_ARGB32_Premultiplied;
+    prepareScene(bounds, format);
+    p.setClipRegion(region);
+    if (scene_.pixels.isNull()) {
+        if (hasAlpha(editor_.image()))
+            paintCheckerboard(p, bounds);
+        paintScene(p, bounds, SceneSource{viewport_, editor_.image(), shrunkImage(), marksShown_});
+    } else {
+        const double scale = scene_.scale;
+        for (const QRect& area : region)
+            p.drawImage(QPointF(area.topLeft()), scene_.pixels,
+                        QRectF(QPointF(area.topLeft() - scene_.area.topLeft()) * scale, QSizeF(area.size()) * scale));
     }
-    for (const QRect& area : region) {
+    if (const auto& draft = editor_.draft()) {
         p.save();
-        p.setClipRect(area);
-        paintArea(p, area);
+        p.translate(-viewport_.content.topLeft() * viewport_.zoom);
+        p.scale(viewport_.zoom, viewport_.zoom);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        drawAnnotation(*draft, p,
+                       QRectF(toImage(bounds.topLeft()), toImage(QPointF(bounds.bottomRight()) + QPointF(1, 1))));
         p.restore();
     }
+    paintOverlays(p, QRectF(bounds));
 }
 
-void AnnotationSurface::paintArea(QPainter& p, const QRect& visible)
+QRect AnnotationSurface::overlayBounds() const
 {
-    const double zoom = viewport_.zoom;
-    const QPointF origin = viewport_.content.topLeft();
-    const QImage& image = editor_.image();
-
-    if (hasAlpha(image))
-        p.drawTiledPixmap(visible, QPixmap::fromImage(checkerboardTile()), visible.topLeft());
-
-    // The image: magnified pixels stay crisp; shrunk, it is smoothed once.
-    const QPointF imageOffset(-origin.x() * zoom, -origin.y() * zoom);
-    if (zoom * viewport_.displayScale >= 1) {
-        const QRectF source(toImage(visible.topLeft()), toImage(QPointF(visible.bottomRight()) + QPointF(1, 1)));
-        const QRectF wholePixels = integral(source).intersected(QRectF(image.rect()));
-        const QRectF target(toSurface(wholePixels.topLeft()), wholePixels.size() * zoom);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(target, image, wholePixels);
-    } else {
-        const QPixmap& scaled = scaledImage();
-        const QRectF target(visible);
-        const QRectF source((target.topLeft() - imageOffset) * viewport_.displayScale,
-                            target.size() * viewport_.displayScale);
-        p.drawPixmap(target, scaled, source);
+    QRect bounds;
+    const auto mapRect = [this](const QRectF& r) { return QRectF(toSurface(r.topLeft()), r.size() * viewport_.zoom); };
+    if (editor_.tool() == AnnotationTool::crop && editor_.pendingCrop()) {
+        // The dim reaches everywhere outside the crop.
+        bounds = rect();
+    } else if (const auto selected = editor_.selectedAnnotation(); selected && selected->id != editor_.editingTextID()) {
+        // The handles sit on the frame or inside it; the largest, hovered,
+        // reaches 6 points and its border past its centre.
+        bounds = mapRect(selected->selectionFrame()).toAlignedRect().adjusted(-8, -8, 8, 8);
     }
-
-    // The marks, in image pixels; those wholly outside the exposed part are
-    // left out.
-    p.save();
-    p.setClipRect(visible);
-    p.translate(imageOffset);
-    p.scale(zoom, zoom);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF exposed(toImage(visible.topLeft()), toImage(QPointF(visible.bottomRight()) + QPointF(1, 1)));
-    const QUuid skipping = editor_.editingTextID();
-    for (const Annotation& mark : editor_.annotations()) {
-        if (!skipping.isNull() && mark.id == skipping)
-            continue;
-        if (!mark.selectionFrame().intersects(exposed))
-            continue;
-        drawAnnotation(mark, p, exposed);
-    }
-    if (editor_.draft())
-        drawAnnotation(*editor_.draft(), p, exposed);
-    p.restore();
-
-    paintOverlays(p, visible);
+    if (textField_)
+        bounds |= textField_->geometry().adjusted(-2, -2, 2, 2);
+    if (const auto box = editor_.draftTextBox())
+        bounds |= mapRect(standardized(*box)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return bounds;
 }
 
 void AnnotationSurface::paintOverlays(QPainter& p, const QRectF& visible)
@@ -488,7 +653,7 @@ void AnnotationSurface::hoverChanged(QPointF location)
             (!accepts || accepts(image)) ? editor_.hover(image) : AnnotationHover::of(AnnotationHover::Kind::none);
         if (!(target == hoverTarget_)) {
             hoverTarget_ = target;
-            update();
+            overlayChanged();
         }
         updateCursor();
     }

@@ -3,7 +3,7 @@
 #include "annotation/model/annotation_editor.h"
 
 #include <QElapsedTimer>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +20,12 @@ class AnnotationInlineTextEdit;
 // pointer into the editor's pointer operations. It paints only the part
 // that is exposed, so its cost follows the window, not the zoom. Surface
 // coordinates start at the content's top-left corner.
+//
+// The capture with its marks, as the part on screen shows them, is kept
+// between paints: a change draws again only where marks changed, and what
+// lies over them (the selection, the crop frame, a mark being drawn) is
+// drawn over that picture, so undoing a stroke or choosing the crop tool
+// costs what changed, not the number of marks.
 class AnnotationSurface final : public QWidget
 {
     Q_OBJECT
@@ -58,6 +64,7 @@ protected:
 
 private:
     void marksChanged();
+    void overlayChanged();
     void draftChanged();
     void dragChanged(QPointF start, QPointF current);
     void dragEnded(QPointF end);
@@ -66,8 +73,15 @@ private:
     void updateCursor();
     void syncTextField();
     void exitTextEditor();
-    const QPixmap& scaledImage();
-    void paintArea(QPainter& painter, const QRect& visible);
+    struct SceneSource;
+    static void paintScene(QPainter& painter, const QRect& area, const SceneSource& source);
+    const QImage& shrunkImage();
+    QList<Annotation> marksShown() const;
+    QRect onSurface(const QRectF& imageRect) const;
+    bool sceneIsCurrent() const;
+    void prepareScene(const QRect& wanted, QImage::Format format);
+    void redrawScene(const QRect& area);
+    QRect overlayBounds() const;
     void paintOverlays(QPainter& painter, const QRectF& visible);
     QPointF toImage(QPointF surface) const { return viewport_.toImage(surface); }
     QPointF toSurface(QPointF image) const { return viewport_.toSurface(image); }
@@ -85,11 +99,23 @@ private:
     bool syncingText_ = false;
     // The image at the present zoom when that shrinks it: made once per
     // zoom, then copied 1:1, so a frame costs what the window shows.
-    QPixmap scaled_;
-    double scaledZoom_ = 0;
-    // The mark last repainted alone, and where it was.
-    QUuid dirtyID_;
-    QRectF dirtyFrame_;
+    QImage shrunk_;
+    double shrunkZoom_ = 0;
+    // The capture with its marks (none typed in), in device pixels, for
+    // `area` of the surface as it was at `viewport` and `scale`.
+    struct Scene
+    {
+        QImage pixels;
+        QRect area;
+        AnnotationViewport viewport;
+        double scale = 0;
+        qint64 imageKey = 0;
+    };
+    Scene scene_;
+    // The marks as the scene shows them, to tell what changed.
+    QList<Annotation> marksShown_;
+    // Where the overlays were last asked to be painted.
+    QRect overlayShown_;
     // The mark being drawn as last painted.
     std::optional<Annotation> draftShown_;
 };
