@@ -11,7 +11,8 @@
 //     points each, and the time of one undo;
 //   - undo, redo and choosing the crop tool (and leaving it) over 200
 //     highlighter strokes drawn one by one: from the action until its
-//     repaint is done, against a whole repaint of the canvas.
+//     repaint is done, against a whole repaint of the canvas; and how soon
+//     the crop tool's picture is ready, drawn beside the main thread.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_annotation_editor [--repeat N] [--history-only]
 // (or under Xvfb without QT_QPA_PLATFORM, to include the X server's part;
@@ -363,7 +364,16 @@ void benchHistoryRepaint(int repeat, const QImage& image)
         settle();
         into << milliseconds(timer);
     };
-    QList<double> undo, redo, toCrop, fromCrop, full;
+    // The user looks at the marks a moment, while the crop tool's picture
+    // is drawn beside the main thread.
+    QElapsedTimer ahead;
+    ahead.start();
+    while (!surface.likelyPictureReady() && ahead.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double drawnAhead = milliseconds(ahead);
+    QList<double> firstCrop, undo, redo, toCrop, fromCrop, full;
+    timed(firstCrop, [&] { editor.setTool(AnnotationTool::crop); });
+    timed(fromCrop, [&] { editor.setTool(AnnotationTool::select); });
     for (int i = 0; i < 10 * repeat; ++i) {
         timed(undo, [&] { editor.undo(); });
         timed(redo, [&] { editor.redo(); });
@@ -386,6 +396,9 @@ void benchHistoryRepaint(int repeat, const QImage& image)
     };
     line(QStringLiteral("undo"), undo);
     line(QStringLiteral("redo"), redo);
+    out << QStringLiteral("  the crop tool's picture drawn ahead %1 ms after the strokes were\n")
+               .arg(drawnAhead, 0, 'f', 0);
+    line(QStringLiteral("crop tool chosen the first time"), firstCrop);
     line(QStringLiteral("crop tool chosen"), toCrop);
     line(QStringLiteral("crop tool left"), fromCrop);
     line(QStringLiteral("whole canvas repainted"), full);

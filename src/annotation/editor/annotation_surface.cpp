@@ -138,6 +138,22 @@ QThreadPool& sceneWorkers()
     return *pool;
 }
 
+// A large area is drawn by several workers at once, each a band of whole
+// device rows: every band is drawn exactly as the whole would be.
+QList<QRect> bandsOf(const QRect& area, double scale)
+{
+    int count = 1;
+    if (scale == std::floor(scale) && double(area.width()) * area.height() * scale * scale >= bandedPixels)
+        count = std::clamp(area.height() / minimumBandRows, 1, sceneWorkers().maxThreadCount());
+    QList<QRect> bands;
+    for (int b = 0; b < count; ++b) {
+        const int top = area.top() + area.height() * b / count;
+        const int bottom = area.top() + area.height() * (b + 1) / count;
+        bands.append(QRect(area.left(), top, area.width(), bottom - top));
+    }
+    return bands;
+}
+
 } // namespace
 
 // What the image and marks of the surface are drawn from: values only, so
@@ -149,6 +165,19 @@ struct AnnotationSurface::SceneSource
     QImage shrunk; // the image at zoom × scale, while that shrinks it
     QList<Annotation> marks;
 };
+
+void AnnotationSurface::paintBand(const Scene& scene, uchar* bits, const QRect& band, const SceneSource& source)
+{
+    const qsizetype rowBytes = scene.pixels.bytesPerLine();
+    const int firstRow = int((band.top() - scene.area.top()) * scene.scale);
+    QImage rows(bits + firstRow * rowBytes, scene.pixels.width(), int(band.height() * scene.scale), rowBytes,
+                scene.pixels.format());
+    rows.setDevicePixelRatio(scene.scale);
+    QPainter p(&rows);
+    p.translate(-scene.area.left(), -band.top());
+    p.setClipRect(band);
+    paintScene(p, band, source);
+}
 
 void AnnotationSurface::paintScene(QPainter& p, const QRect& area, const SceneSource& source)
 {
@@ -186,9 +215,15 @@ void AnnotationSurface::paintScene(QPainter& p, const QRect& area, const SceneSo
     p.restore();
 }
 
-AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor)
+AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor),
+      work_(this, [](std::function<void()> job) { sceneWorkers().start(std::move(job)); })
 {
     setMouseTracking(true);
+    likelyLater_.setSingleShot(true);
+    // Once the window has settled after a change of layout.
+    likelyLater_.setInterval(300);
+    connect(&likelyLater_, &QTimer::timeout, this, &AnnotationSurface::drawLikelyScene);
     setAttribute(Qt::WA_OpaquePaintEvent, !hasAlpha(editor.image()));
     uptime_.start();
     marksShown_ = marksShown();
@@ -256,10 +291,10 @@ QList<Annotation> AnnotationSurface::marksShown() const
     return marks;
 }
 
-QRect AnnotationSurface::onSurface(const QRectF& imageRect) const
+QRect AnnotationSurface::onSurface(const QRectF& imageRect, const AnnotationViewport& viewport)
 {
     // With a pixel's room for smoothing at any scale.
-    return QRectF(toSurface(imageRect.topLeft()), imageRect.size() * viewport_.zoom)
+    return QRectF(viewport.toSurface(imageRect.topLeft()), imageRect.size() * viewport.zoom)
         .toAlignedRect()
         .adjusted(-2, -2, 2, 2);
 }
@@ -270,12 +305,10 @@ void AnnotationSurface::marksChanged()
     const QRectF changed = marksChangedArea(marksShown_, shown);
     marksShown_ = std::move(shown);
     if (!changed.isNull()) {
-        const QRect dirty = onSurface(changed);
-        if (sceneIsCurrent())
-            redrawScene(dirty.intersected(scene_.area));
-        else
-            scene_ = Scene{}; // it would show the old marks if its viewport came back
-        update(dirty);
+        // The picture at hand follows at once; the spare one when it is
+        // taken up again.
+        bringUpToDate(scene_);
+        update(onSurface(changed, viewport_));
     }
     // The selection follows its mark.
     overlayChanged();
@@ -319,38 +352,105 @@ void AnnotationSurface::draftChanged()
     update(onSurface.toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
-const QImage& AnnotationSurface::shrunkImage()
+QImage AnnotationSurface::shrunkImage(const QImage& image, const AnnotationViewport& viewport)
 {
-    const double factor = viewport_.zoom * viewport_.displayScale;
+    const double factor = viewport.zoom * viewport.displayScale;
     if (factor >= 1)
-        return shrunk_ = QImage();
-    if (shrunk_.isNull() || shrunkZoom_ != factor) {
-        const QImage& image = editor_.image();
-        const QSize size(std::max(1, int(std::round(image.width() * factor))),
-                         std::max(1, int(std::round(image.height() * factor))));
-        shrunk_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        shrunk_.setDevicePixelRatio(viewport_.displayScale);
-        shrunkZoom_ = factor;
-    }
-    return shrunk_;
+        return {};
+    const QSize size(std::max(1, int(std::round(image.width() * factor))),
+                     std::max(1, int(std::round(image.height() * factor))));
+    QImage shrunk = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shrunk.setDevicePixelRatio(viewport.displayScale);
+    return shrunk;
 }
 
-bool AnnotationSurface::sceneIsCurrent() const
+bool AnnotationSurface::shows(const Scene& scene, const AnnotationViewport& viewport) const
 {
-    return !scene_.pixels.isNull() && scene_.viewport == viewport_ && scene_.scale == devicePixelRatioF()
-           && scene_.imageKey == editor_.image().cacheKey();
+    return !scene.pixels.isNull() && scene.viewport == viewport && scene.scale == devicePixelRatioF()
+           && scene.imageKey == editor_.image().cacheKey();
 }
 
-void AnnotationSurface::prepareScene(const QRect& wanted, QImage::Format format)
+void AnnotationSurface::setLikelyViewport(const std::optional<AnnotationViewport>& viewport)
 {
-    const bool current = sceneIsCurrent();
+    likely_ = viewport;
+    if (likely_ && !(*likely_ == viewport_) && !shows(spare_, *likely_))
+        likelyLater_.start();
+    else
+        likelyLater_.stop();
+}
+
+void AnnotationSurface::drawLikelyScene()
+{
+    if (!likely_ || *likely_ == viewport_ || shows(spare_, *likely_) || drawingLikely_)
+        return;
+    const AnnotationViewport viewport = *likely_;
+    const QRect area(0, 0, int(std::ceil(viewport.content.width() * viewport.zoom)),
+                     int(std::ceil(viewport.content.height() * viewport.zoom)));
+    // Only a picture shown whole, as a fitted capture is, and not one that
+    // needs the checkerboard's pixmap, which lives on the main thread.
+    const QRect shown = visibleRegion().boundingRect();
+    if (area.isEmpty() || hasAlpha(editor_.image())
+        || double(area.width()) * area.height() > 1.25 * double(shown.width()) * shown.height())
+        return;
+    drawingLikely_ = true;
+    auto scene = std::make_shared<Scene>(
+        Scene{{}, area, viewport, devicePixelRatioF(), editor_.image().cacheKey(), {}, marksShown_});
+    const QImage::Format format = sceneFormat_;
+    // The capture at that zoom first, then the bands side by side.
+    work_.run<QImage>([image = editor_.image(), viewport] { return shrunkImage(image, viewport); },
+                      [this, scene, format](QImage shrunk) {
+                          scene->shrunk = std::move(shrunk);
+                          scene->pixels = QImage(QSize(int(std::ceil(scene->area.width() * scene->scale)),
+                                                       int(std::ceil(scene->area.height() * scene->scale))),
+                                                 format);
+                          if (!likely_ || !(scene->viewport == *likely_) || scene->pixels.isNull()) {
+                              drawingLikely_ = false;
+                              return;
+                          }
+                          scene->pixels.setDevicePixelRatio(scene->scale);
+                          uchar* const bits = scene->pixels.bits();
+                          const QList<QRect> bands = bandsOf(scene->area, scene->scale);
+                          auto left = std::make_shared<qsizetype>(bands.size());
+                          for (const QRect& band : bands) {
+                              work_.run<bool>(
+                                  [scene, bits, band, source = SceneSource{scene->viewport, editor_.image(),
+                                                                           scene->shrunk, scene->marks}] {
+                                      paintBand(*scene, bits, band, source);
+                                      return true;
+                                  },
+                                  [this, scene, left](bool) {
+                                      if (--*left > 0)
+                                          return;
+                                      drawingLikely_ = false;
+                                      if (likely_ && shows(*scene, *likely_))
+                                          spare_ = std::move(*scene);
+                                  });
+                          }
+                      });
+}
+
+void AnnotationSurface::prepareScene(const QRect& wanted)
+{
+    const bool current = shows(scene_, viewport_);
     if (current && scene_.area.contains(wanted))
         return;
+    // Back to the viewport shown before, or on to the one drawn beforehand.
+    if (!current && shows(spare_, viewport_) && spare_.area.contains(wanted)) {
+        std::swap(scene_, spare_);
+        bringUpToDate(scene_);
+        return;
+    }
     // All that is on screen, so that a later change draws only itself.
     const QRect area = visibleRegion().boundingRect().united(wanted).intersected(rect());
     const double scale = devicePixelRatioF();
-    Scene next{QImage(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))), format),
-               area, viewport_, scale, editor_.image().cacheKey()};
+    const double factor = viewport_.zoom * viewport_.displayScale;
+    const Scene& sameZoom = current ? scene_ : spare_;
+    Scene next{QImage(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))), sceneFormat_),
+               area, viewport_, scale, editor_.image().cacheKey(),
+               sameZoom.viewport.zoom * sameZoom.viewport.displayScale == factor && !sameZoom.shrunk.isNull()
+                   ? sameZoom.shrunk
+                   : shrunkImage(editor_.image(), viewport_),
+               marksShown_};
     if (area.isEmpty() || next.pixels.isNull()) {
         scene_ = Scene{}; // painted straight onto the window instead
         return;
@@ -365,52 +465,44 @@ void AnnotationSurface::prepareScene(const QRect& wanted, QImage::Format format)
                     QRectF(QPointF(kept.topLeft() - scene_.area.topLeft()) * scale, QSizeF(kept.size()) * scale));
         missing -= kept;
     }
+    // The picture shown until now stays at hand for going back to it.
+    if (!current && !scene_.pixels.isNull())
+        spare_ = std::move(scene_);
     scene_ = std::move(next);
     for (const QRect& part : missing)
-        redrawScene(part);
+        redrawScene(scene_, part);
 }
 
-void AnnotationSurface::redrawScene(const QRect& area)
+void AnnotationSurface::bringUpToDate(Scene& scene)
 {
-    if (area.isEmpty() || scene_.pixels.isNull())
+    const QRectF changed = marksChangedArea(scene.marks, marksShown_);
+    if (!changed.isNull())
+        redrawScene(scene, onSurface(changed, scene.viewport).intersected(scene.area));
+    scene.marks = marksShown_;
+}
+
+void AnnotationSurface::redrawScene(Scene& scene, const QRect& area)
+{
+    if (area.isEmpty() || scene.pixels.isNull())
         return;
-    const SceneSource source{viewport_, editor_.image(), shrunkImage(), marksShown_};
-    const double scale = scene_.scale;
+    const SceneSource source{scene.viewport, editor_.image(), scene.shrunk, marksShown_};
     // Drawn on the main thread, the checkerboard's pixmap stays there.
     if (hasAlpha(source.image)) {
-        QPainter p(&scene_.pixels);
-        p.translate(-scene_.area.topLeft());
+        QPainter p(&scene.pixels);
+        p.translate(-scene.area.topLeft());
         p.setClipRect(area);
         paintCheckerboard(p, area);
     }
-    // A large area is drawn by several workers at once, each a band of
-    // whole device rows: every band is drawn exactly as the whole would be.
-    int bands = 1;
-    if (scale == std::floor(scale) && double(area.width()) * area.height() * scale * scale >= bandedPixels)
-        bands = std::clamp(area.height() / minimumBandRows, 1, sceneWorkers().maxThreadCount());
-    uchar* const bits = scene_.pixels.bits();
-    const qsizetype rowBytes = scene_.pixels.bytesPerLine();
-    const auto drawBand = [&](const QRect& band) {
-        const int firstRow = int((band.top() - scene_.area.top()) * scale);
-        QImage rows(bits + firstRow * rowBytes, scene_.pixels.width(), int(band.height() * scale), rowBytes,
-                    scene_.pixels.format());
-        rows.setDevicePixelRatio(scale);
-        QPainter p(&rows);
-        p.translate(-scene_.area.left(), -band.top());
-        p.setClipRect(band);
-        paintScene(p, band, source);
-    };
-    if (bands == 1) {
-        drawBand(area);
+    const QList<QRect> bands = bandsOf(area, scene.scale);
+    uchar* const bits = scene.pixels.bits();
+    if (bands.size() == 1) {
+        paintBand(scene, bits, area, source);
         return;
     }
-    std::latch drawn(bands);
-    for (int b = 0; b < bands; ++b) {
-        const int top = area.top() + area.height() * b / bands;
-        const int bottom = area.top() + area.height() * (b + 1) / bands;
-        const QRect band(area.left(), top, area.width(), bottom - top);
-        sceneWorkers().start([&drawBand, &drawn, band] {
-            drawBand(band);
+    std::latch drawn(bands.size());
+    for (const QRect& band : bands) {
+        sceneWorkers().start([&scene, bits, band, &source, &drawn] {
+            paintBand(scene, bits, band, source);
             drawn.count_down();
         });
     }
@@ -422,18 +514,17 @@ void AnnotationSurface::paintEvent(QPaintEvent* event)
     const QRegion& region = event->region();
     const QRect bounds = region.boundingRect();
     QPainter p(this);
-    // A new scene takes the window's own format, so that it is copied, not
-    // converted, and text is drawn on it the way the window would draw it.
-    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-    const QImage::Format format = target && target->devType() == QInternal::Image
-                                      ? static_cast<const QImage*>(target)->format()
-                                      : QImage::Format_ARGB32_Premultiplied;
-    prepareScene(bounds, format);
+    // New pictures take the window's own format, so that they are copied,
+    // not converted, and text is drawn on them the way the window would.
+    if (const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        target && target->devType() == QInternal::Image)
+        sceneFormat_ = static_cast<const QImage*>(target)->format();
+    prepareScene(bounds);
     p.setClipRegion(region);
     if (scene_.pixels.isNull()) {
         if (hasAlpha(editor_.image()))
             paintCheckerboard(p, bounds);
-        paintScene(p, bounds, SceneSource{viewport_, editor_.image(), shrunkImage(), marksShown_});
+        paintScene(p, bounds, SceneSource{viewport_, editor_.image(), shrunkImage(editor_.image(), viewport_), marksShown_});
     } else {
         const double scale = scene_.scale;
         for (const QRect& area : region)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "annotation/model/annotation_editor.h"
+#include "platform/background_work.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
@@ -35,6 +38,12 @@ public:
 
     void setViewport(const AnnotationViewport& viewport);
     const AnnotationViewport& viewport() const { return viewport_; }
+    // The viewport the surface is likely to be shown at next (the crop
+    // tool's, which refits the capture): its picture is drawn beforehand,
+    // beside the main thread, once the surface has been left alone a moment.
+    void setLikelyViewport(const std::optional<AnnotationViewport>& viewport);
+    const std::optional<AnnotationViewport>& likelyViewport() const { return likely_; }
+    bool likelyPictureReady() const { return likely_ && shows(spare_, *likely_); }
 
     // The pointer's image point, or nothing when it left.
     std::function<void(std::optional<QPointF>)> onPointer;
@@ -73,14 +82,30 @@ private:
     void updateCursor();
     void syncTextField();
     void exitTextEditor();
+    // A picture of the capture with its marks (none typed in), in device
+    // pixels, for `area` of the surface as `viewport` and `scale` lay it out.
+    struct Scene
+    {
+        QImage pixels;
+        QRect area;
+        AnnotationViewport viewport;
+        double scale = 0;
+        qint64 imageKey = 0;
+        QImage shrunk; // the capture at the viewport's zoom, while that shrinks it
+        QList<Annotation> marks;
+    };
     struct SceneSource;
     static void paintScene(QPainter& painter, const QRect& area, const SceneSource& source);
-    const QImage& shrunkImage();
+    // One band of a picture, whose pixels start at `bits`; from any thread.
+    static void paintBand(const Scene& scene, uchar* bits, const QRect& band, const SceneSource& source);
+    static QImage shrunkImage(const QImage& image, const AnnotationViewport& viewport);
+    static QRect onSurface(const QRectF& imageRect, const AnnotationViewport& viewport);
     QList<Annotation> marksShown() const;
-    QRect onSurface(const QRectF& imageRect) const;
-    bool sceneIsCurrent() const;
-    void prepareScene(const QRect& wanted, QImage::Format format);
-    void redrawScene(const QRect& area);
+    bool shows(const Scene& scene, const AnnotationViewport& viewport) const;
+    void prepareScene(const QRect& wanted);
+    void bringUpToDate(Scene& scene);
+    void redrawScene(Scene& scene, const QRect& area);
+    void drawLikelyScene();
     QRect overlayBounds() const;
     void paintOverlays(QPainter& painter, const QRectF& visible);
     QPointF toImage(QPointF surface) const { return viewport_.toImage(surface); }
@@ -97,22 +122,17 @@ private:
     QElapsedTimer uptime_;
     AnnotationInlineTextEdit* textField_ = nullptr;
     bool syncingText_ = false;
-    // The image at the present zoom when that shrinks it: made once per
-    // zoom, then copied 1:1, so a frame costs what the window shows.
-    QImage shrunk_;
-    double shrunkZoom_ = 0;
-    // The capture with its marks (none typed in), in device pixels, for
-    // `area` of the surface as it was at `viewport` and `scale`.
-    struct Scene
-    {
-        QImage pixels;
-        QRect area;
-        AnnotationViewport viewport;
-        double scale = 0;
-        qint64 imageKey = 0;
-    };
+    // What the surface shows below the overlays, kept between paints.
     Scene scene_;
-    // The marks as the scene shows them, to tell what changed.
+    // The picture at the viewport shown before, or at the one likely next.
+    Scene spare_;
+    std::optional<AnnotationViewport> likely_;
+    QTimer likelyLater_;
+    bool drawingLikely_ = false;
+    BackgroundWork work_;
+    // The window's own format, which new pictures take.
+    QImage::Format sceneFormat_ = QImage::Format_ARGB32_Premultiplied;
+    // The marks as the surface shows them now, to tell what changed.
     QList<Annotation> marksShown_;
     // Where the overlays were last asked to be painted.
     QRect overlayShown_;

@@ -1,7 +1,10 @@
 // The surface keeps the picture of the capture with its marks between
 // paints: a change repaints only where it shows, and the picture it then
-// shows is the one a surface drawing everything afresh shows.
+// shows is the one a surface drawing everything afresh shows; so is the
+// crop tool's picture, drawn before the tool is chosen.
 
+#include "annotation/editor/annotation_canvas_view.h"
+#include "annotation/editor/annotation_editor_view.h"
 #include "annotation/editor/annotation_surface.h"
 #include "annotation/model/annotation_drawing.h"
 #include "support/annotation_fixtures.h"
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void repaintsOnlyWhatChanged();
     void keptPictureMatchesAFreshOne_data();
     void keptPictureMatchesAFreshOne();
+    void cropToolPictureDrawnAheadMatchesAFreshOne();
 };
 
 void TestAnnotationSurface::repaintsOnlyWhatChanged_data()
@@ -209,6 +213,32 @@ void TestAnnotationSurface::keptPictureMatchesAFreshOne()
     const QImage expected = fresh.picture();
     QCOMPARE(shown.size(), expected.size());
     QVERIFY(shown == expected);
+}
+
+void TestAnnotationSurface::cropToolPictureDrawnAheadMatchesAFreshOne()
+{
+    const auto editor = markedEditor();
+    AnnotationEditorView view(*editor, AnnotationEditorActions{[] {}, [] {}, [] {}, [] {}, [] {}});
+    view.resize(900, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AnnotationSurface& surface = view.canvas().surface();
+    // The crop tool's bar takes room, so its fitted picture is smaller.
+    QVERIFY(surface.likelyViewport());
+    const AnnotationViewport cropping = *surface.likelyViewport();
+    QVERIFY(cropping.zoom < surface.viewport().zoom);
+    QTRY_VERIFY_WITH_TIMEOUT(surface.likelyPictureReady(), 20000);
+
+    // A change after it was drawn, then the tool.
+    editor->undo();
+    editor->setTool(AnnotationTool::crop);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(surface.viewport() == cropping);
+    const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    ShownSurface fresh(*editor, cropping.zoom);
+    QVERIFY(shown == fresh.picture());
 }
 
 QTEST_MAIN(TestAnnotationSurface)
