@@ -126,25 +126,39 @@ void paintCheckerboard(QPainter& p, const QRect& area)
 constexpr double bandedPixels = 512 * 512;
 constexpr int minimumBandRows = 48;
 
-// The workers that draw the bands of a large area.
+QThreadPool* makeWorkers(const char* name, int count, QThread::Priority priority)
+{
+    auto* workers = new QThreadPool(QCoreApplication::instance());
+    workers->setMaxThreadCount(std::max(1, count));
+    workers->setThreadPriority(priority);
+    workers->setObjectName(QString::fromLatin1(name));
+    return workers;
+}
+
+// The workers that draw the bands of a large area while the window waits.
 QThreadPool& sceneWorkers()
 {
-    static QThreadPool* const pool = [] {
-        auto* workers = new QThreadPool(QCoreApplication::instance());
-        workers->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        workers->setObjectName(QStringLiteral("pindle-annotation-scene"));
-        return workers;
-    }();
+    static QThreadPool* const pool =
+        makeWorkers("pindle-annotation-scene", QThread::idealThreadCount(), QThread::InheritPriority);
+    return *pool;
+}
+
+// Those that draw a picture ahead of need: fewer, and never in the way of
+// the ones the window waits for.
+QThreadPool& aheadWorkers()
+{
+    static QThreadPool* const pool =
+        makeWorkers("pindle-annotation-ahead", QThread::idealThreadCount() / 2, QThread::LowPriority);
     return *pool;
 }
 
 // A large area is drawn by several workers at once, each a band of whole
 // device rows: every band is drawn exactly as the whole would be.
-QList<QRect> bandsOf(const QRect& area, double scale)
+QList<QRect> bandsOf(const QRect& area, double scale, const QThreadPool& workers)
 {
     int count = 1;
-    if (scale == std::floor(scale) && double(area.width()) * area.height() * scale * scale >= bandedPixels)
-        count = std::clamp(area.height() / minimumBandRows, 1, sceneWorkers().maxThreadCount());
+    if (double(area.width()) * area.height() * scale * scale >= bandedPixels)
+        count = std::clamp(area.height() / minimumBandRows, 1, workers.maxThreadCount());
     QList<QRect> bands;
     for (int b = 0; b < count; ++b) {
         const int top = area.top() + area.height() * b / count;
@@ -217,7 +231,7 @@ void AnnotationSurface::paintScene(QPainter& p, const QRect& area, const SceneSo
 
 AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor),
-      work_(this, [](std::function<void()> job) { sceneWorkers().start(std::move(job)); })
+      work_(this, [](std::function<void()> job) { aheadWorkers().start(std::move(job)); })
 {
     setMouseTracking(true);
     likelyLater_.setSingleShot(true);
@@ -226,6 +240,8 @@ AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent)
     connect(&likelyLater_, &QTimer::timeout, this, &AnnotationSurface::drawLikelyScene);
     setAttribute(Qt::WA_OpaquePaintEvent, !hasAlpha(editor.image()));
     uptime_.start();
+    // Text marks are also drawn by workers: the fonts are registered here.
+    PaperFonts::ensureLoaded();
     marksShown_ = marksShown();
     connect(&editor_, &AnnotationEditor::draftChanged, this, &AnnotationSurface::draftChanged);
     for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::zoomFactorChanged})
@@ -381,7 +397,7 @@ void AnnotationSurface::setLikelyViewport(const std::optional<AnnotationViewport
 
 void AnnotationSurface::drawLikelyScene()
 {
-    if (!likely_ || *likely_ == viewport_ || shows(spare_, *likely_) || drawingLikely_)
+    if (!likely_ || *likely_ == viewport_ || shows(spare_, *likely_) || drawingLikely_ || !keepsPictures())
         return;
     const AnnotationViewport viewport = *likely_;
     const QRect area(0, 0, int(std::ceil(viewport.content.width() * viewport.zoom)),
@@ -409,7 +425,7 @@ void AnnotationSurface::drawLikelyScene()
                           }
                           scene->pixels.setDevicePixelRatio(scene->scale);
                           uchar* const bits = scene->pixels.bits();
-                          const QList<QRect> bands = bandsOf(scene->area, scene->scale);
+                          const QList<QRect> bands = bandsOf(scene->area, scene->scale, aheadWorkers());
                           auto left = std::make_shared<qsizetype>(bands.size());
                           for (const QRect& band : bands) {
                               work_.run<bool>(
@@ -429,8 +445,20 @@ void AnnotationSurface::drawLikelyScene()
                       });
 }
 
+bool AnnotationSurface::keepsPictures() const
+{
+    // At a fractional scale a kept picture could not be copied back pixel
+    // for pixel; the window is then drawn straight away, as it asks.
+    const double scale = devicePixelRatioF();
+    return scale == std::floor(scale);
+}
+
 void AnnotationSurface::prepareScene(const QRect& wanted)
 {
+    if (!keepsPictures()) {
+        scene_ = spare_ = Scene{};
+        return;
+    }
     const bool current = shows(scene_, viewport_);
     if (current && scene_.area.contains(wanted))
         return;
@@ -493,7 +521,7 @@ void AnnotationSurface::redrawScene(Scene& scene, const QRect& area)
         p.setClipRect(area);
         paintCheckerboard(p, area);
     }
-    const QList<QRect> bands = bandsOf(area, scene.scale);
+    const QList<QRect> bands = bandsOf(area, scene.scale, sceneWorkers());
     uchar* const bits = scene.pixels.bits();
     if (bands.size() == 1) {
         paintBand(scene, bits, area, source);

@@ -102,6 +102,7 @@ private:
     static QRect onSurface(const QRectF& imageRect, const AnnotationViewport& viewport);
     QList<Annotation> marksShown() const;
     bool shows(const Scene& scene, const AnnotationViewport& viewport) const;
+    bool keepsPictures() const;
     void prepareScene(const QRect& wanted);
     void bringUpToDate(Scene& scene);
     void redrawScene(Scene& scene, const QRect& area);
