@@ -84,26 +84,16 @@ void measure(const char* name, const QImage& image, const QStringList& words, in
                 median(ours) / median(cli), wordsRight(words, ourText));
 }
 
-// The process's peak resident memory in MiB since the last reset.
-double peakMiB()
+// A memory figure of the process in MiB: "VmHWM" (the peak resident size
+// since the last reset) or "VmRSS" (the resident size now).
+double statusMiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(QByteArray(field + ':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
 }
 
@@ -137,7 +127,7 @@ void measureHuge()
     QImage image = hugeCapture(&words);
     // The engine is started before, so its start is not counted.
     TesseractTextReader::read(bench::textPanel(nullptr));
-    const double before = residentMiB();
+    const double before = statusMiB("VmRSS");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
@@ -145,7 +135,7 @@ void measureHuge()
     const double ms = timer.nsecsElapsed() / 1e6;
     std::printf("huge capture (%dx%d, %lld words drawn)\n", image.width(), image.height(),
                 (long long)words.size());
-    std::printf("  one read: %.0f ms, peak memory +%.0f MiB, %d words right\n", ms, peakMiB() - before,
+    std::printf("  one read: %.0f ms, peak memory +%.0f MiB, %d words right\n", ms, statusMiB("VmHWM") - before,
                 wordsRight(words, reading.text));
 }
 
