@@ -317,6 +317,7 @@ QRect AnnotationSurface::onSurface(const QRectF& imageRect, const AnnotationView
 
 void AnnotationSurface::marksChanged()
 {
+    postponeLikelyScene();
     QList<Annotation> shown = marksShown();
     const QRectF changed = marksChangedArea(marksShown_, shown);
     marksShown_ = std::move(shown);
@@ -339,6 +340,7 @@ void AnnotationSurface::overlayChanged()
 
 void AnnotationSurface::draftChanged()
 {
+    postponeLikelyScene();
     // A mark being drawn repaints only where it changed, so a stroke costs
     // the same on a large display as on a small one.
     const std::optional<Annotation>& draft = editor_.draft();
@@ -393,6 +395,14 @@ void AnnotationSurface::setLikelyViewport(const std::optional<AnnotationViewport
         likelyLater_.start();
     else
         likelyLater_.stop();
+}
+
+void AnnotationSurface::postponeLikelyScene()
+{
+    // Drawn while the user does nothing, not while a stroke or a drag
+    // wants the workers.
+    if (likelyLater_.isActive())
+        likelyLater_.start();
 }
 
 void AnnotationSurface::drawLikelyScene()
@@ -725,6 +735,7 @@ void AnnotationSurface::leaveEvent(QEvent*)
 
 void AnnotationSurface::dragChanged(QPointF start, QPointF current)
 {
+    postponeLikelyScene();
     if (!isPointerDown_ && !ignoresDrag_ && accepts && !accepts(toImage(start)))
         ignoresDrag_ = true;
     if (ignoresDrag_)
@@ -765,6 +776,7 @@ void AnnotationSurface::dragEnded(QPointF end)
 
 void AnnotationSurface::hoverChanged(QPointF location)
 {
+    postponeLikelyScene();
     releaseStaleHand();
     const QPointF image = toImage(location);
     if (!isPointerDown_) {

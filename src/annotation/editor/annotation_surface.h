@@ -106,6 +106,7 @@ private:
     void prepareScene(const QRect& wanted);
     void bringUpToDate(Scene& scene);
     void redrawScene(Scene& scene, const QRect& area);
+    void postponeLikelyScene();
     void drawLikelyScene();
     QRect overlayBounds() const;
     void paintOverlays(QPainter& painter, const QRectF& visible);
