@@ -8,10 +8,15 @@
 //   - Ctrl+C: flattening, PNG encoding and the clipboard write, at 3840 ×
 //     2160, at 1920 × 1080, and once at 7680 × 4320;
 //   - history: the memory 200 undo steps add over 50 strokes of 2,000
-//     points each, and the time of one undo.
+//     points each, and the time of one undo;
+//   - undo, redo and choosing the crop tool (and leaving it) over 200
+//     highlighter strokes drawn one by one: from the action until its
+//     repaint is done, against a whole repaint of the canvas; and how soon
+//     the crop tool's picture is ready, drawn beside the main thread.
 //
-// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_annotation_editor [--repeat N]
-// (or under Xvfb without QT_QPA_PLATFORM, to include the X server's part).
+// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_annotation_editor [--repeat N] [--history-only]
+// (or under Xvfb without QT_QPA_PLATFORM, to include the X server's part;
+// a 3840 × 2160 screen shows the capture as a 4K display does).
 
 #include "annotation/editor/annotation_canvas_view.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
@@ -311,6 +316,95 @@ void benchHistory(const QImage& image)
                .arg(undoTime, 0, 'f', 3);
 }
 
+QList<Annotation> highlighterStrokes(int count, int width, int height)
+{
+    QList<Annotation> list;
+    for (int i = 0; i < count; ++i) {
+        Annotation m;
+        m.id = QUuid::createUuid();
+        m.color = AnnotationColor::presets()[std::size_t(i % 6)];
+        m.lineWidth = AnnotationStyle().highlightWidth;
+        // Lines of text marked across the capture, some crossing others.
+        const double x = (i * 211) % (width - 900), y = 40 + (i * 53) % (height - 80);
+        QList<QPointF> points;
+        for (int k = 0; k < 90; ++k)
+            points.append(QPointF(x + k * 9, y + 3 * std::sin(k / 5.0) + (i % 7 == 0 ? k * 2 : 0)));
+        m.shape = AnnotationShape::highlight(points);
+        list.append(m);
+    }
+    return list;
+}
+
+void benchHistoryRepaint(int repeat, const QImage& image)
+{
+    Editor e;
+    e.coordinator.openScreenshot(
+        CapturedScreenshot{QUuid::createUuid(), CaptureMode::area, image, {}, 2, QDateTime::currentDateTime()}, false);
+    AnnotationEditor& editor = *e.coordinator.editor();
+    const QList<Annotation> strokes = highlighterStrokes(200, image.width(), image.height());
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        const AnnotationEditor::Snapshot before = editor.currentSnapshot();
+        editor.setAnnotations(strokes.mid(0, i + 1));
+        editor.recordUndo(before);
+    }
+    AnnotationSurface& surface = e.surface();
+    QCoreApplication::processEvents();
+    // Until the layout a change asked for and the repaints after it are done.
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    const auto timed = [&settle](QList<double>& into, const std::function<void()>& action) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        settle();
+        into << milliseconds(timer);
+    };
+    // The user looks at the marks a moment, while the crop tool's picture
+    // is drawn beside the main thread.
+    QElapsedTimer ahead;
+    ahead.start();
+    while (!surface.likelyPictureReady() && ahead.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double drawnAhead = milliseconds(ahead);
+    QList<double> firstCrop, undo, redo, toCrop, fromCrop, full;
+    timed(firstCrop, [&] { editor.setTool(AnnotationTool::crop); });
+    timed(fromCrop, [&] { editor.setTool(AnnotationTool::select); });
+    for (int i = 0; i < 10 * repeat; ++i) {
+        timed(undo, [&] { editor.undo(); });
+        timed(redo, [&] { editor.redo(); });
+    }
+    for (int i = 0; i < 2 * repeat; ++i) {
+        timed(toCrop, [&] { editor.setTool(AnnotationTool::crop); });
+        timed(fromCrop, [&] { editor.setTool(AnnotationTool::select); });
+        timed(full, [&] { surface.repaint(); });
+    }
+    const QRect shown = surface.visibleRegion().boundingRect();
+    out << QStringLiteral("200 highlighter strokes, canvas %1 × %2 shown at %3 %:\n")
+               .arg(shown.width())
+               .arg(shown.height())
+               .arg(100 / editor.pixelsPerPoint(), 0, 'f', 0);
+    const auto line = [](const QString& what, const QList<double>& times) {
+        out << QStringLiteral("  %1: median %2 ms, worst %3 ms\n")
+                   .arg(what)
+                   .arg(median(times), 0, 'f', 1)
+                   .arg(worst(times), 0, 'f', 1);
+    };
+    line(QStringLiteral("undo"), undo);
+    line(QStringLiteral("redo"), redo);
+    out << QStringLiteral("  the crop tool's picture drawn ahead %1 ms after the strokes were\n")
+               .arg(drawnAhead, 0, 'f', 0);
+    line(QStringLiteral("crop tool chosen the first time"), firstCrop);
+    line(QStringLiteral("crop tool chosen"), toCrop);
+    line(QStringLiteral("crop tool left"), fromCrop);
+    line(QStringLiteral("whole canvas repainted"), full);
+    e.coordinator.closeAndReset();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -326,11 +420,17 @@ int main(int argc, char** argv)
     const QByteArray png = *encodePNG(big, 2);
     out << QStringLiteral("capture 3840 × 2160 (%1 KiB as PNG), %2 runs\n").arg(png.size() / 1024).arg(repeat);
     out.flush();
+    if (args.contains(QStringLiteral("--history-only"))) {
+        benchHistoryRepaint(repeat, big);
+        return 0;
+    }
     benchHistory(big);
     out.flush();
     benchOpen(repeat, big, png);
     out.flush();
     benchDrag(repeat, big);
+    out.flush();
+    benchHistoryRepaint(repeat, big);
     out.flush();
     benchFlatten(repeat, big);
     benchCopy(repeat, big);

@@ -213,7 +213,8 @@ void AppCoordinator::build()
     clipboardHistory_ = std::make_unique<ClipboardHistoryModel>(*clipboardHistorySource_, scheduler);
 
     screenshotFolder_ = std::make_unique<BookmarkedScreenshotFolder>(*settings_);
-    screenshotStack_ = std::make_unique<ScreenshotStack>(*settings_, *clipboardService_, *screenshotFolder_);
+    screenshotStack_ =
+        std::make_unique<ScreenshotStack>(*settings_, *clipboardService_, *screenshotFolder_, scheduler);
     screenshots_ = &screenshotStack_->service();
     auto colourClipboard = std::make_shared<ScreenshotClipboard>(*clipboardService_, ScreenColorPicker::sourceName());
     colorPicker_ = std::make_unique<ScreenColorPicker>(

@@ -6,13 +6,13 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMetaObject>
-#include <QPointer>
 #include <QThreadPool>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace pindle {
@@ -25,16 +25,49 @@ namespace {
 // displays has to stay within memory and its deadline.
 constexpr qint64 upscaleLimit = 300'000;
 
+// The engine looks at its deadline only between lines, and putting the text
+// together takes a moment after it stops: it stops this long before the
+// deadline so that what it read arrives in time.
+constexpr std::chrono::milliseconds handBackTime{1'000};
+
 QThreadPool& readerPool()
 {
     static QThreadPool* pool = [] {
+        // Owned by the application, so quitting waits for a read under way
+        // (asked to stop by then) rather than ending its engine under it.
         auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
+        // The recognizer runs one read at a time; more workers start only
+        // beside reads it gave up on that are still finding their lines.
+        p->setMaxThreadCount(4);
         // An idle worker ends after this long, taking its engine with it.
         p->setExpiryTimeout(60'000);
         return p;
     }();
     return *pool;
+}
+
+bool stopRequested(void* stop, int /*words*/)
+{
+    return static_cast<const std::atomic_bool*>(stop)->load();
+}
+
+// What the engine reads: gray, scaled within the budget, or doubled when
+// small.
+QImage engineImage(const QImage& image, bool* upscaled)
+{
+    QImage scaled = image;
+    const qint64 pixels = qint64(image.width()) * image.height();
+    *upscaled = pixels <= upscaleLimit;
+    if (*upscaled) {
+        scaled = image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (pixels > TesseractTextReader::pixelBudget) {
+        const double factor = std::sqrt(double(TesseractTextReader::pixelBudget) / double(pixels));
+        const QSize size(std::max(1, int(image.width() * factor)), std::max(1, int(image.height() * factor)));
+        scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // Scaling the colour picture first is several times faster than
+    // scaling a gray one.
+    return scaled.convertToFormat(QImage::Format_Grayscale8);
 }
 
 struct Engine
@@ -97,8 +130,10 @@ QString TesseractTextReader::languages(const QString& dataFolder, const QString&
     return result;
 }
 
-TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std::chrono::milliseconds deadline)
+TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std::chrono::milliseconds deadline,
+                                                      const std::atomic_bool* stop)
 {
+    const auto stopAt = std::chrono::steady_clock::now() + deadline - handBackTime;
     Reading reading;
     tesseract::TessBaseAPI* api = engineForThisThread();
     if (!api) {
@@ -107,15 +142,20 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
     }
     if (image.isNull())
         return reading;
-    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    const bool upscaled = qint64(gray.width()) * gray.height() <= upscaleLimit;
-    if (upscaled)
-        gray = gray.scaled(gray.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    bool upscaled = false;
+    const QImage gray = engineImage(image, &upscaled);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stopAt - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return reading;
     api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     // Screens say nothing of their resolution; interface text is 96 dpi or so.
     api->SetSourceResolution(upscaled ? 192 : 96);
     tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(int(deadline.count()));
+    monitor.set_deadline_msecs(int(left.count()));
+    if (stop) {
+        monitor.cancel = &stopRequested;
+        monitor.cancel_this = const_cast<std::atomic_bool*>(stop);
+    }
     api->Recognize(&monitor);
     std::unique_ptr<char[]> text(api->GetUTF8Text());
     api->Clear();
@@ -134,19 +174,9 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
     return reading;
 }
 
-void TesseractTextReader::readInBackground(const QImage& image, QObject* context, std::function<void(Reading)> done)
+BackgroundWork::Runner TesseractTextReader::workers()
 {
-    QPointer<QObject> guard(context);
-    readerPool().start([image, guard, done = std::move(done)]() mutable {
-        Reading reading = read(image);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), reading = std::move(reading)]() mutable {
-                if (guard)
-                    done(std::move(reading));
-            },
-            Qt::QueuedConnection);
-    });
+    return [](std::function<void()> job) { readerPool().start(std::move(job)); };
 }
 
 } // namespace pindle

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/background_work.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
-#include <functional>
-
-class QObject;
 
 namespace pindle {
 
@@ -29,11 +29,21 @@ public:
     // The language string handed to the engine ("eng", "eng+deu").
     static QString languages(const QString& dataFolder, const QString& localeLanguage);
 
-    // On the calling thread. Stops at the deadline with what it has.
-    static Reading read(const QImage& image, std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    static constexpr std::chrono::milliseconds defaultDeadline{20'000};
+    // Pictures larger than this are read scaled down to it: finding the
+    // lines grows faster than the picture, and is the one step the engine
+    // cannot be stopped in (about 3 s at 3840 × 2160, 23 s at 8000 × 6000).
+    static constexpr qint64 pixelBudget = 3840 * 2160;
 
-    // On a worker; `done` runs on the main thread unless `context` is gone.
-    static void readInBackground(const QImage& image, QObject* context, std::function<void(Reading)> done);
+    // On the calling thread. The whole read, from the call on, keeps the
+    // deadline: it gives what it has a little before. It also gives up
+    // with what it has soon after `stop` turns true.
+    static Reading read(const QImage& image, std::chrono::milliseconds deadline = defaultDeadline,
+                        const std::atomic_bool* stop = nullptr);
+
+    // The workers that reads run on: one keeps its engine between reads;
+    // another starts beside it only while a read given up on still runs.
+    static BackgroundWork::Runner workers();
 };
 
 } // namespace pindle

@@ -56,11 +56,13 @@ public:
 };
 
 // What text recognition gave: the text (lines joined by line feeds), or
-// the news that the engine could not start at all.
+// the news that the engine could not start at all, or that the read was
+// given up on at its deadline.
 struct RecognizedText
 {
     QString text;
     bool engineUnavailable = false;
+    bool timedOut = false;
 };
 using TextRecognizing = std::function<void(const QImage& image, std::function<void(RecognizedText)> done)>;
 

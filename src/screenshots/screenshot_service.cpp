@@ -256,6 +256,10 @@ void ScreenshotService::copyRecognizedText(const QImage& image, const QDateTime&
             done(Result<QString, ScreenshotError>::failure(ScreenshotError::textRecognitionUnavailable));
             return;
         }
+        if (recognized.timedOut) {
+            done(Result<QString, ScreenshotError>::failure(ScreenshotError::textReadTimedOut));
+            return;
+        }
         if (recognized.text.isEmpty()) {
             done(Result<QString, ScreenshotError>::failure(ScreenshotError::noTextFound));
             return;

@@ -10,11 +10,13 @@
 #include "screenshots/screenshot_save_panel.h"
 #include "screenshots/screenshot_saver.h"
 #include "screenshots/screenshot_service.h"
+#include "screenshots/text_recognizer.h"
 #include "screenshots/x11_screen_capturer.h"
 
 namespace pindle {
 
-ScreenshotStack::ScreenshotStack(AppSettings& settings, ClipboardService& clipboard, BookmarkedScreenshotFolder& folder)
+ScreenshotStack::ScreenshotStack(AppSettings& settings, ClipboardService& clipboard, BookmarkedScreenshotFolder& folder,
+                                 Scheduler& scheduler)
     : ownWindows_(std::make_unique<OwnWindows>()),
       capturer_(std::make_unique<X11ScreenCapturer>(*ownWindows_)),
       overlay_(std::make_unique<ScreenSelectionOverlay>(*capturer_)),
@@ -25,14 +27,16 @@ ScreenshotStack::ScreenshotStack(AppSettings& settings, ClipboardService& clipbo
       saver_(std::make_unique<ScreenshotSaver>(*fileSystem_, folder, *panel_))
 {
     capturer_->setWindowPicker(overlay_.get());
-    QObject* context = capturer_.get();
+    textRecognizer_ = std::make_unique<TextRecognizer>(
+        [](const QImage& image, std::chrono::milliseconds deadline, const std::atomic_bool& stop) {
+            const TesseractTextReader::Reading reading = TesseractTextReader::read(image, deadline, &stop);
+            return RecognizedText{reading.text, reading.engineUnavailable};
+        },
+        scheduler, TesseractTextReader::defaultDeadline, TesseractTextReader::workers());
     service_ = std::make_unique<ScreenshotService>(ScreenshotService::Collaborators{
         settings, *capturer_, *overlay_, *permission_, *clipboard_, *saver_,
-        [context](const QImage& image, std::function<void(RecognizedText)> done) {
-            TesseractTextReader::readInBackground(image, context,
-                                                  [done = std::move(done)](TesseractTextReader::Reading reading) {
-                                                      done(RecognizedText{reading.text, reading.engineUnavailable});
-                                                  });
+        [recognizer = textRecognizer_.get()](const QImage& image, std::function<void(RecognizedText)> done) {
+            recognizer->recognize(image, std::move(done));
         },
         [] { return QDateTime::currentDateTime(); }});
     dragSource_ = std::make_unique<ScreenshotDragSource>();

@@ -10,6 +10,7 @@ class AppSettings;
 class BookmarkedScreenshotFolder;
 class ClipboardService;
 class OwnWindows;
+class Scheduler;
 class ScreenSelectionOverlay;
 class ScreenshotClipboard;
 class ScreenshotDragSource;
@@ -18,6 +19,7 @@ class ScreenshotSavePanelPresenting;
 class ScreenshotSaver;
 class ScreenshotService;
 class ScreenCapturePermission;
+class TextRecognizer;
 class X11ScreenCapturer;
 
 // Everything a screenshot needs on this system, made once at start-up and
@@ -25,7 +27,8 @@ class X11ScreenCapturer;
 class ScreenshotStack
 {
 public:
-    ScreenshotStack(AppSettings& settings, ClipboardService& clipboard, BookmarkedScreenshotFolder& folder);
+    ScreenshotStack(AppSettings& settings, ClipboardService& clipboard, BookmarkedScreenshotFolder& folder,
+                    Scheduler& scheduler);
     ~ScreenshotStack();
 
     ScreenshotService& service() const { return *service_; }
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<ScreenshotFileSystem> fileSystem_;
     std::unique_ptr<ScreenshotSavePanelPresenting> panel_;
     std::unique_ptr<ScreenshotSaver> saver_;
+    std::unique_ptr<TextRecognizer> textRecognizer_;
     std::unique_ptr<ScreenshotService> service_;
     std::unique_ptr<ScreenshotDragSource> dragSource_;
 };

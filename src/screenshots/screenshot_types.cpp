@@ -114,6 +114,8 @@ QString screenshotErrorMessage(ScreenshotError error)
         return QStringLiteral("I read the text but couldn't copy it. Try again?");
     case ScreenshotError::textRecognitionUnavailable:
         return QStringLiteral("Text recognition isn't working here, so nothing was copied.");
+    case ScreenshotError::textReadTimedOut:
+        return QStringLiteral("Reading that took too long, so I stopped. Nothing was copied. Try a smaller area?");
     }
     return {};
 }

@@ -102,6 +102,9 @@ enum class ScreenshotError {
     // The text engine could not start (no language data, a broken
     // install): not the same as a picture without text.
     textRecognitionUnavailable,
+    // Reading the text took longer than it may: not the same as a picture
+    // without text either.
+    textReadTimedOut,
 };
 QString screenshotErrorMessage(ScreenshotError error);
 

@@ -330,23 +330,28 @@ void ScreenshotServiceTest::textRuns_data()
 {
     QTest::addColumn<QString>("read");
     QTest::addColumn<bool>("engineUnavailable");
+    QTest::addColumn<bool>("timedOut");
     QTest::addColumn<bool>("clipboardWorks");
     QTest::addColumn<std::optional<ScreenshotError>>("error");
-    QTest::newRow("text") << "line one\nline two" << false << true << std::optional<ScreenshotError>();
-    QTest::newRow("spaces are text") << "   " << false << true << std::optional<ScreenshotError>();
-    QTest::newRow("nothing read") << "" << false << true << std::optional(ScreenshotError::noTextFound);
-    QTest::newRow("engine broken") << "" << true << true << std::optional(ScreenshotError::textRecognitionUnavailable);
-    QTest::newRow("clipboard refused") << "hi" << false << false << std::optional(ScreenshotError::textNotCopied);
+    QTest::newRow("text") << "line one\nline two" << false << false << true << std::optional<ScreenshotError>();
+    QTest::newRow("spaces are text") << "   " << false << false << true << std::optional<ScreenshotError>();
+    QTest::newRow("nothing read") << "" << false << false << true << std::optional(ScreenshotError::noTextFound);
+    QTest::newRow("engine broken") << "" << true << false << true
+                                   << std::optional(ScreenshotError::textRecognitionUnavailable);
+    QTest::newRow("read given up at its deadline")
+        << "" << false << true << true << std::optional(ScreenshotError::textReadTimedOut);
+    QTest::newRow("clipboard refused") << "hi" << false << false << false << std::optional(ScreenshotError::textNotCopied);
 }
 
 void ScreenshotServiceTest::textRuns()
 {
     QFETCH(QString, read);
     QFETCH(bool, engineUnavailable);
+    QFETCH(bool, timedOut);
     QFETCH(bool, clipboardWorks);
     QFETCH(std::optional<ScreenshotError>, error);
     Fixture f;
-    f.reading = RecognizedText{read, engineUnavailable};
+    f.reading = RecognizedText{read, engineUnavailable, timedOut};
     f.clipboard.works = clipboardWorks;
     f.start(CaptureMode::text);
     f.selector.answer(ScreenSelectionOutcome::ofArea(AreaSelection{mainDisplay, {0, 0, 100, 20}}));

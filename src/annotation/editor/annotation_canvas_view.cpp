@@ -104,6 +104,18 @@ void AnnotationCanvasView::relayout()
     editor_.setPixelsPerPoint(1 / zoom);
     editor_.setFitFactor(fitted * s);
 
+    // The crop tool shows the whole capture, refitted to the room its bar
+    // leaves; while another tool is chosen, that picture is drawn ahead.
+    if (editor_.tool() == AnnotationTool::crop) {
+        surface_->setLikelyViewport(std::nullopt);
+    } else {
+        const QRectF whole = editor_.wholeImage();
+        const double height = view.height() - heightTakenWhileCropping_;
+        const double fittedWhole = fitZoomFactor(whole.width(), whole.height(), view.width(), height, s);
+        surface_->setLikelyViewport(
+            AnnotationViewport{whole, s, editor_.zoomFactor() ? *editor_.zoomFactor() / s : fittedWhole});
+    }
+
     const bool zoomChanged = lastZoom_ && *lastZoom_ != zoom;
     lastZoom_ = zoom;
     if (const auto anchor = editor_.zoomAnchor()) {
@@ -126,6 +138,12 @@ void AnnotationCanvasView::relayout()
         }
     }
     updateViewCenter();
+}
+
+void AnnotationCanvasView::setHeightTakenWhileCropping(int height)
+{
+    heightTakenWhileCropping_ = height;
+    relayout();
 }
 
 void AnnotationCanvasView::updateViewCenter()

@@ -36,6 +36,9 @@ public:
 
     // Lays the content out now (also run on every resize and model change).
     void relayout();
+    // How much of the canvas's height the crop tool's bar takes while it
+    // shows, so that the picture it will show can be drawn beforehand.
+    void setHeightTakenWhileCropping(int height);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -58,6 +61,7 @@ private:
     std::optional<double> pinchBase_;
     double pinchMagnification_ = 1;
     bool scrollingToAnchor_ = false;
+    int heightTakenWhileCropping_ = 0;
 };
 
 } // namespace pindle

@@ -159,6 +159,7 @@ AnnotationEditorView::AnnotationEditorView(AnnotationEditor& editor, AnnotationE
     toolbar_ = new AnnotationToolbar(editor_, actions_, [this] { editor_.toggleShortcuts(); }, this);
     cropBar_ = new CropBar(editor_, this);
     canvas_ = new AnnotationCanvasView(editor_, this);
+    canvas_->setHeightTakenWhileCropping(cropBar_->maximumHeight());
     canvas_->onFinishedTyping = [this] { setFocus(Qt::OtherFocusReason); };
     canvas_->spaceIsDown = [this] { return spaceDown_; };
     statusLine_ = new StatusLine(*this, this);
@@ -187,7 +188,13 @@ void AnnotationEditorView::setStatus(const std::optional<QString>& status)
 
 void AnnotationEditorView::refresh()
 {
-    cropBar_->setVisible(editor_.tool() == AnnotationTool::crop);
+    const bool cropping = editor_.tool() == AnnotationTool::crop;
+    if (cropBar_->isVisibleTo(this) != cropping) {
+        cropBar_->setVisible(cropping);
+        // The canvas takes its new size now, so that the window is painted
+        // once, at the new layout, not first at the old one.
+        layout()->activate();
+    }
     cropBar_->update();
     statusLine_->update();
     if (shortcuts_->isVisible() != editor_.showsShortcuts()) {

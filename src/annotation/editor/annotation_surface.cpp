@@ -6,16 +6,22 @@
 #include "annotation/model/rect_geometry.h"
 #include "paper/paper_fonts.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QStyleHints>
 #include <QTextBlock>
+#include <QThread>
+#include <QThreadPool>
+
+#include <latch>
 
 namespace pindle {
 
@@ -111,20 +117,141 @@ bool hasAlpha(const QImage& image)
     return image.hasAlphaChannel();
 }
 
+void paintCheckerboard(QPainter& p, const QRect& area)
+{
+    p.drawTiledPixmap(area, QPixmap::fromImage(checkerboardTile()), area.topLeft());
+}
+
+// Below this many device pixels an area is drawn on the main thread alone.
+constexpr double bandedPixels = 512 * 512;
+constexpr int minimumBandRows = 48;
+
+QThreadPool* makeWorkers(const char* name, int count, QThread::Priority priority)
+{
+    auto* workers = new QThreadPool(QCoreApplication::instance());
+    workers->setMaxThreadCount(std::max(1, count));
+    workers->setThreadPriority(priority);
+    workers->setObjectName(QString::fromLatin1(name));
+    return workers;
+}
+
+// The workers that draw the bands of a large area while the window waits.
+QThreadPool& sceneWorkers()
+{
+    static QThreadPool* const pool =
+        makeWorkers("pindle-annotation-scene", QThread::idealThreadCount(), QThread::InheritPriority);
+    return *pool;
+}
+
+// Those that draw a picture ahead of need: fewer, and never in the way of
+// the ones the window waits for.
+QThreadPool& aheadWorkers()
+{
+    static QThreadPool* const pool =
+        makeWorkers("pindle-annotation-ahead", QThread::idealThreadCount() / 2, QThread::LowPriority);
+    return *pool;
+}
+
+// A large area is drawn by several workers at once, each a band of whole
+// device rows: every band is drawn exactly as the whole would be.
+QList<QRect> bandsOf(const QRect& area, double scale, const QThreadPool& workers)
+{
+    int count = 1;
+    if (double(area.width()) * area.height() * scale * scale >= bandedPixels)
+        count = std::clamp(area.height() / minimumBandRows, 1, workers.maxThreadCount());
+    QList<QRect> bands;
+    for (int b = 0; b < count; ++b) {
+        const int top = area.top() + area.height() * b / count;
+        const int bottom = area.top() + area.height() * (b + 1) / count;
+        bands.append(QRect(area.left(), top, area.width(), bottom - top));
+    }
+    return bands;
+}
+
 } // namespace
 
-AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor)
+// What the image and marks of the surface are drawn from: values only, so
+// that workers can draw bands of one picture side by side.
+struct AnnotationSurface::SceneSource
+{
+    AnnotationViewport viewport;
+    QImage image;
+    QImage shrunk; // the image at zoom × scale, while that shrinks it
+    QList<Annotation> marks;
+};
+
+void AnnotationSurface::paintBand(const Scene& scene, uchar* bits, const QRect& band, const SceneSource& source)
+{
+    const qsizetype rowBytes = scene.pixels.bytesPerLine();
+    const int firstRow = int((band.top() - scene.area.top()) * scene.scale);
+    QImage rows(bits + firstRow * rowBytes, scene.pixels.width(), int(band.height() * scene.scale), rowBytes,
+                scene.pixels.format());
+    rows.setDevicePixelRatio(scene.scale);
+    QPainter p(&rows);
+    p.translate(-scene.area.left(), -band.top());
+    p.setClipRect(band);
+    paintScene(p, band, source);
+}
+
+void AnnotationSurface::paintScene(QPainter& p, const QRect& area, const SceneSource& source)
+{
+    const AnnotationViewport& viewport = source.viewport;
+    const double zoom = viewport.zoom;
+    const QPointF imageOffset = -viewport.content.topLeft() * zoom;
+
+    // The image: magnified pixels stay crisp; shrunk, it is smoothed once.
+    const QRectF exposed(viewport.toImage(area.topLeft()), viewport.toImage(QPointF(area.bottomRight()) + QPointF(1, 1)));
+    if (source.shrunk.isNull()) {
+        // Mapped by the one transform whatever the area, so that areas drawn
+        // apart meet without a seam.
+        const QRectF wholePixels = integral(exposed).intersected(QRectF(source.image.rect()));
+        p.save();
+        p.translate(imageOffset);
+        p.scale(zoom, zoom);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(wholePixels, source.image, wholePixels);
+        p.restore();
+    } else {
+        const QRectF target(area);
+        const QRectF from((target.topLeft() - imageOffset) * viewport.displayScale, target.size() * viewport.displayScale);
+        p.drawImage(target, source.shrunk, from);
+    }
+
+    // The marks, in image pixels; those wholly outside the area are left out.
+    p.save();
+    p.translate(imageOffset);
+    p.scale(zoom, zoom);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const Annotation& mark : source.marks) {
+        if (mark.selectionFrame().intersects(exposed))
+            drawAnnotation(mark, p, exposed);
+    }
+    p.restore();
+}
+
+AnnotationSurface::AnnotationSurface(AnnotationEditor& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor),
+      work_(this, [](std::function<void()> job) { aheadWorkers().start(std::move(job)); })
 {
     setMouseTracking(true);
+    likelyLater_.setSingleShot(true);
+    // Once the window has settled after a change of layout.
+    likelyLater_.setInterval(300);
+    connect(&likelyLater_, &QTimer::timeout, this, &AnnotationSurface::drawLikelyScene);
     setAttribute(Qt::WA_OpaquePaintEvent, !hasAlpha(editor.image()));
     uptime_.start();
+    // Text marks are also drawn by workers: the fonts are registered here.
+    PaperFonts::ensureLoaded();
+    marksShown_ = marksShown();
     connect(&editor_, &AnnotationEditor::draftChanged, this, &AnnotationSurface::draftChanged);
-    for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::selectedIDChanged,
-                        &AnnotationEditor::draftTextBoxChanged,
-                        &AnnotationEditor::pendingCropChanged, &AnnotationEditor::editingTextIDChanged,
-                        &AnnotationEditor::toolChanged, &AnnotationEditor::zoomFactorChanged})
+    for (auto signal : {&AnnotationEditor::cropChanged, &AnnotationEditor::zoomFactorChanged})
         connect(&editor_, signal, this, qOverload<>(&QWidget::update));
-    connect(&editor_, &AnnotationEditor::annotationsChanged, this, &AnnotationSurface::marksChanged);
+    for (auto signal : {&AnnotationEditor::selectedIDChanged, &AnnotationEditor::draftTextBoxChanged,
+                        &AnnotationEditor::pendingCropChanged, &AnnotationEditor::toolChanged})
+        connect(&editor_, signal, this, &AnnotationSurface::overlayChanged);
+    // The mark typed in is the text field's to show, not the scene's.
+    for (auto signal : {&AnnotationEditor::annotationsChanged, &AnnotationEditor::editingTextIDChanged})
+        connect(&editor_, signal, this, &AnnotationSurface::marksChanged);
     connect(&editor_, &AnnotationEditor::temporaryHandChanged, this, [this] {
         if (editor_.isHandActive())
             hoverTarget_ = AnnotationHover::of(AnnotationHover::Kind::pan);
@@ -160,6 +287,7 @@ void AnnotationSurface::setViewport(const AnnotationViewport& viewport)
     if (size != this->size())
         resize(size);
     syncTextField();
+    overlayShown_ = overlayBounds();
     update();
 }
 
@@ -170,33 +298,49 @@ bool AnnotationSurface::shiftHeld()
 
 // --- Painting
 
+QList<Annotation> AnnotationSurface::marksShown() const
+{
+    QList<Annotation> marks = editor_.annotations();
+    const QUuid& typedIn = editor_.editingTextID();
+    if (!typedIn.isNull())
+        marks.removeIf([&typedIn](const Annotation& mark) { return mark.id == typedIn; });
+    return marks;
+}
+
+QRect AnnotationSurface::onSurface(const QRectF& imageRect, const AnnotationViewport& viewport)
+{
+    // With a pixel's room for smoothing at any scale.
+    return QRectF(viewport.toSurface(imageRect.topLeft()), imageRect.size() * viewport.zoom)
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
+}
+
 void AnnotationSurface::marksChanged()
 {
-    // While one mark is dragged, only where it was and where it is now
-    // need painting again, with room for its handles.
-    const auto& gesture = editor_.gesture();
-    const bool oneMark = gesture && (gesture->kind == AnnotationEditor::Gesture::Kind::moving
-                                     || gesture->kind == AnnotationEditor::Gesture::Kind::resizing);
-    const Annotation* mark = oneMark ? editor_.markWithID(gesture->id) : nullptr;
-    if (!mark) {
-        dirtyID_ = QUuid();
-        update();
-        return;
+    postponeLikelyScene();
+    QList<Annotation> shown = marksShown();
+    const QRectF changed = marksChangedArea(marksShown_, shown);
+    marksShown_ = std::move(shown);
+    if (!changed.isNull()) {
+        // The picture at hand follows at once; the spare one when it is
+        // taken up again.
+        bringUpToDate(scene_);
+        update(onSurface(changed, viewport_));
     }
-    const QRectF now = mark->selectionFrame();
-    QRectF dirty = now;
-    if (dirtyID_ == mark->id)
-        dirty = dirty.united(dirtyFrame_);
-    else
-        dirty = dirty.united(gesture->original.selectionFrame());
-    dirtyID_ = mark->id;
-    dirtyFrame_ = now;
-    const QRectF onSurface(toSurface(dirty.topLeft()), dirty.size() * viewport_.zoom);
-    update(onSurface.toAlignedRect().adjusted(-8, -8, 8, 8));
+    // The selection follows its mark.
+    overlayChanged();
+}
+
+void AnnotationSurface::overlayChanged()
+{
+    const QRect now = overlayBounds();
+    update(overlayShown_.united(now));
+    overlayShown_ = now;
 }
 
 void AnnotationSurface::draftChanged()
 {
+    postponeLikelyScene();
     // A mark being drawn repaints only where it changed, so a stroke costs
     // the same on a large display as on a small one.
     const std::optional<Annotation>& draft = editor_.draft();
@@ -226,84 +370,234 @@ void AnnotationSurface::draftChanged()
     update(onSurface.toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
-const QPixmap& AnnotationSurface::scaledImage()
+QImage AnnotationSurface::shrunkImage(const QImage& image, const AnnotationViewport& viewport)
 {
-    const double factor = viewport_.zoom * viewport_.displayScale;
-    if (scaled_.isNull() || scaledZoom_ != factor) {
-        const QImage& image = editor_.image();
-        const QSize size(std::max(1, int(std::round(image.width() * factor))),
-                         std::max(1, int(std::round(image.height() * factor))));
-        scaled_ = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaled_.setDevicePixelRatio(viewport_.displayScale);
-        scaledZoom_ = factor;
+    const double factor = viewport.zoom * viewport.displayScale;
+    if (factor >= 1)
+        return {};
+    const QSize size(std::max(1, int(std::round(image.width() * factor))),
+                     std::max(1, int(std::round(image.height() * factor))));
+    QImage shrunk = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shrunk.setDevicePixelRatio(viewport.displayScale);
+    return shrunk;
+}
+
+bool AnnotationSurface::shows(const Scene& scene, const AnnotationViewport& viewport) const
+{
+    return !scene.pixels.isNull() && scene.viewport == viewport && scene.scale == devicePixelRatioF()
+           && scene.imageKey == editor_.image().cacheKey();
+}
+
+void AnnotationSurface::setLikelyViewport(const std::optional<AnnotationViewport>& viewport)
+{
+    likely_ = viewport;
+    if (likely_ && !(*likely_ == viewport_) && !shows(spare_, *likely_))
+        likelyLater_.start();
+    else
+        likelyLater_.stop();
+}
+
+void AnnotationSurface::postponeLikelyScene()
+{
+    // Drawn while the user does nothing, not while a stroke or a drag
+    // wants the workers.
+    if (likelyLater_.isActive())
+        likelyLater_.start();
+}
+
+void AnnotationSurface::drawLikelyScene()
+{
+    if (!likely_ || *likely_ == viewport_ || shows(spare_, *likely_) || drawingLikely_ || !keepsPictures())
+        return;
+    const AnnotationViewport viewport = *likely_;
+    const QRect area(0, 0, int(std::ceil(viewport.content.width() * viewport.zoom)),
+                     int(std::ceil(viewport.content.height() * viewport.zoom)));
+    // Only a picture shown whole, as a fitted capture is, and not one that
+    // needs the checkerboard's pixmap, which lives on the main thread.
+    const QRect shown = visibleRegion().boundingRect();
+    if (area.isEmpty() || hasAlpha(editor_.image())
+        || double(area.width()) * area.height() > 1.25 * double(shown.width()) * shown.height())
+        return;
+    drawingLikely_ = true;
+    auto scene = std::make_shared<Scene>(
+        Scene{{}, area, viewport, devicePixelRatioF(), editor_.image().cacheKey(), {}, marksShown_});
+    const QImage::Format format = sceneFormat_;
+    // The capture at that zoom first, then the bands side by side.
+    work_.run<QImage>([image = editor_.image(), viewport] { return shrunkImage(image, viewport); },
+                      [this, scene, format](QImage shrunk) {
+                          scene->shrunk = std::move(shrunk);
+                          scene->pixels = QImage(QSize(int(std::ceil(scene->area.width() * scene->scale)),
+                                                       int(std::ceil(scene->area.height() * scene->scale))),
+                                                 format);
+                          if (!likely_ || !(scene->viewport == *likely_) || scene->pixels.isNull()) {
+                              drawingLikely_ = false;
+                              return;
+                          }
+                          scene->pixels.setDevicePixelRatio(scene->scale);
+                          uchar* const bits = scene->pixels.bits();
+                          const QList<QRect> bands = bandsOf(scene->area, scene->scale, aheadWorkers());
+                          auto left = std::make_shared<qsizetype>(bands.size());
+                          for (const QRect& band : bands) {
+                              work_.run<bool>(
+                                  [scene, bits, band, source = SceneSource{scene->viewport, editor_.image(),
+                                                                           scene->shrunk, scene->marks}] {
+                                      paintBand(*scene, bits, band, source);
+                                      return true;
+                                  },
+                                  [this, scene, left](bool) {
+                                      if (--*left > 0)
+                                          return;
+                                      drawingLikely_ = false;
+                                      if (likely_ && shows(*scene, *likely_))
+                                          spare_ = std::move(*scene);
+                                  });
+                          }
+                      });
+}
+
+bool AnnotationSurface::keepsPictures() const
+{
+    // At a fractional scale a kept picture could not be copied back pixel
+    // for pixel; the window is then drawn straight away, as it asks.
+    const double scale = devicePixelRatioF();
+    return scale == std::floor(scale);
+}
+
+void AnnotationSurface::prepareScene(const QRect& wanted)
+{
+    if (!keepsPictures()) {
+        scene_ = spare_ = Scene{};
+        return;
     }
-    return scaled_;
+    const bool current = shows(scene_, viewport_);
+    if (current && scene_.area.contains(wanted))
+        return;
+    // Back to the viewport shown before, or on to the one drawn beforehand.
+    if (!current && shows(spare_, viewport_) && spare_.area.contains(wanted)) {
+        std::swap(scene_, spare_);
+        bringUpToDate(scene_);
+        return;
+    }
+    // All that is on screen, so that a later change draws only itself.
+    const QRect area = visibleRegion().boundingRect().united(wanted).intersected(rect());
+    const double scale = devicePixelRatioF();
+    const double factor = viewport_.zoom * viewport_.displayScale;
+    const Scene& sameZoom = current ? scene_ : spare_;
+    Scene next{QImage(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))), sceneFormat_),
+               area, viewport_, scale, editor_.image().cacheKey(),
+               sameZoom.viewport.zoom * sameZoom.viewport.displayScale == factor && !sameZoom.shrunk.isNull()
+                   ? sameZoom.shrunk
+                   : shrunkImage(editor_.image(), viewport_),
+               marksShown_};
+    if (area.isEmpty() || next.pixels.isNull()) {
+        scene_ = Scene{}; // painted straight onto the window instead
+        return;
+    }
+    next.pixels.setDevicePixelRatio(scale);
+    QRegion missing(area);
+    // What scrolled along is still right.
+    if (const QRect kept = current ? scene_.area.intersected(area) : QRect(); !kept.isEmpty()) {
+        QPainter p(&next.pixels);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(kept.topLeft() - area.topLeft()), scene_.pixels,
+                    QRectF(QPointF(kept.topLeft() - scene_.area.topLeft()) * scale, QSizeF(kept.size()) * scale));
+        missing -= kept;
+    }
+    // The picture shown until now stays at hand for going back to it.
+    if (!current && !scene_.pixels.isNull())
+        spare_ = std::move(scene_);
+    scene_ = std::move(next);
+    for (const QRect& part : missing)
+        redrawScene(scene_, part);
+}
+
+void AnnotationSurface::bringUpToDate(Scene& scene)
+{
+    const QRectF changed = marksChangedArea(scene.marks, marksShown_);
+    if (!changed.isNull())
+        redrawScene(scene, onSurface(changed, scene.viewport).intersected(scene.area));
+    scene.marks = marksShown_;
+}
+
+void AnnotationSurface::redrawScene(Scene& scene, const QRect& area)
+{
+    if (area.isEmpty() || scene.pixels.isNull())
+        return;
+    const SceneSource source{scene.viewport, editor_.image(), scene.shrunk, marksShown_};
+    // Drawn on the main thread, the checkerboard's pixmap stays there.
+    if (hasAlpha(source.image)) {
+        QPainter p(&scene.pixels);
+        p.translate(-scene.area.topLeft());
+        p.setClipRect(area);
+        paintCheckerboard(p, area);
+    }
+    const QList<QRect> bands = bandsOf(area, scene.scale, sceneWorkers());
+    uchar* const bits = scene.pixels.bits();
+    if (bands.size() == 1) {
+        paintBand(scene, bits, area, source);
+        return;
+    }
+    std::latch drawn(bands.size());
+    for (const QRect& band : bands) {
+        sceneWorkers().start([&scene, bits, band, &source, &drawn] {
+            paintBand(scene, bits, band, source);
+            drawn.count_down();
+        });
+    }
+    drawn.wait();
 }
 
 void AnnotationSurface::paintEvent(QPaintEvent* event)
 {
-    QPainter p(this);
-    // Areas far apart (the end of a stroke, a button of the bar above) are
-    // painted one by one, not as the rectangle that spans them.
     const QRegion& region = event->region();
-    if (region.rectCount() > 8) {
-        paintArea(p, region.boundingRect());
-        return;
+    const QRect bounds = region.boundingRect();
+    QPainter p(this);
+    // New pictures take the window's own format, so that they are copied,
+    // not converted, and text is drawn on them the way the window would.
+    if (const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        target && target->devType() == QInternal::Image)
+        sceneFormat_ = static_cast<const QImage*>(target)->format();
+    prepareScene(bounds);
+    p.setClipRegion(region);
+    if (scene_.pixels.isNull()) {
+        if (hasAlpha(editor_.image()))
+            paintCheckerboard(p, bounds);
+        paintScene(p, bounds, SceneSource{viewport_, editor_.image(), shrunkImage(editor_.image(), viewport_), marksShown_});
+    } else {
+        const double scale = scene_.scale;
+        for (const QRect& area : region)
+            p.drawImage(QPointF(area.topLeft()), scene_.pixels,
+                        QRectF(QPointF(area.topLeft() - scene_.area.topLeft()) * scale, QSizeF(area.size()) * scale));
     }
-    for (const QRect& area : region) {
+    if (const auto& draft = editor_.draft()) {
         p.save();
-        p.setClipRect(area);
-        paintArea(p, area);
+        p.translate(-viewport_.content.topLeft() * viewport_.zoom);
+        p.scale(viewport_.zoom, viewport_.zoom);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        drawAnnotation(*draft, p,
+                       QRectF(toImage(bounds.topLeft()), toImage(QPointF(bounds.bottomRight()) + QPointF(1, 1))));
         p.restore();
     }
+    paintOverlays(p, QRectF(bounds));
 }
 
-void AnnotationSurface::paintArea(QPainter& p, const QRect& visible)
+QRect AnnotationSurface::overlayBounds() const
 {
-    const double zoom = viewport_.zoom;
-    const QPointF origin = viewport_.content.topLeft();
-    const QImage& image = editor_.image();
-
-    if (hasAlpha(image))
-        p.drawTiledPixmap(visible, QPixmap::fromImage(checkerboardTile()), visible.topLeft());
-
-    // The image: magnified pixels stay crisp; shrunk, it is smoothed once.
-    const QPointF imageOffset(-origin.x() * zoom, -origin.y() * zoom);
-    if (zoom * viewport_.displayScale >= 1) {
-        const QRectF source(toImage(visible.topLeft()), toImage(QPointF(visible.bottomRight()) + QPointF(1, 1)));
-        const QRectF wholePixels = integral(source).intersected(QRectF(image.rect()));
-        const QRectF target(toSurface(wholePixels.topLeft()), wholePixels.size() * zoom);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(target, image, wholePixels);
-    } else {
-        const QPixmap& scaled = scaledImage();
-        const QRectF target(visible);
-        const QRectF source((target.topLeft() - imageOffset) * viewport_.displayScale,
-                            target.size() * viewport_.displayScale);
-        p.drawPixmap(target, scaled, source);
+    QRect bounds;
+    const auto mapRect = [this](const QRectF& r) { return QRectF(toSurface(r.topLeft()), r.size() * viewport_.zoom); };
+    if (editor_.tool() == AnnotationTool::crop && editor_.pendingCrop()) {
+        // The dim reaches everywhere outside the crop.
+        bounds = rect();
+    } else if (const auto selected = editor_.selectedAnnotation(); selected && selected->id != editor_.editingTextID()) {
+        // The handles sit on the frame or inside it; the largest, hovered,
+        // reaches 6 points and its border past its centre.
+        bounds = mapRect(selected->selectionFrame()).toAlignedRect().adjusted(-8, -8, 8, 8);
     }
-
-    // The marks, in image pixels; those wholly outside the exposed part are
-    // left out.
-    p.save();
-    p.setClipRect(visible);
-    p.translate(imageOffset);
-    p.scale(zoom, zoom);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF exposed(toImage(visible.topLeft()), toImage(QPointF(visible.bottomRight()) + QPointF(1, 1)));
-    const QUuid skipping = editor_.editingTextID();
-    for (const Annotation& mark : editor_.annotations()) {
-        if (!skipping.isNull() && mark.id == skipping)
-            continue;
-        if (!mark.selectionFrame().intersects(exposed))
-            continue;
-        drawAnnotation(mark, p, exposed);
-    }
-    if (editor_.draft())
-        drawAnnotation(*editor_.draft(), p, exposed);
-    p.restore();
-
-    paintOverlays(p, visible);
+    if (textField_)
+        bounds |= textField_->geometry().adjusted(-2, -2, 2, 2);
+    if (const auto box = editor_.draftTextBox())
+        bounds |= mapRect(standardized(*box)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return bounds;
 }
 
 void AnnotationSurface::paintOverlays(QPainter& p, const QRectF& visible)
@@ -441,6 +735,7 @@ void AnnotationSurface::leaveEvent(QEvent*)
 
 void AnnotationSurface::dragChanged(QPointF start, QPointF current)
 {
+    postponeLikelyScene();
     if (!isPointerDown_ && !ignoresDrag_ && accepts && !accepts(toImage(start)))
         ignoresDrag_ = true;
     if (ignoresDrag_)
@@ -481,6 +776,7 @@ void AnnotationSurface::dragEnded(QPointF end)
 
 void AnnotationSurface::hoverChanged(QPointF location)
 {
+    postponeLikelyScene();
     releaseStaleHand();
     const QPointF image = toImage(location);
     if (!isPointerDown_) {
@@ -488,7 +784,7 @@ void AnnotationSurface::hoverChanged(QPointF location)
             (!accepts || accepts(image)) ? editor_.hover(image) : AnnotationHover::of(AnnotationHover::Kind::none);
         if (!(target == hoverTarget_)) {
             hoverTarget_ = target;
-            update();
+            overlayChanged();
         }
         updateCursor();
     }

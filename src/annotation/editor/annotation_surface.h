@@ -1,13 +1,16 @@
 #pragma once
 
 #include "annotation/model/annotation_editor.h"
+#include "platform/background_work.h"
 
 #include <QElapsedTimer>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
@@ -20,6 +23,12 @@ class AnnotationInlineTextEdit;
 // pointer into the editor's pointer operations. It paints only the part
 // that is exposed, so its cost follows the window, not the zoom. Surface
 // coordinates start at the content's top-left corner.
+//
+// The capture with its marks, as the part on screen shows them, is kept
+// between paints: a change draws again only where marks changed, and what
+// lies over them (the selection, the crop frame, a mark being drawn) is
+// drawn over that picture, so undoing a stroke or choosing the crop tool
+// costs what changed, not the number of marks.
 class AnnotationSurface final : public QWidget
 {
     Q_OBJECT
@@ -29,6 +38,12 @@ public:
 
     void setViewport(const AnnotationViewport& viewport);
     const AnnotationViewport& viewport() const { return viewport_; }
+    // The viewport the surface is likely to be shown at next (the crop
+    // tool's, which refits the capture): its picture is drawn beforehand,
+    // beside the main thread, once the surface has been left alone a moment.
+    void setLikelyViewport(const std::optional<AnnotationViewport>& viewport);
+    const std::optional<AnnotationViewport>& likelyViewport() const { return likely_; }
+    bool likelyPictureReady() const { return likely_ && shows(spare_, *likely_); }
 
     // The pointer's image point, or nothing when it left.
     std::function<void(std::optional<QPointF>)> onPointer;
@@ -58,6 +73,7 @@ protected:
 
 private:
     void marksChanged();
+    void overlayChanged();
     void draftChanged();
     void dragChanged(QPointF start, QPointF current);
     void dragEnded(QPointF end);
@@ -66,8 +82,33 @@ private:
     void updateCursor();
     void syncTextField();
     void exitTextEditor();
-    const QPixmap& scaledImage();
-    void paintArea(QPainter& painter, const QRect& visible);
+    // A picture of the capture with its marks (none typed in), in device
+    // pixels, for `area` of the surface as `viewport` and `scale` lay it out.
+    struct Scene
+    {
+        QImage pixels;
+        QRect area;
+        AnnotationViewport viewport;
+        double scale = 0;
+        qint64 imageKey = 0;
+        QImage shrunk; // the capture at the viewport's zoom, while that shrinks it
+        QList<Annotation> marks;
+    };
+    struct SceneSource;
+    static void paintScene(QPainter& painter, const QRect& area, const SceneSource& source);
+    // One band of a picture, whose pixels start at `bits`; from any thread.
+    static void paintBand(const Scene& scene, uchar* bits, const QRect& band, const SceneSource& source);
+    static QImage shrunkImage(const QImage& image, const AnnotationViewport& viewport);
+    static QRect onSurface(const QRectF& imageRect, const AnnotationViewport& viewport);
+    QList<Annotation> marksShown() const;
+    bool shows(const Scene& scene, const AnnotationViewport& viewport) const;
+    bool keepsPictures() const;
+    void prepareScene(const QRect& wanted);
+    void bringUpToDate(Scene& scene);
+    void redrawScene(Scene& scene, const QRect& area);
+    void postponeLikelyScene();
+    void drawLikelyScene();
+    QRect overlayBounds() const;
     void paintOverlays(QPainter& painter, const QRectF& visible);
     QPointF toImage(QPointF surface) const { return viewport_.toImage(surface); }
     QPointF toSurface(QPointF image) const { return viewport_.toSurface(image); }
@@ -83,13 +124,20 @@ private:
     QElapsedTimer uptime_;
     AnnotationInlineTextEdit* textField_ = nullptr;
     bool syncingText_ = false;
-    // The image at the present zoom when that shrinks it: made once per
-    // zoom, then copied 1:1, so a frame costs what the window shows.
-    QPixmap scaled_;
-    double scaledZoom_ = 0;
-    // The mark last repainted alone, and where it was.
-    QUuid dirtyID_;
-    QRectF dirtyFrame_;
+    // What the surface shows below the overlays, kept between paints.
+    Scene scene_;
+    // The picture at the viewport shown before, or at the one likely next.
+    Scene spare_;
+    std::optional<AnnotationViewport> likely_;
+    QTimer likelyLater_;
+    bool drawingLikely_ = false;
+    BackgroundWork work_;
+    // The window's own format, which new pictures take.
+    QImage::Format sceneFormat_ = QImage::Format_ARGB32_Premultiplied;
+    // The marks as the surface shows them now, to tell what changed.
+    QList<Annotation> marksShown_;
+    // Where the overlays were last asked to be painted.
+    QRect overlayShown_;
     // The mark being drawn as last painted.
     std::optional<Annotation> draftShown_;
 };

@@ -422,8 +422,9 @@ QSizeF annotationTextSize(const QString& text, std::optional<double> textWidth, 
         Key key;
         QSizeF size;
     };
-    static std::array<Entry, 64> cache;
-    static std::size_t next = 0;
+    // One per thread: the editor draws large areas in bands side by side.
+    static thread_local std::array<Entry, 64> cache;
+    static thread_local std::size_t next = 0;
     const Key key{text, textWidth.value_or(-1), fontSize};
     for (const Entry& entry : cache) {
         if (entry.key == key && entry.size.isValid())

@@ -248,6 +248,29 @@ void drawAnnotations(const QList<Annotation>& marks, QPainter& painter, const QU
     }
 }
 
+QRectF marksChangedArea(const QList<Annotation>& before, const QList<Annotation>& after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    QRectF area;
+    const auto add = [&area](const QList<Annotation>& marks, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            // A text's glyphs and every stroke's smoothing can reach a
+            // little past the frame that selects it.
+            const QRectF frame = outset(marks[i].selectionFrame(), 2);
+            area = area.isNull() ? frame : area.united(frame);
+        }
+    };
+    add(before, head, before.size() - tail);
+    add(after, head, after.size() - tail);
+    return area;
+}
+
 std::optional<QRectF> clampedCropRect(const QRectF& rect, double imageWidth, double imageHeight)
 {
     if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())

@@ -27,6 +27,11 @@ QList<std::pair<qsizetype, qsizetype>> strokeStretchesWithin(const QList<QPointF
                                                               const QRectF& within);
 // In list order, later marks over earlier ones, leaving out `skipping`.
 void drawAnnotations(const QList<Annotation>& marks, QPainter& painter, const QUuid& skipping = {});
+// Where two lists of marks, drawn in list order, can look different (image
+// pixels; null when the lists are equal): the bounds of the marks between
+// the part the lists begin with alike and the part they end with alike.
+// Outside it the same marks lie over every pixel in the same order.
+QRectF marksChangedArea(const QList<Annotation>& before, const QList<Annotation>& after);
 
 struct ArrowHead
 {

@@ -131,8 +131,9 @@ const QTextLayout& cachedAnnotationTextLayout(const QString& text, std::optional
         double fontSize = 0;
         std::shared_ptr<QTextLayout> layout;
     };
-    static std::array<Entry, 64> cache;
-    static std::size_t next = 0;
+    // One per thread: the editor draws large areas in bands side by side.
+    static thread_local std::array<Entry, 64> cache;
+    static thread_local std::size_t next = 0;
     const double width = lineWidth.value_or(-1);
     for (const Entry& entry : cache) {
         if (entry.layout && entry.lineWidth == width && entry.fontSize == fontSize && entry.text == text)

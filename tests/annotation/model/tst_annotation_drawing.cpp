@@ -255,6 +255,51 @@ private Q_SLOTS:
                 differing += std::abs(qBlue(whole.pixel(x, y)) - qBlue(part.pixel(x, y))) > 1 ? 1 : 0;
         QCOMPARE(differing, 0);
     }
+
+    // What a change to the list of marks can repaint: the marks that differ,
+    // before and after, between the part the lists begin with alike and the
+    // part they end with alike; nothing when nothing changed.
+    void marksChangedArea_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<int>>("before"); // marks of the old list whose frames count
+        QTest::addColumn<QList<int>>("after");  // and of the new one
+        QTest::newRow("nothing") << "none" << QList<int>{} << QList<int>{};
+        QTest::newRow("last undone") << "drop last" << QList<int>{3} << QList<int>{};
+        QTest::newRow("last redone") << "add last" << QList<int>{} << QList<int>{3};
+        QTest::newRow("one moved") << "move second" << QList<int>{1} << QList<int>{1};
+        QTest::newRow("two swapped") << "swap middle" << QList<int>{1, 2} << QList<int>{1, 2};
+        QTest::newRow("first deleted") << "drop first" << QList<int>{0} << QList<int>{};
+    }
+    void marksChangedArea()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        const QList<Annotation> old{mark(AnnotationShape::rectangle(QRectF(10, 10, 40, 30))),
+                                    mark(AnnotationShape::arrow(QPointF(100, 100), QPointF(160, 120))),
+                                    mark(AnnotationShape::highlight({QPointF(20, 200), QPointF(220, 205)}), {}, 28),
+                                    mark(AnnotationShape::freehand({QPointF(300, 40), QPointF(330, 90)}))};
+        QList<Annotation> from = old;
+        QList<Annotation> to = old;
+        if (change == "drop last")
+            to.removeLast();
+        else if (change == "add last")
+            from.removeLast();
+        else if (change == "move second")
+            to[1] = to[1].offsetBy(200, 150);
+        else if (change == "swap middle")
+            to.swapItemsAt(1, 2);
+        else if (change == "drop first")
+            to.removeFirst();
+
+        QRectF expected;
+        for (int i : before)
+            expected |= from[i].selectionFrame().adjusted(-2, -2, 2, 2);
+        for (int i : after)
+            expected |= to[i].selectionFrame().adjusted(-2, -2, 2, 2);
+        QCOMPARE(pindle::marksChangedArea(from, to), expected);
+    }
 };
 
 QTEST_MAIN(TestAnnotationDrawing)
