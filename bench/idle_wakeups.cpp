@@ -11,12 +11,12 @@
 //   DISPLAY=:N dbus-run-session build/bin/bench_idle_wakeups [seconds] [--awake]
 
 #include "platform/x11_key_poster.h"
+#include "support/temporary_home.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -57,15 +57,9 @@ Sample sample(qint64 pid)
 // Starts the program, lets it settle, measures, and stops it.
 void measure(const char* name, const QString& program, const QStringList& arguments, int seconds, bool awake)
 {
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.remove(QStringLiteral("PINDLE_TEST_RUN"));
+    const pindle::testing::TemporaryHome home;
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(home.environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     if (!process.waitForStarted()) {

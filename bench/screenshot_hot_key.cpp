@@ -14,6 +14,7 @@
 
 #include "busy_screen.h"
 #include "platform/x11_connection.h"
+#include "support/temporary_home.h"
 #include "timings.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -158,20 +158,14 @@ int main(int argc, char** argv)
     showOnRoot(connection, bench::busyScreen(screen.size()));
 
     // A home of its own, where the welcome has been seen.
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral(".config/Pindle"));
-    QFile settings(home.filePath(QStringLiteral(".config/Pindle/settings.json")));
+    const pindle::testing::TemporaryHome home;
+    QDir(home.path()).mkpath(QStringLiteral("config/Pindle"));
+    QFile settings(home.path() + QStringLiteral("/config/Pindle/settings.json"));
     if (!settings.open(QIODevice::WriteOnly) || settings.write("{\"hasSeenWelcome\": true}\n") < 0)
         return 1;
     settings.close();
     QProcess pindle;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
-    pindle.setProcessEnvironment(environment);
+    pindle.setProcessEnvironment(home.environment());
     pindle.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     pindle.start(program, {});
     if (!pindle.waitForStarted()) {
