@@ -204,16 +204,10 @@ QList<X11WindowInfo> X11ScreenGrabber::stackedWindows()
     xcb_connection_t* c = connection_.get();
     const uint32_t root = connection_.root();
     // The window manager's list, unless it is a leftover of one that has
-    // gone (its check window no longer exists).
+    // gone.
     std::vector<uint32_t> clients;
-    const std::vector<uint32_t> check =
-        cardinals(c, root, x11::atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
-    if (!check.empty()) {
-        x11::Reply<xcb_get_window_attributes_reply_t> alive(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, check.front()), nullptr));
-        if (alive)
-            clients = cardinals(c, root, x11::atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
-    }
+    if (x11::windowManagerCheck(c, root) != 0)
+        clients = cardinals(c, root, x11::atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     const bool managed = !clients.empty();
     if (!managed) {
         x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
