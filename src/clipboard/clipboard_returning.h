@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pindle {
@@ -43,6 +44,23 @@ public:
     virtual PasteResult paste(const std::optional<PasteTarget>& target) = 0;
     // Gives the keyboard back to the remembered window.
     virtual void handBackKeyboard() = 0;
+};
+
+class ClipboardActionService;
+
+// The way clips go back that a controller uses: the one it was given (a
+// test's fake), else this desktop's, made when first needed, so a
+// controller that never gives a clip back opens no X connection.
+class ClipboardReturningChoice
+{
+public:
+    void set(ClipboardReturning* returning) { chosen_ = returning; }
+    // Null while neither was given nor can be made (no copy-back service).
+    ClipboardReturning* get(ClipboardActionService* actions);
+
+private:
+    std::unique_ptr<ClipboardReturning> own_;
+    ClipboardReturning* chosen_ = nullptr;
 };
 
 } // namespace pindle

@@ -4,6 +4,8 @@
 #include "clipboard/clipboard_service.h"
 #include "clipboard/frontmost_app_tracking.h"
 
+#include <QCoreApplication>
+
 namespace pindle {
 
 SystemClipboardReturning::SystemClipboardReturning(ClipboardActionService& actions, qint64 ownProcessId)
@@ -82,6 +84,15 @@ ClipboardReturning::PasteResult SystemClipboardReturning::paste(const std::optio
 void SystemClipboardReturning::handBackKeyboard()
 {
     focus_.handBack();
+}
+
+ClipboardReturning* ClipboardReturningChoice::get(ClipboardActionService* actions)
+{
+    if (!chosen_ && actions) {
+        own_ = std::make_unique<SystemClipboardReturning>(*actions, QCoreApplication::applicationPid());
+        chosen_ = own_.get();
+    }
+    return chosen_;
 }
 
 } // namespace pindle

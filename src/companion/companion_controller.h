@@ -360,7 +360,7 @@ public:
     ClipboardPaperActions clipboardPaperActions();
     // How chosen clips go back: by default over the clipboard's action
     // service (made on first use); tests hand in a fake. Not owned.
-    void setClipboardReturning(ClipboardReturning* returning) { clipboardReturning_ = returning; }
+    void setClipboardReturning(ClipboardReturning* returning) { clipboardReturning_.set(returning); }
     ClipboardReturning* clipboardReturning();
     // Whether the paper's focused text field has selected text: Ctrl+C then
     // copies that text, not the entry. Set by whoever shows the paper.
@@ -434,11 +434,10 @@ private:
     bool showsClipboardPaper() const;
     bool pastesByDefault() const;
     // Keeps a wait that nothing cancels until it has run.
-    void keepTask(WaitHandle task);
+    void keepTask(WaitHandle task) { keptTasks_.keep(std::move(task)); }
 
-    std::unique_ptr<ClipboardReturning> ownClipboardReturning_;
-    ClipboardReturning* clipboardReturning_ = nullptr;
-    std::vector<WaitHandle> keptTasks_;
+    ClipboardReturningChoice clipboardReturning_;
+    KeptTasks keptTasks_;
     bool savingFromPaper_ = false;
 
 public:

@@ -20,18 +20,7 @@ using ClipboardReaction = CharacterChoreography::ClipboardReaction;
 
 ClipboardReturning* CompanionController::clipboardReturning()
 {
-    if (!clipboardReturning_ && services_.clipboardActions) {
-        ownClipboardReturning_ = std::make_unique<SystemClipboardReturning>(*services_.clipboardActions,
-                                                                            QCoreApplication::applicationPid());
-        clipboardReturning_ = ownClipboardReturning_.get();
-    }
-    return clipboardReturning_;
-}
-
-void CompanionController::keepTask(WaitHandle task)
-{
-    std::erase_if(keptTasks_, [](const WaitHandle& kept) { return !kept.isPending(); });
-    keptTasks_.push_back(std::move(task));
+    return clipboardReturning_.get(services_.clipboardActions);
 }
 
 bool CompanionController::showsClipboardPaper() const

@@ -123,4 +123,10 @@ WaitHandle SystemScheduler::start(Duration interval, std::function<void()> actio
     return WaitHandle(std::move(wait));
 }
 
+void KeptTasks::keep(WaitHandle task)
+{
+    std::erase_if(tasks_, [](const WaitHandle& kept) { return !kept.isPending(); });
+    tasks_.push_back(std::move(task));
+}
+
 } // namespace pindle

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pindle {
 
@@ -40,6 +41,17 @@ public:
 
 private:
     std::shared_ptr<detail::PendingWait> wait_;
+};
+
+// Waits an object keeps for as long as they may run, so they end with it;
+// the finished ones are let go as new ones come.
+class KeptTasks
+{
+public:
+    void keep(WaitHandle task);
+
+private:
+    std::vector<WaitHandle> tasks_;
 };
 
 // Cancellable waits on the main thread, measured on a monotonic clock.

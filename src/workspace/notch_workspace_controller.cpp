@@ -182,18 +182,7 @@ QuickNotesPaperModel& NotchWorkspaceController::quickNotes() const
 
 ClipboardReturning* NotchWorkspaceController::clipboardReturning()
 {
-    if (!clipboardReturning_ && services_.clipboardActions) {
-        ownClipboardReturning_ = std::make_unique<SystemClipboardReturning>(*services_.clipboardActions,
-                                                                            QCoreApplication::applicationPid());
-        clipboardReturning_ = ownClipboardReturning_.get();
-    }
-    return clipboardReturning_;
-}
-
-void NotchWorkspaceController::keepTask(WaitHandle task)
-{
-    std::erase_if(keptTasks_, [](const WaitHandle& kept) { return !kept.isPending(); });
-    keptTasks_.push_back(std::move(task));
+    return clipboardReturning_.get(services_.clipboardActions);
 }
 
 // ---- The snapshot ----

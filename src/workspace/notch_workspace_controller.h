@@ -146,7 +146,7 @@ public:
     // ---- Seams ----
     // How clips go back: over the clipboard's action service by default
     // (made on first use); tests hand in a fake. Not owned.
-    void setClipboardReturning(ClipboardReturning* returning) { clipboardReturning_ = returning; }
+    void setClipboardReturning(ClipboardReturning* returning) { clipboardReturning_.set(returning); }
     // Makes a shelf file's preview away from the main thread; the image
     // (null for none) comes back on the main thread, unless the controller
     // is gone by then.
@@ -279,7 +279,7 @@ private:
     bool handleCapturesKey(const OverlayKeyCommand& command);
     void finishNotesSession(QuickNotesPaperModel* notes);
     void finishShelfThumbnail(const QUuid& id, const QImage& image);
-    void keepTask(WaitHandle task);
+    void keepTask(WaitHandle task) { keptTasks_.keep(std::move(task)); }
     QuickNotesPaperModel& quickNotes() const;
 
     Services services_;
@@ -301,11 +301,10 @@ private:
     std::unique_ptr<QuickNotesPaperModel> placeholderScripts_;
     std::unique_ptr<BackgroundWork> previews_;
     ScreenshotDragSource* captureDrags_ = nullptr;
-    std::unique_ptr<ClipboardReturning> ownClipboardReturning_;
-    ClipboardReturning* clipboardReturning_ = nullptr;
+    ClipboardReturningChoice clipboardReturning_;
     std::optional<PasteTarget> pasteTarget_;
     std::optional<NotchWorkspaceTab> preparedTab_;
-    std::vector<WaitHandle> keptTasks_;
+    KeptTasks keptTasks_;
     // Snapshot parts that change seldom, made again only when their source
     // changes, so a snapshot per frame copies handles.
     mutable std::optional<QList<CommandDescriptor>> commandsCache_;
