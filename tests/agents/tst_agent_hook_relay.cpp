@@ -11,7 +11,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace pindle;
@@ -38,11 +40,16 @@ public:
             if (connection < 0)
                 return;
             accepted_ = true;
-            char c = 0;
+            // Read in blocks: a byte at a time, a line at the size limit
+            // takes longer than the relay's time-out on a loaded machine.
             std::string line;
-            while (::read(connection, &c, 1) == 1 && c != '\n')
-                line += c;
+            char block[1 << 16];
+            ssize_t got = 0;
+            while (line.find('\n') == std::string::npos && (got = ::read(connection, block, sizeof block)) > 0)
+                line.append(block, size_t(got));
+            line.resize(std::min(line.size(), line.find('\n')));
             line_ = line;
+            lineRead_.set_value();
             std::this_thread::sleep_for(delay);
             if (!reply.empty())
                 ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -57,8 +64,12 @@ public:
         ::close(fd_);
     }
     bool accepted() const { return accepted_; }
+    // The line the relay sent. The relay may be done before this thread has
+    // taken its connection from the backlog (a loaded machine): the line is
+    // waited for, with a deadline for a relay that sent none.
     std::string line()
     {
+        (void)lineReadFuture_.wait_for(30s);
         ::shutdown(fd_, SHUT_RDWR);
         if (thread_.joinable())
             thread_.join();
@@ -69,6 +80,8 @@ private:
     int fd_ = -1;
     std::atomic<bool> accepted_{false};
     std::string line_;
+    std::promise<void> lineRead_;
+    std::future<void> lineReadFuture_ = lineRead_.get_future();
     std::thread thread_;
 };
 
