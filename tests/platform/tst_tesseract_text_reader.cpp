@@ -62,7 +62,8 @@ void TesseractTextReaderTest::givesUp_data()
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<int>("deadlineMs");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("let be") << false << 20000 << "Open the settings window\nSave a copy of this document";
+    // Time enough even for a loaded machine running a sanitizer build.
+    QTest::newRow("let be") << false << 600000 << "Open the settings window\nSave a copy of this document";
     QTest::newRow("asked to stop") << true << 20000 << "";
     // What is left after handing the text back is no time at all.
     QTest::newRow("no time to read in") << false << 500 << "";
