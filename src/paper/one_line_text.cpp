@@ -59,9 +59,17 @@ QString OneLineText::flattened(const QString& text)
 
 qreal OneLineText::naturalWidth(const QString& text, const QFont& font)
 {
+    // Rows measure their texts on every layout; keep what was measured.
+    static QCache<QString, qreal> widths(1000);
+    const QString flat = shortened(flattened(text), Qt::ElideRight);
+    const QString key = font.key() + QLatin1Char('|') + flat;
+    if (const qreal* known = widths.object(key))
+        return *known;
     PaperText::Options laid;
     laid.maxLines = 1;
-    return PaperText(shortened(flattened(text), Qt::ElideRight), font, unbounded, laid).size().width();
+    const qreal width = PaperText(flat, font, unbounded, laid).size().width();
+    widths.insert(key, new qreal(width));
+    return width;
 }
 
 OneLineText OneLineText::shaped(const QString& source, const QFont& font, qreal width, const Options& options)
@@ -94,7 +102,7 @@ OneLineText OneLineText::shaped(const QString& source, const QFont& font, qreal 
     // that fits exactly.
     shared->text = PaperText(text, font, width / scale + 0.01, laid);
     shared->scale = scale;
-    shared->cut = shared->text.shownText() != text;
+    shared->cut = shared->text.shownText() != (options.swatches ? swatchedText(text).text : text);
     result.shared_ = shared;
     cache.insert(key, new std::shared_ptr<const Shared>(result.shared_));
     return result;
