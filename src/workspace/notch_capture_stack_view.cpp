@@ -7,6 +7,7 @@
 #include "paper/paper_painter.h"
 #include "paper/symbol_icons.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +31,26 @@ void turnAbout(QPainter& painter, const QPointF& center, qreal degrees)
     painter.translate(-center);
 }
 
+// The picture scaled and cropped to fill `size` at `ratio`, made once per
+// picture and size: a notice redraws its photos on every frame, and scaling
+// a whole screenshot down each time would cost more than the rest of it.
+QImage filled(const QImage& image, const QSizeF& size, qreal ratio)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0 || size.isEmpty())
+        return {};
+    static QCache<QString, QImage> cache(24);
+    const QSize pixels((size * ratio).toSize().expandedTo(QSize(1, 1)));
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('|') + QString::number(pixels.width())
+                        + QLatin1Char('x') + QString::number(pixels.height());
+    if (const QImage* known = cache.object(key))
+        return *known;
+    const QImage scaled = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage result = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                pixels.width(), pixels.height());
+    cache.insert(key, new QImage(result), 1);
+    return result;
+}
+
 } // namespace
 
 void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border)
@@ -46,14 +67,10 @@ void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qrea
     if (drawable(inner)) {
         const QPainterPath picture = ContinuousShapes::roundedRect(inner, 2);
         painter.fillPath(picture, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
-        if (!image.isNull() && image.width() > 0 && image.height() > 0) {
-            // Fill, keeping the picture's shape: crop what sticks out.
-            const qreal scale = std::max(inner.width() / image.width(), inner.height() / image.height());
-            const QSizeF source(inner.width() / scale, inner.height() / scale);
-            const QRectF from((image.width() - source.width()) / 2, (image.height() - source.height()) / 2,
-                              source.width(), source.height());
+        const QImage fitted = filled(image, inner.size(), PaperPainter::pixelsPerPoint(painter));
+        if (!fitted.isNull()) {
             painter.setClipPath(picture, Qt::IntersectClip);
-            painter.drawImage(inner, image, from);
+            painter.drawImage(inner, fitted, QRectF(fitted.rect()));
         }
     }
     painter.restore();

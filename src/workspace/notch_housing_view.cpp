@@ -59,7 +59,11 @@ QImage shadowImage(const QPainterPath& outline, qreal ratio)
         painter.fillPath(outline, Qt::black);
     }
     GaussianBlur::blur(alpha, shadowRadius, scale);
-    QImage tinted = GaussianBlur::tinted(alpha, Qt::black);
+    // Brought up to the device's resolution once, so each frame only blits.
+    const QSize full(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
+                     int(std::ceil((bounds.height() + 2 * margin) * ratio)));
+    QImage tinted = GaussianBlur::tinted(alpha.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::black);
+    tinted.setDevicePixelRatio(ratio);
     cache.insert(key, new QImage(tinted));
     return tinted;
 }
@@ -156,9 +160,7 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
             const qreal margin = shadowRadius * 1.5 + 2;
             painter.save();
             painter.setOpacity(painter.opacity() * m.shadowOpacity);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(bounds.adjusted(-margin, -margin, margin, margin).translated(shadowOffset), shadow,
-                              QRectF(shadow.rect()));
+            painter.drawImage(bounds.adjusted(-margin, -margin, margin, margin).topLeft() + shadowOffset, shadow);
             painter.restore();
         }
     }

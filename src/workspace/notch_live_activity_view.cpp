@@ -2,6 +2,7 @@
 
 #include "paper/continuous_shapes.h"
 #include "paper/even_digits.h"
+#include "paper/gaussian_blur.h"
 #include "paper/materialize.h"
 #include "paper/notch_palette.h"
 #include "paper/one_line_text.h"
@@ -11,6 +12,7 @@
 #include "workspace/notch_agent_marks.h"
 #include "workspace/notch_small_labels.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QTimeZone>
 
@@ -153,6 +155,41 @@ MaterializeTransition transitionOf(const NotchWorkspaceTiming& timing, bool redu
     transition.reduceMotion = reduceMotion;
     transition.fadeDuration = timing.reducedMotion;
     return transition;
+}
+
+// The clock's glow: its digits blurred in their own colour. Made once per
+// shown time (the colon blinks between two of them), not on every repaint.
+void paintGlow(QPainter& painter, const QPainterPath& digits, const QString& shown)
+{
+    constexpr qreal radius = 6;
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    const QRectF bounds = digits.boundingRect();
+    const qreal margin = radius * 1.5 + 1;
+    static QCache<QString, QImage> cache(4);
+    const QString key = shown + QLatin1Char('@') + QString::number(ratio) + QLatin1Char('/')
+                        + QString::number(bounds.width(), 'f', 1);
+    const QImage* glow = cache.object(key);
+    if (!glow) {
+        QImage alpha(QSize(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
+                           int(std::ceil((bounds.height() + 2 * margin) * ratio))),
+                     QImage::Format_Alpha8);
+        if (alpha.isNull())
+            return;
+        alpha.fill(0);
+        {
+            QPainter shape(&alpha);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.scale(ratio, ratio);
+            shape.translate(margin - bounds.left(), margin - bounds.top());
+            shape.fillPath(digits, Qt::black);
+        }
+        GaussianBlur::blur(alpha, radius, ratio);
+        auto* made = new QImage(GaussianBlur::tinted(alpha, NotchPalette::withOpacity(NotchPalette::accent(), 0.55)));
+        made->setDevicePixelRatio(ratio);
+        cache.insert(key, made);
+        glow = made;
+    }
+    painter.drawImage(bounds.topLeft() - QPointF(margin, margin), *glow);
 }
 
 } // namespace
@@ -400,7 +437,7 @@ void paint(QPainter& painter, const QRectF& rect, int minutes, qreal notchHeight
     QPainterPath glowing = lit;
     if (colonOn)
         glowing.addPath(colon);
-    PaperPainter::paintShadow(painter, glowing, NotchPalette::withOpacity(NotchPalette::accent(), 0.55), 6, {0, 0});
+    paintGlow(painter, glowing, parts.hour + QLatin1Char(colonOn ? ':' : ' ') + parts.minute);
     painter.fillPath(lit, NotchPalette::accent());
     painter.fillPath(colon, NotchPalette::withOpacity(NotchPalette::accent(), colonOn ? 1 : 0.25));
     if (!parts.dayPeriod.isEmpty()) {

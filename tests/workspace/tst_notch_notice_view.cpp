@@ -118,6 +118,9 @@ void NotchNoticeViewTest::everyNoticeFitsItsMeasuredWidth()
     QVERIFY(!laid.detailText.shownText().contains(QLatin1Char('\n')));
     const QImage image = paint(in, laid.bounds);
     QVERIFY(litPixels(image, laid.title) > 20);
+    // Every leading picture draws, with no icon theme and no thumbnails too
+    // (the bundled type symbol, the placeholder photo).
+    QVERIFY(litPixels(image, laid.leading) > 20);
     QCOMPARE(litPixels(image, QRectF(0, 0, laid.bounds.width(), 31)), 0); // the notch stays clear
     // Narrower than measured: the detail is cut in the middle, on one line.
     if (!laid.detailText.isEmpty() && buttons == 0) {
