@@ -9,12 +9,6 @@ namespace pindle::ContinuousShapes {
 
 namespace {
 
-bool drawable(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-           && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
-}
-
 qreal usable(qreal radius)
 {
     return std::isfinite(radius) && radius > 0 ? radius : 0;
@@ -47,7 +41,7 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius)
 QPainterPath roundedRect(const QRectF& rect, const CornerRadii& radii)
 {
     QPainterPath path;
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return path;
     const qreal room = std::min(rect.width(), rect.height()) / 2;
     const auto extent = [&](qreal radius) { return std::min(usable(radius) * reach, room); };
@@ -78,7 +72,7 @@ QPainterPath roundedRect(const QRectF& rect, const CornerRadii& radii)
 QPainterPath capsule(const QRectF& rect)
 {
     QPainterPath path;
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return path;
     const qreal radius = std::min(rect.width(), rect.height()) / 2;
     path.addRoundedRect(rect, radius, radius);
@@ -110,8 +104,7 @@ namespace pindle {
 QPainterPath NotchHousingShape::path(const QRectF& rect) const
 {
     QPainterPath path;
-    if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())
-        || !std::isfinite(rect.height()) || rect.width() <= 0 || rect.height() <= 0)
+    if (!ContinuousShapes::isDrawable(rect))
         return path;
     const qreal w = rect.width(), h = rect.height();
     const qreal c = std::isfinite(corner) ? std::max<qreal>(0, corner) : 0;

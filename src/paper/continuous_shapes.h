@@ -9,6 +9,14 @@
 // and a stroke trimmed to a part of its outline.
 namespace pindle::ContinuousShapes {
 
+// Whether a rectangle can be drawn in at all: finite, with some width and
+// height. Views draw nothing for the rest (a zero or NaN size from a frame).
+inline bool isDrawable(const QRectF& rect)
+{
+    return qIsFinite(rect.x()) && qIsFinite(rect.y()) && qIsFinite(rect.width()) && qIsFinite(rect.height())
+           && rect.width() > 0 && rect.height() > 0;
+}
+
 struct CornerRadii
 {
     qreal topLeft = 0;

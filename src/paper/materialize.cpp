@@ -1,5 +1,6 @@
 #include "paper/materialize.h"
 
+#include "paper/continuous_shapes.h"
 #include "paper/gaussian_blur.h"
 #include "paper/motion_curves.h"
 #include "paper/paper_painter.h"
@@ -19,12 +20,6 @@ qreal fraction(qreal elapsed, qreal duration)
     if (!(duration > 0))
         return elapsed >= 0 ? 1 : 0;
     return std::clamp(elapsed / duration, 0.0, 1.0);
-}
-
-bool finite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-           && std::isfinite(rect.height());
 }
 
 } // namespace
@@ -62,7 +57,7 @@ qreal MaterializeTransition::duration() const
 void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized& look, const QPointF& anchor,
                        const std::function<void(QPainter&)>& content)
 {
-    if (!content || !finite(rect) || rect.isEmpty() || !(look.opacity > 0) || !(look.scale > 0))
+    if (!content || !ContinuousShapes::isDrawable(rect) || !(look.opacity > 0) || !(look.scale > 0))
         return;
     const qreal opacity = std::min<qreal>(1, look.opacity);
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);

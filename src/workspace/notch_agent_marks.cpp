@@ -11,11 +11,6 @@ namespace pindle {
 
 namespace {
 
-bool drawable(const QRectF& rect)
-{
-    return std::isfinite(rect.width()) && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
-}
-
 // A four-pointed spark: Claude's mark.
 QPainterPath spark(const QRectF& r)
 {
@@ -134,7 +129,7 @@ QPainterPath claudeCrabPath(const QRectF& rect)
     static constexpr Run runs[] = {{0, 3, 12}, {1, 3, 2}, {1, 6, 6}, {1, 13, 2}, {2, 1, 16},
                                    {3, 3, 12}, {4, 4, 1},  {4, 6, 1},  {4, 11, 1}, {4, 13, 1}};
     QPainterPath path;
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return path;
     const qreal pw = rect.width() / 16, ph = rect.height() / 5;
     for (const Run& run : runs)
@@ -149,7 +144,7 @@ qreal agentLogoWidth(AgentKind kind, qreal size)
 
 QPainterPath agentPicture(AgentKind kind, const QRectF& square)
 {
-    if (!drawable(square))
+    if (!ContinuousShapes::isDrawable(square))
         return {};
     switch (kind) {
     case AgentKind::claude: return spark(square);
@@ -181,7 +176,7 @@ void paintAgentLogo(QPainter& painter, AgentKind kind, const QPointF& center, qr
 
 void paintAgentMark(QPainter& painter, AgentKind kind, const QRectF& rect)
 {
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return;
     const qreal s = std::min(rect.width(), rect.height());
     const QRectF tile(rect.center().x() - s / 2, rect.center().y() - s / 2, s, s);

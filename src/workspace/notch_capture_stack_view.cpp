@@ -17,12 +17,6 @@ namespace pindle::NotchCaptureStackView {
 
 namespace {
 
-bool drawable(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-           && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
-}
-
 // Turns the painter about `center` by `degrees`.
 void turnAbout(QPainter& painter, const QPointF& center, qreal degrees)
 {
@@ -55,7 +49,7 @@ QImage filled(const QImage& image, const QSizeF& size, qreal ratio)
 
 void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border)
 {
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -64,7 +58,7 @@ void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qrea
     PaperPainter::paintShadow(painter, frame, QColor::fromRgbF(0, 0, 0, 0.45f), 3, {0, 2});
     painter.fillPath(frame, QColor::fromRgbF(0.97f, 0.97f, 0.97f));
     const QRectF inner = rect.adjusted(border, border, -border, -border);
-    if (drawable(inner)) {
+    if (ContinuousShapes::isDrawable(inner)) {
         const QPainterPath picture = ContinuousShapes::roundedRect(inner, 2);
         painter.fillPath(picture, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
         const QImage fitted = filled(image, inner.size(), PaperPainter::pixelsPerPoint(painter));
@@ -79,7 +73,7 @@ void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qrea
 void paintStack(QPainter& painter, const QRectF& rect, const QList<QImage>& images, int count, qreal arrival,
                 bool reduceMotion)
 {
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return;
     const qreal A = std::isfinite(arrival) ? arrival : 1;
     const qreal P = std::clamp(A, 0.0, 1.0);
@@ -147,7 +141,7 @@ QString badgeLabel(int count)
 
 void paintSlip(QPainter& painter, const QRectF& rect, const std::function<void(QPainter&, const QRectF&)>& mark)
 {
-    if (!drawable(rect))
+    if (!ContinuousShapes::isDrawable(rect))
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

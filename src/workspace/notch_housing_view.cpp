@@ -1,7 +1,6 @@
 #include "workspace/notch_housing_view.h"
 
 #include "paper/continuous_shapes.h"
-#include "paper/gaussian_blur.h"
 #include "paper/materialize.h"
 #include "paper/notch_palette.h"
 #include "paper/paper_painter.h"
@@ -20,6 +19,7 @@ namespace {
 constexpr qreal shadowRadius = 16;
 constexpr QPointF shadowOffset{0, 8};
 constexpr qreal rimWidth = 0.8;
+constexpr qreal shadowMargin = shadowRadius * 1.5 + 2;
 
 bool finite(qreal value)
 {
@@ -43,27 +43,8 @@ QImage shadowImage(const QPainterPath& outline, qreal ratio)
                         + QLatin1Char('@') + QString::number(ratio);
     if (const QImage* known = cache.object(key))
         return *known;
-    const qreal scale = std::max<qreal>(0.25, ratio / 4);
-    const qreal margin = shadowRadius * 1.5 + 2;
-    const QSize pixels(int(std::ceil((bounds.width() + 2 * margin) * scale)),
-                       int(std::ceil((bounds.height() + 2 * margin) * scale)));
-    QImage alpha(pixels, QImage::Format_Alpha8);
-    if (alpha.isNull())
-        return {};
-    alpha.fill(0);
-    {
-        QPainter painter(&alpha);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        painter.translate(margin - bounds.left(), margin - bounds.top());
-        painter.fillPath(outline, Qt::black);
-    }
-    GaussianBlur::blur(alpha, shadowRadius, scale);
-    // Brought up to the device's resolution once, so each frame only blits.
-    const QSize full(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
-                     int(std::ceil((bounds.height() + 2 * margin) * ratio)));
-    QImage tinted = GaussianBlur::tinted(alpha.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::black);
-    tinted.setDevicePixelRatio(ratio);
+    // Blurred at a quarter of the resolution: a 16-point blur hides it.
+    QImage tinted = PaperPainter::blurredShape(outline, Qt::black, shadowRadius, ratio, shadowMargin, 0.25);
     cache.insert(key, new QImage(tinted));
     return tinted;
 }
@@ -138,7 +119,7 @@ QRectF NotchHousingView::paintedRect(const Input& input, const QRectF& bounds)
         return {};
     const Measures m = measure(input);
     const QRectF housing = housingRect(input, m, bounds).adjusted(-m.shoulder, 0, m.shoulder, 0);
-    const qreal reach = shadowRadius * 1.5 + 2;
+    const qreal reach = shadowMargin;
     return housing.adjusted(-reach, 0, reach, reach + shadowOffset.y()).toAlignedRect();
 }
 
@@ -157,7 +138,7 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
         const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
         if (!shadow.isNull()) {
             const QRectF bounds = shape.boundingRect();
-            const qreal margin = shadowRadius * 1.5 + 2;
+            const qreal margin = shadowMargin;
             painter.save();
             painter.setOpacity(painter.opacity() * m.shadowOpacity);
             painter.drawImage(bounds.adjusted(-margin, -margin, margin, margin).topLeft() + shadowOffset, shadow);

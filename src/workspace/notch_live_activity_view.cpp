@@ -2,7 +2,6 @@
 
 #include "paper/continuous_shapes.h"
 #include "paper/even_digits.h"
-#include "paper/gaussian_blur.h"
 #include "paper/materialize.h"
 #include "paper/notch_palette.h"
 #include "paper/one_line_text.h"
@@ -170,22 +169,8 @@ void paintGlow(QPainter& painter, const QPainterPath& digits, const QString& sho
                         + QString::number(bounds.width(), 'f', 1);
     const QImage* glow = cache.object(key);
     if (!glow) {
-        QImage alpha(QSize(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
-                           int(std::ceil((bounds.height() + 2 * margin) * ratio))),
-                     QImage::Format_Alpha8);
-        if (alpha.isNull())
-            return;
-        alpha.fill(0);
-        {
-            QPainter shape(&alpha);
-            shape.setRenderHint(QPainter::Antialiasing);
-            shape.scale(ratio, ratio);
-            shape.translate(margin - bounds.left(), margin - bounds.top());
-            shape.fillPath(digits, Qt::black);
-        }
-        GaussianBlur::blur(alpha, radius, ratio);
-        auto* made = new QImage(GaussianBlur::tinted(alpha, NotchPalette::withOpacity(NotchPalette::accent(), 0.55)));
-        made->setDevicePixelRatio(ratio);
+        auto* made = new QImage(PaperPainter::blurredShape(
+            digits, NotchPalette::withOpacity(NotchPalette::accent(), 0.55), radius, ratio, margin));
         cache.insert(key, made);
         glow = made;
     }

@@ -33,12 +33,6 @@ constexpr qreal buttonPadding = 12;
 constexpr qreal buttonSpacing = 6;
 constexpr QSizeF slipSize{34, 40};
 
-bool finiteRect(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-           && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
-}
-
 struct Symbol
 {
     const char* name;
@@ -182,7 +176,7 @@ NotchNoticeView::Layout NotchNoticeView::layout(const Input& input, const QRectF
 {
     Layout laid;
     laid.bounds = bounds;
-    if (!finiteRect(bounds))
+    if (!ContinuousShapes::isDrawable(bounds))
         return laid;
     const qreal notch = std::isfinite(input.notchHeight) ? std::max<qreal>(0, input.notchHeight) : 0;
     const QRectF below(bounds.left(), bounds.top() + notch, bounds.width(), std::max<qreal>(0, bounds.height() - notch));
@@ -249,7 +243,7 @@ NotchNoticeView::Layout NotchNoticeView::layout(const Input& input, const QRectF
 
 void NotchNoticeView::paint(QPainter& painter, const Input& input, const Layout& laid, std::optional<int> pressedButton)
 {
-    if (!finiteRect(laid.bounds))
+    if (!ContinuousShapes::isDrawable(laid.bounds))
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
