@@ -2,6 +2,8 @@
 
 #include "screenshots/screenshot_paper_view.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace pindle {
@@ -80,7 +82,12 @@ ClockParts clockPartsOfText(QString text)
 ClockParts clockParts(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
 {
     const QDateTime local = zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
-    return clockPartsOfText(locale.toString(local.time(), QLocale::ShortFormat));
+    // Some locales' short time still shows seconds (the C locale's is
+    // "HH:mm:ss"); the clock shows hours and minutes only.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return clockPartsOfText(locale.toString(local.time(), format));
 }
 
 } // namespace pindle

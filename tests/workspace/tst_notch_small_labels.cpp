@@ -116,6 +116,9 @@ void NotchSmallLabelsTest::clockParts()
     QCOMPARE(english.hour, QStringLiteral("9"));
     QCOMPARE(english.minute, QStringLiteral("41"));
     QCOMPARE(english.dayPeriod, QStringLiteral("PM"));
+    // A locale whose short time has seconds still shows hours and minutes.
+    QCOMPARE(pindle::clockParts(evening.addSecs(17), QLocale::c(), QTimeZone::utc()),
+             (ClockParts{QStringLiteral("21"), QStringLiteral("41"), QString()}));
 }
 
 void NotchSmallLabelsTest::captureSummary()
