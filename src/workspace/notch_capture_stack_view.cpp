@@ -158,29 +158,37 @@ void paintPinClip(QPainter& painter, const QPointF& center)
 {
     constexpr qreal size = 15;
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
-    // The symbol's coverage, filled with the metal gradient.
-    const QPixmap coverage = SymbolIcons::pixmap(QStringLiteral("paperclip"), size, Qt::white, ratio);
-    if (coverage.isNull())
-        return;
-    QImage metal = coverage.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The clip in metal and its hard little shadow, made once per pixel
+    // ratio: lists draw one on every pinned card.
+    struct Clip
     {
-        QPainter fill(&metal);
-        fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        fill.fillRect(QRectF(0, 0, size, size), NotchPalette::metal(QRectF(0, 0, size, size)));
+        QImage metal;
+        QImage shadow;
+    };
+    static QCache<qreal, Clip> cache(4);
+    const Clip* clip = cache.object(ratio);
+    if (!clip) {
+        const QPixmap coverage = SymbolIcons::pixmap(QStringLiteral("paperclip"), size, Qt::white, ratio);
+        if (coverage.isNull())
+            return;
+        const auto filled = [&](const QBrush& brush) {
+            QImage image = coverage.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter fill(&image);
+            fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            fill.fillRect(QRectF(0, 0, size, size), brush);
+            return image;
+        };
+        auto* made = new Clip{filled(NotchPalette::metal(QRectF(0, 0, size, size))),
+                              filled(QColor::fromRgbF(0, 0, 0, 0.4f))};
+        cache.insert(ratio, made);
+        clip = made;
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     turnAbout(painter, center, -28);
     const QRectF target(center.x() - size / 2, center.y() - size / 2, size, size);
-    // A hard little shadow, one point down.
-    QImage shadow = coverage.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter tint(&shadow);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRectF(0, 0, size, size), QColor::fromRgbF(0, 0, 0, 0.4f));
-    }
-    painter.drawImage(target.translated(0, 1), shadow);
-    painter.drawImage(target, metal);
+    painter.drawImage(target.translated(0, 1), clip->shadow);
+    painter.drawImage(target, clip->metal);
     painter.restore();
 }
 
