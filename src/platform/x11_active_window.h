@@ -29,6 +29,11 @@ public:
     // Exposed for tests; searches $XDG_DATA_HOME and $XDG_DATA_DIRS.
     static ActiveApplication describe(const QString& gtkApplicationId, const QString& wmInstance,
                                       const QString& wmClass, qint64 processId);
+    // The app a window belongs to, by its WM_CLASS, _GTK_APPLICATION_ID and
+    // _NET_WM_PID; invalid when the window names none of them.
+    static ActiveApplication describeWindow(xcb_connection_t* connection, quint32 window);
+    static QByteArray windowPropertyBytes(xcb_connection_t* connection, quint32 window, quint32 property,
+                                          quint32 type);
 
 Q_SIGNALS:
     void activated(const pindle::ActiveApplication& application);
