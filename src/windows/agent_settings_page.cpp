@@ -57,7 +57,6 @@ AgentSettingsPage::AgentSettingsPage(const SettingsServices& services, QWidget* 
         line->addWidget(state);
         line->addWidget(button);
         line->addStretch(1);
-        cell->setFocusProxy(button);
         button->setAccessibleDescription(displayName(kind));
         stateLabels_.insert(kind, state);
         buttons_.insert(kind, button);
