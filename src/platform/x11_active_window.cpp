@@ -135,14 +135,20 @@ ActiveApplication X11ActiveWindowWatcher::describeWindow(xcb_connection_t* conne
     const auto property = [connection, window](quint32 name, quint32 type) {
         return windowPropertyBytes(connection, window, name, type);
     };
-    const QByteArray wmClass = property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    return describeProperties(property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                              property(x11::atom(connection, "_GTK_APPLICATION_ID"),
+                                       x11::atom(connection, "UTF8_STRING")),
+                              property(x11::atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL));
+}
+
+ActiveApplication X11ActiveWindowWatcher::describeProperties(const QByteArray& wmClass, const QByteArray& gtkIdBytes,
+                                                             const QByteArray& pidBytes)
+{
     const QList<QByteArray> classParts = wmClass.split('\0');
     const QString instance = classParts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(0));
     const QString className = classParts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(1));
-    const QString gtkId = QString::fromUtf8(
-        property(x11::atom(connection, "_GTK_APPLICATION_ID"), x11::atom(connection, "UTF8_STRING")));
+    const QString gtkId = QString::fromUtf8(gtkIdBytes);
     qint64 pid = 0;
-    const QByteArray pidBytes = property(x11::atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
     if (pidBytes.size() >= 4) {
         quint32 value = 0;
         std::memcpy(&value, pidBytes.constData(), sizeof value);
