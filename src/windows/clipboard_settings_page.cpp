@@ -71,11 +71,7 @@ ClipboardSettingsPage::ClipboardSettingsPage(const SettingsServices& services, Q
     auto* adding = new QWidget(widget());
     auto* addingRow = new QHBoxLayout(adding);
     addingRow->setContentsMargins(0, 0, 0, 0);
-    addRunning_ = new QToolButton(adding);
-    addRunning_->setText(QStringLiteral("Add Running App"));
-    addRunning_->setPopupMode(QToolButton::InstantPopup);
-    addRunning_->setFocusPolicy(Qt::StrongFocus);
-    addRunning_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addRunning_ = new QPushButton(QStringLiteral("Add Running App"), adding);
     auto* menu = new QMenu(addRunning_);
     connect(menu, &QMenu::aboutToShow, this, &ClipboardSettingsPage::fillRunningAppsMenu);
     addRunning_->setMenu(menu);

@@ -40,7 +40,7 @@ public:
 
     QCheckBox* rememberSwitch() const { return remember_; }
     SettingsNote* statusLine() const { return status_; }
-    QToolButton* addRunningAppButton() const { return addRunning_; }
+    QPushButton* addRunningAppButton() const { return addRunning_; }
     QWidget* excludedList() const { return excludedList_; }
     QLabel* keySendingStatus() const { return keySending_; }
     SettingsNote* clearError() const { return clearError_; }
@@ -60,7 +60,7 @@ private:
     SettingsNote* status_ = nullptr;
     QWidget* excludedList_ = nullptr;
     QVBoxLayout* excludedRows_ = nullptr;
-    QToolButton* addRunning_ = nullptr;
+    QPushButton* addRunning_ = nullptr;
     SettingsSection* pasteSection_ = nullptr;
     QLabel* keySending_ = nullptr;
     SettingsNote* clearError_ = nullptr;

@@ -127,6 +127,9 @@ SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab goes from the tab row straight to the first control; the page
+    // scrolls to whichever control has the keyboard.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(this);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(16, 12, 16, 16);

@@ -8,6 +8,7 @@
 #include "windows/screenshot_settings_page.h"
 #include "windows/update_settings_page.h"
 
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace pindle {
@@ -66,10 +67,17 @@ SettingsView::SettingsView(SettingsServices services, SettingsTab tab, QWidget* 
     : QWidget(parent), services_(std::move(services))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
+    column->setContentsMargins(4, 6, 4, 4);
     tabs_ = new QTabWidget(this);
     tabs_->setMinimumSize(460, 300);
-    tabs_->setDocumentMode(false);
+    // All six tabs in view at the window's usual width: no scroll arrows
+    // hiding the last ones.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setIconSize(QSize(12, 12));
+    tabs_->tabBar()->setElideMode(Qt::ElideNone);
+    QFont tabFont = tabs_->tabBar()->font();
+    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.86);
+    tabs_->tabBar()->setFont(tabFont);
     column->addWidget(tabs_);
     const QColor ink = palette().color(QPalette::WindowText);
     for (const SettingsTab each : tabOrder) {
