@@ -5,53 +5,36 @@
 
 namespace pindle {
 
-namespace {
-
-struct MainGroup
+QHash<QString, QString> readDesktopEntryGroup(const QString& path)
 {
-    bool found = false;
-    QString name;
-    QString type;
-    QString startupWmClass;
-};
-
-MainGroup readMainGroup(const QString& path)
-{
-    MainGroup group;
+    QHash<QString, QString> keys;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return group;
+        return keys;
     bool inMainGroup = false;
-    // A desktop file is a few kilobytes; a huge one is no desktop file.
     constexpr qint64 lineLimit = 4096;
     constexpr int linesLimit = 5000;
     for (int lines = 0; !file.atEnd() && lines < linesLimit; ++lines) {
         const QString line = QString::fromUtf8(file.readLine(lineLimit)).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inMainGroup = line == QLatin1String("[Desktop Entry]");
-            group.found = group.found || inMainGroup;
+            if (inMainGroup)
+                keys.insert(QString(), QString()); // the group is there
             continue;
         }
-        if (!inMainGroup)
-            continue;
-        if (line.startsWith(QLatin1String("Name=")))
-            group.name = line.mid(5).trimmed();
-        else if (line.startsWith(QLatin1String("Type=")))
-            group.type = line.mid(5).trimmed();
-        else if (line.startsWith(QLatin1String("StartupWMClass=")))
-            group.startupWmClass = line.mid(15);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inMainGroup && equals > 0)
+            keys.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
     }
-    return group;
+    return keys;
 }
-
-} // namespace
 
 DesktopEntryName readDesktopEntryName(const QString& path, QString* startupWmClass)
 {
-    const MainGroup group = readMainGroup(path);
+    const QHash<QString, QString> group = readDesktopEntryGroup(path);
     if (startupWmClass)
-        *startupWmClass = group.startupWmClass;
-    return {QFileInfo(path).completeBaseName(), group.name};
+        *startupWmClass = group.value(QStringLiteral("StartupWMClass"));
+    return {QFileInfo(path).completeBaseName(), group.value(QStringLiteral("Name"))};
 }
 
 std::optional<DesktopEntryName> readApplicationEntry(const QString& path)
@@ -59,10 +42,10 @@ std::optional<DesktopEntryName> readApplicationEntry(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile() || info.suffix() != QLatin1String("desktop") || info.completeBaseName().isEmpty())
         return std::nullopt;
-    const MainGroup group = readMainGroup(path);
-    if (!group.found || group.type != QLatin1String("Application"))
+    const QHash<QString, QString> group = readDesktopEntryGroup(path);
+    if (group.value(QStringLiteral("Type")) != QLatin1String("Application"))
         return std::nullopt;
-    return DesktopEntryName{info.completeBaseName(), group.name};
+    return DesktopEntryName{info.completeBaseName(), group.value(QStringLiteral("Name"))};
 }
 
 } // namespace pindle

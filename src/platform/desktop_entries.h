@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,11 @@ struct DesktopEntryName
     QString id;   // the file name without ".desktop"
     QString name; // "Name=" of the [Desktop Entry] group; empty when missing
 };
+
+// The keys and values of a desktop file's [Desktop Entry] group, as they
+// stand (no escapes undone, no localised keys merged). Read with limits: a
+// huge file is no desktop file. Empty when the file cannot be read.
+QHash<QString, QString> readDesktopEntryGroup(const QString& path);
 
 // Reads "Name=" (and, when asked, "StartupWMClass=") of the [Desktop Entry]
 // group. Desktop files are not INI files in QSettings' sense (no escapes,

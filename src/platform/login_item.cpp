@@ -1,5 +1,7 @@
 #include "platform/login_item.h"
 
+#include "platform/desktop_entries.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,29 +24,11 @@ struct EntryKeys
 
 EntryKeys readKeys(const QString& path)
 {
+    const QHash<QString, QString> group = readDesktopEntryGroup(path);
     EntryKeys keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return keys;
-    bool inMainGroup = false;
-    for (int lines = 0; !file.atEnd() && lines < 1000; ++lines) {
-        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inMainGroup || equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == marker)
-            keys.ours = value == QLatin1String("true");
-        else if (key == QLatin1String("Hidden"))
-            keys.hidden = value == QLatin1String("true");
-        else if (key == QLatin1String("X-GNOME-Autostart-enabled"))
-            keys.gnomeDisabled = value == QLatin1String("false");
-    }
+    keys.ours = group.value(marker) == QLatin1String("true");
+    keys.hidden = group.value(QStringLiteral("Hidden")) == QLatin1String("true");
+    keys.gnomeDisabled = group.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false");
     return keys;
 }
 
