@@ -23,7 +23,12 @@
 #include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
+#include "platform/activation_policy.h"
 #include "platform/app_paths.h"
+#include "platform/file_choosers.h"
+#include "platform/login_item.h"
+#include "platform/paste_keys.h"
+#include "platform/running_apps.h"
 #include "platform/power_inhibiting.h"
 #include "platform/speed_test_measuring.h"
 #include "platform/system_alert_sounds.h"
@@ -47,12 +52,14 @@
 #include "system/keep_awake.h"
 #include "system/resting_position_store.h"
 #include "system/speed_test.h"
+#include "screenshots/x11_screen_capturer.h"
 #include "windows/app_updater.h"
 #include "windows/onboarding_window_controller.h"
 #include "windows/settings_view.h"
 #include "windows/settings_window_controller.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -308,12 +315,26 @@ void AppCoordinator::build()
     };
     companion_->quickAnnotate = quickAnnotate_.get();
 
-    settingsWindow_ = std::make_unique<SettingsWindowController>([this]() -> std::unique_ptr<QWidget> {
-        auto view = std::make_unique<SettingsView>(settingsTab_);
-        connect(this, &AppCoordinator::settingsTabChanged, view.get(),
-                [this, page = view.get()] { page->showTab(settingsTab_); });
-        return view;
+    activationPolicy_ = std::make_shared<X11ActivationPolicy>();
+    // Without a camera notch on Linux, the living notch can show exactly
+    // when the virtual notch is on and there is a display to show it on.
+    livingNotchAvailability_ = std::make_shared<LivingNotchAvailability>([settings = settings_.get()] {
+        return settings->virtualNotchEnabled() && QGuiApplication::primaryScreen() != nullptr;
     });
+    connect(settings_.get(), &AppSettings::virtualNotchEnabledChanged, livingNotchAvailability_.get(),
+            &LivingNotchAvailability::changed);
+    connect(qApp, &QGuiApplication::screenAdded, livingNotchAvailability_.get(), &LivingNotchAvailability::changed);
+    connect(qApp, &QGuiApplication::screenRemoved, livingNotchAvailability_.get(), &LivingNotchAvailability::changed);
+    settingsWindow_ = std::make_unique<SettingsWindowController>(
+        [this]() -> std::unique_ptr<QWidget> {
+            auto view = std::make_unique<SettingsView>(settingsServices(), settingsTab_);
+            connect(this, &AppCoordinator::settingsTabChanged, view.get(),
+                    [this, page = view.get()] { page->showTab(settingsTab_); });
+            connect(view.get(), &SettingsView::tabChosen, this,
+                    weakly([](AppCoordinator& self, SettingsTab tab) { self.setSettingsTab(tab); }));
+            return view;
+        },
+        environment_.defaults.get(), activationPolicy_);
     companion_->shortcuts = shortcuts_.get();
     companionPaper_->setShortcuts(shortcuts_.get());
 }
@@ -364,6 +385,38 @@ void AppCoordinator::wire()
     // late (whether there is a lid).
     for (auto signal : {&KeepAwake::isOnChanged, &KeepAwake::holdsLidChanged, &KeepAwake::hasLidChanged})
         connect(keepAwake_.get(), signal, this, weakly([](AppCoordinator& self) { self.registerKeepAwakeCommand(); }));
+}
+
+SettingsServices AppCoordinator::settingsServices()
+{
+    SettingsServices services;
+    services.settings = settings_.get();
+    services.shortcuts = shortcuts_.get();
+    services.recorder = shortcutRecorder_.get();
+    services.clipboard = clipboardService_.get();
+    services.agents = agents_.get();
+    services.screenshotFolder = screenshotFolder_.get();
+    services.updater = updater_.get();
+    services.sounds = environment_.alertSounds.get();
+    services.loginItem = std::make_shared<XdgAutostartLoginItem>(XdgAutostartLoginItem::forThisProgram());
+    services.runningApps = std::make_shared<X11RunningApps>();
+    services.activationPolicy = activationPolicy_;
+    services.livingNotch = livingNotchAvailability_;
+    services.refreshLiveActivity = weakly([](AppCoordinator& self) { self.refreshLiveActivity(); });
+    services.canSendKeys = [] {
+        const std::unique_ptr<PasteKeyPosting> keys = makeXTestPasteKeys();
+        return keys && keys->isAvailable();
+    };
+    services.canCaptureScreen = [] { return !X11ScreenCapturePermission::isXWayland(); };
+    services.chooseFolder = [](QWidget* parent) {
+        return chooseDirectory(parent, QStringLiteral("Choose where Pindle saves screenshots."),
+                               QStringLiteral("Choose"));
+    };
+    services.chooseDesktopFile = [](QWidget* parent) { return chooseDesktopFile(parent, QStringLiteral("Exclude")); };
+    services.confirm = confirmWithMessageBox;
+    services.ownProcessId = QCoreApplication::applicationPid();
+    services.version = QCoreApplication::applicationVersion();
+    return services;
 }
 
 OnboardingWindowController& AppCoordinator::onboardingWindow()
@@ -445,7 +498,7 @@ void AppCoordinator::showSettings(std::optional<SettingsTab> tab)
         setSettingsTab(*tab);
     if (!settingsWindow_)
         return;
-    presentWindow(settingsWindow_->window());
+    settingsWindow_->present();
 }
 
 void AppCoordinator::showOnboarding(const QList<OnboardingModel::Page>& pages)

@@ -19,6 +19,7 @@
 #include "system/network_monitor.h"
 #include "system/screen_color_picker.h"
 #include "windows/onboarding_model.h"
+#include "windows/settings_services.h"
 #include "windows/settings_tab.h"
 #include "workspace/notch_live_activity.h"
 #include "workspace/notch_workspace_notice.h"
@@ -35,6 +36,7 @@
 
 namespace pindle {
 
+class ActivationPolicy;
 class AgentCenter;
 class AnnotationEditorCoordinator;
 class AppSettings;
@@ -168,6 +170,9 @@ public:
     AnnotationEditorCoordinator& annotations() const { return *annotations_; }
     QuickAnnotateCoordinator& quickAnnotate() const { return *quickAnnotate_; }
     SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
+    // What the settings pages work with: the services, and the desktop's
+    // login entry, running apps, dialogs and key sending.
+    SettingsServices settingsServices();
     AlertSoundPlaying& alertSounds() const { return *environment_.alertSounds; }
     // Made on first use, then kept.
     OnboardingWindowController& onboardingWindow();
@@ -310,6 +315,8 @@ private:
     std::unique_ptr<InPlaceAnnotationPresenting> inPlacePanel_;
     std::unique_ptr<QuickAnnotateCoordinator> quickAnnotate_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::shared_ptr<ActivationPolicy> activationPolicy_;
+    std::shared_ptr<LivingNotchAvailability> livingNotchAvailability_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
     std::unique_ptr<LivingNotchController> livingNotch_;
     std::unique_ptr<ScreenshotClipboard> pathWriter_; // made at launch

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "windows/general_settings_page.h"
 
 namespace pindle {
 
@@ -227,8 +228,10 @@ CommandOutcome AppCoordinator::openPrompter()
     if (!script && !scripts_->notes().isEmpty())
         script = scripts_->notes().first();
     if (!script) {
-        return CommandOutcome::showNote(QStringLiteral(
-            "Scripts are written in the notch's Prompter tab. Turn on Living Notch in Settings to write one."));
+        // Names the switch exactly as the General page titles it.
+        return CommandOutcome::showNote(QStringLiteral("Scripts are written in the notch's Prompter tab. Turn on “")
+                                        + GeneralSettingsPage::livingNotchTitle
+                                        + QStringLiteral("” in Settings to write one."));
     }
     if (const std::optional<QString> sentence = playScript(script->body))
         return CommandOutcome::showNote(*sentence);

@@ -1,5 +1,7 @@
 #include "platform/x11_active_window.h"
 
+#include "platform/desktop_entries.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -19,38 +21,6 @@ namespace {
 
 using x11::Reply;
 
-struct DesktopEntry
-{
-    QString id; // file name without ".desktop"
-    QString name;
-};
-
-// Reads "Name=" and "StartupWMClass=" of the [Desktop Entry] group. Desktop
-// files are not INI files in QSettings' sense (no escapes, lists with ';').
-DesktopEntry readDesktopEntry(const QString& path, QString* startupWmClass)
-{
-    DesktopEntry entry;
-    entry.id = QFileInfo(path).completeBaseName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return entry;
-    bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        if (line.startsWith(QLatin1String("Name=")))
-            entry.name = line.mid(5);
-        else if (line.startsWith(QLatin1String("StartupWMClass=")) && startupWmClass)
-            *startupWmClass = line.mid(15);
-    }
-    return entry;
-}
-
 struct DesktopIndex
 {
     QHash<QString, QString> pathById;       // lower-case id → path
@@ -68,7 +38,7 @@ const DesktopIndex& desktopIndex()
             const QStringList files = dir.entryList({QStringLiteral("*.desktop")}, QDir::Files);
             for (const QString& fileName : files) {
                 QString wmClass;
-                const DesktopEntry entry = readDesktopEntry(dir.filePath(fileName), &wmClass);
+                const DesktopEntryName entry = readDesktopEntryName(dir.filePath(fileName), &wmClass);
                 const QString key = entry.id.toLower();
                 if (built.pathById.contains(key))
                     continue; // earlier folders win, as for the desktop itself
@@ -146,12 +116,47 @@ quint32 X11ActiveWindowWatcher::atom(const char* name)
 
 QByteArray X11ActiveWindowWatcher::property(quint32 window, quint32 name, quint32 type)
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_.get(), xcb_get_property(connection_.get(), 0, window, name, type, 0, 4096), nullptr));
+    return windowPropertyBytes(connection_.get(), window, name, type);
+}
+
+QByteArray X11ActiveWindowWatcher::windowPropertyBytes(xcb_connection_t* connection, quint32 window, quint32 name,
+                                                       quint32 type)
+{
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+ActiveApplication X11ActiveWindowWatcher::describeWindow(xcb_connection_t* connection, quint32 window)
+{
+    const auto property = [connection, window](quint32 name, quint32 type) {
+        return windowPropertyBytes(connection, window, name, type);
+    };
+    return describeProperties(property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                              property(x11::atom(connection, "_GTK_APPLICATION_ID"),
+                                       x11::atom(connection, "UTF8_STRING")),
+                              property(x11::atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL));
+}
+
+ActiveApplication X11ActiveWindowWatcher::describeProperties(const QByteArray& wmClass, const QByteArray& gtkIdBytes,
+                                                             const QByteArray& pidBytes)
+{
+    const QList<QByteArray> classParts = wmClass.split('\0');
+    const QString instance = classParts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(0));
+    const QString className = classParts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(1));
+    const QString gtkId = QString::fromUtf8(gtkIdBytes);
+    qint64 pid = 0;
+    if (pidBytes.size() >= 4) {
+        quint32 value = 0;
+        std::memcpy(&value, pidBytes.constData(), sizeof value);
+        pid = value;
+    }
+    if (instance.isEmpty() && className.isEmpty() && gtkId.isEmpty())
+        return {};
+    return describe(gtkId, instance, className, pid);
 }
 
 ActiveApplication X11ActiveWindowWatcher::current()
@@ -166,22 +171,7 @@ ActiveApplication X11ActiveWindowWatcher::current()
     lastWindow_ = window;
     if (window == XCB_WINDOW_NONE)
         return {};
-
-    const QByteArray wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    const QList<QByteArray> classParts = wmClass.split('\0');
-    const QString instance = classParts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(0));
-    const QString className = classParts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(classParts.value(1));
-    const QString gtkId = QString::fromUtf8(property(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING")));
-    qint64 pid = 0;
-    const QByteArray pidBytes = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (pidBytes.size() >= 4) {
-        quint32 value = 0;
-        std::memcpy(&value, pidBytes.constData(), sizeof value);
-        pid = value;
-    }
-    if (instance.isEmpty() && className.isEmpty() && gtkId.isEmpty())
-        return {};
-    return describe(gtkId, instance, className, pid);
+    return describeWindow(connection_.get(), window);
 }
 
 void X11ActiveWindowWatcher::readEvents()

@@ -29,6 +29,15 @@ public:
     // Exposed for tests; searches $XDG_DATA_HOME and $XDG_DATA_DIRS.
     static ActiveApplication describe(const QString& gtkApplicationId, const QString& wmInstance,
                                       const QString& wmClass, qint64 processId);
+    // The app a window belongs to, by its WM_CLASS, _GTK_APPLICATION_ID and
+    // _NET_WM_PID; invalid when the window names none of them.
+    static ActiveApplication describeWindow(xcb_connection_t* connection, quint32 window);
+    // The same from the raw values of WM_CLASS, _GTK_APPLICATION_ID and
+    // _NET_WM_PID (empty when unset).
+    static ActiveApplication describeProperties(const QByteArray& wmClass, const QByteArray& gtkId,
+                                                const QByteArray& pid);
+    static QByteArray windowPropertyBytes(xcb_connection_t* connection, quint32 window, quint32 property,
+                                          quint32 type);
 
 Q_SIGNALS:
     void activated(const pindle::ActiveApplication& application);

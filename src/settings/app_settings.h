@@ -54,7 +54,7 @@ public:
     // added to the list.
     static QStringList defaultClipboardIgnoredApps();
     // The alert sounds the agent notices can play, by their stored names; the
-    // empty name means no sound.
+    // empty name rings the system bell.
     static QStringList alertSoundNames();
 
     const Shortcuts& shortcuts() const { return shortcuts_; }
@@ -128,7 +128,7 @@ public:
     bool agentSound() const { return agentSound_; }
     void setAgentSound(bool value);
 
-    // A name from alertSoundNames(), or empty for no sound. Written as given;
+    // A name from alertSoundNames(), or empty for the system bell. Written as given;
     // an unknown name reads as the default at the next start.
     const QString& agentAsksSound() const { return agentAsksSound_; }
     void setAgentAsksSound(const QString& value);

@@ -1,27 +1,50 @@
 #pragma once
 
+#include "windows/settings_services.h"
 #include "windows/settings_tab.h"
 
+#include <QTabWidget>
 #include <QWidget>
 
-class QLabel;
+#include <array>
 
 namespace pindle {
 
-// Stand-in for the settings window's content: it names the page on show.
-// The real view lays out every setting on six pages.
+// The settings window's content: a tab for each page, the page on show
+// bound both ways to the program's settings tab. A page is built when its
+// tab is first shown. Changing the tab, and closing the window, end any
+// shortcut recording, so no field stays armed out of sight.
 class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsView(SettingsTab tab, QWidget* parent = nullptr);
+    SettingsView(SettingsServices services, SettingsTab tab, QWidget* parent = nullptr);
+    ~SettingsView() override;
 
+    // Shows the tab (from the program's settings tab); no tabChosen for it
+    // beyond the echo of the same tab.
     void showTab(SettingsTab tab);
-    const QString& text() const { return text_; }
+    SettingsTab tab() const;
+    QTabWidget* tabs() const { return tabs_; }
+    // The page, when it has been built.
+    QWidget* page(SettingsTab tab) const;
+    const SettingsServices& services() const { return services_; }
+
+    static QString title(SettingsTab tab);
+
+Q_SIGNALS:
+    // The tab on show changed (by the user, or by showTab).
+    void tabChosen(pindle::SettingsTab tab);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    QLabel* label_ = nullptr;
-    QString text_;
+    void build(int index);
+
+    SettingsServices services_;
+    QTabWidget* tabs_ = nullptr;
+    std::array<QWidget*, 6> pages_{};
 };
 
 } // namespace pindle

@@ -22,6 +22,7 @@
 #include "system/speed_test.h"
 #include "windows/onboarding_window_controller.h"
 #include "windows/settings_view.h"
+#include "windows/update_settings_page.h"
 #include "windows/settings_window_controller.h"
 
 #include <QtTest>
@@ -533,8 +534,8 @@ void AppCoordinatorTest::shortcutDispatch()
 void AppCoordinatorTest::prompterWithoutScriptsExplainsWhere()
 {
     CoordinatorFixture f;
-    QCOMPARE(run(*f, "prompter"), "note Scripts are written in the notch's Prompter tab. Turn on Living Notch in "
-                                  "Settings to write one.");
+    QCOMPARE(run(*f, "prompter"), "note Scripts are written in the notch's Prompter tab. Turn on “Enable Living "
+                                  "Notch” in Settings to write one.");
 }
 
 void AppCoordinatorTest::networkChangesAreAnnounced()
@@ -614,7 +615,10 @@ void AppCoordinatorTest::settingsWindowShowsTheTabAsked()
 
     f->showSettings(SettingsTab::updates);
     QCOMPARE(tabs.count(), 1);
-    QVERIFY(qobject_cast<SettingsView*>(window)->text().contains("package manager"));
+    auto* view = qobject_cast<SettingsView*>(window);
+    QVERIFY(view && view->tab() == SettingsTab::updates);
+    auto* updates = qobject_cast<UpdateSettingsPage*>(view->page(SettingsTab::updates));
+    QVERIFY(updates && updates->aboutLabel()->text().contains("package manager"));
     f->openSettings(); // the tab it last showed
     QCOMPARE(f->settingsTab(), SettingsTab::updates);
     QCOMPARE(run(*f, "settings"), "close");

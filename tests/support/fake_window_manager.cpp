@@ -39,6 +39,27 @@ void FakeWindowManager::setProcessId(uint32_t window, quint32 pid)
     xcb_flush(connection_.get());
 }
 
+void FakeWindowManager::setWindowType(uint32_t window, const char* type)
+{
+    const uint32_t atom = x11::atom(connection_.get(), type);
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window,
+                        x11::atom(connection_.get(), "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &atom);
+    xcb_flush(connection_.get());
+}
+
+void FakeWindowManager::setClientList(const QList<uint32_t>& windows)
+{
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, connection_.root(),
+                        x11::atom(connection_.get(), "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                        uint32_t(windows.size()), windows.constData());
+    xcb_flush(connection_.get());
+}
+
+void FakeWindowManager::sync()
+{
+    x11::sync(connection_.get());
+}
+
 void FakeWindowManager::activate(uint32_t window)
 {
     xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, connection_.root(),

@@ -3,6 +3,7 @@
 #include "platform/x11_connection.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 
@@ -26,6 +27,13 @@ public:
     void setWindowClass(uint32_t window, const QByteArray& instance, const QByteArray& className);
     void setProcessId(uint32_t window, quint32 pid);
     void activate(uint32_t window);
+    // The window's _NET_WM_WINDOW_TYPE, by the type's atom name.
+    void setWindowType(uint32_t window, const char* type);
+    // The root's _NET_CLIENT_LIST, as a window manager keeps it (kept
+    // properties put it back afterwards).
+    void setClientList(const QList<uint32_t>& windows);
+    // Waits until the server has carried out what was sent.
+    void sync();
 
     // Shows one of this process's windows, gives it the keyboard, and makes it
     // the active window as the given app, as when the user clicks into an

@@ -1,0 +1,81 @@
+#include "windows/update_settings_page.h"
+
+#include "windows/app_updater.h"
+
+#include <QGroupBox>
+#include <QLocale>
+
+namespace pindle {
+
+QString UpdateSettingsPage::versionText(const QString& version, const QString& build)
+{
+    const auto known = [](const QString& part) { return part.isEmpty() ? QStringLiteral("?") : part; };
+    return known(version) + QStringLiteral(" (") + known(build) + QStringLiteral(")");
+}
+
+QString UpdateSettingsPage::aboutText(bool hasController)
+{
+    if (!hasController)
+        return QStringLiteral("Pindle doesn't update itself: new versions come from your package manager. It never "
+                              "checks for, downloads or installs anything.");
+    return QStringLiteral("When there is a newer version you see what's new and choose: install it, be reminded "
+                          "later, or skip it. Nothing is installed without asking unless you turn on automatic "
+                          "installing.");
+}
+
+UpdateSettingsPage::UpdateSettingsPage(const SettingsServices& services, QWidget* parent)
+    : SettingsForm(parent), services_(services)
+{
+    AppUpdater* updater = services_.updater;
+    about_ = &addSection();
+    checks_ = new QCheckBox(QStringLiteral("Check for updates automatically"), widget());
+    connect(checks_, &QCheckBox::clicked, updater, &AppUpdater::setChecksAutomatically);
+    downloads_ = new QCheckBox(QStringLiteral("Download and install updates automatically"), widget());
+    connect(downloads_, &QCheckBox::clicked, updater, &AppUpdater::setDownloadsAutomatically);
+    about_->addWide(checks_);
+    about_->addWide(downloads_);
+    version_ = new QLabel(widget());
+    version_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    version_->setFocusPolicy(Qt::StrongFocus);
+    about_->addRow(QStringLiteral("This version"), version_);
+    lastChecked_ = new QLabel(widget());
+    about_->addRow(QStringLiteral("Last checked"), lastChecked_);
+
+    checking_ = &addSection();
+    checkNow_ = new QPushButton(QStringLiteral("Check Now"), widget());
+    connect(checkNow_, &QPushButton::clicked, updater, &AppUpdater::checkForUpdates);
+    checking_->addWide(checkNow_);
+
+    connect(updater, &AppUpdater::settingChangesChanged, this, &UpdateSettingsPage::refresh);
+    refresh();
+}
+
+void UpdateSettingsPage::refresh()
+{
+    const AppUpdater& updater = *services_.updater;
+    const bool controlled = updater.hasController();
+    checks_->setVisible(controlled);
+    downloads_->setVisible(controlled);
+    checks_->setChecked(updater.checksAutomatically());
+    downloads_->setChecked(updater.downloadsAutomatically());
+    downloads_->setEnabled(updater.checksAutomatically());
+    version_->setText(versionText(services_.version, services_.build));
+    version_->setAccessibleName(QStringLiteral("This version: ") + version_->text());
+    const std::optional<QDateTime> last = controlled ? updater.controller()->lastCheckDate() : std::nullopt;
+    lastChecked_->setText(last ? QLocale().toString(*last, QLocale::ShortFormat) : QString());
+    about_->setRowVisible(lastChecked_, last.has_value());
+    checking_->box()->setVisible(controlled);
+    about_->setFooter(aboutText(controlled));
+}
+
+WelcomePlaceholderPage::WelcomePlaceholderPage(QWidget* parent) : SettingsForm(parent)
+{
+    SettingsSection& section = addSection();
+    auto* greeting = new QLabel(QStringLiteral("Welcome to Pindle."), widget());
+    greeting->setFocusPolicy(Qt::StrongFocus);
+    section.addWide(greeting);
+    section.setFooter(
+        QStringLiteral("Pindle's tools open from the paperclip at the top of the screen and from the tray menu."));
+}
+
+} // namespace pindle
