@@ -67,6 +67,7 @@ public:
     void giveUpKeyFocus() override;
     bool isTrackingCharacter() const override { return tracking_; }
     void setTrackingCharacter(bool tracking) override { tracking_ = tracking; }
+    uint32_t windowNumber() const override { return windowId(); }
 
     // For tests and the developer's tool.
     QWidget* window() const;
