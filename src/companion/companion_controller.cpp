@@ -333,6 +333,33 @@ bool CompanionController::isLivingNotchActive() const
     return services_.settings.livingNotchEnabled() && livingNotchActive_;
 }
 
+LivingNotchPresence CompanionController::notchPresence() const
+{
+    switch (state_) {
+    case CompanionState::sleeping:
+        return {LivingNotchMode::asleep, false};
+    case CompanionState::idle:
+    case CompanionState::notepad:
+        return {LivingNotchMode::awake, true};
+    case CompanionState::waking:
+    case CompanionState::working:
+    case CompanionState::dragging:
+    case CompanionState::returningToSleep:
+        break;
+    }
+    return {LivingNotchMode::hidden, false};
+}
+
+QMetaObject::Connection CompanionController::observePresence(QObject* context, std::function<void()> changed)
+{
+    return connect(this, &CompanionController::stateChanged, context, std::move(changed), Qt::QueuedConnection);
+}
+
+uint32_t CompanionController::companionWindowId() const
+{
+    return panel_ ? panel_->windowNumber() : 0;
+}
+
 // ---- Entry points ----
 
 void CompanionController::send(Event event)

@@ -17,6 +17,7 @@
 #include "companion/companion_pointer.h"
 #include "companion/companion_state.h"
 #include "companion/notepad_model.h"
+#include "livingnotch/living_notch_companion.h"
 #include "livingnotch/living_notch_controller.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/scheduler.h"
@@ -76,7 +77,7 @@ class ScreenChangeMonitor;
 // shows, moves or hides the panel. Timed follow-ups are waits on the
 // scheduler that every transition cancels; callbacks that reach back in hold
 // the controller weakly. Main thread only.
-class CompanionController : public QObject
+class CompanionController : public QObject, public LivingNotchCompanion
 {
     Q_OBJECT
 public:
@@ -187,10 +188,10 @@ public:
     CharacterAnimator& animator() { return animator_; }
     NotepadModel& notepad() { return notepad_; }
     ScreenshotPaperModel& screenshotPaper() { return screenshotPaper_; }
-    NotchWorkspaceController& notchWorkspace() { return notchWorkspace_; }
+    NotchWorkspaceController& notchWorkspace() override { return notchWorkspace_; }
     RecentCaptures& recentCaptures() const { return services_.recentCaptures; }
     ClipboardHistoryModel* clipboard() const { return services_.clipboard; }
-    FileShelfPaperModel* fileShelf() const { return services_.fileShelf; }
+    FileShelfPaperModel* fileShelf() const override { return services_.fileShelf; }
     QuickNotesPaperModel* quickNotes() const { return services_.quickNotes; }
     const ChoreographyTiming& timing() const { return services_.timing; }
     const CompanionStateMachine& machine() const { return machine_; }
@@ -202,9 +203,12 @@ public:
     // Set by the living notch: whether it shows on at least one display, and
     // the notch itself (held weakly).
     bool livingNotchActive() const { return livingNotchActive_; }
-    void setLivingNotchActive(bool active) { livingNotchActive_ = active; }
+    void setLivingNotchActive(bool active) override { livingNotchActive_ = active; }
     LivingNotchController* livingNotch() const { return livingNotch_; }
-    void setLivingNotch(LivingNotchController* notch) { livingNotch_ = notch; }
+    void setLivingNotch(LivingNotchController* notch) override { livingNotch_ = notch; }
+    LivingNotchPresence notchPresence() const override;
+    QMetaObject::Connection observePresence(QObject* context, std::function<void()> changed) override;
+    uint32_t companionWindowId() const override;
     // Whether the living notch is switched on and showing.
     bool isLivingNotchActive() const;
 
@@ -288,7 +292,7 @@ public:
     void reopenPaper();
     bool takeOverFromWorkspace();
     void handPaperToWorkspace();
-    void expandNotchWorkspace();
+    void expandNotchWorkspace() override;
     // The workspace's callbacks to the companion, each holding it weakly.
     void installWorkspaceCallbacks();
     void playClipboardDelivery(const CharacterChoreography::Steps& steps,
@@ -375,7 +379,7 @@ public:
     void captureFromWorkspace(CaptureMode mode);
     // Puts a run's outcome on the screenshot paper or into the notch.
     void deliverCaptureOutcome(const ScreenshotRunOutcome& outcome, bool fromPaper);
-    bool isQuickAnnotateActive() const;
+    bool isQuickAnnotateActive() const override;
     void presentCaptureResult(bool lingers);
     // A copy, save or edit of `shot` from the paper did not happen: the
     // paper says why, and comes back with the shot if it went away.

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +106,9 @@ public:
     // A press on the mascot is being tracked until the button comes up.
     virtual bool isTrackingCharacter() const = 0;
     virtual void setTrackingCharacter(bool tracking) = 0;
+
+    // The native window others stack themselves against; 0 while there is none.
+    virtual uint32_t windowNumber() const { return 0; }
 };
 
 // Makes the panel on first use; the panel draws the animator's pose.

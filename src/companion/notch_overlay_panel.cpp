@@ -4,10 +4,10 @@
 #include "companion/companion_view.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/x11_connection.h"
-#include "platform/x11_focus_hand_back.h"
 #include "platform/x11_input_catcher.h"
 #include "platform/x11_input_shape.h"
 #include "platform/x11_overlay_watcher.h"
+#include "platform/x11_overlay_window.h"
 #include "settings/qt_key_monitor.h"
 
 #include <QApplication>
@@ -23,38 +23,6 @@
 #include <QWindow>
 
 namespace pindle {
-
-namespace {
-
-QList<QRect> rectsOf(const QRegion& region)
-{
-    QList<QRect> rects;
-    rects.reserve(region.rectCount());
-    for (const QRect& r : region)
-        rects.append(r);
-    return rects;
-}
-
-} // namespace
-
-class NotchOverlayPanel::Window : public QWidget
-{
-public:
-    Window()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                               | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_X11NetWmWindowTypeDock);
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        setAttribute(Qt::WA_QuitOnClose, false);
-        setAcceptDrops(true);
-        setWindowTitle(QStringLiteral("Pindle"));
-        setAccessibleName(QStringLiteral("Pindle"));
-    }
-};
 
 // Watches the window's widgets application-wide: an input method composing
 // in one of the paper's fields keeps its keys (they are part of the text
@@ -87,7 +55,10 @@ private:
 };
 
 NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* parent)
-    : QObject(parent), animator_(animator), window_(std::make_unique<Window>())
+    : QObject(parent),
+      animator_(animator),
+      window_(std::make_unique<X11OverlayWindow>()),
+      keyboard_(std::make_unique<X11OverlayKeyboard>(*window_))
 {
     view_ = new CompanionView(animator, window_.get());
     view_->move(0, 0);
@@ -100,7 +71,6 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
     qApp->installEventFilter(widgetWatcher_.get());
     if (isOnX11()) {
         watcher_ = std::make_unique<X11OverlayWatcher>();
-        handBack_ = std::make_unique<X11FocusHandBack>();
         catcher_ = std::make_unique<X11InputCatcher>();
         connect(catcher_.get(), &X11InputCatcher::pressed, this,
                 [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonPress, root, button); });
@@ -199,7 +169,7 @@ bool NotchOverlayPanel::isOnX11() const
 
 uint32_t NotchOverlayPanel::windowId() const
 {
-    return window_->windowHandle() ? static_cast<uint32_t>(window_->winId()) : 0;
+    return window_->windowId();
 }
 
 void NotchOverlayPanel::setEvents(CompanionPanelEvents events)
@@ -252,11 +222,7 @@ void NotchOverlayPanel::applyInputShape()
         return;
     QList<QRect> rects;
     if (!ignoresMouse_ && shown_) {
-        const qreal dpr = window_->devicePixelRatioF();
-        QRegion region;
-        for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
-            region += QRegion(polygon.toPolygon(), mouseShape_.fillRule());
-        rects = rectsOf(region);
+        rects = x11::regionRects(x11::deviceRegion(mouseShape_, window_->devicePixelRatioF()));
     }
     setX11InputRegion(id, rects);
     updateCatcher();
@@ -279,14 +245,12 @@ void NotchOverlayPanel::updateCatcher()
     // the invisible window above it takes it in the gaps of the mascot. The
     // paper takes its own clicks.
     const qreal dpr = window_->devicePixelRatioF();
-    QRegion region;
-    for (const QPolygonF& polygon : mouseShape_.toFillPolygons(QTransform::fromScale(dpr, dpr)))
-        region += QRegion(polygon.toPolygon(), mouseShape_.fillRule());
+    QRegion region = x11::deviceRegion(mouseShape_, dpr);
     catcherPaper_ = paperDeviceRect();
     region -= catcherPaper_;
     const QRect geometry(QPointF(QPointF(window_->geometry().topLeft()) * dpr).toPoint(),
                          (QSizeF(window_->size()) * dpr).toSize());
-    catcher_->show(id, geometry, rectsOf(region));
+    catcher_->show(id, geometry, x11::regionRects(region));
 }
 
 QRect NotchOverlayPanel::paperDeviceRect() const
@@ -333,16 +297,10 @@ void NotchOverlayPanel::applyBoundingShape()
         return;
     std::optional<QList<QRect>> shape;
     if (!composited_)
-        shape = shown_ ? rectsOf(view_->drawnDeviceRegion()) : QList<QRect>();
+        shape = shown_ ? x11::regionRects(view_->drawnDeviceRegion()) : QList<QRect>();
     // Most frames (a blink, the eyes following the pointer) leave the outline
-    // as it was: a new shape, even the same one, has the server work out and
-    // repaint what lies around the window.
-    if (sentBounding_ && sentBounding_->first == id && sentBounding_->second == shape)
-        return;
-    if (setX11BoundingRegion(id, shape))
-        sentBounding_.emplace(id, std::move(shape));
-    else
-        sentBounding_.reset();
+    // as it was.
+    bounding_.apply(id, std::move(shape));
 }
 
 QRegion NotchOverlayPanel::drawnArea() const
@@ -447,7 +405,7 @@ void NotchOverlayPanel::orderFront()
 void NotchOverlayPanel::orderOut()
 {
     tracking_ = false;
-    keyWhenExposed_ = false;
+    keyboard_->cancelPending();
     if (isKey())
         giveUpKeyFocus();
     shown_ = false;
@@ -510,70 +468,17 @@ void NotchOverlayPanel::makeKey()
     ensureCreated();
     if (!isShown())
         orderFront();
-    const uint32_t id = windowId();
-    if (handBack_ && id && x11::focusedWindow() != id && !isKey())
-        handBack_->remember();
-    window_->activateWindow();
-    if (!isOnX11() || !id)
-        return;
-    // The X server gives the focus only to a window it shows: one mapped
-    // just now takes it once it is exposed.
-    if (window_->windowHandle() && !window_->windowHandle()->isExposed()) {
-        keyWhenExposed_ = true;
-    } else {
-        x11::focusWindow(id);
-        catchUpActivation();
-    }
-}
-
-void NotchOverlayPanel::catchUpActivation()
-{
-    // Hidden while it had the keyboard, the window stays Qt's focus window
-    // though its widget was deactivated; the server's FocusIn for it then
-    // changes nothing in Qt. The widget is made active again here.
-    if (QGuiApplication::focusWindow() == window_->windowHandle() && !window_->isActiveWindow())
-        QApplication::setActiveWindow(window_.get());
+    keyboard_->take();
 }
 
 bool NotchOverlayPanel::isKey() const
 {
-    return window_ && window_->isActiveWindow();
+    return window_ && keyboard_->isKey();
 }
 
 void NotchOverlayPanel::giveUpKeyFocus()
 {
-    keyWhenExposed_ = false;
-    const uint32_t id = windowId();
-    if (!id)
-        return;
-    if (!isOnX11()) {
-        if (isKey())
-            window_->clearFocus();
-        return;
-    }
-    const bool holdsFocus = x11::focusedWindow() == id || isKey();
-    if (!holdsFocus)
-        return;
-    const uint32_t previous = handBack_ ? handBack_->rememberedWindow() : 0;
-    if (previous && previous != id) {
-        handBack_->handBack();
-        // A window manager that still counts that window active (we took the
-        // keyboard behind its back) may ignore the request: move the focus
-        // too, as the manager itself would.
-        x11::focusOtherWindow(previous);
-    }
-    if (x11::focusedWindow() == id) {
-        // Nobody to give it to: let the keyboard follow the pointer.
-        x11::focusPointerRoot();
-    }
-    // With the pointer over this window, the server tells Qt the keyboard
-    // is here "because of the pointer", and Qt then keeps the window active
-    // though it was given away. Once the server has moved the focus, the
-    // window is deactivated as a real focus change would.
-    QTimer::singleShot(0, this, [this, id] {
-        if (isKey() && windowId() == id && x11::focusedWindow() != id)
-            QApplication::setActiveWindow(nullptr);
-    });
+    keyboard_->giveBack(this);
 }
 
 bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
@@ -597,12 +502,7 @@ bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (type) {
     case QEvent::Expose:
-        if (keyWhenExposed_ && window_->windowHandle()->isExposed()) {
-            keyWhenExposed_ = false;
-            window_->activateWindow();
-            x11::focusWindow(windowId());
-            catchUpActivation();
-        }
+        keyboard_->exposed();
         return false;
 
     case QEvent::KeyPress:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companion/companion_panel.h"
+#include "platform/x11_overlay_window.h"
 
 #include <QEvent>
 #include <QObject>
@@ -16,8 +17,8 @@ class QWidget;
 namespace pindle {
 
 class CompanionView;
-class X11FocusHandBack;
 class X11InputCatcher;
+class X11OverlayKeyboard;
 class X11OverlayWatcher;
 
 // The companion's window on X11: one frameless window as large as its
@@ -66,6 +67,7 @@ public:
     void giveUpKeyFocus() override;
     bool isTrackingCharacter() const override { return tracking_; }
     void setTrackingCharacter(bool tracking) override { tracking_ = tracking; }
+    uint32_t windowNumber() const override { return windowId(); }
 
     // For tests and the developer's tool.
     QWidget* window() const;
@@ -79,7 +81,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Window;
     class WidgetWatcher;
 
     void ensureCreated();
@@ -100,7 +101,6 @@ private:
     void reassertPlacement();
     // While it does not stay on top: under the dialogs the program put up.
     void keepUnderDialogs();
-    void catchUpActivation();
     bool handleKey(QKeyEvent* event);
     bool handleMouse(QMouseEvent* event);
     bool handleDrag(QEvent* event);
@@ -108,26 +108,23 @@ private:
 
     CharacterAnimator& animator_;
     CompanionPanelEvents events_;
-    std::unique_ptr<Window> window_;
+    std::unique_ptr<X11OverlayWindow> window_;
+    std::unique_ptr<X11OverlayKeyboard> keyboard_;
     CompanionView* view_ = nullptr;
     std::unique_ptr<WidgetWatcher> widgetWatcher_;
     std::unique_ptr<X11OverlayWatcher> watcher_;
-    std::unique_ptr<X11FocusHandBack> handBack_;
     std::unique_ptr<X11InputCatcher> catcher_;
     DesktopRect frame_;
     QPainterPath mouseShape_;
     // The paper's place the catcher was last kept out of.
     QRect catcherPaper_;
-    // The bounding shape last given to the server, and to which window.
-    std::optional<std::pair<uint32_t, std::optional<QList<QRect>>>> sentBounding_;
+    X11BoundingShape bounding_;
     bool ignoresMouse_ = true;
     bool tracking_ = false;
     bool composited_ = true;
     // Shown, as against kept mapped with nothing in it between shows.
     bool shown_ = false;
     bool key_ = false;
-    // Asked for the keyboard before the window could take it.
-    bool keyWhenExposed_ = false;
     bool composing_ = false;
     bool boundingQueued_ = false;
     bool raiseQueued_ = false;

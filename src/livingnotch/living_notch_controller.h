@@ -9,7 +9,7 @@
 namespace pindle {
 
 class AppSettings;
-class CompanionController;
+class LivingNotchCompanion;
 
 // Stand-in until the living notch exists: it draws nothing. The real
 // controller builds a notch surface per display, hosts the mascot's notch
@@ -18,7 +18,7 @@ class LivingNotchController : public QObject
 {
     Q_OBJECT
 public:
-    LivingNotchController(CompanionController& companion, AppSettings& settings, QObject* parent = nullptr)
+    LivingNotchController(LivingNotchCompanion& companion, AppSettings& settings, QObject* parent = nullptr)
         : QObject(parent), companion_(companion), settings_(settings)
     {
     }
@@ -34,7 +34,7 @@ public:
     std::function<void(bool precise, double delta)> onScroll;
 
 private:
-    CompanionController& companion_;
+    LivingNotchCompanion& companion_;
     AppSettings& settings_;
     bool started_ = false;
 };

@@ -5,14 +5,15 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
 NotchGeometry NotchGeometry::drawn(const DesktopRect& frame, const DesktopRect& visibleFrame)
 {
-    const double reserved = frame.maxY() - visibleFrame.maxY();
-    const double height = std::max(reserved, minimumHeight);
-    return {DesktopRect{frame.midX() - virtualWidth / 2, frame.maxY() - height, virtualWidth, height}, false};
+    const double top = std::min(frame.maxY(), visibleFrame.maxY());
+    const double left = std::round(frame.midX() - virtualWidth / 2);
+    return {DesktopRect{left, top - virtualHeight, virtualWidth, virtualHeight}, false};
 }
 
 QRectF DisplayStage::restingArea() const

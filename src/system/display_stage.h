@@ -12,8 +12,10 @@ class QScreen;
 namespace pindle {
 
 // The notch of a display, in desktop coordinates. Linux laptops have no
-// hardware notch, so every display gets the drawn one: 180 points wide,
-// centred at the top of the frame and as tall as the top panel.
+// hardware notch, so every display gets the drawn one: 185 × 32 points,
+// centred on the display. It hangs from the top edge, or, where a top panel
+// reserves a strip, from the panel's lower edge, so the panel's middle (often
+// its clock) stays in sight.
 struct NotchGeometry
 {
     DesktopRect rect;
@@ -21,13 +23,12 @@ struct NotchGeometry
 
     friend bool operator==(const NotchGeometry&, const NotchGeometry&) = default;
 
-    static constexpr double virtualWidth = 180;
-    // The drawn notch's height where no panel reserves a strip at the top of
-    // the screen (the panel sits at the bottom or the side, or there is none).
-    static constexpr double minimumHeight = 24;
+    static constexpr double virtualWidth = 185;
+    static constexpr double virtualHeight = 32;
 
-    // The drawn notch for a screen: as tall as the strip its top panel
-    // reserves (frame top minus visible-frame top), never less than the minimum.
+    // The drawn notch for a screen: its left edge is the centre less half the
+    // width rounded to whole points (halves away from zero); its top is the
+    // frame's top, or the visible frame's when that lies lower.
     static NotchGeometry drawn(const DesktopRect& frame, const DesktopRect& visibleFrame);
 };
 

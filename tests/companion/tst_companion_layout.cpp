@@ -142,10 +142,10 @@ void CompanionLayoutTest::homeAndHiddenPoints_data()
     QTest::addColumn<double>("inset");
     QTest::addColumn<QPointF>("home");
 
-    QTest::newRow("top panel of 32") << 0.0 << 1280.0 << 32.0 << 0.0 << 32.0 << QPointF(640, 90);
-    QTest::newRow("panel at the bottom only") << 0.0 << 1280.0 << 0.0 << 40.0 << 0.0 << QPointF(640, 58);
-    QTest::newRow("no panel") << 0.0 << 1280.0 << 0.0 << 0.0 << 0.0 << QPointF(640, 58);
-    QTest::newRow("second display to the right") << 1280.0 << 1920.0 << 27.0 << 0.0 << 27.0 << QPointF(960, 85);
+    QTest::newRow("top panel of 32") << 0.0 << 1280.0 << 32.0 << 0.0 << 32.0 << QPointF(640.5, 90);
+    QTest::newRow("panel at the bottom only") << 0.0 << 1280.0 << 0.0 << 40.0 << 0.0 << QPointF(640.5, 58);
+    QTest::newRow("no panel") << 0.0 << 1280.0 << 0.0 << 0.0 << 0.0 << QPointF(640.5, 58);
+    QTest::newRow("second display to the right") << 1280.0 << 1920.0 << 27.0 << 0.0 << 27.0 << QPointF(960.5, 85);
 }
 
 void CompanionLayoutTest::homeAndHiddenPoints()
@@ -173,7 +173,9 @@ void CompanionLayoutTest::arrival_data()
     QTest::addColumn<QPointF>("centre");
     QTest::addColumn<std::optional<QPointF>>("pendingRest");
 
-    const QPointF home(640, 90);
+    // The drawn notch's left edge is a whole point, so its centre is half
+    // a point right of the display's.
+    const QPointF home(640.5, 90);
     const QPointF rest(300, 400);
     const std::optional<QPointF> none;
     QTest::newRow("no place: home") << none << false << false << home << none;
@@ -184,7 +186,7 @@ void CompanionLayoutTest::arrival_data()
         << std::optional(QPointF(650, 110)) << false << false << home << none;
     QTest::newRow("near home with reduced motion") << std::optional(QPointF(650, 110)) << true << false << home << none;
     QTest::newRow("24 points from home is a place")
-        << std::optional(QPointF(664, 90)) << false << false << home << std::optional(QPointF(664, 90));
+        << std::optional(QPointF(664.5, 90)) << false << false << home << std::optional(QPointF(664.5, 90));
 }
 
 void CompanionLayoutTest::arrival()
@@ -219,7 +221,7 @@ void CompanionLayoutTest::followScreenChange_data()
     QTest::newRow("notepad keeps its relative place") << "notepad" << "larger" << "restage" << QPointF(960, 556);
     QTest::newRow("a new top panel moves it down")
         << "idle" << "taller panel" << "restage" << QPointF(640, 416 + 16 - 16.0 * 0.5);
-    QTest::newRow("waking goes to the new home") << "waking" << "larger" << "restage" << QPointF(960, 90);
+    QTest::newRow("waking goes to the new home") << "waking" << "larger" << "restage" << QPointF(960.5, 90);
     QTest::newRow("dragged stays under the pointer") << "dragging" << "larger" << "restage" << stays;
     QTest::newRow("falling asleep: asleep at once") << "returningToSleep" << "larger" << "sleepNow" << stays;
 }

@@ -10,8 +10,9 @@ Q_DECLARE_METATYPE(pindle::PaperMode)
 
 namespace {
 
-// 1280 × 800 with a 32-point top panel: home is (640, 90), the resting area
-// runs from (32, 90) to (1248, 742).
+// 1280 × 800 with a 32-point top panel: home is (640.5, 90), under the drawn
+// notch, whose left edge is a whole point; the resting area runs from
+// (32, 90) to (1248, 742).
 DisplayStage laptop()
 {
     const DesktopRect frame{0, 0, 1280, 800};
@@ -122,10 +123,10 @@ void CompanionPointerTest::landing_data()
     QTest::addColumn<QPointF>("landed");
     QTest::addColumn<bool>("chosen");
 
-    QTest::newRow("35 from home snaps home") << QPointF(675, 90) << QPointF(640, 90) << false;
-    QTest::newRow("36 from home stays") << QPointF(676, 90) << QPointF(676, 90) << true;
-    QTest::newRow("36.06 on a slant stays") << QPointF(660, 120) << QPointF(660, 120) << true;
-    QTest::newRow("in the top panel: clamped, then home") << QPointF(640, 10) << QPointF(640, 90) << false;
+    QTest::newRow("35 from home snaps home") << QPointF(675.5, 90) << QPointF(640.5, 90) << false;
+    QTest::newRow("36 from home stays") << QPointF(676.5, 90) << QPointF(676.5, 90) << true;
+    QTest::newRow("36.06 on a slant stays") << QPointF(660.5, 120) << QPointF(660.5, 120) << true;
+    QTest::newRow("in the top panel: clamped, then home") << QPointF(640, 10) << QPointF(640.5, 90) << false;
     QTest::newRow("off the corner: clamped") << QPointF(2000, 900) << QPointF(1248, 742) << true;
     QTest::newRow("left edge") << QPointF(0, 400) << QPointF(32, 400) << true;
 }

@@ -58,15 +58,17 @@ void DisplayStageTest::drawnNotch_data()
     QTest::addColumn<DesktopRect>("visible");
     QTest::addColumn<DesktopRect>("notch");
 
-    QTest::newRow("top panel of 32 points") << DesktopRect{0, 0, 1920, 1080} << DesktopRect{0, 0, 1920, 1048}
-                                            << DesktopRect{870, 1048, 180, 32};
-    QTest::newRow("panel at the bottom: the minimum height")
-        << DesktopRect{0, 0, 1920, 1080} << DesktopRect{0, 44, 1920, 1036} << DesktopRect{870, 1056, 180, 24};
-    QTest::newRow("thin top panel: the minimum height")
-        << DesktopRect{0, 0, 1920, 1080} << DesktopRect{0, 0, 1920, 1064} << DesktopRect{870, 1056, 180, 24};
-    QTest::newRow("screen left of the primary")
+    QTest::newRow("top panel of 32 points: hangs below it")
+        << DesktopRect{0, 0, 1920, 1080} << DesktopRect{0, 0, 1920, 1048} << DesktopRect{868, 1016, 185, 32};
+    QTest::newRow("panel at the bottom: at the top edge")
+        << DesktopRect{0, 0, 1920, 1080} << DesktopRect{0, 44, 1920, 1036} << DesktopRect{868, 1048, 185, 32};
+    QTest::newRow("thin top panel: below it too")
+        << DesktopRect{0, 0, 1920, 1080} << DesktopRect{0, 0, 1920, 1064} << DesktopRect{868, 1032, 185, 32};
+    QTest::newRow("1512 wide: x 664, halves away from zero")
+        << DesktopRect{0, 0, 1512, 982} << DesktopRect{0, 0, 1512, 982} << DesktopRect{664, 950, 185, 32};
+    QTest::newRow("screen left of the primary: halves away from zero")
         << DesktopRect{-1280, 280, 1280, 800} << DesktopRect{-1280, 280, 1280, 800}
-        << DesktopRect{-730, 1056, 180, 24};
+        << DesktopRect{-733, 1048, 185, 32};
 }
 
 void DisplayStageTest::drawnNotch()
@@ -77,7 +79,8 @@ void DisplayStageTest::drawnNotch()
     const NotchGeometry geometry = NotchGeometry::drawn(frame, visible);
     QCOMPARE(geometry.rect, notch);
     QVERIFY(!geometry.isHardwareNotch);
-    QCOMPARE(geometry.rect.maxY(), frame.maxY()); // touches the top
+    // It touches the top of what the panels leave free.
+    QCOMPARE(geometry.rect.maxY(), std::min(frame.maxY(), visible.maxY()));
 }
 
 void DisplayStageTest::restingArea_data()
@@ -223,10 +226,11 @@ void DisplayStageTest::notchDisplays()
     QVERIFY(!second.isBuiltIn);
     QVERIFY(!second.hasMenuBar);
 
-    // The stages carry the drawn notches.
+    // The stages carry the drawn notches: under the top panel, and at the
+    // top edge where there is none.
     const QList<DisplayStage> stages = layout.stages();
-    QCOMPARE(stages[0].notchRect, (DesktopRect{870, 1168, 180, 32}));
-    QCOMPARE(stages[1].notchRect, (DesktopRect{-730, 1176, 180, 24}));
+    QCOMPARE(stages[0].notchRect, (DesktopRect{868, 1136, 185, 32}));
+    QCOMPARE(stages[1].notchRect, (DesktopRect{-733, 1168, 185, 32}));
 }
 
 QTEST_GUILESS_MAIN(DisplayStageTest)

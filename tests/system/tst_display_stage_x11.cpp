@@ -60,12 +60,12 @@ void DisplayStageX11Test::bothDisplaysWithTheirDrawnNotches()
     QCOMPARE(displays[1].frame, (DesktopRect{-1280, 0, 1280, 800}));
     QVERIFY(!displays[1].hasMenuBar);
 
-    // No panel reserves a strip here, so both notches have the minimum height,
-    // 180 wide, centred and touching the top of their display.
+    // No panel reserves a strip here, so both notches are 185 × 32, centred
+    // and touching the top of their display.
     const QList<DisplayStage> stages = DisplayStage::currentStages();
     QCOMPARE(stages.size(), 2);
-    QCOMPARE(stages[0].notchRect, (DesktopRect{870, 1056, 180, 24}));
-    QCOMPARE(stages[1].notchRect, (DesktopRect{-730, 776, 180, 24}));
+    QCOMPARE(stages[0].notchRect, (DesktopRect{868, 1048, 185, 32}));
+    QCOMPARE(stages[1].notchRect, (DesktopRect{-733, 768, 185, 32}));
     QVERIFY(!stages[0].isHardwareNotch);
     QCOMPARE(stages[1].restingArea(), QRectF(32, 58, 1216, 684));
 
