@@ -1,0 +1,257 @@
+#include "workspace/notch_tab_bar.h"
+
+#include "paper/paper_colors.h"
+#include "paper/symbol_icons.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace pindle {
+
+namespace {
+
+constexpr qreal rowTop = (NotchTabBar::height - 26) / 2;
+constexpr qreal rowHeight = 26;
+constexpr qreal rowPadding = 14;
+constexpr qreal minimumGap = 4;
+constexpr qreal symbolSize = 11;
+constexpr qreal labelSpacing = 5;
+constexpr qreal dotSize = 7;
+
+QFont titleFont() { return Stopgap::rounded(12, QFont::Medium); }
+
+qreal labelPadding(bool narrow) { return narrow ? 10 : 11; }
+
+// The agents' three colours: the tints of the usage providers.
+const QList<QColor>& agentsPalette()
+{
+    static const QList<QColor> palette{Stopgap::accent(), QColor::fromRgbF(0.45f, 0.62f, 1.0f),
+                                       QColor::fromRgbF(0.69f, 0.55f, 0.98f)};
+    return palette;
+}
+
+QLinearGradient agentsGradient(qreal left, qreal right)
+{
+    QLinearGradient gradient(left, 0, right, 0);
+    const QList<QColor>& palette = agentsPalette();
+    for (qsizetype i = 0; i < palette.size(); ++i)
+        gradient.setColorAt(qreal(i) / qreal(palette.size() - 1), palette[i]);
+    return gradient;
+}
+
+QPainterPath capsule(const QRectF& rect)
+{
+    QPainterPath path;
+    const qreal radius = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+} // namespace
+
+QString NotchTabBar::title(NotchWorkspaceTab tab)
+{
+    switch (tab) {
+    case NotchWorkspaceTab::commands:
+        return QStringLiteral("Commands");
+    case NotchWorkspaceTab::clipboard:
+        return QStringLiteral("Clipboard");
+    case NotchWorkspaceTab::notes:
+        return QStringLiteral("Notes");
+    case NotchWorkspaceTab::prompter:
+        return QStringLiteral("Prompter");
+    case NotchWorkspaceTab::shelf:
+        return QStringLiteral("Shelf");
+    case NotchWorkspaceTab::captures:
+        return QStringLiteral("Captures");
+    case NotchWorkspaceTab::agents:
+        return QStringLiteral("Agents");
+    }
+    return {};
+}
+
+QString NotchTabBar::symbol(NotchWorkspaceTab tab)
+{
+    switch (tab) {
+    case NotchWorkspaceTab::commands:
+        return QStringLiteral("command");
+    case NotchWorkspaceTab::clipboard:
+        return QStringLiteral("doc.on.clipboard");
+    case NotchWorkspaceTab::notes:
+        return QStringLiteral("note.text");
+    case NotchWorkspaceTab::prompter:
+        return QStringLiteral("text.viewfinder");
+    case NotchWorkspaceTab::shelf:
+        return QStringLiteral("tray.full");
+    case NotchWorkspaceTab::captures:
+        return QStringLiteral("photo.on.rectangle.angled");
+    case NotchWorkspaceTab::agents:
+        return QStringLiteral("sparkles");
+    }
+    return {};
+}
+
+QString NotchTabBar::help(NotchWorkspaceTab tab, const QHash<NotchWorkspaceTab, QString>& shortcuts)
+{
+    const QString shortcut = shortcuts.value(tab);
+    return shortcut.isEmpty() ? title(tab) : title(tab) + QStringLiteral(" (") + shortcut + QLatin1Char(')');
+}
+
+QList<QRectF> NotchTabBar::tabFrames(qreal width, bool narrow)
+{
+    const QFontMetricsF metrics(titleFont());
+    QList<qreal> widths;
+    qreal total = 0;
+    for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>()) {
+        qreal w = symbolSize + 2 * labelPadding(narrow);
+        if (!narrow)
+            w += labelSpacing + metrics.horizontalAdvance(title(tab));
+        widths << w;
+        total += w;
+    }
+    const qreal gaps = qreal(widths.size() - 1);
+    const qreal gap = std::max(minimumGap, (width - 2 * rowPadding - total) / gaps);
+    qreal x = (width - (total + gap * gaps)) / 2;
+    QList<QRectF> frames;
+    for (const qreal w : std::as_const(widths)) {
+        frames << QRectF(x, rowTop, w, rowHeight);
+        x += w + gap;
+    }
+    return frames;
+}
+
+bool NotchTabBar::movesForward(NotchWorkspaceTab selected, NotchWorkspaceTab previous)
+{
+    return int(selected) >= int(previous);
+}
+
+void NotchTabBar::follow(NotchWorkspaceTab selected, NotchWorkspaceTab previous, qreal width, bool narrow,
+                         const NotchWorkspaceTiming& timing, bool reduceMotion, double now)
+{
+    const bool relaid = width != width_ || narrow != narrow_;
+    if (relaid) {
+        frames_ = tabFrames(width, narrow);
+        width_ = width;
+        narrow_ = narrow;
+    }
+    const QRectF target = frames_.value(int(selected));
+    if (!selected_ || reduceMotion) {
+        leading_.jump(target.left());
+        trailing_.jump(target.right());
+    } else if (*selected_ != selected) {
+        const double slow = timing.tabPill;
+        const double fast = timing.tabPill * (1 - timing.tabPillStretch);
+        const bool forward = movesForward(selected, previous);
+        const double damping = Stopgap::Spring::dampingFor(timing.tabPillBounce);
+        leading_.response = forward ? slow : fast;
+        trailing_.response = forward ? fast : slow;
+        leading_.damping = trailing_.damping = damping;
+        leading_.setTarget(target.left(), now);
+        trailing_.setTarget(target.right(), now);
+    } else if (relaid) {
+        // The same tab in a bar laid out anew: the pill goes with it.
+        leading_.jump(target.left());
+        trailing_.jump(target.right());
+    }
+    selected_ = selected;
+}
+
+bool NotchTabBar::isMoving(double now)
+{
+    const bool leading = !leading_.isSettled(now);
+    const bool trailing = !trailing_.isSettled(now);
+    return leading || trailing;
+}
+
+QRectF NotchTabBar::pill(double now) const
+{
+    if (!selected_)
+        return {};
+    const qreal left = leading_.value(now);
+    const qreal right = trailing_.value(now);
+    return QRectF(left, rowTop, std::max<qreal>(0, right - left), rowHeight);
+}
+
+std::optional<NotchWorkspaceTab> NotchTabBar::tabAt(const QPointF& point) const
+{
+    for (qsizetype i = 0; i < frames_.size(); ++i) {
+        if (capsule(frames_[i]).contains(point))
+            return NotchWorkspaceTab(i);
+    }
+    return std::nullopt;
+}
+
+void NotchTabBar::paintRow(QPainter& painter, bool highlight, NotchWorkspaceTab selected, double drift) const
+{
+    const QFont font = titleFont();
+    for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>()) {
+        const QRectF frame = frames_.value(int(tab));
+        const bool agents = tab == NotchWorkspaceTab::agents;
+        if (!highlight) {
+            painter.fillPath(capsule(frame), Stopgap::well());
+            if (agents) {
+                painter.save();
+                painter.setOpacity(painter.opacity() * 0.16);
+                painter.fillPath(capsule(frame), agentsGradient(frame.left(), frame.right()));
+                painter.restore();
+            }
+        } else if (agents && tab == selected) {
+            // The agents' colours drift through the label, one period
+            // across its width each lap.
+            painter.save();
+            painter.setClipPath(capsule(frame), Qt::IntersectClip);
+            const qreal w = frame.width();
+            const qreal left = frame.left() - drift * w;
+            QLinearGradient strip(left, 0, left + 2 * w, 0);
+            const QList<QColor>& palette = agentsPalette();
+            for (int i = 0; i < 7; ++i)
+                strip.setColorAt(i / 6.0, palette[i % 3]);
+            painter.fillRect(frame, strip);
+            painter.restore();
+        }
+        const qreal pad = labelPadding(narrow_);
+        const QRectF icon(frame.left() + pad, frame.top(), symbolSize, frame.height());
+        QColor ink = highlight ? PaperColors::ink() : Stopgap::muted();
+        if (agents && !highlight)
+            ink = agentsPalette().first();
+        SymbolIcons::paint(painter, symbol(tab), icon, symbolSize, ink);
+        if (narrow_)
+            continue;
+        const QRectF text(icon.right() + labelSpacing, frame.top(), frame.right() - pad - icon.right() - labelSpacing + 1,
+                          frame.height());
+        painter.setFont(font);
+        if (agents && !highlight)
+            painter.setPen(QPen(QBrush(agentsGradient(frame.left(), frame.right())), 1));
+        else
+            painter.setPen(ink);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title(tab));
+    }
+}
+
+void NotchTabBar::paint(QPainter& painter, const QSet<NotchWorkspaceTab>& unseen, double drift, double now) const
+{
+    if (!selected_)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintRow(painter, false, *selected_, drift);
+    for (const NotchWorkspaceTab tab : unseen) {
+        const QRectF frame = frames_.value(int(tab));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Stopgap::accent());
+        painter.drawEllipse(QRectF(frame.right() - dotSize / 2 + 1, frame.top() - dotSize / 2 - 1, dotSize, dotSize));
+    }
+    const QRectF shown = pill(now);
+    if (shown.width() > 0) {
+        painter.setClipPath(capsule(shown), Qt::IntersectClip);
+        painter.fillRect(shown, PaperColors::sheet());
+        paintRow(painter, true, *selected_, drift);
+    }
+    painter.restore();
+}
+
+} // namespace pindle

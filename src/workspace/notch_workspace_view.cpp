@@ -1,0 +1,641 @@
+#include "workspace/notch_workspace_view.h"
+
+#include "character/frame_clock.h"
+#include "paper/gaussian_blur.h"
+#include "paper/search_reflow.h"
+#include "workspace/notch_chrome.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_model.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pindle {
+
+namespace {
+
+using Kind = NotchWorkspaceNotice::Kind;
+
+// Beyond the housing's own rectangle: its flares, rim and shadow.
+constexpr qreal housingMargin = 28;
+
+bool isDrawable(const QSizeF& size)
+{
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
+}
+
+qreal easeOut(qreal t) { return 1 - (1 - t) * (1 - t); }
+qreal easeIn(qreal t) { return t * t; }
+
+QPainterPath housingBody(const QRectF& rect, qreal corner)
+{
+    const qreal r = std::min({corner, rect.width() / 2, rect.height()});
+    QPainterPath path;
+    path.moveTo(rect.topLeft());
+    path.lineTo(rect.topRight());
+    path.lineTo(rect.right(), rect.bottom() - r);
+    path.quadTo(rect.bottomRight(), QPointF(rect.right() - r, rect.bottom()));
+    path.lineTo(rect.left() + r, rect.bottom());
+    path.quadTo(rect.bottomLeft(), QPointF(rect.left(), rect.bottom() - r));
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::ClickFocus);
+
+    commandSearch_ = new NotchSearchField(QStringLiteral("Search commands"), this);
+    commandSearch_->hide();
+    commandSearch_->installEventFilter(this);
+    NotchWorkspaceModel& model = services_.model;
+    connect(commandSearch_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        services_.model.setCommandQuery(text);
+    });
+    commandSearch_->onKey = [this](int key) {
+        const NotchExpandedView::Layout* shown = ensureLayout();
+        if (!shown || shown->tab != NotchWorkspaceTab::commands)
+            return false;
+        return NotchCommandsTab::handleKey(key, services_.model, shown->commands, services_.perform);
+    };
+
+    reflow_ = new SearchReflow(this);
+    reflow_->setSteppedByOwner(true);
+
+    services_.clock.onFrame = [view = QPointer(this)](double now) {
+        if (view)
+            view->frameTick(now);
+    };
+
+    connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
+    for (const auto signal :
+         {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
+          &NotchWorkspaceModel::reduceMotionChanged, &NotchWorkspaceModel::countsChanged,
+          &NotchWorkspaceModel::showsAllChanged, &NotchWorkspaceModel::stateChanged, &NotchWorkspaceModel::tabChanged,
+          &NotchWorkspaceModel::unseenChanged, &NotchWorkspaceModel::commandQueryChanged,
+          &NotchWorkspaceModel::commandIndexChanged, &NotchWorkspaceModel::choosingCaptureModeChanged,
+          &NotchWorkspaceModel::choosingChanged, &NotchWorkspaceModel::liveActivityChanged,
+          &NotchWorkspaceModel::burstChanged, &NotchWorkspaceModel::noticeChanged})
+        connect(&model, signal, this, &NotchWorkspaceView::modelChanged);
+    connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
+    lastFrame_ = model.animator().frame();
+    lastHousing_ = housingRectOf(lastFrame_);
+    statusChanged();
+}
+
+NotchWorkspaceView::~NotchWorkspaceView()
+{
+    services_.clock.stop();
+    services_.clock.onFrame = nullptr;
+}
+
+void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
+{
+    data_ = data;
+    invalidateLayout();
+}
+
+void NotchWorkspaceView::setRestingShoulder(qreal shoulder)
+{
+    if (shoulder == restingShoulder_)
+        return;
+    restingShoulder_ = shoulder;
+    update(lastHousing_.toAlignedRect());
+}
+
+bool NotchWorkspaceView::hasSelectedText() const
+{
+    return commandSearch_->hasFocus() && commandSearch_->hasSelectedText();
+}
+
+bool NotchWorkspaceView::isEditingText() const
+{
+    return commandSearch_->hasFocus();
+}
+
+QRectF NotchWorkspaceView::housingRectOf(const NotchWorkspaceFrame& frame) const
+{
+    if (!isDrawable(frame.size))
+        return {};
+    const qreal centre = width() / 2.0 + frame.shake;
+    return QRectF(centre - frame.size.width() / 2, 0, frame.size.width(), frame.size.height())
+        .adjusted(-housingMargin, 0, housingMargin, housingMargin);
+}
+
+QRectF NotchWorkspaceView::housingRect() const
+{
+    return housingRectOf(services_.model.animator().frame());
+}
+
+QSizeF NotchWorkspaceView::contentSize() const
+{
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    QSizeF size = model.frameSize(frame.shows);
+    // A finished expanded workspace never runs past its housing.
+    if (model.state() == NotchWorkspaceState::expanded && frame.content >= 0.999)
+        size.setHeight(std::min(size.height(), frame.size.height()));
+    return size;
+}
+
+QPointF NotchWorkspaceView::contentOrigin() const
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    return QPointF(width() / 2.0 + frame.shake - contentSize().width() / 2, 0);
+}
+
+void NotchWorkspaceView::invalidateLayout()
+{
+    layout_.reset();
+    layoutTab_.reset();
+    if (ensureLayout())
+        update(housingRect().toAlignedRect());
+    syncFields();
+}
+
+void NotchWorkspaceView::modelChanged()
+{
+    invalidateLayout();
+    update(housingRect().toAlignedRect());
+}
+
+const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const std::optional<NotchWorkspaceTab> tab = frame.shows.tab();
+    if (!tab) {
+        layout_.reset();
+        layoutTab_.reset();
+        return nullptr;
+    }
+    const QSizeF size = contentSize();
+    if (layout_ && layoutTab_ == tab && layoutSize_ == size)
+        return &*layout_;
+    if (!isDrawable(size))
+        return nullptr;
+
+    const NotchWorkspaceModel& model = services_.model;
+    const double now = services_.now();
+    layout_ = NotchExpandedView::layout(model, data_, *tab, size);
+    layoutTab_ = tab;
+    layoutSize_ = size;
+
+    expanded_.tabBar().follow(*tab, model.previousTab(), size.width(), layout_->narrow, model.timing(),
+                              model.reduceMotion(), now);
+    if (*tab == NotchWorkspaceTab::commands) {
+        // Tiles that stay move to their new places; new ones fade in.
+        QList<NotchCommandRow> rows;
+        for (const NotchCommandsTab::Tile& tile : layout_->commands.tiles)
+            rows << tile.row;
+        if (rows != reflowRows_) {
+            QHash<QUuid, qreal> before;
+            QHash<QUuid, qreal> after;
+            for (qsizetype i = 0; i < reflowRows_.size(); ++i)
+                before.insert(NotchCommandsTab::reflowKey(reflowRows_[i]),
+                              i * (NotchCommandsTab::tileSide + NotchCommandsTab::tileSpacing));
+            for (const NotchCommandsTab::Tile& tile : layout_->commands.tiles)
+                after.insert(NotchCommandsTab::reflowKey(tile.row), tile.rect.left());
+            if (!reflowRows_.isEmpty()) {
+                // Old places in the new row's frame: both rows start where they are centred.
+                const qreal oldWidth = reflowRows_.size() * (NotchCommandsTab::tileSide + NotchCommandsTab::tileSpacing)
+                                       - NotchCommandsTab::tileSpacing;
+                const qreal shift = oldWidth > layout_->commands.width ? 0 : (layout_->commands.width - oldWidth) / 2;
+                for (auto it = before.begin(); it != before.end(); ++it)
+                    *it += shift;
+            }
+            reflow_->setReduceMotion(model.reduceMotion());
+            reflow_->reflow(before, after);
+            reflowStart_ = now;
+            reflowRows_ = rows;
+        }
+        expanded_.commands().follow(layout_->commands);
+    }
+    startMotion();
+    return &*layout_;
+}
+
+void NotchWorkspaceView::syncFields()
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const NotchExpandedView::Layout* shown = layout_ ? &*layout_ : nullptr;
+    const bool searchShown = frame.content > 0 && shown && shown->tab == NotchWorkspaceTab::commands
+                             && !shown->commands.choosing && !shown->commands.searchField.isEmpty();
+    commandSearch_->setTextInPlace(services_.model.commandQuery());
+    if (!searchShown) {
+        if (commandSearch_->isVisible())
+            commandSearch_->hide();
+        return;
+    }
+    const QRectF text = NotchChrome::searchTextRect(shown->commands.searchField)
+                            .translated(shown->tool.topLeft() + contentOrigin());
+    const QRect geometry = text.toAlignedRect();
+    if (commandSearch_->geometry() != geometry)
+        commandSearch_->setGeometry(geometry);
+    commandSearch_->setPaintsItself(frame.content >= 0.999);
+    if (!commandSearch_->isVisible()) {
+        commandSearch_->show();
+        // The commands tab takes the keyboard each time it shows.
+        commandSearch_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NotchWorkspaceView::frameChanged()
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const QRectF housing = housingRectOf(frame);
+    update(lastHousing_.toAlignedRect());
+    update(housing.toAlignedRect());
+    const bool showsChanged = !(frame.shows == lastFrame_.shows);
+    const bool settledChanged = (frame.content >= 0.999) != (lastFrame_.content >= 0.999)
+                                || (frame.content > 0) != (lastFrame_.content > 0);
+    lastHousing_ = housing;
+    const bool sizeMatters = services_.model.state() == NotchWorkspaceState::expanded && frame.content >= 0.999
+                             && frame.size.height() != lastFrame_.size.height();
+    lastFrame_ = frame;
+    if (showsChanged || sizeMatters) {
+        layout_.reset();
+        ensureLayout();
+    }
+    if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
+        syncFields();
+}
+
+void NotchWorkspaceView::statusChanged()
+{
+    const std::optional<NotchWorkspaceNotice>& status = services_.model.status();
+    if (status == pill_)
+        return;
+    const double now = services_.now();
+    if (pill_) {
+        leavingPill_ = pill_;
+        leavingPillRect_ = layout_ ? layout_->statusPill : QRectF();
+        leavingSince_ = now;
+    }
+    pill_ = status;
+    pillSince_ = now;
+    hold_ = WaitHandle();
+    if (status) {
+        const double hold = NotchStatusLook::of(*status, services_.model.timing()).hold;
+        if (hold > 0) {
+            hold_ = services_.scheduler.after(Scheduler::Duration(qint64(std::llround(hold * 1000))),
+                                              [this, notice = *status] {
+                                                  services_.model.clearStatusIfShowing(notice);
+                                              });
+        }
+    }
+    invalidateLayout();
+    startMotion();
+}
+
+NotchExpandedView::StatusMotion NotchWorkspaceView::statusMotion(double now) const
+{
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceTiming& timing = model.timing();
+    NotchExpandedView::StatusMotion motion;
+    if (model.reduceMotion()) {
+        motion.appear = std::clamp((now - pillSince_) / timing.reducedMotion, 0.0, 1.0);
+        if (leavingPill_ && now - leavingSince_ < timing.reducedMotion) {
+            motion.leaving = leavingPill_;
+            motion.leavingRect = leavingPillRect_;
+            motion.leave = 1 - (now - leavingSince_) / timing.reducedMotion;
+        }
+        return motion;
+    }
+    motion.appear = easeOut(std::clamp((now - pillSince_ - timing.contentOut) / timing.contentIn, 0.0, 1.0));
+    if (leavingPill_ && now - leavingSince_ < timing.contentOut) {
+        motion.leaving = leavingPill_;
+        motion.leavingRect = leavingPillRect_;
+        motion.leave = 1 - easeIn((now - leavingSince_) / timing.contentOut);
+    }
+    return motion;
+}
+
+void NotchWorkspaceView::startMotion()
+{
+    if (!services_.clock.isRunning())
+        services_.clock.start();
+}
+
+void NotchWorkspaceView::frameTick(double now)
+{
+    const NotchWorkspaceModel& model = services_.model;
+    bool moving = false;
+    const QPointF origin = contentOrigin();
+    if (layout_) {
+        if (expanded_.tabBar().isMoving(now)) {
+            moving = true;
+            update(layout_->tabBar.translated(origin).toAlignedRect());
+        }
+        if (reflow_->isRunning()) {
+            reflow_->step(now - reflowStart_);
+            moving = moving || reflow_->isRunning();
+            update(layout_->tool.translated(origin).toAlignedRect());
+        }
+        if (layout_->tab == NotchWorkspaceTab::agents && !model.reduceMotion()
+            && model.state() == NotchWorkspaceState::expanded) {
+            moving = true;
+            const QRectF agents = expanded_.tabBar().frames().value(int(NotchWorkspaceTab::agents));
+            update(agents.translated(layout_->tabBar.topLeft() + origin).toAlignedRect());
+        }
+    }
+    const double statusTime = model.reduceMotion() ? model.timing().reducedMotion
+                                                   : model.timing().contentOut + model.timing().contentIn;
+    if (now - pillSince_ <= statusTime + 1.0 / 60 || (leavingPill_ && now - leavingSince_ <= statusTime)) {
+        moving = true;
+        update(statusRectInWidget().toAlignedRect());
+    } else if (leavingPill_) {
+        leavingPill_.reset();
+        update(statusRectInWidget().toAlignedRect());
+    }
+    if (!moving)
+        services_.clock.stop();
+}
+
+QRectF NotchWorkspaceView::statusRectInWidget() const
+{
+    if (!layout_)
+        return {};
+    const QPointF origin = contentOrigin();
+    return layout_->statusPill.united(leavingPillRect_).translated(origin).adjusted(-2, -2, 2, 2);
+}
+
+void NotchWorkspaceView::paintHousing(QPainter& painter, const NotchWorkspaceFrame& frame) const
+{
+    // Stand-in until the housing painter lands.
+    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
+    const qreal extra = frame.size.height() - services_.model.layout().notchSize.height();
+    const qreal corner = std::min(22.0, extra <= 0 ? 9 : 9 + 0.25 * extra);
+    painter.fillPath(housingBody(body, corner), Qt::black);
+}
+
+void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
+{
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return;
+    const double drift = services_.model.reduceMotion() || services_.model.timing().agentTabDrift <= 0
+                             ? 0
+                             : std::fmod(now - glowStart_, services_.model.timing().agentTabDrift)
+                                   / services_.model.timing().agentTabDrift;
+    expanded_.paint(painter, *shown, services_.model, now, drift, reflow_, statusMotion(now));
+}
+
+void NotchWorkspaceView::paintMaterializing(QPainter& painter, const NotchWorkspaceFrame& frame, double now)
+{
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return;
+    const NotchWorkspaceModel& model = services_.model;
+    const qreal p = std::clamp(frame.content, 0.0, 1.0);
+    const qreal k = model.reduceMotion() ? 0 : 1 - p;
+    const qreal ratio = devicePixelRatioF();
+    const qreal blur = model.timing().materializeBlur * k;
+    const qreal resolution = blur > 0 ? 0.5 : 1;
+    const QSizeF size = shown->size;
+    const QSize pixels(int(std::ceil(size.width() * ratio * resolution)), int(std::ceil(size.height() * ratio * resolution)));
+    if (pixels.isEmpty())
+        return;
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio * resolution);
+    picture.fill(Qt::transparent);
+    {
+        QPainter offscreen(&picture);
+        paintExpanded(offscreen, now);
+        if (commandSearch_->isVisible()) {
+            const QPoint at = (commandSearch_->geometry().topLeft() - contentOrigin()).toPoint();
+            commandSearch_->renderInto(offscreen, at);
+        }
+    }
+    if (blur > 0 && GaussianBlur::isVisible(blur, ratio * resolution))
+        GaussianBlur::blur(picture, blur, ratio * resolution);
+    const qreal scale = 1 - (1 - model.timing().materializeScale) * k;
+    painter.save();
+    painter.setOpacity(p);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF top(contentOrigin().x() + size.width() / 2, 0);
+    painter.translate(top);
+    painter.scale(scale, scale);
+    painter.drawImage(QRectF(-size.width() / 2, 0, size.width(), size.height()), picture);
+    painter.restore();
+}
+
+void NotchWorkspaceView::paintEvent(QPaintEvent*)
+{
+    ++paintCount_;
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    if (!isDrawable(frame.size))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintHousing(painter, frame);
+    if (frame.content <= 0 || frame.shows.isNone())
+        return;
+    const double now = services_.now();
+    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
+    const qreal extra = frame.size.height() - services_.model.layout().notchSize.height();
+    painter.setClipPath(housingBody(body, std::min(22.0, extra <= 0 ? 9 : 9 + 0.25 * extra)));
+    if (frame.shows.tab()) {
+        if (frame.content >= 0.999) {
+            painter.translate(contentOrigin());
+            paintExpanded(painter, now);
+        } else {
+            paintMaterializing(painter, frame, now);
+        }
+        return;
+    }
+    if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        // Stand-in until the notice painters land.
+        painter.setOpacity(std::clamp(frame.content, 0.0, 1.0));
+        painter.setPen(Stopgap::ink());
+        painter.setFont(Stopgap::font(12, QFont::Medium));
+        painter.drawText(body.adjusted(0, services_.model.layout().notchSize.height(), 0, 0), Qt::AlignCenter,
+                         NotchExpandedView::statusTitle(*notice));
+    }
+}
+
+void NotchWorkspaceView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    lastHousing_ = housingRect();
+    syncFields();
+}
+
+NotchWorkspaceView::Target NotchWorkspaceView::targetAt(const QPointF& point)
+{
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
+    if (!body.contains(point) || frame.content <= 0)
+        return {};
+    if (frame.shows.notice())
+        return {Target::Kind::notice};
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return {};
+    const QPointF at = point - contentOrigin();
+    if (shown->closeArea.contains(at))
+        return {Target::Kind::close};
+    if (shown->status && shown->statusPill.contains(at))
+        return {Target::Kind::status};
+    if (shown->tabBar.contains(at)) {
+        if (const std::optional<NotchWorkspaceTab> tab = expanded_.tabBar().tabAt(at - shown->tabBar.topLeft()))
+            return {Target::Kind::tab, int(*tab)};
+        return {};
+    }
+    if (shown->tab == NotchWorkspaceTab::commands) {
+        const QPointF inTool = at - shown->tool.topLeft();
+        if (shown->commands.choosing && shown->commands.backButton.contains(inTool))
+            return {Target::Kind::back};
+        const int tile = expanded_.commands().tileAt(shown->commands, inTool);
+        if (tile >= 0)
+            return {Target::Kind::tile, tile};
+    }
+    return {};
+}
+
+void NotchWorkspaceView::activate(const Target& target)
+{
+    NotchWorkspaceModel& model = services_.model;
+    const auto perform = [this](const NotchWorkspaceAction& action) {
+        if (services_.perform)
+            services_.perform(action);
+    };
+    switch (target.kind) {
+    case Target::Kind::none:
+        break;
+    case Target::Kind::close:
+        model.toggleOpen();
+        break;
+    case Target::Kind::status: {
+        const std::optional<NotchWorkspaceNotice> status = model.status();
+        if (!status)
+            break;
+        const NotchStatusLook look = NotchStatusLook::of(*status, model.timing());
+        switch (look.click) {
+        case NotchStatusLook::Click::selectTab:
+            model.selectTab(look.tab);
+            break;
+        case NotchStatusLook::Click::clearStatus:
+            model.clearStatusIfShowing(*status);
+            break;
+        case NotchStatusLook::Click::openScreenRecordingSettings:
+            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
+            break;
+        }
+        break;
+    }
+    case Target::Kind::tab:
+        model.selectTab(NotchWorkspaceTab(target.index));
+        break;
+    case Target::Kind::back:
+        perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::leaveCaptureModes));
+        break;
+    case Target::Kind::tile:
+        if (layout_ && target.index < layout_->commands.tiles.size())
+            NotchCommandsTab::click(layout_->commands.tiles[target.index], target.index, model, services_.perform);
+        break;
+    case Target::Kind::notice: {
+        const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
+        if (!notice)
+            break;
+        if (notice->kind() == Kind::hover)
+            model.toggleOpen();
+        else if (notice->kind() == Kind::capturePermission)
+            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
+        else
+            model.openNotice();
+        break;
+    }
+    }
+}
+
+void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = targetAt(event->position());
+    if (pressed_.kind == Target::Kind::none)
+        event->ignore();
+}
+
+void NotchWorkspaceView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Target released = targetAt(event->position());
+    const Target pressed = std::exchange(pressed_, Target{});
+    if (pressed.kind != Target::Kind::none && released == pressed)
+        activate(pressed);
+}
+
+void NotchWorkspaceView::wheelEvent(QWheelEvent* event)
+{
+    if (!layout_ || layout_->tab != NotchWorkspaceTab::commands || !layout_->commands.scrolls) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    NotchCommandsTab& commands = expanded_.commands();
+    commands.setScroll(commands.scroll() - along, layout_->commands);
+    update(layout_->tool.translated(contentOrigin()).toAlignedRect());
+}
+
+bool NotchWorkspaceView::routeKey(QKeyEvent* event, bool composing)
+{
+    if (composing || !keyCommand)
+        return false;
+    const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event);
+    return command && keyCommand(*command);
+}
+
+void NotchWorkspaceView::keyPressEvent(QKeyEvent* event)
+{
+    if (!routeKey(event, false))
+        QWidget::keyPressEvent(event);
+}
+
+bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == commandSearch_ && event->type() == QEvent::KeyPress) {
+        if (routeKey(static_cast<QKeyEvent*>(event), commandSearch_->isComposing()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NotchWorkspaceView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Target target = targetAt(help->pos());
+        QString text;
+        if (target.kind == Target::Kind::tab)
+            text = NotchTabBar::help(NotchWorkspaceTab(target.index), data_.tabShortcuts);
+        else if (target.kind == Target::Kind::tile && layout_)
+            text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text.toHtmlEscaped(), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace pindle
