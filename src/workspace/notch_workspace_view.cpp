@@ -57,6 +57,7 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
     setFocusPolicy(Qt::ClickFocus);
+    NotchWorkspaceAccessible::installFactory();
 
     commandSearch_ = new NotchSearchField(QStringLiteral("Search commands"), this);
     commandSearch_->hide();
@@ -560,6 +561,95 @@ void NotchWorkspaceView::activate(const Target& target)
         break;
     }
     }
+}
+
+const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() const
+{
+    auto* self = const_cast<NotchWorkspaceView*>(this);
+    QList<NotchAccessibleElement>& out = accessibleElements_;
+    out.clear();
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
+    if (frame.content <= 0 || !isDrawable(frame.size))
+        return out;
+    const auto button = [&](QString key, QString name, const QRectF& rect, Target target) {
+        NotchAccessibleElement element;
+        element.key = std::move(key);
+        element.name = std::move(name);
+        element.rect = rect;
+        element.press = [view = QPointer(self), target] {
+            if (view)
+                view->activate(target);
+        };
+        out << element;
+        return &out.last();
+    };
+    if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        NotchAccessibleElement* shown =
+            button(QStringLiteral("notice"), NotchExpandedView::statusTitle(*notice), body, {Target::Kind::notice});
+        if (notice->kind() == Kind::alarm)
+            shown->description = QStringLiteral("Stops the alarm");
+        return out;
+    }
+    const NotchExpandedView::Layout* shown = self->ensureLayout();
+    if (!shown)
+        return out;
+    const QPointF origin = contentOrigin();
+    button(QStringLiteral("close"), QStringLiteral("Close the workspace"), shown->closeArea.translated(origin),
+           {Target::Kind::close});
+    if (shown->status)
+        button(QStringLiteral("status"), shown->statusTitle, shown->statusPill.translated(origin),
+               {Target::Kind::status});
+    const QList<QRectF>& tabs = self->expanded_.tabBar().frames();
+    for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>()) {
+        NotchAccessibleElement* element =
+            button(QStringLiteral("tab.") + caseName(tab), NotchTabBar::title(tab),
+                   tabs.value(int(tab)).translated(origin + shown->tabBar.topLeft()), {Target::Kind::tab, int(tab)});
+        element->role = QAccessible::PageTab;
+        element->selectable = true;
+        element->selected = tab == shown->tab;
+        if (model.unseen().contains(tab))
+            element->description = QStringLiteral("New items");
+    }
+    const QPointF tool = origin + shown->tool.topLeft();
+    if (shown->tab == NotchWorkspaceTab::commands) {
+        const NotchCommandsTab::Layout& commands = shown->commands;
+        if (commands.choosing)
+            button(QStringLiteral("back"), QStringLiteral("Back to commands"), commands.backButton.translated(tool),
+                   {Target::Kind::back});
+        for (qsizetype i = 0; i < commands.tiles.size(); ++i) {
+            const NotchCommandsTab::Tile& tile = commands.tiles[i];
+            NotchAccessibleElement* element =
+                button(QStringLiteral("tile.") + tile.row.id(), NotchCommandsTab::helpText(tile.row),
+                       tile.rect.translated(tool - QPointF(self->expanded_.commands().scroll(), 0)),
+                       {Target::Kind::tile, int(i)});
+            element->selectable = true;
+            element->selected = tile.selected;
+        }
+        if (commands.tiles.isEmpty()) {
+            NotchAccessibleElement empty;
+            empty.key = QStringLiteral("empty");
+            empty.role = QAccessible::StaticText;
+            empty.name = QStringLiteral("No matching commands");
+            empty.rect = commands.tilesArea.translated(tool);
+            out << empty;
+        }
+    } else {
+        NotchAccessibleElement header;
+        header.key = QStringLiteral("tool");
+        header.role = QAccessible::StaticText;
+        header.name = shown->toolTitle + QStringLiteral(", ") + shown->toolDetail;
+        header.rect = shown->tool.translated(origin);
+        out << header;
+    }
+    NotchAccessibleElement hints;
+    hints.key = QStringLiteral("hints");
+    hints.role = QAccessible::StaticText;
+    hints.name = keyHintsAccessibleText(shown->hints);
+    hints.rect = shown->hintsRect.translated(origin);
+    out << hints;
+    return out;
 }
 
 void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)

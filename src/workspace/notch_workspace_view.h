@@ -3,6 +3,7 @@
 #include "clipboard/overlay_key_command.h"
 #include "platform/scheduler.h"
 #include "workspace/notch_expanded_view.h"
+#include "workspace/notch_workspace_accessible.h"
 #include "workspace/notch_workspace_action.h"
 #include "workspace/notch_workspace_data.h"
 #include "workspace/notch_workspace_frame.h"
@@ -84,6 +85,8 @@ public:
     QPointF contentOrigin() const;
     // The motions' clock tick (the clock calls it).
     void frameTick(double now);
+    // What screen readers find in it now, in reading order.
+    const QList<NotchAccessibleElement>& accessibleElements() const;
     // Paints so far (tests and benches count them).
     int paintCount() const { return paintCount_; }
 
@@ -149,6 +152,7 @@ private:
     WaitHandle hold_;
     double glowStart_ = 0;
     int paintCount_ = 0;
+    mutable QList<NotchAccessibleElement> accessibleElements_;
 };
 
 } // namespace pindle

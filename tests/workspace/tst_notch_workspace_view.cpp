@@ -112,6 +112,7 @@ private Q_SLOTS:
     void typingDuringTheGrow();
     void restIsQuiet();
     void headerAndTabClicks();
+    void accessibility();
 };
 
 void TestNotchWorkspaceView::tabPill_data()
@@ -496,6 +497,36 @@ void TestNotchWorkspaceView::headerAndTabClicks()
     QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, QPoint(f.view->width() / 2, 10));
     f.run(1.5);
     QCOMPARE(f.model().state(), NotchWorkspaceState::resting);
+}
+
+void TestNotchWorkspaceView::accessibility()
+{
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::commands);
+    f.model().showNotice(NotchWorkspaceNotice::plain(Kind::captured), QUuid::createUuid());
+    f.model().setCommandIndex(2);
+    f.refresh();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.view.get());
+    QVERIFY(view);
+    QHash<QString, QAccessibleInterface*> byName;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        QVERIFY(child && child->isValid());
+        byName.insert(child->text(QAccessible::Name), child);
+    }
+    QVERIFY(byName.contains(QStringLiteral("Close the workspace")));
+    QCOMPARE(byName.value(QStringLiteral("Commands"))->role(), QAccessible::PageTab);
+    QVERIFY(byName.value(QStringLiteral("Commands"))->state().selected);
+    QVERIFY(!byName.value(QStringLiteral("Captures"))->state().selected);
+    QCOMPARE(byName.value(QStringLiteral("Captures"))->text(QAccessible::Description), QStringLiteral("New items"));
+    QVERIFY(byName.value(QStringLiteral("timer"))->state().selected);
+    QVERIFY(byName.contains(QStringLiteral("Keyboard: ←→ select, Enter run, Ctrl+Shift+[ ] tabs, Esc close")));
+    // A tile's press runs it, as a click does.
+    QAccessibleActionInterface* press = byName.value(QStringLiteral("keep-awake"))->actionInterface();
+    QVERIFY(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.ran, QStringList{QStringLiteral("keep-awake")});
 }
 
 QTEST_MAIN(TestNotchWorkspaceView)
