@@ -5,11 +5,13 @@
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_workspace_model.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -27,6 +29,35 @@ QPainterPath roundedTile(const QRectF& rect)
     QPainterPath path;
     path.addRoundedRect(rect, tileRadius, tileRadius);
     return path;
+}
+
+// A tile's symbol and texts, drawn once per look and pixel ratio.
+QPixmap tileFace(const CommandTile& tile, QPainter& painter)
+{
+    static QCache<QString, QPixmap> faces(200);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringList{tile.symbol, tile.glyph.value_or(QString()), tile.label,
+                                    tile.shortcut.value_or(QString()), QString::number(int(tile.showsShortcut)),
+                                    QString::number(int(tile.isOn)), QString::number(ratio)}
+                            .join(QChar(0x1f));
+    if (const QPixmap* face = faces.object(key))
+        return *face;
+    const qreal side = NotchCommandsTab::tileSide;
+    QPixmap face(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    {
+        QPainter facePainter(&face);
+        facePainter.setRenderHint(QPainter::Antialiasing);
+        // Kept off the tile's rounded sides.
+        const QRectF inner(4, 0, side - 8, side);
+        const CommandTile::Layout parts = tile.layout(inner.width());
+        tile.paint(facePainter,
+                   QRectF(inner.left(), (inner.height() - parts.height) / 2, inner.width(), parts.height),
+                   Stopgap::ink());
+    }
+    faces.insert(key, new QPixmap(face));
+    return face;
 }
 
 } // namespace
@@ -300,13 +331,7 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(roundedTile(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
         }
-        // Kept off the tile's rounded sides.
-        const QRectF inner = rect.adjusted(4, 0, -4, 0);
-        const CommandTile::Layout parts = tile.tile.layout(inner.width());
-        tile.tile.paint(painter,
-                        QRectF(inner.left(), inner.top() + (inner.height() - parts.height) / 2, inner.width(),
-                               parts.height),
-                        Stopgap::ink());
+        painter.drawPixmap(rect.topLeft(), tileFace(tile.tile, painter));
     }
     painter.restore();
 }

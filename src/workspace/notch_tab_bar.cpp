@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -135,6 +136,7 @@ void NotchTabBar::follow(NotchWorkspaceTab selected, NotchWorkspaceTab previous,
     const bool relaid = width != width_ || narrow != narrow_;
     if (relaid) {
         frames_ = tabFrames(width, narrow);
+        rows_[0] = rows_[1] = QPixmap();
         width_ = width;
         narrow_ = narrow;
     }
@@ -185,60 +187,75 @@ std::optional<NotchWorkspaceTab> NotchTabBar::tabAt(const QPointF& point) const
     return std::nullopt;
 }
 
-void NotchTabBar::paintRow(QPainter& painter, bool highlight, NotchWorkspaceTab selected, double drift) const
+void NotchTabBar::paintLabel(QPainter& painter, NotchWorkspaceTab tab, bool highlight, bool glowing,
+                             double drift) const
 {
-    const QFont font = titleFont();
-    for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>()) {
-        const QRectF frame = frames_.value(int(tab));
-        const bool agents = tab == NotchWorkspaceTab::agents;
-        if (!highlight) {
-            painter.fillPath(capsule(frame), Stopgap::well());
-            if (agents) {
-                painter.save();
-                painter.setOpacity(painter.opacity() * 0.16);
-                painter.fillPath(capsule(frame), agentsGradient(frame.left(), frame.right()));
-                painter.restore();
-            }
-        } else if (agents && tab == selected) {
-            // The agents' colours drift through the label, one period
-            // across its width each lap.
+    const QRectF frame = frames_.value(int(tab));
+    const bool agents = tab == NotchWorkspaceTab::agents;
+    if (!highlight) {
+        painter.fillPath(capsule(frame), Stopgap::well());
+        if (agents) {
             painter.save();
-            painter.setClipPath(capsule(frame), Qt::IntersectClip);
-            const qreal w = frame.width();
-            const qreal left = frame.left() - drift * w;
-            QLinearGradient strip(left, 0, left + 2 * w, 0);
-            const QList<QColor>& palette = agentsPalette();
-            for (int i = 0; i < 7; ++i)
-                strip.setColorAt(i / 6.0, palette[i % 3]);
-            painter.fillRect(frame, strip);
+            painter.setOpacity(painter.opacity() * 0.16);
+            painter.fillPath(capsule(frame), agentsGradient(frame.left(), frame.right()));
             painter.restore();
         }
-        const qreal pad = labelPadding(narrow_);
-        const QRectF icon(frame.left() + pad, frame.top(), symbolSize, frame.height());
-        QColor ink = highlight ? PaperColors::ink() : Stopgap::muted();
-        if (agents && !highlight)
-            ink = agentsPalette().first();
-        SymbolIcons::paint(painter, symbol(tab), icon, symbolSize, ink);
-        if (narrow_)
-            continue;
-        const QRectF text(icon.right() + labelSpacing, frame.top(), frame.right() - pad - icon.right() - labelSpacing + 1,
-                          frame.height());
-        painter.setFont(font);
-        if (agents && !highlight)
-            painter.setPen(QPen(QBrush(agentsGradient(frame.left(), frame.right())), 1));
-        else
-            painter.setPen(ink);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title(tab));
+    } else if (glowing) {
+        // The agents' colours drift through the label, one period across
+        // its width each lap.
+        painter.save();
+        painter.setClipPath(capsule(frame), Qt::IntersectClip);
+        const qreal w = frame.width();
+        const qreal left = frame.left() - drift * w;
+        QLinearGradient strip(left, 0, left + 2 * w, 0);
+        const QList<QColor>& palette = agentsPalette();
+        for (int i = 0; i < 7; ++i)
+            strip.setColorAt(i / 6.0, palette[i % 3]);
+        painter.fillRect(frame, strip);
+        painter.restore();
     }
+    const qreal pad = labelPadding(narrow_);
+    const QRectF icon(frame.left() + pad, frame.top(), symbolSize, frame.height());
+    QColor ink = highlight ? PaperColors::ink() : Stopgap::muted();
+    if (agents && !highlight)
+        ink = agentsPalette().first();
+    SymbolIcons::paint(painter, symbol(tab), icon, symbolSize, ink);
+    if (narrow_)
+        return;
+    const QRectF text(icon.right() + labelSpacing, frame.top(), frame.right() - pad - icon.right() - labelSpacing + 1,
+                      frame.height());
+    painter.setFont(titleFont());
+    if (agents && !highlight)
+        painter.setPen(QPen(QBrush(agentsGradient(frame.left(), frame.right())), 1));
+    else
+        painter.setPen(ink);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title(tab));
+}
+
+const QPixmap& NotchTabBar::row(bool highlight, qreal ratio) const
+{
+    QPixmap& picture = rows_[highlight ? 1 : 0];
+    const QSize pixels(int(std::ceil(width_ * ratio)), int(std::ceil(height * ratio)));
+    if (picture.size() == pixels && picture.devicePixelRatio() == ratio)
+        return picture;
+    picture = QPixmap(pixels);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(highlight ? PaperColors::sheet() : QColor(Qt::transparent));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>())
+        paintLabel(painter, tab, highlight, false, 0);
+    return picture;
 }
 
 void NotchTabBar::paint(QPainter& painter, const QSet<NotchWorkspaceTab>& unseen, double drift, double now) const
 {
-    if (!selected_)
+    if (!selected_ || !(width_ > 0))
         return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintRow(painter, false, *selected_, drift);
+    painter.drawPixmap(QPointF(), row(false, ratio));
     for (const NotchWorkspaceTab tab : unseen) {
         const QRectF frame = frames_.value(int(tab));
         painter.setPen(Qt::NoPen);
@@ -248,8 +265,9 @@ void NotchTabBar::paint(QPainter& painter, const QSet<NotchWorkspaceTab>& unseen
     const QRectF shown = pill(now);
     if (shown.width() > 0) {
         painter.setClipPath(capsule(shown), Qt::IntersectClip);
-        painter.fillRect(shown, PaperColors::sheet());
-        paintRow(painter, true, *selected_, drift);
+        painter.drawPixmap(QPointF(), row(true, ratio));
+        if (*selected_ == NotchWorkspaceTab::agents)
+            paintLabel(painter, NotchWorkspaceTab::agents, true, true, drift);
     }
     painter.restore();
 }

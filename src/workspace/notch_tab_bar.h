@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -58,6 +59,9 @@ public:
 
 private:
     void paintRow(QPainter& painter, bool highlight, NotchWorkspaceTab selected, double drift) const;
+    void paintLabel(QPainter& painter, NotchWorkspaceTab tab, bool highlight, bool glowing, double drift) const;
+    // The two rows as pictures, drawn once per width and pixel ratio.
+    const QPixmap& row(bool highlight, qreal ratio) const;
 
     QList<QRectF> frames_;
     qreal width_ = -1;
@@ -65,6 +69,7 @@ private:
     std::optional<NotchWorkspaceTab> selected_;
     Stopgap::Spring leading_;
     Stopgap::Spring trailing_;
+    mutable QPixmap rows_[2];
 };
 
 } // namespace pindle

@@ -160,6 +160,7 @@ QPointF NotchWorkspaceView::contentOrigin() const
 
 void NotchWorkspaceView::invalidateLayout()
 {
+    contentPictureValid_ = false;
     layout_.reset();
     layoutTab_.reset();
     if (ensureLayout())
@@ -177,6 +178,8 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
 {
     const NotchWorkspaceFrame& frame = services_.model.animator().frame();
     const std::optional<NotchWorkspaceTab> tab = frame.shows.tab();
+    if (!tab || *tab != NotchWorkspaceTab::commands)
+        reflowRows_.clear();
     if (!tab) {
         layout_.reset();
         layoutTab_.reset();
@@ -188,6 +191,7 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
     if (!isDrawable(size))
         return nullptr;
 
+    contentPictureValid_ = false;
     const NotchWorkspaceModel& model = services_.model;
     const double now = services_.now();
     layout_ = NotchExpandedView::layout(model, data_, *tab, size);
@@ -217,14 +221,18 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
                 for (auto it = before.begin(); it != before.end(); ++it)
                     *it += shift;
             }
-            reflow_->setReduceMotion(model.reduceMotion());
+            // A tab that just came into view fades in whole: its tiles do
+            // not arrive one by one as well.
+            reflow_->setReduceMotion(model.reduceMotion() || reflowRows_.isEmpty());
             reflow_->reflow(before, after);
             reflowStart_ = now;
             reflowRows_ = rows;
         }
         expanded_.commands().follow(layout_->commands);
     }
-    startMotion();
+    const bool glows = *tab == NotchWorkspaceTab::agents && !model.reduceMotion();
+    if (expanded_.tabBar().isMoving(now) || reflow_->isRunning() || glows)
+        startMotion();
     return &*layout_;
 }
 
@@ -332,6 +340,7 @@ void NotchWorkspaceView::startMotion()
 
 void NotchWorkspaceView::frameTick(double now)
 {
+    contentPictureValid_ = false;
     const NotchWorkspaceModel& model = services_.model;
     bool moving = false;
     const QPointF origin = contentOrigin();
@@ -394,6 +403,28 @@ void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
     expanded_.paint(painter, *shown, services_.model, now, drift, reflow_, statusMotion(now));
 }
 
+void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal ratio)
+{
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return;
+    if (services_.clock.isRunning()) {
+        paintExpanded(painter, now);
+        return;
+    }
+    const QSize pixels(int(std::ceil(shown->size.width() * ratio)), int(std::ceil(shown->size.height() * ratio)));
+    if (!contentPictureValid_ || contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
+        contentPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        contentPicture_.setDevicePixelRatio(ratio);
+        contentPicture_.fill(Qt::transparent);
+        QPainter picture(&contentPicture_);
+        picture.setRenderHint(QPainter::Antialiasing);
+        paintExpanded(picture, now);
+        contentPictureValid_ = true;
+    }
+    painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
+}
+
 void NotchWorkspaceView::paintMaterializing(QPainter& painter, const NotchWorkspaceFrame& frame, double now)
 {
     const NotchExpandedView::Layout* shown = ensureLayout();
@@ -414,7 +445,9 @@ void NotchWorkspaceView::paintMaterializing(QPainter& painter, const NotchWorksp
     picture.fill(Qt::transparent);
     {
         QPainter offscreen(&picture);
-        paintExpanded(offscreen, now);
+        offscreen.setRenderHint(QPainter::Antialiasing);
+        offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
+        paintExpandedKept(offscreen, now, ratio);
         if (commandSearch_->isVisible()) {
             const QPoint at = (commandSearch_->geometry().topLeft() - contentOrigin()).toPoint();
             commandSearch_->renderInto(offscreen, at);
@@ -447,11 +480,17 @@ void NotchWorkspaceView::paintEvent(QPaintEvent*)
     const double now = services_.now();
     const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
     const qreal extra = frame.size.height() - services_.model.layout().notchSize.height();
-    painter.setClipPath(housingBody(body, std::min(22.0, extra <= 0 ? 9 : 9 + 0.25 * extra)));
+    // A settled workspace's content lies inside its housing: a plain
+    // rectangle clips it, far cheaper than the rounded outline.
+    const bool settled = frame.content >= 0.999 && services_.model.state() == NotchWorkspaceState::expanded;
+    if (settled)
+        painter.setClipRect(body);
+    else
+        painter.setClipPath(housingBody(body, std::min(22.0, extra <= 0 ? 9 : 9 + 0.25 * extra)));
     if (frame.shows.tab()) {
         if (frame.content >= 0.999) {
             painter.translate(contentOrigin());
-            paintExpanded(painter, now);
+            paintExpandedKept(painter, now, devicePixelRatioF());
         } else {
             paintMaterializing(painter, frame, now);
         }

@@ -125,6 +125,8 @@ private:
     QSizeF contentSize() const;
     void paintHousing(QPainter& painter, const NotchWorkspaceFrame& frame) const;
     void paintExpanded(QPainter& painter, double now);
+    // From the picture of the settled content when nothing moves in it.
+    void paintExpandedKept(QPainter& painter, double now, qreal ratio);
     void paintMaterializing(QPainter& painter, const NotchWorkspaceFrame& frame, double now);
     NotchExpandedView::StatusMotion statusMotion(double now) const;
     QRectF statusRectInWidget() const;
@@ -153,6 +155,10 @@ private:
     double glowStart_ = 0;
     int paintCount_ = 0;
     mutable QList<NotchAccessibleElement> accessibleElements_;
+    // The expanded content as last painted while nothing in it moved,
+    // drawn again until something changes.
+    QImage contentPicture_;
+    bool contentPictureValid_ = false;
 };
 
 } // namespace pindle
