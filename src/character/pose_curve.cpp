@@ -1,5 +1,7 @@
 #include "character/pose_curve.h"
 
+#include "paper/motion_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -27,55 +29,16 @@ BezierControls controls(PoseCurve::Kind kind)
 
 double PoseCurve::springValue(double t, double bounce, double period)
 {
-    const double omega = 2 * std::numbers::pi / period;
-    // A NaN bounce counts as no bounce rather than poisoning the pose.
-    if (!(bounce > 0))
-        return 1 - (1 + omega * t) * std::exp(-omega * t);
-    const double zeta = 1 - std::min(bounce, 0.99);
-    const double omegaD = omega * std::sqrt(1 - zeta * zeta);
-    return 1 - std::exp(-zeta * omega * t) * ((zeta * omega / omegaD) * std::sin(omegaD * t) + std::cos(omegaD * t));
+    // A NaN bounce counts as no bounce rather than poisoning the pose; the
+    // damping never goes below 0.01.
+    const double damping = bounce > 0 ? 1 - std::min(bounce, 0.99) : 1.0;
+    return MotionCurves::springStep(t, period, damping);
 }
 
 double PoseCurve::bezierValue(Kind kind, double x)
 {
     const auto [x1, x2] = controls(kind);
-    const auto X = [&](double t) {
-        const double u = 1 - t;
-        return 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t;
-    };
-    const auto dX = [&](double t) {
-        const double u = 1 - t;
-        return 3 * u * u * x1 + 6 * u * t * (x2 - x1) + 3 * t * t * (1 - x2);
-    };
-    double t = x;
-    bool found = false;
-    for (int i = 0; i < 8; ++i) {
-        const double error = X(t) - x;
-        if (std::abs(error) < 1e-7) {
-            found = true;
-            break;
-        }
-        const double slope = dX(t);
-        if (std::abs(slope) < 1e-6)
-            break;
-        t -= error / slope;
-    }
-    if (!found) {
-        double low = 0;
-        double high = 1;
-        t = x;
-        for (int i = 0; i < 30; ++i) {
-            const double value = X(t);
-            if (std::abs(value - x) < 1e-7)
-                break;
-            if (value < x)
-                low = t;
-            else
-                high = t;
-            t = (low + high) / 2;
-        }
-    }
-    return 3 * t * t - 2 * t * t * t;
+    return MotionCurves::bezier(x1, x2, x);
 }
 
 QString PoseCurve::name() const

@@ -30,7 +30,8 @@ bool ensureLoaded()
 {
     static const bool loaded = [] {
         const char* files[] = {":/fonts/ComicNeue-Regular.otf", ":/fonts/ComicNeue-Bold.otf",
-                               ":/fonts/Inter-Regular.otf", ":/fonts/Inter-SemiBold.otf", ":/fonts/Inter-Bold.otf"};
+                               ":/fonts/Inter-Regular.otf", ":/fonts/Inter-SemiBold.otf", ":/fonts/Inter-Bold.otf",
+                               ":/fonts/Quicksand-Medium.ttf", ":/fonts/Quicksand-Bold.ttf"};
         bool all = true;
         for (const char* file : files) {
             // Stored uncompressed, a font is read where the program's image
@@ -57,6 +58,11 @@ QFont handwriting(qreal size, QFont::Weight weight)
 QFont interface(qreal size, QFont::Weight weight)
 {
     return make(interfaceFamily, size, weight);
+}
+
+QFont rounded(qreal size, QFont::Weight weight)
+{
+    return make(roundedFamily, size, weight >= QFont::DemiBold ? QFont::Bold : QFont::Medium);
 }
 
 } // namespace pindle::PaperFonts

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QString>
 
-// The two type faces of the papers, shipped with the program so that every
+// The type faces of the papers, shipped with the program so that every
 // desktop shows the same: Comic Neue where the papers are hand-written, Inter
 // for symbols, key hints and small print. Sizes are in points of the paper's
 // layout (one point is one logical pixel), so text keeps its size against
@@ -12,6 +12,9 @@ namespace pindle::PaperFonts {
 
 inline const QString handwritingFamily = QStringLiteral("Comic Neue");
 inline const QString interfaceFamily = QStringLiteral("Inter");
+// The rounded face the notch workspace writes its titles, clocks and small
+// counts in (Quicksand, SIL Open Font License, bundled in medium and bold).
+inline const QString roundedFamily = QStringLiteral("Quicksand");
 
 // Adds the bundled fonts to the application's font database; later calls do
 // nothing. Answers whether both families are available.
@@ -19,5 +22,8 @@ bool ensureLoaded();
 
 QFont handwriting(qreal size, QFont::Weight weight = QFont::Normal);
 QFont interface(qreal size, QFont::Weight weight = QFont::Normal);
+// The rounded face has two weights: semibold and heavier draw bold, the
+// lighter ones medium.
+QFont rounded(qreal size, QFont::Weight weight = QFont::Normal);
 
 } // namespace pindle::PaperFonts

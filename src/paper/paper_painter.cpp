@@ -79,6 +79,35 @@ qreal pixelsPerPoint(const QPainter& painter)
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
+QImage blurredShape(const QPainterPath& path, const QColor& color, qreal radius, qreal ratio, qreal margin,
+                    qreal resolution)
+{
+    const QRectF bounds = path.boundingRect();
+    const QSizeF size = bounds.size() + QSizeF(2 * margin, 2 * margin);
+    const QSize full = (size * ratio).toSize();
+    const qreal scale = ratio * std::clamp<qreal>(resolution, 0.05, 1);
+    const QSize pixels = (size * scale).toSize().expandedTo(QSize(1, 1));
+    if (full.isEmpty())
+        return {};
+    QImage mask(pixels, QImage::Format_Alpha8);
+    if (mask.isNull())
+        return {};
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(margin - bounds.left(), margin - bounds.top());
+        p.fillPath(path, Qt::black);
+    }
+    GaussianBlur::blur(mask, radius, scale);
+    if (pixels != full)
+        mask = mask.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage shape = GaussianBlur::tinted(mask, color);
+    shape.setDevicePixelRatio(ratio);
+    return shape;
+}
+
 void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& color, qreal radius,
                  const QPointF& offset)
 {
@@ -110,18 +139,7 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
         painter.drawImage(topLeft, *kept);
         return;
     }
-    QImage mask(pixels, QImage::Format_Alpha8);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.translate(pad - bounds.left(), pad - bounds.top());
-        p.fillPath(path, Qt::black);
-    }
-    GaussianBlur::blur(mask, radius, ratio);
-    QImage shadow = GaussianBlur::tinted(mask, color);
-    shadow.setDevicePixelRatio(ratio);
+    QImage shadow = blurredShape(path, color, radius, ratio, pad);
     painter.drawImage(topLeft, shadow);
     const qsizetype cost = std::max<qsizetype>(1, shadow.sizeInBytes() / 1024);
     if (cost <= cache.maxCost())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -47,6 +48,13 @@ void paintFoldedPaper(QPainter& painter, const QRectF& rect);
 // shadow of the given radius.
 void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& color, qreal radius,
                  const QPointF& offset);
+
+// `path` filled with `color` and blurred by `radius` points, covering its
+// bounds grown by `margin` on every side, at `ratio` device pixels per
+// point. The blur runs at `resolution` times that (a large soft blur hides
+// the lost detail); the image comes back at full resolution either way.
+QImage blurredShape(const QPainterPath& path, const QColor& color, qreal radius, qreal ratio, qreal margin,
+                    qreal resolution = 1);
 
 // How far the sheet's shadow reaches beyond its rectangle on each side, so a
 // host leaves room for it.

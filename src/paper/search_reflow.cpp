@@ -1,5 +1,7 @@
 #include "paper/search_reflow.h"
 
+#include "paper/motion_curves.h"
+
 #include "platform/reduce_motion.h"
 
 #include <cmath>
@@ -39,12 +41,7 @@ bool SearchReflow::reducesMotion() const
 
 qreal SearchReflow::springProgress(qreal t)
 {
-    if (t <= 0)
-        return 0;
-    const qreal omega = 2 * M_PI / response;
-    const qreal decay = damping * omega;
-    const qreal omegaD = omega * std::sqrt(1 - damping * damping);
-    return 1 - std::exp(-decay * t) * (std::cos(omegaD * t) + decay / omegaD * std::sin(omegaD * t));
+    return MotionCurves::springStep(t, response, damping);
 }
 
 void SearchReflow::reflow(const QHash<QUuid, qreal>& oldTops, const QHash<QUuid, qreal>& newTops)

@@ -1,5 +1,6 @@
 #include "prompter/prompter_panel.h"
 
+#include "paper/even_digits.h"
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
 #include "platform/x11_overlay_watcher.h"
@@ -41,8 +42,7 @@ QLabel* barLabel(QWidget* parent)
 
 // A bar label whose digits each take the width of the widest one, so a
 // number that changes (the time left, the speed) keeps itself and the words
-// around it in place. The bundled font has such figures only as an OpenType
-// feature, which this Qt cannot switch on.
+// around it in place.
 class EvenDigitsLabel : public QLabel
 {
 public:
@@ -52,7 +52,7 @@ public:
     {
         const QFontMetricsF metrics(font());
         const QMargins margins = contentsMargins();
-        return QSize(qCeil(textWidth(metrics)) + margins.left() + margins.right(),
+        return QSize(qCeil(EvenDigits::width(text(), metrics)) + margins.left() + margins.right(),
                      qCeil(metrics.height()) + margins.top() + margins.bottom());
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -67,52 +67,11 @@ protected:
         const QRectF area = contentsRect();
         double x = area.left();
         if (alignment() & Qt::AlignHCenter)
-            x += (area.width() - textWidth(metrics)) / 2;
+            x += (area.width() - EvenDigits::width(text(), metrics)) / 2;
         else if (alignment() & Qt::AlignRight)
-            x += area.width() - textWidth(metrics);
+            x += area.width() - EvenDigits::width(text(), metrics);
         const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
-        const double cell = digitCell(metrics);
-        forEachRun([&](const QString& run, bool digit) {
-            const double width = digit ? cell : metrics.horizontalAdvance(run);
-            // A digit sits in the middle of its cell.
-            const double inset = digit ? (cell - metrics.horizontalAdvance(run)) / 2 : 0;
-            painter.drawText(QPointF(x + inset, baseline), run);
-            x += width;
-        });
-    }
-
-private:
-    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-    static double digitCell(const QFontMetricsF& metrics)
-    {
-        double widest = 0;
-        for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-            widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
-        return widest;
-    }
-
-    // Calls action with each digit on its own and each run of other text.
-    template <typename Action>
-    void forEachRun(Action action) const
-    {
-        const QString content = text();
-        for (qsizetype start = 0; start < content.size();) {
-            const bool digit = isDigit(content[start]);
-            qsizetype end = start + 1;
-            while (!digit && end < content.size() && !isDigit(content[end]))
-                ++end;
-            action(content.mid(start, end - start), digit);
-            start = end;
-        }
-    }
-
-    double textWidth(const QFontMetricsF& metrics) const
-    {
-        const double cell = digitCell(metrics);
-        double width = 0;
-        forEachRun([&](const QString& run, bool digit) { width += digit ? cell : metrics.horizontalAdvance(run); });
-        return width;
+        EvenDigits::draw(painter, QPointF(x, baseline), text(), metrics);
     }
 };
 

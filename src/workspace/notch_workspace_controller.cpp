@@ -16,6 +16,7 @@
 #include "quicknotes/quick_notes_store.h"
 #include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
+#include "workspace/notch_notice_texts.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -61,6 +62,9 @@ NotchWorkspaceController::NotchWorkspaceController(Services services, QObject* p
     makeShelfThumbnail = [work = previews_.get()](const QUrl& file, std::function<void(QImage)> done) {
         work->run<QImage>([file] { return shelfPreview(file); }, std::move(done));
     };
+
+    // A compact notice opens as wide as its row, measured as it is drawn.
+    model_->noticeContentWidth = NoticeTexts::contentWidth;
 
     QPointer<NotchWorkspaceController> self(this);
     model_->onStateChange = [self](NotchWorkspaceState state) {

@@ -1,0 +1,103 @@
+#include "paper/materialize.h"
+
+#include "paper/continuous_shapes.h"
+#include "paper/gaussian_blur.h"
+#include "paper/motion_curves.h"
+#include "paper/paper_painter.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pindle {
+
+namespace {
+
+qreal fraction(qreal elapsed, qreal duration)
+{
+    if (!(duration > 0))
+        return elapsed >= 0 ? 1 : 0;
+    return std::clamp(elapsed / duration, 0.0, 1.0);
+}
+
+} // namespace
+
+Materialized MaterializeTransition::at(qreal progress) const
+{
+    const qreal p = std::clamp(std::isfinite(progress) ? progress : 1.0, 0.0, 1.0);
+    if (reduceMotion)
+        return {0, 1, p};
+    const qreal k = 1 - p;
+    return {blur * k, 1 - (1 - scale) * k, p};
+}
+
+Materialized MaterializeTransition::insertion(qreal elapsed) const
+{
+    if (reduceMotion)
+        return at(fraction(elapsed, fadeDuration));
+    const qreal x = fraction(elapsed - outDuration, inDuration);
+    return at(MotionCurves::bezier(0, 0.58, x)); // ease-out
+}
+
+Materialized MaterializeTransition::removal(qreal elapsed) const
+{
+    if (reduceMotion)
+        return at(1 - fraction(elapsed, fadeDuration));
+    const qreal x = fraction(elapsed, outDuration);
+    return at(1 - MotionCurves::bezier(0.42, 1, x)); // ease-in
+}
+
+qreal MaterializeTransition::duration() const
+{
+    return reduceMotion ? fadeDuration : outDuration + inDuration;
+}
+
+void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized& look, const QPointF& anchor,
+                       const std::function<void(QPainter&)>& content)
+{
+    if (!content || !ContinuousShapes::isDrawable(rect) || !(look.opacity > 0) || !(look.scale > 0))
+        return;
+    const qreal opacity = std::min<qreal>(1, look.opacity);
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    const bool blurred = look.blur > 0 && GaussianBlur::isVisible(look.blur, ratio / 2);
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    if (look.scale != 1) {
+        painter.translate(anchor);
+        painter.scale(look.scale, look.scale);
+        painter.translate(-anchor);
+    }
+    if (!blurred) {
+        content(painter);
+        painter.restore();
+        return;
+    }
+    // The blur spreads beyond the content; give it room on every side.
+    const qreal margin = std::ceil(look.blur * 1.5);
+    const QRectF area = rect.adjusted(-margin, -margin, margin, margin);
+    const qreal half = std::max<qreal>(0.25, ratio / 2);
+    const QSize pixels(std::max(1, int(std::ceil(area.width() * half))), std::max(1, int(std::ceil(area.height() * half))));
+    // Half resolution: the blur hides the lost detail, and it costs a quarter.
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        painter.restore();
+        return;
+    }
+    image.fill(Qt::transparent);
+    {
+        // Scaled by hand: a painter does not honour a pixel ratio below 1.
+        QPainter offscreen(&image);
+        offscreen.setRenderHints(painter.renderHints());
+        offscreen.scale(half, half);
+        offscreen.translate(-area.topLeft());
+        content(offscreen);
+    }
+    GaussianBlur::blur(image, look.blur, half);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(area, image, QRectF(image.rect()));
+    painter.restore();
+}
+
+} // namespace pindle

@@ -1,0 +1,192 @@
+#include "workspace/notch_capture_stack_view.h"
+
+#include "paper/continuous_shapes.h"
+#include "paper/notch_palette.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_painter.h"
+#include "paper/symbol_icons.h"
+
+#include <QCache>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pindle::NotchCaptureStackView {
+
+namespace {
+
+// Turns the painter about `center` by `degrees`.
+void turnAbout(QPainter& painter, const QPointF& center, qreal degrees)
+{
+    painter.translate(center);
+    painter.rotate(degrees);
+    painter.translate(-center);
+}
+
+// The picture scaled and cropped to fill `size` at `ratio`, made once per
+// picture and size: a notice redraws its photos on every frame, and scaling
+// a whole screenshot down each time would cost more than the rest of it.
+QImage filled(const QImage& image, const QSizeF& size, qreal ratio)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0 || size.isEmpty())
+        return {};
+    static QCache<QString, QImage> cache(24);
+    const QSize pixels((size * ratio).toSize().expandedTo(QSize(1, 1)));
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('|') + QString::number(pixels.width())
+                        + QLatin1Char('x') + QString::number(pixels.height());
+    if (const QImage* known = cache.object(key))
+        return *known;
+    const QImage scaled = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage result = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                pixels.width(), pixels.height());
+    cache.insert(key, new QImage(result), 1);
+    return result;
+}
+
+} // namespace
+
+void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border)
+{
+    if (!ContinuousShapes::isDrawable(rect))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPainterPath frame = ContinuousShapes::roundedRect(rect, 3.5);
+    PaperPainter::paintShadow(painter, frame, QColor::fromRgbF(0, 0, 0, 0.45f), 3, {0, 2});
+    painter.fillPath(frame, QColor::fromRgbF(0.97f, 0.97f, 0.97f));
+    const QRectF inner = rect.adjusted(border, border, -border, -border);
+    if (ContinuousShapes::isDrawable(inner)) {
+        const QPainterPath picture = ContinuousShapes::roundedRect(inner, 2);
+        painter.fillPath(picture, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
+        const QImage fitted = filled(image, inner.size(), PaperPainter::pixelsPerPoint(painter));
+        if (!fitted.isNull()) {
+            painter.setClipPath(picture, Qt::IntersectClip);
+            painter.drawImage(inner, fitted, QRectF(fitted.rect()));
+        }
+    }
+    painter.restore();
+}
+
+void paintStack(QPainter& painter, const QRectF& rect, const QList<QImage>& images, int count, qreal arrival,
+                bool reduceMotion)
+{
+    if (!ContinuousShapes::isDrawable(rect))
+        return;
+    const qreal A = std::isfinite(arrival) ? arrival : 1;
+    const qreal P = std::clamp(A, 0.0, 1.0);
+    const QPointF center = rect.center();
+    const QRectF photo(center.x() - photoSize.width() / 2, center.y() - photoSize.height() / 2, photoSize.width(),
+                       photoSize.height());
+    painter.save();
+    // The back photos, the third furthest back; they stay put as the front
+    // one arrives.
+    struct Back
+    {
+        qsizetype index;
+        qreal degrees;
+        QPointF offset;
+    };
+    for (const Back& back : {Back{2, -8, {-5, 1}}, Back{1, 7, {5, 1}}}) {
+        if (back.index >= images.size())
+            continue;
+        painter.save();
+        painter.setOpacity(painter.opacity() * 0.85);
+        painter.translate(back.offset);
+        turnAbout(painter, center, back.degrees);
+        paintPhoto(painter, photo, images.at(back.index), 2);
+        painter.restore();
+    }
+    // The newest drops in from above, turning and growing, under a flash.
+    const qreal degrees = reduceMotion ? -3 : -6 * (1 - A) - 3;
+    const qreal scale = reduceMotion ? 1 : 0.7 + 0.3 * A;
+    const qreal lift = reduceMotion ? 0 : 18 * (1 - A);
+    const qreal opacity = reduceMotion ? P : std::min<qreal>(1, 2.5 * P);
+    if (opacity > 0 && scale > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.translate(0, -lift);
+        painter.translate(center);
+        painter.scale(scale, scale);
+        painter.translate(-center);
+        turnAbout(painter, center, degrees);
+        paintPhoto(painter, photo, images.isEmpty() ? QImage() : images.first(), 2);
+        const qreal flash = (1 - P) * 0.7;
+        if (flash > 0) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(ContinuousShapes::roundedRect(photo, 3.5), QColor::fromRgbF(1, 1, 1, float(flash)));
+        }
+        painter.restore();
+    }
+    if (count >= 2) {
+        const QFont font = PaperFonts::rounded(10, QFont::Bold);
+        const QString number = QLocale().toString(count);
+        const qreal width = std::max<qreal>(17, QFontMetricsF(font).horizontalAdvance(number) + 10);
+        const QRectF badge(center.x() + 30 - width / 2, center.y() - 18 - 17.0 / 2, width, 17);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(ContinuousShapes::capsule(badge), PaperColors::sheet());
+        painter.setFont(font);
+        painter.setPen(PaperColors::text());
+        painter.drawText(badge, Qt::AlignCenter, number);
+    }
+    painter.restore();
+}
+
+QString badgeLabel(int count)
+{
+    return count >= 2 ? QLocale().toString(count) + QStringLiteral(" screenshots") : QString();
+}
+
+void paintSlip(QPainter& painter, const QRectF& rect, const std::function<void(QPainter&, const QRectF&)>& mark)
+{
+    if (!ContinuousShapes::isDrawable(rect))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath sheet = PaperPainter::wobblyPaperPath(rect);
+    PaperPainter::paintShadow(painter, sheet, QColor::fromRgbF(0, 0, 0, 0.35f), 2, {0, 1});
+    painter.fillPath(sheet, PaperColors::sheet());
+    painter.setPen(PaperColors::ink(0.7));
+    if (mark)
+        mark(painter, rect);
+    painter.restore();
+}
+
+void paintPinClip(QPainter& painter, const QPointF& center)
+{
+    constexpr qreal size = 15;
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    // The symbol's coverage, filled with the metal gradient.
+    const QPixmap coverage = SymbolIcons::pixmap(QStringLiteral("paperclip"), size, Qt::white, ratio);
+    if (coverage.isNull())
+        return;
+    QImage metal = coverage.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter fill(&metal);
+        fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        fill.fillRect(QRectF(0, 0, size, size), NotchPalette::metal(QRectF(0, 0, size, size)));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    turnAbout(painter, center, -28);
+    const QRectF target(center.x() - size / 2, center.y() - size / 2, size, size);
+    // A hard little shadow, one point down.
+    QImage shadow = coverage.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter tint(&shadow);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(0, 0, size, size), QColor::fromRgbF(0, 0, 0, 0.4f));
+    }
+    painter.drawImage(target.translated(0, 1), shadow);
+    painter.drawImage(target, metal);
+    painter.restore();
+}
+
+QString pinClipLabel()
+{
+    return QStringLiteral("Pinned");
+}
+
+} // namespace pindle::NotchCaptureStackView

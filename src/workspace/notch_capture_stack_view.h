@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+
+// Small pictures of the notch's notices and cards: the pile of screenshot
+// photos of the captured notice, one bordered photo, the paper slip that
+// carries a symbol or an agent's logo, and the clip that marks pinned items.
+// Painters only: their users place them and keep no state for them.
+namespace pindle::NotchCaptureStackView {
+
+// The size the notice row gives the stack.
+inline constexpr QSizeF stackSize{66, 46};
+// A photo's frame in the stack.
+inline constexpr QSizeF photoSize{58, 38};
+
+// One photo filling `rect`: the picture cropped to fill (a grey placeholder
+// when it is null), a white border of `border` points, a soft shadow.
+void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border);
+
+// The pile centred in `rect`: up to two earlier photos askew behind, the
+// newest dropping in with a flash as `arrival` runs 0 → 1, and a badge with
+// `count` when it is 2 or more. At most three images are shown.
+void paintStack(QPainter& painter, const QRectF& rect, const QList<QImage>& images, int count, qreal arrival,
+                bool reduceMotion);
+// What a screen reader says of the badge ("3 screenshots"); empty below 2.
+QString badgeLabel(int count);
+
+// A paper slip filling `rect` with `mark` painted over its centre (the
+// painter's pen is already the slip's ink at 0.7).
+void paintSlip(QPainter& painter, const QRectF& rect, const std::function<void(QPainter&, const QRectF&)>& mark);
+
+// The metal paperclip of pinned items, centred on `center`, 15 points.
+void paintPinClip(QPainter& painter, const QPointF& center);
+// "Pinned": its accessible label.
+QString pinClipLabel();
+
+} // namespace pindle::NotchCaptureStackView

@@ -1,0 +1,175 @@
+#include "workspace/notch_housing_view.h"
+
+#include "paper/continuous_shapes.h"
+#include "paper/materialize.h"
+#include "paper/notch_palette.h"
+#include "paper/paper_painter.h"
+#include "workspace/notch_workspace_model.h"
+
+#include <QCache>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pindle {
+
+namespace {
+
+constexpr qreal shadowRadius = 16;
+constexpr QPointF shadowOffset{0, 8};
+constexpr qreal rimWidth = 0.8;
+constexpr qreal shadowMargin = shadowRadius * 1.5 + 2;
+
+bool finite(qreal value)
+{
+    return std::isfinite(value);
+}
+
+bool drawableFrame(const NotchWorkspaceFrame& frame)
+{
+    return finite(frame.size.width()) && finite(frame.size.height()) && frame.size.width() > 0
+           && frame.size.height() > 0;
+}
+
+// The housing's soft shadow: the outline's coverage blurred at a quarter of
+// the resolution (a 16-point blur hides the difference) and kept for the
+// last few sizes, so a housing at rest or at its compact size pays nothing.
+QImage shadowImage(const QPainterPath& outline, qreal ratio)
+{
+    static QCache<QString, QImage> cache(6);
+    const QRectF bounds = outline.boundingRect();
+    const QString key = QString::number(bounds.width(), 'f', 2) + QLatin1Char('x') + QString::number(bounds.height(), 'f', 2)
+                        + QLatin1Char('@') + QString::number(ratio);
+    if (const QImage* known = cache.object(key))
+        return *known;
+    // Blurred at a quarter of the resolution: a 16-point blur hides it.
+    QImage tinted = PaperPainter::blurredShape(outline, Qt::black, shadowRadius, ratio, shadowMargin, 0.25);
+    cache.insert(key, new QImage(tinted));
+    return tinted;
+}
+
+} // namespace
+
+NotchHousingView::Input NotchHousingView::Input::of(const NotchWorkspaceModel& model, qreal restingShoulder)
+{
+    Input input;
+    input.frame = model.animator().frame();
+    input.notchHeight = model.layout().notchSize.height();
+    input.restingSize = model.restingSize();
+    input.restsOpen = model.restsOpen();
+    input.restingShoulder = restingShoulder;
+    input.expanded = model.state() == NotchWorkspaceState::expanded;
+    input.reduceMotion = model.reduceMotion();
+    input.timing = model.timing();
+    input.contentSize = model.frameSize(input.frame.shows);
+    return input;
+}
+
+NotchHousingView::Measures NotchHousingView::measure(const Input& input)
+{
+    Measures m;
+    const qreal height = finite(input.frame.size.height()) ? input.frame.size.height() : 0;
+    const qreal extra = height - input.notchHeight;
+    m.corner = std::min<qreal>(22, extra <= 0 ? 9 : 9 + 0.25 * extra);
+    m.ownShoulder = input.restsOpen ? 8 : (extra <= 0 ? 0 : std::min<qreal>(8, 0.4 * extra));
+    const qreal resting = finite(input.restingShoulder) ? std::max<qreal>(0, input.restingShoulder) : 0;
+    m.shoulder = std::max(m.ownShoulder, resting);
+    m.inset = std::max<qreal>(0, resting - m.ownShoulder);
+    const qreal growth = height - input.restingSize.height();
+    m.depth = growth <= 0 ? 0 : std::min<qreal>(1, growth / 80);
+    m.blackStop = std::clamp(input.notchHeight / std::max<qreal>(1, height), 0.0, 1.0);
+    m.bottomGrey = 0.075 * m.depth;
+    m.rimOpacity = 0.28 * m.depth;
+    m.shadowOpacity = 0.45 * m.depth;
+    const qreal content = finite(input.frame.content) ? input.frame.content : 0;
+    m.content = input.contentSize;
+    if (input.expanded && content >= 0.999)
+        m.content.setHeight(std::min(input.contentSize.height(), height));
+    m.progress = std::clamp(content, 0.0, 1.0);
+    const qreal k = input.reduceMotion ? 0 : 1 - m.progress;
+    m.scale = 1 - (1 - input.timing.materializeScale) * k;
+    m.blur = input.timing.materializeBlur * k;
+    return m;
+}
+
+QRectF NotchHousingView::housingRect(const Input& input, const Measures& m, const QRectF& bounds)
+{
+    const QSizeF size = input.frame.size;
+    const qreal shake = finite(input.frame.shake) ? input.frame.shake : 0;
+    const qreal left = bounds.center().x() - size.width() / 2 + shake + m.inset;
+    return QRectF(left, bounds.top(), std::max<qreal>(0, size.width() - 2 * m.inset), size.height());
+}
+
+QPainterPath NotchHousingView::outline(const Input& input, const Measures& m, const QRectF& bounds)
+{
+    return NotchHousingShape{m.corner, m.shoulder, false}.path(housingRect(input, m, bounds));
+}
+
+QRectF NotchHousingView::contentRect(const Input& input, const Measures& m, const QRectF& bounds)
+{
+    const qreal shake = finite(input.frame.shake) ? input.frame.shake : 0;
+    return QRectF(bounds.center().x() + shake - m.content.width() / 2, bounds.top(), m.content.width(),
+                  m.content.height());
+}
+
+QRectF NotchHousingView::paintedRect(const Input& input, const QRectF& bounds)
+{
+    if (!drawableFrame(input.frame))
+        return {};
+    const Measures m = measure(input);
+    const QRectF housing = housingRect(input, m, bounds).adjusted(-m.shoulder, 0, m.shoulder, 0);
+    const qreal reach = shadowMargin;
+    return housing.adjusted(-reach, 0, reach, reach + shadowOffset.y()).toAlignedRect();
+}
+
+void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF& bounds, const Content& content)
+{
+    if (!drawableFrame(input.frame) || !finite(bounds.width()) || !finite(bounds.x()))
+        return;
+    const Measures m = measure(input);
+    const QRectF housing = housingRect(input, m, bounds);
+    const QPainterPath shape = NotchHousingShape{m.corner, m.shoulder, false}.path(housing);
+    if (shape.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m.shadowOpacity > 0) {
+        const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
+        if (!shadow.isNull()) {
+            const QRectF bounds = shape.boundingRect();
+            const qreal margin = shadowMargin;
+            painter.save();
+            painter.setOpacity(painter.opacity() * m.shadowOpacity);
+            painter.drawImage(bounds.adjusted(-margin, -margin, margin, margin).topLeft() + shadowOffset, shadow);
+            painter.restore();
+        }
+    }
+    QLinearGradient fill(housing.topLeft(), housing.bottomLeft());
+    fill.setColorAt(0, Qt::black);
+    fill.setColorAt(m.blackStop, Qt::black);
+    fill.setColorAt(1, QColor::fromRgbF(float(m.bottomGrey), float(m.bottomGrey), float(m.bottomGrey)));
+    painter.fillPath(shape, fill);
+    if (m.rimOpacity > 0) {
+        QLinearGradient rim(housing.topLeft(), housing.bottomLeft());
+        rim.setColorAt(0, Qt::transparent);
+        rim.setColorAt(1, NotchPalette::withOpacity(NotchPalette::rim(), m.rimOpacity));
+        QPen pen(QBrush(rim), rimWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(shape, pen);
+    }
+    if (content && m.progress > 0 && m.content.width() > 0 && m.content.height() > 0) {
+        // The content shows inside the frame's own rectangle, its bottom
+        // corners rounded like the housing's.
+        const qreal shake = finite(input.frame.shake) ? input.frame.shake : 0;
+        const QRectF frame(bounds.center().x() - input.frame.size.width() / 2 + shake, bounds.top(),
+                           input.frame.size.width(), input.frame.size.height());
+        painter.setClipPath(ContinuousShapes::roundedRect(frame, {0, 0, m.corner, m.corner}), Qt::IntersectClip);
+        const QRectF area = contentRect(input, m, bounds);
+        paintMaterialized(painter, area, {m.blur, m.scale, m.progress}, QPointF(area.center().x(), area.top()),
+                          [&](QPainter& p) { content(p, area); });
+    }
+    painter.restore();
+}
+
+} // namespace pindle

@@ -1,0 +1,192 @@
+#include "workspace/notch_housing_view.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <limits>
+
+using namespace pindle;
+
+namespace {
+
+NotchHousingView::Input housing(qreal width, qreal height, bool expanded = false, double content = 1,
+                                QSizeF contentSize = {})
+{
+    NotchHousingView::Input input;
+    input.frame.size = QSizeF(width, height);
+    input.frame.content = content;
+    input.frame.shows = NotchWorkspaceContent::notice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::captured));
+    input.notchHeight = 32;
+    input.restingSize = QSizeF(185, 32);
+    input.expanded = expanded;
+    input.contentSize = contentSize.isValid() ? contentSize : QSizeF(width, height);
+    return input;
+}
+
+QImage render(const NotchHousingView::Input& input, qreal ratio, const NotchHousingView::Content& content = {})
+{
+    QImage image(QSize(int(500 * ratio), int(360 * ratio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(128, 128, 128));
+    QPainter painter(&image);
+    NotchHousingView::paint(painter, input, QRectF(0, 0, 500, 360), content);
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(NotchHousingView::Input)
+
+class NotchHousingViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void measures_data();
+    void measures();
+    void contentIsCappedOnlyOnceShown_data();
+    void contentIsCappedOnlyOnceShown();
+    void reducedMotionOnlyFades();
+    void drawsAtEveryScale_data();
+    void drawsAtEveryScale();
+    void badFramesDrawNothing_data();
+    void badFramesDrawNothing();
+};
+
+void NotchHousingViewTest::measures_data()
+{
+    QTest::addColumn<NotchHousingView::Input>("input");
+    QTest::addColumn<qreal>("corner");
+    QTest::addColumn<qreal>("shoulder");
+    QTest::addColumn<qreal>("depth");
+    QTest::addColumn<qreal>("rim");
+    QTest::addColumn<qreal>("shadow");
+    QTest::addColumn<qreal>("bottomGrey");
+    QTest::addColumn<qreal>("inset");
+    QTest::newRow("at rest") << housing(185, 32) << 9.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+    NotchHousingView::Input open = housing(185, 32);
+    open.restsOpen = true;
+    QTest::newRow("resting open") << open << 9.0 << 8.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("compact 68 high") << housing(300, 68) << 18.0 << 8.0 << 0.45 << 0.126 << 0.2025 << 0.03375 << 0.0;
+    QTest::newRow("52 taller than the notch") << housing(300, 84) << 22.0 << 8.0 << 0.65 << 0.182 << 0.2925
+                                              << 0.04875 << 0.0;
+    QTest::newRow("expanded 300 high") << housing(640, 300) << 22.0 << 8.0 << 1.0 << 0.28 << 0.45 << 0.075 << 0.0;
+    NotchHousingView::Input hosted = housing(185, 32);
+    hosted.restingShoulder = 6;
+    QTest::newRow("host's resting shoulder pulls the body in") << hosted << 9.0 << 6.0 << 0.0 << 0.0 << 0.0 << 0.0
+                                                              << 6.0;
+    NotchHousingView::Input growing = housing(200, 36);
+    growing.restingShoulder = 6;
+    QTest::newRow("own shoulder 1.6 under a resting 6") << growing << 10.0 << 6.0 << 0.05 << 0.014 << 0.0225
+                                                        << 0.00375 << 4.4;
+}
+
+void NotchHousingViewTest::measures()
+{
+    QFETCH(NotchHousingView::Input, input);
+    QFETCH(qreal, corner);
+    QFETCH(qreal, shoulder);
+    QFETCH(qreal, depth);
+    QFETCH(qreal, rim);
+    QFETCH(qreal, shadow);
+    QFETCH(qreal, bottomGrey);
+    QFETCH(qreal, inset);
+    const NotchHousingView::Measures m = NotchHousingView::measure(input);
+    QCOMPARE(m.corner, corner);
+    QCOMPARE(m.shoulder, shoulder);
+    QVERIFY(qAbs(m.depth - depth) < 1e-9);
+    QVERIFY(qAbs(m.rimOpacity - rim) < 1e-9);
+    QVERIFY(qAbs(m.shadowOpacity - shadow) < 1e-9);
+    QVERIFY(qAbs(m.bottomGrey - bottomGrey) < 1e-9);
+    QVERIFY(qAbs(m.inset - inset) < 1e-9);
+    QVERIFY(qAbs(m.blackStop - 32 / input.frame.size.height()) < 1e-9);
+}
+
+void NotchHousingViewTest::contentIsCappedOnlyOnceShown_data()
+{
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<double>("content");
+    QTest::addColumn<qreal>("height");
+    QTest::newRow("expanded, shown") << true << 0.999 << 300.0;
+    QTest::newRow("expanded, still growing") << true << 0.998 << 420.0;
+    QTest::newRow("compact, shown") << false << 1.0 << 420.0;
+}
+
+void NotchHousingViewTest::contentIsCappedOnlyOnceShown()
+{
+    QFETCH(bool, expanded);
+    QFETCH(double, content);
+    QFETCH(qreal, height);
+    const auto m = NotchHousingView::measure(housing(640, 300, expanded, content, QSizeF(640, 420)));
+    QCOMPARE(m.content.height(), height);
+    QCOMPARE(m.content.width(), 640.0);
+}
+
+void NotchHousingViewTest::reducedMotionOnlyFades()
+{
+    NotchHousingView::Input input = housing(300, 68, false, 0.3);
+    auto m = NotchHousingView::measure(input);
+    QVERIFY(qAbs(m.blur - 7) < 1e-9);
+    QVERIFY(qAbs(m.scale - (1 - 0.06 * 0.7)) < 1e-9);
+    input.reduceMotion = true;
+    m = NotchHousingView::measure(input);
+    QCOMPARE(m.blur, 0.0);
+    QCOMPARE(m.scale, 1.0);
+    QVERIFY(qAbs(m.progress - 0.3) < 1e-9);
+}
+
+void NotchHousingViewTest::drawsAtEveryScale_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.25") << 1.25;
+    QTest::newRow("2") << 2.0;
+}
+
+void NotchHousingViewTest::drawsAtEveryScale()
+{
+    QFETCH(qreal, ratio);
+    QRectF drawnContent;
+    const QImage image = render(housing(300, 68), ratio, [&](QPainter& p, const QRectF& area) {
+        drawnContent = area;
+        p.fillRect(QRectF(area.center().x() - 5, 50, 10, 10), Qt::white);
+    });
+    const auto at = [&](qreal x, qreal y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+    // Black beside the notch, the content drawn inside, grey outside.
+    QCOMPARE(at(250, 5), QColor(Qt::black));
+    QCOMPARE(at(250, 55), QColor(Qt::white));
+    QCOMPARE(at(40, 20), QColor(128, 128, 128));
+    QVERIFY(at(90, 40).value() < 128); // the shadow
+    // The flares reach out by the shoulder at the top, not at the bottom.
+    QVERIFY(at(98.5, 0.5).value() < 60);
+    QVERIFY(at(98.5, 40).value() > 100);
+    QCOMPARE(drawnContent, QRectF(100, 0, 300, 68));
+}
+
+void NotchHousingViewTest::badFramesDrawNothing_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    QTest::newRow("zero") << QSizeF(0, 0);
+    QTest::newRow("zero height") << QSizeF(200, 0);
+    QTest::newRow("NaN width") << QSizeF(nan, 40);
+    QTest::newRow("infinite height") << QSizeF(200, std::numeric_limits<qreal>::infinity());
+}
+
+void NotchHousingViewTest::badFramesDrawNothing()
+{
+    QFETCH(QSizeF, size);
+    NotchHousingView::Input input = housing(100, 40);
+    input.frame.size = size;
+    bool called = false;
+    const QImage image = render(input, 1, [&](QPainter&, const QRectF&) { called = true; });
+    QVERIFY(!called);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            QCOMPARE(image.pixelColor(x, y), QColor(128, 128, 128));
+    QVERIFY(NotchHousingView::paintedRect(input, QRectF(0, 0, 500, 360)).isNull());
+}
+
+QTEST_MAIN(NotchHousingViewTest)
+#include "tst_notch_housing_view.moc"
