@@ -13,15 +13,7 @@ namespace pindle {
 
 namespace {
 
-QPainterPath capsule(const QRectF& rect)
-{
-    QPainterPath path;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-QFont pillFont() { return Stopgap::font(11, QFont::Medium); }
+QFont pillFont() { return PaperFonts::interface(11, QFont::Medium); }
 
 } // namespace
 
@@ -37,17 +29,17 @@ QRectF paintSearchField(QPainter& painter, const QRectF& rect)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(capsule(rect), Stopgap::well());
+    painter.fillPath(ContinuousShapes::capsule(rect), NotchPalette::well());
     SymbolIcons::paint(painter, QStringLiteral("magnifyingglass"),
                        QRectF(rect.left() + searchPadding, rect.top(), searchIconSize, rect.height()), searchIconSize,
-                       Stopgap::muted());
+                       NotchPalette::muted());
     painter.restore();
     return searchTextRect(rect);
 }
 
 void paintEmptyState(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& text)
 {
-    const QFont font = Stopgap::font(11);
+    const QFont font = PaperFonts::interface(11);
     const QFontMetricsF metrics(font);
     constexpr qreal iconSize = 20;
     constexpr qreal spacing = 6;
@@ -55,9 +47,9 @@ void paintEmptyState(QPainter& painter, const QRectF& rect, const QString& symbo
         metrics.boundingRect(QRectF(0, 0, rect.width(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, text);
     const qreal total = iconSize + spacing + textBounds.height();
     const qreal top = rect.top() + (rect.height() - total) / 2;
-    SymbolIcons::paint(painter, symbol, QRectF(rect.left(), top, rect.width(), iconSize), iconSize, Stopgap::muted());
+    SymbolIcons::paint(painter, symbol, QRectF(rect.left(), top, rect.width(), iconSize), iconSize, NotchPalette::muted());
     painter.setFont(font);
-    painter.setPen(Stopgap::muted());
+    painter.setPen(NotchPalette::muted());
     painter.drawText(QRectF(rect.left(), top + iconSize + spacing, rect.width(), textBounds.height()),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }
@@ -65,13 +57,13 @@ void paintEmptyState(QPainter& painter, const QRectF& rect, const QString& symbo
 QRectF paintToolHeader(QPainter& painter, const QRectF& rect, const QString& title, const QString& detail,
                        const QColor& detailColor)
 {
-    const QFont titleFont = Stopgap::rounded(12, QFont::DemiBold);
-    const QFont detailFont = Stopgap::font(11);
+    const QFont titleFont = PaperFonts::rounded(12, QFont::DemiBold);
+    const QFont detailFont = PaperFonts::interface(11);
     const QRectF line(rect.left(), rect.top(), rect.width(), toolHeaderHeight);
     const qreal titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
     const qreal detailWidth = QFontMetricsF(detailFont).horizontalAdvance(detail);
     painter.setFont(titleFont);
-    painter.setPen(Stopgap::ink());
+    painter.setPen(NotchPalette::ink());
     painter.drawText(QRectF(line.left(), line.top(), titleWidth + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      title);
     const qreal detailLeft = line.left() + titleWidth + 8;
@@ -92,9 +84,9 @@ void paintPillButton(QPainter& painter, const QRectF& rect, const QString& title
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(capsule(rect), Stopgap::white(pressed ? 0.16 : 0.09));
+    painter.fillPath(ContinuousShapes::capsule(rect), NotchPalette::withOpacity(Qt::white, pressed ? 0.16 : 0.09));
     painter.setFont(pillFont());
-    painter.setPen(Stopgap::ink());
+    painter.setPen(NotchPalette::ink());
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, title);
     painter.restore();
 }
@@ -121,8 +113,8 @@ void NotchLiftable::press(const QPointF& at, double now)
 {
     pressedAt_ = at;
     drag_ = offset(now);
-    returnX_.jump(0);
-    returnY_.jump(0);
+    returnX_.jumpTo(0);
+    returnY_.jumpTo(0);
     dragging_ = false;
 }
 
@@ -150,11 +142,11 @@ bool NotchLiftable::release(const QPointF& at, bool reduceMotion, double now)
     if (std::hypot(drag_.x(), drag_.y()) > dragOutDistance && perform_)
         perform_(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::dragOut, id_));
     if (reduceMotion) {
-        returnX_.jump(0);
-        returnY_.jump(0);
+        returnX_.jumpTo(0);
+        returnY_.jumpTo(0);
     } else {
-        returnX_.jump(drag_.x());
-        returnY_.jump(drag_.y());
+        returnX_.jumpTo(drag_.x());
+        returnY_.jumpTo(drag_.y());
         returnX_.setTarget(0, now);
         returnY_.setTarget(0, now);
     }
@@ -166,14 +158,14 @@ QPointF NotchLiftable::offset(double now) const
 {
     if (dragging_)
         return drag_;
+    if (!isReturning(now))
+        return {};
     return QPointF(returnX_.value(now), returnY_.value(now));
 }
 
-bool NotchLiftable::isReturning(double now)
+bool NotchLiftable::isReturning(double now) const
 {
-    const bool x = !returnX_.isSettled(now);
-    const bool y = !returnY_.isSettled(now);
-    return x || y;
+    return !returnX_.isSettled(now) || !returnY_.isSettled(now);
 }
 
 } // namespace pindle

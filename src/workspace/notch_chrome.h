@@ -1,6 +1,9 @@
 #pragma once
 
-#include "workspace/notch_kit_stopgap.h"
+#include "paper/continuous_shapes.h"
+#include "paper/motion_curves.h"
+#include "paper/notch_palette.h"
+#include "paper/paper_fonts.h"
 #include "workspace/notch_workspace_action.h"
 #include "workspace/notch_workspace_tab.h"
 
@@ -70,6 +73,8 @@ public:
     NotchLiftable(QUuid id, std::function<void(const NotchWorkspaceAction&)> perform) :
         id_(id), perform_(std::move(perform))
     {
+        returnX_.setSpring(0.3, 0.8);
+        returnY_.setSpring(0.3, 0.8);
     }
 
     void press(const QPointF& at, double now);
@@ -83,7 +88,7 @@ public:
     bool isDragging() const { return dragging_; }
     // Where the card is drawn from its place at `now`.
     QPointF offset(double now) const;
-    bool isReturning(double now);
+    bool isReturning(double now) const;
     // 1.06 while dragged (1 under reduced motion); the shadow's opacity.
     qreal scale(bool reduceMotion) const { return dragging_ && !reduceMotion ? 1.06 : 1.0; }
     qreal shadowOpacity() const { return dragging_ ? 0.5 : 0; }
@@ -96,8 +101,8 @@ private:
     QPointF drag_;
     bool dragging_ = false;
     bool hovering_ = false;
-    Stopgap::Spring returnX_{0.3, 0.8};
-    Stopgap::Spring returnY_{0.3, 0.8};
+    SpringValue returnX_;
+    SpringValue returnY_;
 };
 
 } // namespace pindle

@@ -21,14 +21,12 @@ constexpr qreal tileRadius = 12;
 constexpr qreal backIconSize = 10;
 constexpr qreal backSpacing = 5;
 
-QFont noteFont() { return Stopgap::font(11); }
-QFont backFont() { return Stopgap::rounded(12, QFont::DemiBold); }
+QFont noteFont() { return PaperFonts::interface(11); }
+QFont backFont() { return PaperFonts::rounded(12, QFont::DemiBold); }
 
 QPainterPath roundedTile(const QRectF& rect)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, tileRadius, tileRadius);
-    return path;
+    return ContinuousShapes::roundedRect(rect, tileRadius);
 }
 
 // A tile's symbol and texts, drawn once per look and pixel ratio.
@@ -54,7 +52,7 @@ QPixmap tileFace(const CommandTile& tile, QPainter& painter)
         const CommandTile::Layout parts = tile.layout(inner.width());
         tile.paint(facePainter,
                    QRectF(inner.left(), (inner.height() - parts.height) / 2, inner.width(), parts.height),
-                   Stopgap::ink());
+                   NotchPalette::ink());
     }
     faces.insert(key, new QPixmap(face));
     return face;
@@ -280,13 +278,11 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
     painter.setRenderHint(QPainter::Antialiasing);
     if (layout.choosing) {
         const QRectF button = layout.backButton;
-        QPainterPath pill;
-        pill.addRoundedRect(button, button.height() / 2, button.height() / 2);
-        painter.fillPath(pill, Stopgap::white(0.09));
+        painter.fillPath(ContinuousShapes::capsule(button), NotchPalette::withOpacity(Qt::white, 0.09));
         const QRectF icon(button.left() + NotchChrome::pillPadding, button.top(), backIconSize, button.height());
-        SymbolIcons::paint(painter, QStringLiteral("chevron.left"), icon, backIconSize, Stopgap::ink());
+        SymbolIcons::paint(painter, QStringLiteral("chevron.left"), icon, backIconSize, NotchPalette::ink());
         painter.setFont(backFont());
-        painter.setPen(Stopgap::ink());
+        painter.setPen(NotchPalette::ink());
         painter.drawText(QRectF(icon.right() + backSpacing, button.top(),
                                 button.right() - NotchChrome::pillPadding - icon.right() - backSpacing + 1,
                                 button.height()),
@@ -296,7 +292,7 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
     }
     if (!layout.noteText.isEmpty()) {
         painter.setFont(noteFont());
-        painter.setPen(Stopgap::muted());
+        painter.setPen(NotchPalette::muted());
         painter.drawText(layout.note, Qt::AlignRight | Qt::AlignVCenter,
                          QFontMetricsF(noteFont()).elidedText(layout.noteText, Qt::ElideRight, layout.note.width()));
     }
@@ -319,15 +315,15 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
         if (!rect.intersects(layout.tilesArea) || opacity <= 0)
             continue;
         painter.setOpacity(opacity);
-        QColor fill = Stopgap::well();
+        QColor fill = NotchPalette::well();
         if (tile.tile.isOn)
-            fill = Stopgap::accent(), fill.setAlphaF(0.16f);
+            fill = NotchPalette::accent(), fill.setAlphaF(0.16f);
         else if (tile.selected)
-            fill = Stopgap::white(0.13);
+            fill = NotchPalette::withOpacity(Qt::white, 0.13);
         const QPainterPath shape = roundedTile(rect);
         painter.fillPath(shape, fill);
         if (tile.selected) {
-            painter.setPen(QPen(Stopgap::white(0.85), 1.5));
+            painter.setPen(QPen(NotchPalette::withOpacity(Qt::white, 0.85), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(roundedTile(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
         }

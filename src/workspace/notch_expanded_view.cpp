@@ -2,6 +2,7 @@
 
 #include "paper/symbol_icons.h"
 #include "workspace/notch_chrome.h"
+#include "workspace/notch_notice_texts.h"
 #include "workspace/notch_workspace_model.h"
 
 #include <QFontMetricsF>
@@ -24,15 +25,7 @@ constexpr qreal statusSpacing = 5;
 constexpr qreal paperclipSize = 12;
 constexpr qreal paperclipLeading = 18;
 
-QFont statusFont() { return Stopgap::font(11, QFont::Medium); }
-
-QPainterPath capsule(const QRectF& rect)
-{
-    QPainterPath path;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
+QFont statusFont() { return PaperFonts::interface(11, QFont::Medium); }
 
 NotchStatusLook look(QString symbol, QColor tint, double hold, Click click,
                      NotchWorkspaceTab tab = NotchWorkspaceTab::commands)
@@ -56,11 +49,7 @@ void paintPaperclip(QPainter& painter, const QRectF& rect)
         tint.drawPixmap(0, 0, shape);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         const QSizeF logical = shape.deviceIndependentSize();
-        QLinearGradient gradient(0, 0, logical.width(), logical.height());
-        gradient.setColorAt(0, QColor::fromRgbF(0.91f, 0.91f, 0.98f));
-        gradient.setColorAt(0.5, QColor::fromRgbF(0.74f, 0.74f, 0.86f));
-        gradient.setColorAt(1, QColor::fromRgbF(0.55f, 0.55f, 0.70f));
-        tint.fillRect(QRectF(QPointF(), logical), gradient);
+        tint.fillRect(QRectF(QPointF(), logical), NotchPalette::metal(QRectF(QPointF(), logical)));
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -75,7 +64,7 @@ void paintStatus(QPainter& painter, const QRectF& rect, const NotchWorkspaceNoti
                  const NotchWorkspaceTiming& timing)
 {
     const NotchStatusLook shown = NotchStatusLook::of(notice, timing);
-    painter.fillPath(capsule(rect), Stopgap::well());
+    painter.fillPath(ContinuousShapes::capsule(rect), NotchPalette::well());
     qreal x = rect.left() + statusPadding;
     if (!shown.symbol.isEmpty()) {
         SymbolIcons::paint(painter, shown.symbol, QRectF(x, rect.top(), statusSymbolSize, rect.height()),
@@ -83,7 +72,7 @@ void paintStatus(QPainter& painter, const QRectF& rect, const NotchWorkspaceNoti
         x += statusSymbolSize + statusSpacing;
     }
     painter.setFont(statusFont());
-    painter.setPen(Stopgap::ink());
+    painter.setPen(NotchPalette::ink());
     const QRectF text(x, rect.top(), std::max<qreal>(0, rect.right() - statusPadding - x + 1), rect.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(statusFont()).elidedText(title, Qt::ElideRight, text.width()));
@@ -93,8 +82,8 @@ void paintStatus(QPainter& painter, const QRectF& rect, const NotchWorkspaceNoti
 
 NotchStatusLook NotchStatusLook::of(const NotchWorkspaceNotice& notice, const NotchWorkspaceTiming& timing)
 {
-    const QColor muted = Stopgap::muted();
-    const QColor amber = Stopgap::amber();
+    const QColor muted = NotchPalette::muted();
+    const QColor amber = NotchPalette::amber();
     const QString check = QStringLiteral("checkmark.circle.fill");
     const QString warning = QStringLiteral("exclamationmark.triangle.fill");
     switch (notice.kind()) {
@@ -103,7 +92,7 @@ NotchStatusLook NotchStatusLook::of(const NotchWorkspaceNotice& notice, const No
     case Kind::copied:
         return look(check, muted, timing.noticeHold, Click::selectTab, NotchWorkspaceTab::clipboard);
     case Kind::alarm:
-        return look(QStringLiteral("timer"), Stopgap::accent(), 0, Click::clearStatus);
+        return look(QStringLiteral("timer"), NotchPalette::accent(), 0, Click::clearStatus);
     case Kind::agentAsks:
         return look(QStringLiteral("hand.raised.fill"), amber, 0, Click::selectTab, NotchWorkspaceTab::agents);
     case Kind::agentDone:
@@ -151,7 +140,7 @@ bool NotchExpandedView::isNarrow(const NotchWorkspaceModel& model)
 
 QString NotchExpandedView::statusTitle(const NotchWorkspaceNotice& notice)
 {
-    return caseName(notice.kind());
+    return NoticeTexts::title(notice);
 }
 
 qreal NotchExpandedView::statusWidth(const NotchWorkspaceNotice& notice)
@@ -240,7 +229,7 @@ void NotchExpandedView::paint(QPainter& painter, const Layout& layout, const Not
         commands_.paint(painter, layout.commands, reflow);
     } else {
         const QRectF tool(QPointF(), layout.tool.size());
-        NotchChrome::paintToolHeader(painter, tool, layout.toolTitle, layout.toolDetail, Stopgap::muted());
+        NotchChrome::paintToolHeader(painter, tool, layout.toolTitle, layout.toolDetail, NotchPalette::muted());
         const qreal top = NotchChrome::toolHeaderHeight + NotchChrome::toolHeaderBottom;
         NotchChrome::paintEmptyState(painter, tool.adjusted(0, top, 0, 0), NotchTabBar::symbol(layout.tab),
                                      QStringLiteral("This tab's tools are not built yet"));

@@ -1,6 +1,9 @@
 #include "workspace/notch_key_hints.h"
 
-#include "workspace/notch_kit_stopgap.h"
+#include "paper/continuous_shapes.h"
+#include "paper/motion_curves.h"
+#include "paper/notch_palette.h"
+#include "paper/paper_fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,8 +19,8 @@ constexpr qreal keySpacing = 3;
 constexpr qreal hintSize = 10;
 constexpr qreal minimumScale = 0.75;
 
-QFont keyFont(qreal scale) { return Stopgap::rounded(hintSize * scale, QFont::DemiBold); }
-QFont actionFont(qreal scale) { return Stopgap::font(hintSize * scale); }
+QFont keyFont(qreal scale) { return PaperFonts::rounded(hintSize * scale, QFont::DemiBold); }
+QFont actionFont(qreal scale) { return PaperFonts::interface(hintSize * scale); }
 
 qreal lineWidth(const QList<NotchKeyHint>& hints, qreal scale)
 {
@@ -107,7 +110,7 @@ void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHi
     const QFont actions = actionFont(scale);
     const QFontMetricsF keyMetrics(keys);
     const QFontMetricsF actionMetrics(actions);
-    QColor keyInk = Stopgap::ink();
+    QColor keyInk = NotchPalette::ink();
     keyInk.setAlphaF(keyInk.alphaF() * 0.75f);
 
     painter.save();
@@ -122,7 +125,7 @@ void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHi
         x += keyWidth + keySpacing * scale;
         const qreal actionWidth = actionMetrics.horizontalAdvance(hint.action);
         painter.setFont(actions);
-        painter.setPen(Stopgap::muted());
+        painter.setPen(NotchPalette::muted());
         painter.drawText(QRectF(x, rect.top(), actionWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          hint.action);
         x += actionWidth + hintSpacing * scale;

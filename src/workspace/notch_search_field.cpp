@@ -1,6 +1,9 @@
 #include "workspace/notch_search_field.h"
 
-#include "workspace/notch_kit_stopgap.h"
+#include "paper/continuous_shapes.h"
+#include "paper/motion_curves.h"
+#include "paper/notch_palette.h"
+#include "paper/paper_fonts.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,15 +15,15 @@ NotchSearchField::NotchSearchField(const QString& prompt, QWidget* parent) : QLi
 {
     setPlaceholderText(prompt);
     setFrame(false);
-    setFont(Stopgap::font(12));
+    setFont(PaperFonts::interface(12));
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Window, Qt::transparent);
-    colours.setColor(QPalette::Text, Stopgap::ink());
-    colours.setColor(QPalette::PlaceholderText, Stopgap::muted());
-    colours.setColor(QPalette::Highlight, Stopgap::white(0.3));
-    colours.setColor(QPalette::HighlightedText, Stopgap::ink());
+    colours.setColor(QPalette::Text, NotchPalette::ink());
+    colours.setColor(QPalette::PlaceholderText, NotchPalette::muted());
+    colours.setColor(QPalette::Highlight, NotchPalette::withOpacity(Qt::white, 0.3));
+    colours.setColor(QPalette::HighlightedText, NotchPalette::ink());
     setPalette(colours);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -23,14 +23,14 @@ constexpr qreal symbolSize = 11;
 constexpr qreal labelSpacing = 5;
 constexpr qreal dotSize = 7;
 
-QFont titleFont() { return Stopgap::rounded(12, QFont::Medium); }
+QFont titleFont() { return PaperFonts::rounded(12, QFont::Medium); }
 
 qreal labelPadding(bool narrow) { return narrow ? 10 : 11; }
 
 // The agents' three colours: the tints of the usage providers.
 const QList<QColor>& agentsPalette()
 {
-    static const QList<QColor> palette{Stopgap::accent(), QColor::fromRgbF(0.45f, 0.62f, 1.0f),
+    static const QList<QColor> palette{NotchPalette::accent(), QColor::fromRgbF(0.45f, 0.62f, 1.0f),
                                        QColor::fromRgbF(0.69f, 0.55f, 0.98f)};
     return palette;
 }
@@ -42,14 +42,6 @@ QLinearGradient agentsGradient(qreal left, qreal right)
     for (qsizetype i = 0; i < palette.size(); ++i)
         gradient.setColorAt(qreal(i) / qreal(palette.size() - 1), palette[i]);
     return gradient;
-}
-
-QPainterPath capsule(const QRectF& rect)
-{
-    QPainterPath path;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
 }
 
 } // namespace
@@ -142,46 +134,44 @@ void NotchTabBar::follow(NotchWorkspaceTab selected, NotchWorkspaceTab previous,
     }
     const QRectF target = frames_.value(int(selected));
     if (!selected_ || reduceMotion) {
-        leading_.jump(target.left());
-        trailing_.jump(target.right());
+        leading_.jumpTo(target.left());
+        trailing_.jumpTo(target.right());
     } else if (*selected_ != selected) {
         const double slow = timing.tabPill;
         const double fast = timing.tabPill * (1 - timing.tabPillStretch);
+        // The front edge arrives first and the back one catches up.
         const bool forward = movesForward(selected, previous);
-        const double damping = Stopgap::Spring::dampingFor(timing.tabPillBounce);
-        leading_.response = forward ? slow : fast;
-        trailing_.response = forward ? fast : slow;
-        leading_.damping = trailing_.damping = damping;
+        leading_.setDurationAndBounce(forward ? slow : fast, timing.tabPillBounce);
+        trailing_.setDurationAndBounce(forward ? fast : slow, timing.tabPillBounce);
         leading_.setTarget(target.left(), now);
         trailing_.setTarget(target.right(), now);
     } else if (relaid) {
         // The same tab in a bar laid out anew: the pill goes with it.
-        leading_.jump(target.left());
-        trailing_.jump(target.right());
+        leading_.jumpTo(target.left());
+        trailing_.jumpTo(target.right());
     }
     selected_ = selected;
 }
 
-bool NotchTabBar::isMoving(double now)
+bool NotchTabBar::isMoving(double now) const
 {
-    const bool leading = !leading_.isSettled(now);
-    const bool trailing = !trailing_.isSettled(now);
-    return leading || trailing;
+    return !leading_.isSettled(now) || !trailing_.isSettled(now);
 }
 
 QRectF NotchTabBar::pill(double now) const
 {
     if (!selected_)
         return {};
-    const qreal left = leading_.value(now);
-    const qreal right = trailing_.value(now);
+    // A settled spring stands exactly on its target.
+    const qreal left = leading_.isSettled(now) ? leading_.target() : leading_.value(now);
+    const qreal right = trailing_.isSettled(now) ? trailing_.target() : trailing_.value(now);
     return QRectF(left, rowTop, std::max<qreal>(0, right - left), rowHeight);
 }
 
 std::optional<NotchWorkspaceTab> NotchTabBar::tabAt(const QPointF& point) const
 {
     for (qsizetype i = 0; i < frames_.size(); ++i) {
-        if (capsule(frames_[i]).contains(point))
+        if (ContinuousShapes::capsule(frames_[i]).contains(point))
             return NotchWorkspaceTab(i);
     }
     return std::nullopt;
@@ -193,18 +183,18 @@ void NotchTabBar::paintLabel(QPainter& painter, NotchWorkspaceTab tab, bool high
     const QRectF frame = frames_.value(int(tab));
     const bool agents = tab == NotchWorkspaceTab::agents;
     if (!highlight) {
-        painter.fillPath(capsule(frame), Stopgap::well());
+        painter.fillPath(ContinuousShapes::capsule(frame), NotchPalette::well());
         if (agents) {
             painter.save();
             painter.setOpacity(painter.opacity() * 0.16);
-            painter.fillPath(capsule(frame), agentsGradient(frame.left(), frame.right()));
+            painter.fillPath(ContinuousShapes::capsule(frame), agentsGradient(frame.left(), frame.right()));
             painter.restore();
         }
     } else if (glowing) {
         // The agents' colours drift through the label, one period across
         // its width each lap.
         painter.save();
-        painter.setClipPath(capsule(frame), Qt::IntersectClip);
+        painter.setClipPath(ContinuousShapes::capsule(frame), Qt::IntersectClip);
         const qreal w = frame.width();
         const qreal left = frame.left() - drift * w;
         QLinearGradient strip(left, 0, left + 2 * w, 0);
@@ -216,7 +206,7 @@ void NotchTabBar::paintLabel(QPainter& painter, NotchWorkspaceTab tab, bool high
     }
     const qreal pad = labelPadding(narrow_);
     const QRectF icon(frame.left() + pad, frame.top(), symbolSize, frame.height());
-    QColor ink = highlight ? PaperColors::ink() : Stopgap::muted();
+    QColor ink = highlight ? PaperColors::ink() : NotchPalette::muted();
     if (agents && !highlight)
         ink = agentsPalette().first();
     SymbolIcons::paint(painter, symbol(tab), icon, symbolSize, ink);
@@ -259,12 +249,12 @@ void NotchTabBar::paint(QPainter& painter, const QSet<NotchWorkspaceTab>& unseen
     for (const NotchWorkspaceTab tab : unseen) {
         const QRectF frame = frames_.value(int(tab));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Stopgap::accent());
+        painter.setBrush(NotchPalette::accent());
         painter.drawEllipse(QRectF(frame.right() - dotSize / 2 + 1, frame.top() - dotSize / 2 - 1, dotSize, dotSize));
     }
     const QRectF shown = pill(now);
     if (shown.width() > 0) {
-        painter.setClipPath(capsule(shown), Qt::IntersectClip);
+        painter.setClipPath(ContinuousShapes::capsule(shown), Qt::IntersectClip);
         painter.drawPixmap(QPointF(), row(true, ratio));
         if (*selected_ == NotchWorkspaceTab::agents)
             paintLabel(painter, NotchWorkspaceTab::agents, true, true, drift);

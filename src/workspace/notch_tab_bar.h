@@ -1,6 +1,9 @@
 #pragma once
 
-#include "workspace/notch_kit_stopgap.h"
+#include "paper/continuous_shapes.h"
+#include "paper/motion_curves.h"
+#include "paper/notch_palette.h"
+#include "paper/paper_fonts.h"
 #include "workspace/notch_workspace_tab.h"
 #include "workspace/notch_workspace_timing.h"
 
@@ -48,7 +51,7 @@ public:
     void follow(NotchWorkspaceTab selected, NotchWorkspaceTab previous, qreal width, bool narrow,
                 const NotchWorkspaceTiming& timing, bool reduceMotion, double now);
     // Whether the pill still moves at `now` (settled springs stop here).
-    bool isMoving(double now);
+    bool isMoving(double now) const;
     QRectF pill(double now) const;
 
     std::optional<NotchWorkspaceTab> tabAt(const QPointF& point) const;
@@ -67,8 +70,8 @@ private:
     qreal width_ = -1;
     bool narrow_ = false;
     std::optional<NotchWorkspaceTab> selected_;
-    Stopgap::Spring leading_;
-    Stopgap::Spring trailing_;
+    SpringValue leading_;
+    SpringValue trailing_;
     mutable QPixmap rows_[2];
 };
 

@@ -3,7 +3,11 @@
 #include "character/frame_clock.h"
 #include "paper/gaussian_blur.h"
 #include "paper/search_reflow.h"
+#include "fileshelf/file_shelf_icons.h"
 #include "workspace/notch_chrome.h"
+#include "workspace/notch_housing_view.h"
+#include "workspace/notch_live_activity_view.h"
+#include "workspace/notch_notice_view.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_model.h"
 
@@ -34,20 +38,6 @@ bool isDrawable(const QSizeF& size)
 
 qreal easeOut(qreal t) { return 1 - (1 - t) * (1 - t); }
 qreal easeIn(qreal t) { return t * t; }
-
-QPainterPath housingBody(const QRectF& rect, qreal corner)
-{
-    const qreal r = std::min({corner, rect.width() / 2, rect.height()});
-    QPainterPath path;
-    path.moveTo(rect.topLeft());
-    path.lineTo(rect.topRight());
-    path.lineTo(rect.right(), rect.bottom() - r);
-    path.quadTo(rect.bottomRight(), QPointF(rect.right() - r, rect.bottom()));
-    path.lineTo(rect.left() + r, rect.bottom());
-    path.quadTo(rect.bottomLeft(), QPointF(rect.left(), rect.bottom() - r));
-    path.closeSubpath();
-    return path;
-}
 
 } // namespace
 
@@ -131,9 +121,9 @@ QRectF NotchWorkspaceView::housingRectOf(const NotchWorkspaceFrame& frame) const
 {
     if (!isDrawable(frame.size))
         return {};
-    const qreal centre = width() / 2.0 + frame.shake;
-    return QRectF(centre - frame.size.width() / 2, 0, frame.size.width(), frame.size.height())
-        .adjusted(-housingMargin, 0, housingMargin, housingMargin);
+    NotchHousingView::Input input = NotchHousingView::Input::of(services_.model, restingShoulder_);
+    input.frame = frame;
+    return NotchHousingView::paintedRect(input, QRectF(rect()));
 }
 
 QRectF NotchWorkspaceView::housingRect() const
@@ -143,19 +133,35 @@ QRectF NotchWorkspaceView::housingRect() const
 
 QSizeF NotchWorkspaceView::contentSize() const
 {
-    const NotchWorkspaceModel& model = services_.model;
-    const NotchWorkspaceFrame& frame = model.animator().frame();
-    QSizeF size = model.frameSize(frame.shows);
-    // A finished expanded workspace never runs past its housing.
-    if (model.state() == NotchWorkspaceState::expanded && frame.content >= 0.999)
-        size.setHeight(std::min(size.height(), frame.size.height()));
-    return size;
+    const NotchHousingView::Input input = NotchHousingView::Input::of(services_.model, restingShoulder_);
+    return NotchHousingView::measure(input).content;
 }
 
 QPointF NotchWorkspaceView::contentOrigin() const
 {
-    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
-    return QPointF(width() / 2.0 + frame.shake - contentSize().width() / 2, 0);
+    const NotchHousingView::Input input = NotchHousingView::Input::of(services_.model, restingShoulder_);
+    return NotchHousingView::contentRect(input, NotchHousingView::measure(input), QRectF(rect())).topLeft();
+}
+
+NotchNoticeView::Input NotchWorkspaceView::noticeInput(const NotchWorkspaceNotice& notice) const
+{
+    const NotchWorkspaceModel& model = services_.model;
+    NotchNoticeView::Input input;
+    input.notice = notice;
+    input.burst = model.burst();
+    input.arrival = model.animator().frame().arrival;
+    input.reduceMotion = model.reduceMotion();
+    input.notchHeight = model.layout().notchSize.height();
+    for (const NotchCapture& capture : data_.captures) {
+        if (input.thumbnails.size() == 3)
+            break;
+        const QImage image = data_.images.value(capture.id);
+        if (!image.isNull())
+            input.thumbnails << image;
+    }
+    if (!data_.shelf.isEmpty())
+        input.fileIcon = shelfItemIcon(data_.shelf.first().name, data_.shelf.first().isDirectory);
+    return input;
 }
 
 void NotchWorkspaceView::invalidateLayout()
@@ -382,15 +388,6 @@ QRectF NotchWorkspaceView::statusRectInWidget() const
     return layout_->statusPill.united(leavingPillRect_).translated(origin).adjusted(-2, -2, 2, 2);
 }
 
-void NotchWorkspaceView::paintHousing(QPainter& painter, const NotchWorkspaceFrame& frame) const
-{
-    // Stand-in until the housing painter lands.
-    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
-    const qreal extra = frame.size.height() - services_.model.layout().notchSize.height();
-    const qreal corner = std::min(22.0, extra <= 0 ? 9 : 9 + 0.25 * extra);
-    painter.fillPath(housingBody(body, corner), Qt::black);
-}
-
 void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
 {
     const NotchExpandedView::Layout* shown = ensureLayout();
@@ -425,85 +422,45 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
     painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
 }
 
-void NotchWorkspaceView::paintMaterializing(QPainter& painter, const NotchWorkspaceFrame& frame, double now)
-{
-    const NotchExpandedView::Layout* shown = ensureLayout();
-    if (!shown)
-        return;
-    const NotchWorkspaceModel& model = services_.model;
-    const qreal p = std::clamp(frame.content, 0.0, 1.0);
-    const qreal k = model.reduceMotion() ? 0 : 1 - p;
-    const qreal ratio = devicePixelRatioF();
-    const qreal blur = model.timing().materializeBlur * k;
-    const qreal resolution = blur > 0 ? 0.5 : 1;
-    const QSizeF size = shown->size;
-    const QSize pixels(int(std::ceil(size.width() * ratio * resolution)), int(std::ceil(size.height() * ratio * resolution)));
-    if (pixels.isEmpty())
-        return;
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio * resolution);
-    picture.fill(Qt::transparent);
-    {
-        QPainter offscreen(&picture);
-        offscreen.setRenderHint(QPainter::Antialiasing);
-        offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
-        paintExpandedKept(offscreen, now, ratio);
-        if (commandSearch_->isVisible()) {
-            const QPoint at = (commandSearch_->geometry().topLeft() - contentOrigin()).toPoint();
-            commandSearch_->renderInto(offscreen, at);
-        }
-    }
-    if (blur > 0 && GaussianBlur::isVisible(blur, ratio * resolution))
-        GaussianBlur::blur(picture, blur, ratio * resolution);
-    const qreal scale = 1 - (1 - model.timing().materializeScale) * k;
-    painter.save();
-    painter.setOpacity(p);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF top(contentOrigin().x() + size.width() / 2, 0);
-    painter.translate(top);
-    painter.scale(scale, scale);
-    painter.drawImage(QRectF(-size.width() / 2, 0, size.width(), size.height()), picture);
-    painter.restore();
-}
-
 void NotchWorkspaceView::paintEvent(QPaintEvent*)
 {
     ++paintCount_;
-    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
     if (!isDrawable(frame.size))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHousing(painter, frame);
-    if (frame.content <= 0 || frame.shows.isNone())
-        return;
     const double now = services_.now();
-    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
-    const qreal extra = frame.size.height() - services_.model.layout().notchSize.height();
-    // A settled workspace's content lies inside its housing: a plain
-    // rectangle clips it, far cheaper than the rounded outline.
-    const bool settled = frame.content >= 0.999 && services_.model.state() == NotchWorkspaceState::expanded;
-    if (settled)
-        painter.setClipRect(body);
-    else
-        painter.setClipPath(housingBody(body, std::min(22.0, extra <= 0 ? 9 : 9 + 0.25 * extra)));
-    if (frame.shows.tab()) {
-        if (frame.content >= 0.999) {
-            painter.translate(contentOrigin());
-            paintExpandedKept(painter, now, devicePixelRatioF());
-        } else {
-            paintMaterializing(painter, frame, now);
+    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
+        if (frame.shows.tab()) {
+            inside.save();
+            inside.translate(content.topLeft());
+            const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
+            paintExpandedKept(inside, now, ratio);
+            inside.restore();
+            // While the content fades in, the field's pixels come from here.
+            if (commandSearch_->isVisible() && !commandSearch_->paintsItself()) {
+                const QPointF at = QPointF(commandSearch_->geometry().topLeft()) - contentOrigin() + content.topLeft();
+                commandSearch_->renderInto(inside, at.toPoint());
+            }
+            return;
         }
-        return;
-    }
-    if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
-        // Stand-in until the notice painters land.
-        painter.setOpacity(std::clamp(frame.content, 0.0, 1.0));
-        painter.setPen(Stopgap::ink());
-        painter.setFont(Stopgap::font(12, QFont::Medium));
-        painter.drawText(body.adjusted(0, services_.model.layout().notchSize.height(), 0, 0), Qt::AlignCenter,
-                         NotchExpandedView::statusTitle(*notice));
-    }
+        const NotchWorkspaceNotice* notice = frame.shows.notice();
+        if (!notice)
+            return;
+        if (notice->kind() == Kind::alarm) {
+            NotchAlarmClockView::paint(inside, content, notice->alarmMinutes().value_or(0),
+                                       model.layout().notchSize.height(), model.reduceMotion(),
+                                       QDateTime::currentDateTime());
+            return;
+        }
+        const NotchNoticeView::Input shown = noticeInput(*notice);
+        if (!noticeLayout_ || noticeLayoutFor_ != *notice || noticeLayout_->bounds != content)
+            noticeLayout_ = NotchNoticeView::layout(shown, content), noticeLayoutFor_ = *notice;
+        NotchNoticeView::paint(inside, shown, *noticeLayout_, pressedButton_);
+    });
 }
 
 void NotchWorkspaceView::resizeEvent(QResizeEvent* event)
@@ -517,11 +474,16 @@ NotchWorkspaceView::Target NotchWorkspaceView::targetAt(const QPointF& point)
 {
     const NotchWorkspaceModel& model = services_.model;
     const NotchWorkspaceFrame& frame = model.animator().frame();
-    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
-    if (!body.contains(point) || frame.content <= 0)
+    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    if (frame.content <= 0 || !NotchHousingView::outline(input, NotchHousingView::measure(input), QRectF(rect())).contains(point))
         return {};
-    if (frame.shows.notice())
+    if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        if (noticeLayout_ && noticeLayoutFor_ == *notice) {
+            if (const std::optional<int> button = NotchNoticeView::buttonAt(*noticeLayout_, point))
+                return {Target::Kind::noticeButton, *button};
+        }
         return {Target::Kind::notice};
+    }
     const NotchExpandedView::Layout* shown = ensureLayout();
     if (!shown)
         return {};
@@ -587,6 +549,16 @@ void NotchWorkspaceView::activate(const Target& target)
         if (layout_ && target.index < layout_->commands.tiles.size())
             NotchCommandsTab::click(layout_->commands.tiles[target.index], target.index, model, services_.perform);
         break;
+    case Target::Kind::noticeButton: {
+        const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
+        const NotchAgentNotice* agent = notice ? notice->agentNotice() : nullptr;
+        if (!agent)
+            break;
+        // No answer while the question is still arriving under the pointer.
+        if (const std::optional<AgentDecision> decision = NotchNoticeView::decisionOf(noticeInput(*notice), target.index))
+            perform(NotchWorkspaceAction::decideAgent(agent->session, *decision));
+        break;
+    }
     case Target::Kind::notice: {
         const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
         if (!notice)
@@ -609,7 +581,8 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
     out.clear();
     const NotchWorkspaceModel& model = services_.model;
     const NotchWorkspaceFrame& frame = model.animator().frame();
-    const QRectF body(width() / 2.0 + frame.shake - frame.size.width() / 2, 0, frame.size.width(), frame.size.height());
+    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    const QRectF body = NotchHousingView::housingRect(input, NotchHousingView::measure(input), QRectF(rect()));
     if (frame.content <= 0 || !isDrawable(frame.size))
         return out;
     const auto button = [&](QString key, QString name, const QRectF& rect, Target target) {
@@ -625,10 +598,14 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
         return &out.last();
     };
     if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        const NotchNoticeView::Input shownInput = noticeInput(*notice);
         NotchAccessibleElement* shown =
-            button(QStringLiteral("notice"), NotchExpandedView::statusTitle(*notice), body, {Target::Kind::notice});
-        if (notice->kind() == Kind::alarm)
-            shown->description = QStringLiteral("Stops the alarm");
+            button(QStringLiteral("notice"),
+                   notice->kind() == Kind::alarm ? NotchAlarmClockView::accessibleLabel(notice->alarmMinutes().value_or(0))
+                                                 : NotchNoticeView::accessibleName(shownInput),
+                   body, {Target::Kind::notice});
+        shown->description = notice->kind() == Kind::alarm ? NotchHousingView::alarmAccessibilityHint()
+                                                           : NotchNoticeView::accessibleDescription(shownInput);
         return out;
     }
     const NotchExpandedView::Layout* shown = self->ensureLayout();
@@ -698,8 +675,14 @@ void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
         return;
     }
     pressed_ = targetAt(event->position());
-    if (pressed_.kind == Target::Kind::none)
+    if (pressed_.kind == Target::Kind::none) {
         event->ignore();
+        return;
+    }
+    if (pressed_.kind == Target::Kind::noticeButton) {
+        pressedButton_ = pressed_.index;
+        update(housingRect().toAlignedRect());
+    }
 }
 
 void NotchWorkspaceView::mouseReleaseEvent(QMouseEvent* event)
@@ -708,6 +691,8 @@ void NotchWorkspaceView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const Target released = targetAt(event->position());
     const Target pressed = std::exchange(pressed_, Target{});
+    if (std::exchange(pressedButton_, std::nullopt))
+        update(housingRect().toAlignedRect());
     if (pressed.kind != Target::Kind::none && released == pressed)
         activate(pressed);
 }
@@ -757,11 +742,15 @@ bool NotchWorkspaceView::event(QEvent* event)
         if (target.kind == Target::Kind::tab)
             text = NotchTabBar::help(NotchWorkspaceTab(target.index), data_.tabShortcuts);
         else if (target.kind == Target::Kind::tile && layout_)
-            text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row);
+            text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row).toHtmlEscaped();
+        else if (target.kind == Target::Kind::notice || target.kind == Target::Kind::noticeButton)
+            text = NotchNoticeView::toolTip(noticeInput(*services_.model.animator().frame().shows.notice()));
+        if (target.kind == Target::Kind::tab)
+            text = text.toHtmlEscaped();
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text.toHtmlEscaped(), this);
+            QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
     return QWidget::event(event);

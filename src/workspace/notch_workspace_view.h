@@ -3,6 +3,7 @@
 #include "clipboard/overlay_key_command.h"
 #include "platform/scheduler.h"
 #include "workspace/notch_expanded_view.h"
+#include "workspace/notch_notice_view.h"
 #include "workspace/notch_workspace_accessible.h"
 #include "workspace/notch_workspace_action.h"
 #include "workspace/notch_workspace_data.h"
@@ -104,7 +105,7 @@ private:
     // What a press landed on, kept until its release.
     struct Target
     {
-        enum class Kind { none, close, status, tab, back, tile, notice };
+        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton };
         Kind kind = Kind::none;
         int index = -1;
         friend bool operator==(const Target&, const Target&) = default;
@@ -123,11 +124,10 @@ private:
     void activate(const Target& target);
     QRectF housingRectOf(const NotchWorkspaceFrame& frame) const;
     QSizeF contentSize() const;
-    void paintHousing(QPainter& painter, const NotchWorkspaceFrame& frame) const;
+    NotchNoticeView::Input noticeInput(const NotchWorkspaceNotice& notice) const;
     void paintExpanded(QPainter& painter, double now);
     // From the picture of the settled content when nothing moves in it.
     void paintExpandedKept(QPainter& painter, double now, qreal ratio);
-    void paintMaterializing(QPainter& painter, const NotchWorkspaceFrame& frame, double now);
     NotchExpandedView::StatusMotion statusMotion(double now) const;
     QRectF statusRectInWidget() const;
 
@@ -158,6 +158,9 @@ private:
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.
     QImage contentPicture_;
+    std::optional<NotchNoticeView::Layout> noticeLayout_;
+    NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
+    std::optional<int> pressedButton_;
     bool contentPictureValid_ = false;
 };
 
