@@ -1,6 +1,7 @@
 #include "workspace/notch_commands_tab.h"
 
 #include "paper/search_reflow.h"
+#include "screenshots/screenshot_paper_view.h"
 #include "paper/symbol_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_workspace_model.h"
@@ -120,19 +121,7 @@ QString NotchCommandsTab::tileLabel(const NotchCommandRow& row)
 
 QString NotchCommandsTab::helpText(const NotchCommandRow& row)
 {
-    if (!row.mode)
-        return row.command.title;
-    switch (*row.mode) {
-    case CaptureMode::area:
-        return QStringLiteral("Selected area");
-    case CaptureMode::window:
-        return QStringLiteral("Window");
-    case CaptureMode::display:
-        return QStringLiteral("Full display");
-    case CaptureMode::text:
-        return QStringLiteral("Text on screen");
-    }
-    return {};
+    return row.mode ? ScreenshotPaperView::modeTitle(*row.mode) : row.command.title;
 }
 
 NotchWorkspaceAction NotchCommandsTab::actionFor(const NotchCommandRow& row)

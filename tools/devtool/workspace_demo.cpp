@@ -4,10 +4,8 @@
 #include "app/app_coordinator.h"
 #include "character/display_link_clock.h"
 #include "companion/companion_controller.h"
-#include "platform/app_paths.h"
 #include "platform/reduce_motion.h"
 #include "platform/scheduler.h"
-#include "platform/user_defaults.h"
 #include "support/fake_hot_key_service.h"
 #include "workspace/notch_workspace_controller.h"
 #include "workspace/notch_workspace_view.h"
@@ -196,15 +194,7 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
     if (reduceMotion)
         ReduceMotion::shared().setOverride(true);
 
-    AppCoordinator::Environment environment;
-    const QString settingsFile = AppPaths::settingsFile();
-    if (settingsFile.isEmpty())
-        environment.defaults = std::make_unique<InMemoryDefaults>();
-    else
-        environment.defaults = std::make_unique<JsonFileDefaults>(settingsFile);
-    environment.scheduler = std::make_unique<SystemScheduler>();
-    environment.clock = systemClock();
-    environment.dataFolder = AppPaths::privateDataFolder();
+    AppCoordinator::Environment environment = AppCoordinator::systemEnvironment();
     environment.hotKeys = std::make_unique<testing::FakeHotKeyService>();
     environment.companionPanel = [](CharacterAnimator&) { return std::unique_ptr<CompanionPanel>(); };
     AppCoordinator coordinator(std::move(environment));
