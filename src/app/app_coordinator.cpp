@@ -138,6 +138,11 @@ AppCoordinator::~AppCoordinator()
 
 std::unique_ptr<AppCoordinator> AppCoordinator::makeForSystem()
 {
+    return std::make_unique<AppCoordinator>(systemEnvironment());
+}
+
+AppCoordinator::Environment AppCoordinator::systemEnvironment()
+{
     Environment environment;
     const QString settingsFile = AppPaths::settingsFile();
     if (settingsFile.isEmpty())
@@ -147,7 +152,7 @@ std::unique_ptr<AppCoordinator> AppCoordinator::makeForSystem()
     environment.scheduler = std::make_unique<SystemScheduler>();
     environment.clock = systemClock();
     environment.dataFolder = AppPaths::privateDataFolder();
-    return std::make_unique<AppCoordinator>(std::move(environment));
+    return environment;
 }
 
 void AppCoordinator::build()

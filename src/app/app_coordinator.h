@@ -129,6 +129,8 @@ public:
 
     // The real environment: the settings file, QTimer waits and the wall clock.
     static std::unique_ptr<AppCoordinator> makeForSystem();
+    // That environment, for a caller that changes a part of it first.
+    static Environment systemEnvironment();
 
     UserDefaults& defaults() const { return *environment_.defaults; }
     Scheduler& scheduler() const { return *environment_.scheduler; }

@@ -60,6 +60,7 @@ void SearchReflow::reflow(const QHash<QUuid, qreal>& oldTops, const QHash<QUuid,
             shifts.insert(it.key(), shift);
     }
     animation_.stop();
+    stepping_ = false;
     if (reducesMotion() || (shifts.isEmpty() && arrivals.isEmpty())) {
         shifts_.clear();
         arrivals_.clear();
@@ -70,7 +71,26 @@ void SearchReflow::reflow(const QHash<QUuid, qreal>& oldTops, const QHash<QUuid,
     shifts_ = std::move(shifts);
     arrivals_ = std::move(arrivals);
     progress_ = 0;
-    animation_.start();
+    if (steppedByOwner_)
+        stepping_ = true;
+    else
+        animation_.start();
+}
+
+bool SearchReflow::step(qreal seconds)
+{
+    if (!stepping_)
+        return false;
+    if (seconds * 1000 >= durationMs) {
+        stepping_ = false;
+        progress_ = 1;
+        shifts_.clear();
+        arrivals_.clear();
+    } else {
+        progress_ = springProgress(seconds);
+    }
+    Q_EMIT frame();
+    return stepping_;
 }
 
 qreal SearchReflow::offset(const QUuid& id) const

@@ -33,7 +33,14 @@ public:
     qreal offset(const QUuid& id) const;
     // 0 to 1: how far a row that just arrived has faded in.
     qreal opacity(const QUuid& id) const;
-    bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
+    bool isRunning() const { return animation_.state() == QAbstractAnimation::Running || stepping_; }
+
+    // Moved on by its owner's frame clock instead of a timer of its own: a
+    // reflow then waits for step() with the seconds since it started.
+    void setSteppedByOwner(bool stepped) { steppedByOwner_ = stepped; }
+    // Moves an owner-stepped reflow on to `seconds` after it started; false
+    // once it has ended (and nothing is left to draw offset).
+    bool step(qreal seconds);
 
     // The spring's position at time t seconds (0 at the start, towards 1).
     static qreal springProgress(qreal seconds);
@@ -49,6 +56,8 @@ private:
     QHash<QUuid, qreal> shifts_;    // old top − new top
     QHash<QUuid, bool> arrivals_;   // rows that were not listed before
     qreal progress_ = 1;
+    bool steppedByOwner_ = false;
+    bool stepping_ = false;
 };
 
 } // namespace pindle

@@ -164,8 +164,10 @@ bool NotchWorkspaceController::handleCommandsKey(const OverlayKeyCommand& comman
         model_->stepCommandIndex(command.kind == K::moveLeft ? -1 : 1, int(rows.size()));
         return true;
     case K::confirm: {
-        const int index = model_->commandIndex();
-        if (index < 0 || index >= rows.size())
+        // The stored index may outlive a shorter row list: the tab shows
+        // (and runs) the last row then.
+        const int index = std::min(model_->commandIndex(), int(rows.size()) - 1);
+        if (index < 0)
             return true;
         const NotchCommandRow& row = rows.at(index);
         if (row.mode)

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void notchTrace();
     void workspaceTrace_data();
     void workspaceTrace();
+    void workspaceDemo_data();
+    void workspaceDemo();
 
 private:
     struct Run
@@ -23,10 +25,18 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QStringList& arguments, const QByteArray& input = {})
+    Run run(const QStringList& arguments, const QByteArray& input = {}, const QString& home = {})
     {
         const QString tool = QFileInfo(QStringLiteral(PINDLE_EXECUTABLE)).dir().filePath(QStringLiteral("pindle-devtool"));
         QProcess process;
+        if (!home.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home);
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            process.setProcessEnvironment(environment);
+        }
         process.start(tool, arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -143,4 +153,48 @@ void TestDevtool::workspaceTrace()
 }
 
 QTEST_GUILESS_MAIN(TestDevtool)
+
+void TestDevtool::workspaceDemo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed"); // a piece of the last line printed, or of the error
+
+    QTest::newRow("the workspace opens on its tab and switches tabs")
+        << QStringList{} << QByteArray("expand commands\nwait 0.8\nkey ctrl+shift+bracketright\nwait 0.6\nprint\nstrip S\n")
+        << 0 << R"("state":"expanded","status":null,"tab":"clipboard")";
+    QTest::newRow("at twice the size, without motion")
+        << QStringList{"--scale", "2", "--reduce-motion"} << QByteArray("notice keepAwakeOff\nwait 0.5\nprint\n") << 0
+        << R"("notice":"keepAwakeOff")";
+    QTest::newRow("a line it can't follow") << QStringList{} << QByteArray("notice sneeze\n") << 2
+                                            << "can't follow \"notice sneeze\"";
+    QTest::newRow("a scale it can't take") << QStringList{"--scale", "zero"} << QByteArray() << 2 << "--scale";
+    QTest::newRow("an option it does not know") << QStringList{"--hot-keys"} << QByteArray() << 2
+                                                << "usage: pindle-devtool workspace-demo";
+}
+
+void TestDevtool::workspaceDemo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, script);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    QTemporaryDir home;
+    const QString shot = home.filePath(QStringLiteral("demo.png"));
+    const QByteArray stripLine = "strip " + shot.toUtf8();
+    const Run r = run(QStringList{QStringLiteral("workspace-demo")} + arguments,
+                      script.replace(QByteArray("strip S"), stripLine), home.path());
+    QCOMPARE(r.status, status);
+    const QString last = status == 0 ? r.out.trimmed().split('\n').last() : r.err;
+    QVERIFY2(last.contains(printed), qPrintable(last + r.err));
+    if (!script.contains("strip"))
+        return;
+    // The window, grey around the black workspace hanging from its top centre.
+    const QImage image(shot);
+    QCOMPARE(image.size(), QSize(900, 760));
+    QCOMPARE(image.pixel(10, 700), qRgb(0x80, 0x80, 0x80));
+    QCOMPARE(qRed(image.pixel(450, 2)), 0);
+}
+
 #include "tst_devtool.moc"

@@ -11,6 +11,7 @@ int mascotDemo(int argc, char** argv, const QStringList& arguments);
 int notchTrace(const QStringList& arguments);
 int overlayDemo(int argc, char** argv, const QStringList& arguments);
 int workspaceTrace(int argc, char** argv, const QStringList& arguments);
+int workspaceDemo(int argc, char** argv, const QStringList& arguments);
 
 // Prints the usage line of `command` (all commands when empty) to standard
 // error and returns 2.

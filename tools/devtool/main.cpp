@@ -1,4 +1,5 @@
 #include "devtool.h"
+#include "workspace_script.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,11 +25,18 @@ int usage(const QString& command, const QString& problem)
         "usage: pindle-devtool overlay-demo [--state sleeping|waking|idle|notepad] [--wake] [--paper] "
         "[--glow character|shelf] [--shot FILE.png [--after MS]]\n"
         "  --shot saves the screen around the mascot and its paper, then quits");
-    const QString workspace = QStringLiteral(
-        "usage: pindle-devtool workspace-trace < SCRIPT\n"
-        "  one command a line: layout NW NH SW AH | notice KIND [ARGS] | pointer X Y | awake on|off | click |\n"
-        "  expand TAB | collapse | key KEYS | wait SECONDS | print | strip FILE.png\n"
-        "  (pointer: points from the notch's top centre, y down; keys: xdotool names, as ctrl+shift+bracketright)");
+    const QString workspace =
+        QStringLiteral("usage: pindle-devtool workspace-trace < SCRIPT\n"
+                       "  one command a line: ")
+        + sharedCommandsUsage()
+        + QStringLiteral(" | wait SECONDS | print | strip FILE.png\n"
+                         "  (pointer: points from the notch's top centre, y down; keys: xdotool names, as "
+                         "ctrl+shift+bracketright)");
+    const QString workspaceDemo =
+        QStringLiteral("usage: pindle-devtool workspace-demo [--scale S] [--reduce-motion] [< SCRIPT]\n"
+                       "  the workspace over Pindle's services in this home, in a window; it also reads\n"
+                       "  workspace-trace's commands on standard input (wait on the real clock; strip FILE.png\n"
+                       "  saves the window) and quits at the script's end");
     if (command == QLatin1String("render-mascot"))
         err << render << "\n";
     else if (command == QLatin1String("mascot-demo"))
@@ -39,8 +47,11 @@ int usage(const QString& command, const QString& problem)
         err << overlay << "\n";
     else if (command == QLatin1String("workspace-trace"))
         err << workspace << "\n";
+    else if (command == QLatin1String("workspace-demo"))
+        err << workspaceDemo << "\n";
     else
-        err << render << "\n" << demo << "\n" << trace << "\n" << overlay << "\n" << workspace << "\n";
+        err << render << "\n" << demo << "\n" << trace << "\n" << overlay << "\n" << workspace << "\n"
+            << workspaceDemo << "\n";
     return 2;
 }
 
@@ -64,6 +75,8 @@ int main(int argc, char** argv)
         return devtool::overlayDemo(argc, argv, arguments);
     if (command == QLatin1String("workspace-trace"))
         return devtool::workspaceTrace(argc, argv, arguments);
+    if (command == QLatin1String("workspace-demo"))
+        return devtool::workspaceDemo(argc, argv, arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("help")) {
         devtool::usage();
         return 0;

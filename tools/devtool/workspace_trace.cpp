@@ -1,11 +1,10 @@
 #include "devtool.h"
+#include "workspace_script.h"
 
 #include "character/frame_clock.h"
-#include "clipboard/overlay_key_command.h"
 #include "commands/command_registry.h"
 #include "platform/reduce_motion.h"
 #include "platform/user_defaults.h"
-#include "platform/x11_key_table.h"
 #include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
 #include "support/fake_scheduler.h"
@@ -13,13 +12,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTextStream>
-
-#include <xkbcommon/xkbcommon.h>
 
 #include <cmath>
 #include <cstdio>
@@ -31,102 +27,10 @@ namespace devtool {
 namespace {
 
 using namespace pindle;
-using Kind = NotchWorkspaceNotice::Kind;
-
 const QString command = QStringLiteral("workspace-trace");
 
 // Drawn strips are this much smaller than the workspace, in points.
 constexpr double stripScale = 0.4;
-
-// The notice a "notice KIND [ARGS]" line asks for, or none.
-std::optional<NotchWorkspaceNotice> noticeFrom(const QStringList& words)
-{
-    if (words.isEmpty())
-        return std::nullopt;
-    const std::optional<Kind> kind = caseNamed<Kind>(words.first());
-    if (!kind)
-        return std::nullopt;
-    const QString rest = words.mid(1).join(QLatin1Char(' '));
-    switch (*kind) {
-    case Kind::fileAdded:
-        return NotchWorkspaceNotice::fileAdded(rest, rest.endsWith(QLatin1Char('/')));
-    case Kind::copied: {
-        const std::optional<ClipKind> clip = words.size() > 1 ? clipKindFromRawValue(words[1]) : std::nullopt;
-        if (!clip)
-            return std::nullopt;
-        return NotchWorkspaceNotice::copied(*clip, words.mid(2).join(QLatin1Char(' ')));
-    }
-    case Kind::alarm: {
-        bool ok = false;
-        const int minutes = words.value(1).toInt(&ok);
-        return ok ? std::optional(NotchWorkspaceNotice::alarm(minutes)) : std::nullopt;
-    }
-    case Kind::agentAsks:
-    case Kind::agentDone: {
-        const NotchAgentNotice agent{QStringLiteral("trace"), AgentKind::claude, rest, QString(),
-                                     *kind == Kind::agentAsks, {}};
-        return *kind == Kind::agentAsks ? NotchWorkspaceNotice::agentAsks(agent)
-                                        : NotchWorkspaceNotice::agentDone(agent);
-    }
-    case Kind::welcome:
-        if (words.value(1) == QLatin1String("hints"))
-            return NotchWorkspaceNotice::welcome({NotchWelcomeStep::Page::hints, std::nullopt});
-        return NotchWorkspaceNotice::welcome({NotchWelcomeStep::Page::hello, std::nullopt});
-    case Kind::network: {
-        const QString which = words.value(1);
-        if (which == QLatin1String("offline"))
-            return NotchWorkspaceNotice::network(NetworkNotice::offline());
-        if (which == QLatin1String("online"))
-            return NotchWorkspaceNotice::network(NetworkNotice::online());
-        if (which == QLatin1String("speedFailed"))
-            return NotchWorkspaceNotice::network(NetworkNotice::speedFailed());
-        if (which == QLatin1String("speed") && words.size() == 4)
-            return NotchWorkspaceNotice::network(
-                NetworkNotice::speed(SpeedTestResult{words[2].toDouble() * 1e6, words[3].toDouble() * 1e6, {}}));
-        return std::nullopt;
-    }
-    default:
-        return NotchWorkspaceNotice::plain(*kind);
-    }
-}
-
-// "ctrl+shift+bracketright", "Escape", "Down": xdotool's names.
-std::optional<OverlayKeyCommand> keyFrom(const QString& keys)
-{
-    QStringList parts = keys.split(QLatin1Char('+'));
-    const QString name = parts.takeLast();
-    OverlayKeyCommand::Modifiers modifiers;
-    for (const QString& part : parts) {
-        const QString modifier = part.toLower();
-        if (modifier == QLatin1String("ctrl") || modifier == QLatin1String("control"))
-            modifiers.command = true;
-        else if (modifier == QLatin1String("shift"))
-            modifiers.shift = true;
-        else if (modifier == QLatin1String("alt"))
-            modifiers.option = true;
-        else if (modifier == QLatin1String("super"))
-            modifiers.control = true;
-        else
-            return std::nullopt;
-    }
-    const xkb_keysym_t keysym = xkb_keysym_from_name(name.toUtf8().constData(), XKB_KEYSYM_CASE_INSENSITIVE);
-    if (keysym == XKB_KEY_NoSymbol)
-        return std::nullopt;
-    const std::optional<X11Key> key = X11KeyTable::forKeysym(keysym);
-    if (!key)
-        return std::nullopt;
-    return OverlayKeyCommand::from(key->keyCode, modifiers);
-}
-
-QString noticeName(const std::optional<NotchWorkspaceNotice>& notice)
-{
-    return notice ? caseName(notice->kind()) : QString();
-}
-
-double rounded(double value)
-{
-    return std::round(value * 100) / 100;
-}
 
 struct Trace
 {
@@ -168,31 +72,6 @@ struct Trace
             if (frames % 6 == 0)
                 strip.append({now(), controller.model().animator().frame()});
         }
-    }
-
-    QJsonObject state() const
-    {
-        const NotchWorkspaceModel& model = controller.model();
-        const NotchWorkspaceFrame& frame = model.animator().frame();
-        QJsonArray unseen;
-        for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>()) {
-            if (model.unseen().contains(tab))
-                unseen.append(caseName(tab));
-        }
-        QJsonObject object;
-        object.insert(QStringLiteral("state"), caseName(model.state()));
-        object.insert(QStringLiteral("tab"), caseName(model.tab()));
-        object.insert(QStringLiteral("notice"), model.notice() ? QJsonValue(noticeName(model.notice())) : QJsonValue());
-        object.insert(QStringLiteral("status"), model.status() ? QJsonValue(noticeName(model.status())) : QJsonValue());
-        object.insert(QStringLiteral("unseen"), unseen);
-        object.insert(QStringLiteral("width"), rounded(frame.size.width()));
-        object.insert(QStringLiteral("height"), rounded(frame.size.height()));
-        object.insert(QStringLiteral("content"), rounded(frame.content));
-        object.insert(QStringLiteral("shake"), rounded(frame.shake));
-        object.insert(QStringLiteral("playing"), model.animator().isPlaying());
-        object.insert(QStringLiteral("buzzes"), buzzes);
-        object.insert(QStringLiteral("commandQuery"), model.commandQuery());
-        return object;
     }
 
     // One black shape per tenth of a second since the last strip, hanging
@@ -268,7 +147,6 @@ int workspaceTrace(int argc, char** argv, const QStringList& arguments)
     QGuiApplication app(argc, argv);
     ReduceMotion::shared().setOverride(false);
     Trace trace;
-    NotchWorkspaceModel& model = trace.controller.model();
     QTextStream out(stdout);
 
     std::string raw;
@@ -280,52 +158,15 @@ int workspaceTrace(int argc, char** argv, const QStringList& arguments)
         const QString verb = words.first();
         const auto number = [&](int at, bool* ok) { return words.value(at).toDouble(ok); };
         bool ok = true;
-        if (verb == QLatin1String("layout") && words.size() == 5) {
-            bool a = false, b = false, c = false, d = false;
-            const NotchWorkspaceLayout layout{QSizeF(number(1, &a), number(2, &b)), number(3, &c), number(4, &d)};
-            ok = a && b && c && d;
-            if (ok)
-                model.setLayout(layout);
-        } else if (verb == QLatin1String("notice")) {
-            const std::optional<NotchWorkspaceNotice> notice = noticeFrom(words.mid(1));
-            ok = notice.has_value();
-            if (ok) {
-                // Files and captures come with their item, so they can
-                // arrive in an open tab.
-                const bool aboutAnItem = notice->kind() == Kind::fileAdded || notice->kind() == Kind::captured;
-                model.showNotice(*notice, aboutAnItem ? std::optional(QUuid::createUuid()) : std::nullopt);
-            }
-        } else if (verb == QLatin1String("pointer") && words.size() == 3) {
-            bool a = false, b = false;
-            const double x = number(1, &a);
-            const double y = number(2, &b);
-            ok = a && b;
-            if (ok)
-                model.trackPointer(x, y);
-        } else if (verb == QLatin1String("awake") && words.size() == 2
-                   && (words[1] == QLatin1String("on") || words[1] == QLatin1String("off"))) {
-            model.setPindleAwake(words[1] == QLatin1String("on"));
-        } else if (verb == QLatin1String("click") && words.size() == 1) {
-            model.toggleOpen();
-        } else if (verb == QLatin1String("expand") && words.size() == 2) {
-            const std::optional<NotchWorkspaceTab> tab = caseNamed<NotchWorkspaceTab>(words[1]);
-            ok = tab.has_value();
-            if (ok)
-                model.expandToTab(*tab);
-        } else if (verb == QLatin1String("collapse") && words.size() == 1) {
-            trace.controller.collapseIfShowing();
-        } else if (verb == QLatin1String("key") && words.size() == 2) {
-            const std::optional<OverlayKeyCommand> key = keyFrom(words[1]);
-            ok = key.has_value();
-            if (ok)
-                trace.controller.handleKeyCommand(*key);
+        if (const std::optional<bool> shared = runSharedCommand(words, trace.controller)) {
+            ok = *shared;
         } else if (verb == QLatin1String("wait") && words.size() == 2) {
             const double seconds = number(1, &ok);
             ok = ok && seconds >= 0 && seconds <= 3600;
             if (ok)
                 trace.wait(seconds);
         } else if (verb == QLatin1String("print") && words.size() == 1) {
-            out << QJsonDocument(trace.state()).toJson(QJsonDocument::Compact) << '\n';
+            out << QJsonDocument(workspaceState(trace.controller, trace.buzzes)).toJson(QJsonDocument::Compact) << '\n';
             out.flush();
         } else if (verb == QLatin1String("strip") && words.size() == 2) {
             if (!trace.writeStrip(words[1])) {

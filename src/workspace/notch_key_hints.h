@@ -1,0 +1,34 @@
+#pragma once
+
+#include "workspace/notch_workspace_tab.h"
+
+#include <QList>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+namespace pindle {
+
+// One keyboard hint at the foot of the expanded workspace: the key and what
+// it does ("Enter", "run").
+struct NotchKeyHint
+{
+    QString key;
+    QString action;
+
+    friend bool operator==(const NotchKeyHint&, const NotchKeyHint&) = default;
+};
+
+// The hints of a tab, its own first, then switching tabs and closing.
+// `returnPastes`: Enter pastes the clip instead of copying it.
+QList<NotchKeyHint> keyHints(NotchWorkspaceTab tab, bool returnPastes);
+
+// What a screen reader says of the hint line: "Keyboard: Enter run, Esc close".
+QString keyHintsAccessibleText(const QList<NotchKeyHint>& hints);
+
+// Draws the hints on one line at the trailing edge of `rect`, shrinking the
+// line as far as 75 % when it does not fit (then cutting it at the front).
+void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints);
+
+} // namespace pindle

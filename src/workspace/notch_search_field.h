@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+
+namespace pindle {
+
+// The text part of a workspace search field: a frameless line edit in the
+// workspace's ink that lives as long as its view, so focus, caret,
+// selection and a running input-method composition survive every snapshot.
+// The capsule and the magnifying glass around it are painted by the view.
+class NotchSearchField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit NotchSearchField(const QString& prompt, QWidget* parent = nullptr);
+
+    // Up, Down and Enter/Return, on press and repeat, go here first; true
+    // keeps them from the field.
+    std::function<bool(int key)> onKey;
+
+    // Takes the snapshot's text, unless it is the same, or the user is in
+    // the field (it has the keyboard or a composition runs): then the
+    // field's own text stands.
+    void setTextInPlace(const QString& text);
+    // Whether an input method's composition is running.
+    bool isComposing() const { return composing_; }
+
+    // While the view draws the field's pixels itself (into a picture that
+    // fades in), the field stays shown and keeps the keyboard but draws
+    // nothing.
+    void setPaintsItself(bool paints);
+    bool paintsItself() const { return paintsItself_; }
+    // Draws the field into `painter` at its place, whether it draws itself or not.
+    void renderInto(QPainter& painter, const QPoint& at);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    bool composing_ = false;
+    bool paintsItself_ = true;
+    bool rendering_ = false;
+};
+
+} // namespace pindle

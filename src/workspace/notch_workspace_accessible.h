@@ -1,0 +1,44 @@
+#pragma once
+
+#include "paper/painted_list_accessible.h"
+
+#include <QAccessible>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+namespace pindle {
+
+class NotchWorkspaceView;
+
+// One thing a screen reader finds in the painted workspace: the close area,
+// the status pill, a tab, a command tile, the key hints, the notice.
+struct NotchAccessibleElement
+{
+    QString key; // names it across snapshots
+    QAccessible::Role role = QAccessible::Button;
+    QString name;
+    QString description;
+    QRectF rect; // in the view
+    bool selectable = false;
+    bool selected = false;
+    std::function<void()> press; // none: nothing to press
+};
+
+// What screen readers (Orca through AT-SPI) see of the workspace: its
+// search field, then its painted parts, each with its label, its traits
+// and, for buttons, a press action.
+class NotchWorkspaceAccessible
+    : public PaintedListAccessible<NotchWorkspaceAccessible, NotchWorkspaceView, QString>
+{
+public:
+    explicit NotchWorkspaceAccessible(NotchWorkspaceView* view);
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QString text(QAccessible::Text t) const override;
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+};
+
+} // namespace pindle

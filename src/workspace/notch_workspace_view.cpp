@@ -1,0 +1,759 @@
+#include "workspace/notch_workspace_view.h"
+
+#include "character/frame_clock.h"
+#include "paper/gaussian_blur.h"
+#include "paper/search_reflow.h"
+#include "fileshelf/file_shelf_icons.h"
+#include "workspace/notch_chrome.h"
+#include "workspace/notch_housing_view.h"
+#include "workspace/notch_live_activity_view.h"
+#include "workspace/notch_notice_view.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_model.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pindle {
+
+namespace {
+
+using Kind = NotchWorkspaceNotice::Kind;
+
+// Beyond the housing's own rectangle: its flares, rim and shadow.
+constexpr qreal housingMargin = 28;
+
+bool isDrawable(const QSizeF& size)
+{
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
+}
+
+qreal easeOut(qreal t) { return 1 - (1 - t) * (1 - t); }
+qreal easeIn(qreal t) { return t * t; }
+
+} // namespace
+
+NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::ClickFocus);
+    NotchWorkspaceAccessible::installFactory();
+
+    commandSearch_ = new NotchSearchField(QStringLiteral("Search commands"), this);
+    commandSearch_->hide();
+    commandSearch_->installEventFilter(this);
+    NotchWorkspaceModel& model = services_.model;
+    connect(commandSearch_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        services_.model.setCommandQuery(text);
+    });
+    commandSearch_->onKey = [this](int key) {
+        const NotchExpandedView::Layout* shown = ensureLayout();
+        if (!shown || shown->tab != NotchWorkspaceTab::commands)
+            return false;
+        return NotchCommandsTab::handleKey(key, services_.model, shown->commands, services_.perform);
+    };
+
+    reflow_ = new SearchReflow(this);
+    reflow_->setSteppedByOwner(true);
+
+    services_.clock.onFrame = [view = QPointer(this)](double now) {
+        if (view)
+            view->frameTick(now);
+    };
+
+    connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
+    for (const auto signal :
+         {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
+          &NotchWorkspaceModel::reduceMotionChanged, &NotchWorkspaceModel::countsChanged,
+          &NotchWorkspaceModel::showsAllChanged, &NotchWorkspaceModel::stateChanged, &NotchWorkspaceModel::tabChanged,
+          &NotchWorkspaceModel::unseenChanged, &NotchWorkspaceModel::commandQueryChanged,
+          &NotchWorkspaceModel::commandIndexChanged, &NotchWorkspaceModel::choosingCaptureModeChanged,
+          &NotchWorkspaceModel::choosingChanged, &NotchWorkspaceModel::liveActivityChanged,
+          &NotchWorkspaceModel::burstChanged, &NotchWorkspaceModel::noticeChanged})
+        connect(&model, signal, this, &NotchWorkspaceView::modelChanged);
+    connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
+    lastFrame_ = model.animator().frame();
+    lastHousing_ = housingRectOf(lastFrame_);
+    statusChanged();
+}
+
+NotchWorkspaceView::~NotchWorkspaceView()
+{
+    services_.clock.stop();
+    services_.clock.onFrame = nullptr;
+}
+
+void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
+{
+    data_ = data;
+    invalidateLayout();
+}
+
+void NotchWorkspaceView::setRestingShoulder(qreal shoulder)
+{
+    if (shoulder == restingShoulder_)
+        return;
+    restingShoulder_ = shoulder;
+    update(lastHousing_.toAlignedRect());
+}
+
+bool NotchWorkspaceView::hasSelectedText() const
+{
+    return commandSearch_->hasFocus() && commandSearch_->hasSelectedText();
+}
+
+bool NotchWorkspaceView::isEditingText() const
+{
+    return commandSearch_->hasFocus();
+}
+
+QRectF NotchWorkspaceView::housingRectOf(const NotchWorkspaceFrame& frame) const
+{
+    if (!isDrawable(frame.size))
+        return {};
+    NotchHousingView::Input input = NotchHousingView::Input::of(services_.model, restingShoulder_);
+    input.frame = frame;
+    return NotchHousingView::paintedRect(input, QRectF(rect()));
+}
+
+QRectF NotchWorkspaceView::housingRect() const
+{
+    return housingRectOf(services_.model.animator().frame());
+}
+
+QSizeF NotchWorkspaceView::contentSize() const
+{
+    const NotchHousingView::Input input = NotchHousingView::Input::of(services_.model, restingShoulder_);
+    return NotchHousingView::measure(input).content;
+}
+
+QPointF NotchWorkspaceView::contentOrigin() const
+{
+    const NotchHousingView::Input input = NotchHousingView::Input::of(services_.model, restingShoulder_);
+    return NotchHousingView::contentRect(input, NotchHousingView::measure(input), QRectF(rect())).topLeft();
+}
+
+NotchNoticeView::Input NotchWorkspaceView::noticeInput(const NotchWorkspaceNotice& notice) const
+{
+    const NotchWorkspaceModel& model = services_.model;
+    NotchNoticeView::Input input;
+    input.notice = notice;
+    input.burst = model.burst();
+    input.arrival = model.animator().frame().arrival;
+    input.reduceMotion = model.reduceMotion();
+    input.notchHeight = model.layout().notchSize.height();
+    for (const NotchCapture& capture : data_.captures) {
+        if (input.thumbnails.size() == 3)
+            break;
+        const QImage image = data_.images.value(capture.id);
+        if (!image.isNull())
+            input.thumbnails << image;
+    }
+    if (!data_.shelf.isEmpty())
+        input.fileIcon = shelfItemIcon(data_.shelf.first().name, data_.shelf.first().isDirectory);
+    return input;
+}
+
+void NotchWorkspaceView::invalidateLayout()
+{
+    contentPictureValid_ = false;
+    layout_.reset();
+    layoutTab_.reset();
+    if (ensureLayout())
+        update(housingRect().toAlignedRect());
+    syncFields();
+}
+
+void NotchWorkspaceView::modelChanged()
+{
+    invalidateLayout();
+    update(housingRect().toAlignedRect());
+}
+
+const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const std::optional<NotchWorkspaceTab> tab = frame.shows.tab();
+    if (!tab || *tab != NotchWorkspaceTab::commands)
+        reflowRows_.clear();
+    if (!tab) {
+        layout_.reset();
+        layoutTab_.reset();
+        return nullptr;
+    }
+    const QSizeF size = contentSize();
+    if (layout_ && layoutTab_ == tab && layoutSize_ == size)
+        return &*layout_;
+    if (!isDrawable(size))
+        return nullptr;
+
+    contentPictureValid_ = false;
+    const NotchWorkspaceModel& model = services_.model;
+    const double now = services_.now();
+    layout_ = NotchExpandedView::layout(model, data_, *tab, size);
+    layoutTab_ = tab;
+    layoutSize_ = size;
+
+    expanded_.tabBar().follow(*tab, model.previousTab(), size.width(), layout_->narrow, model.timing(),
+                              model.reduceMotion(), now);
+    if (*tab == NotchWorkspaceTab::commands) {
+        // Tiles that stay move to their new places; new ones fade in.
+        QList<NotchCommandRow> rows;
+        for (const NotchCommandsTab::Tile& tile : layout_->commands.tiles)
+            rows << tile.row;
+        if (rows != reflowRows_) {
+            QHash<QUuid, qreal> before;
+            QHash<QUuid, qreal> after;
+            for (qsizetype i = 0; i < reflowRows_.size(); ++i)
+                before.insert(NotchCommandsTab::reflowKey(reflowRows_[i]),
+                              i * (NotchCommandsTab::tileSide + NotchCommandsTab::tileSpacing));
+            for (const NotchCommandsTab::Tile& tile : layout_->commands.tiles)
+                after.insert(NotchCommandsTab::reflowKey(tile.row), tile.rect.left());
+            if (!reflowRows_.isEmpty()) {
+                // Old places in the new row's frame: both rows start where they are centred.
+                const qreal oldWidth = reflowRows_.size() * (NotchCommandsTab::tileSide + NotchCommandsTab::tileSpacing)
+                                       - NotchCommandsTab::tileSpacing;
+                const qreal shift = oldWidth > layout_->commands.width ? 0 : (layout_->commands.width - oldWidth) / 2;
+                for (auto it = before.begin(); it != before.end(); ++it)
+                    *it += shift;
+            }
+            // A tab that just came into view fades in whole: its tiles do
+            // not arrive one by one as well.
+            reflow_->setReduceMotion(model.reduceMotion() || reflowRows_.isEmpty());
+            reflow_->reflow(before, after);
+            reflowStart_ = now;
+            reflowRows_ = rows;
+        }
+        expanded_.commands().follow(layout_->commands);
+    }
+    const bool glows = *tab == NotchWorkspaceTab::agents && !model.reduceMotion();
+    if (expanded_.tabBar().isMoving(now) || reflow_->isRunning() || glows)
+        startMotion();
+    return &*layout_;
+}
+
+void NotchWorkspaceView::syncFields()
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const NotchExpandedView::Layout* shown = layout_ ? &*layout_ : nullptr;
+    const bool searchShown = frame.content > 0 && shown && shown->tab == NotchWorkspaceTab::commands
+                             && !shown->commands.choosing && !shown->commands.searchField.isEmpty();
+    commandSearch_->setTextInPlace(services_.model.commandQuery());
+    if (!searchShown) {
+        if (commandSearch_->isVisible())
+            commandSearch_->hide();
+        return;
+    }
+    const QRectF text = NotchChrome::searchTextRect(shown->commands.searchField)
+                            .translated(shown->tool.topLeft() + contentOrigin());
+    const QRect geometry = text.toAlignedRect();
+    if (commandSearch_->geometry() != geometry)
+        commandSearch_->setGeometry(geometry);
+    commandSearch_->setPaintsItself(frame.content >= 0.999);
+    if (!commandSearch_->isVisible()) {
+        commandSearch_->show();
+        // The commands tab takes the keyboard each time it shows.
+        commandSearch_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NotchWorkspaceView::frameChanged()
+{
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const QRectF housing = housingRectOf(frame);
+    update(lastHousing_.toAlignedRect());
+    update(housing.toAlignedRect());
+    const bool showsChanged = !(frame.shows == lastFrame_.shows);
+    const bool settledChanged = (frame.content >= 0.999) != (lastFrame_.content >= 0.999)
+                                || (frame.content > 0) != (lastFrame_.content > 0);
+    lastHousing_ = housing;
+    const bool sizeMatters = services_.model.state() == NotchWorkspaceState::expanded && frame.content >= 0.999
+                             && frame.size.height() != lastFrame_.size.height();
+    lastFrame_ = frame;
+    if (showsChanged || sizeMatters) {
+        layout_.reset();
+        ensureLayout();
+    }
+    if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
+        syncFields();
+}
+
+void NotchWorkspaceView::statusChanged()
+{
+    const std::optional<NotchWorkspaceNotice>& status = services_.model.status();
+    if (status == pill_)
+        return;
+    const double now = services_.now();
+    if (pill_) {
+        leavingPill_ = pill_;
+        leavingPillRect_ = layout_ ? layout_->statusPill : QRectF();
+        leavingSince_ = now;
+    }
+    pill_ = status;
+    pillSince_ = now;
+    hold_ = WaitHandle();
+    if (status) {
+        const double hold = NotchStatusLook::of(*status, services_.model.timing()).hold;
+        if (hold > 0) {
+            hold_ = services_.scheduler.after(Scheduler::Duration(qint64(std::llround(hold * 1000))),
+                                              [this, notice = *status] {
+                                                  services_.model.clearStatusIfShowing(notice);
+                                              });
+        }
+    }
+    invalidateLayout();
+    startMotion();
+}
+
+NotchExpandedView::StatusMotion NotchWorkspaceView::statusMotion(double now) const
+{
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceTiming& timing = model.timing();
+    NotchExpandedView::StatusMotion motion;
+    if (model.reduceMotion()) {
+        motion.appear = std::clamp((now - pillSince_) / timing.reducedMotion, 0.0, 1.0);
+        if (leavingPill_ && now - leavingSince_ < timing.reducedMotion) {
+            motion.leaving = leavingPill_;
+            motion.leavingRect = leavingPillRect_;
+            motion.leave = 1 - (now - leavingSince_) / timing.reducedMotion;
+        }
+        return motion;
+    }
+    motion.appear = easeOut(std::clamp((now - pillSince_ - timing.contentOut) / timing.contentIn, 0.0, 1.0));
+    if (leavingPill_ && now - leavingSince_ < timing.contentOut) {
+        motion.leaving = leavingPill_;
+        motion.leavingRect = leavingPillRect_;
+        motion.leave = 1 - easeIn((now - leavingSince_) / timing.contentOut);
+    }
+    return motion;
+}
+
+void NotchWorkspaceView::startMotion()
+{
+    if (!services_.clock.isRunning())
+        services_.clock.start();
+}
+
+void NotchWorkspaceView::frameTick(double now)
+{
+    contentPictureValid_ = false;
+    const NotchWorkspaceModel& model = services_.model;
+    bool moving = false;
+    const QPointF origin = contentOrigin();
+    if (layout_) {
+        if (expanded_.tabBar().isMoving(now)) {
+            moving = true;
+            update(layout_->tabBar.translated(origin).toAlignedRect());
+        }
+        if (reflow_->isRunning()) {
+            reflow_->step(now - reflowStart_);
+            moving = moving || reflow_->isRunning();
+            update(layout_->tool.translated(origin).toAlignedRect());
+        }
+        if (layout_->tab == NotchWorkspaceTab::agents && !model.reduceMotion()
+            && model.state() == NotchWorkspaceState::expanded) {
+            moving = true;
+            const QRectF agents = expanded_.tabBar().frames().value(int(NotchWorkspaceTab::agents));
+            update(agents.translated(layout_->tabBar.topLeft() + origin).toAlignedRect());
+        }
+    }
+    const double statusTime = model.reduceMotion() ? model.timing().reducedMotion
+                                                   : model.timing().contentOut + model.timing().contentIn;
+    if (now - pillSince_ <= statusTime + 1.0 / 60 || (leavingPill_ && now - leavingSince_ <= statusTime)) {
+        moving = true;
+        update(statusRectInWidget().toAlignedRect());
+    } else if (leavingPill_) {
+        leavingPill_.reset();
+        update(statusRectInWidget().toAlignedRect());
+    }
+    if (!moving)
+        services_.clock.stop();
+}
+
+QRectF NotchWorkspaceView::statusRectInWidget() const
+{
+    if (!layout_)
+        return {};
+    const QPointF origin = contentOrigin();
+    return layout_->statusPill.united(leavingPillRect_).translated(origin).adjusted(-2, -2, 2, 2);
+}
+
+void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
+{
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return;
+    const double drift = services_.model.reduceMotion() || services_.model.timing().agentTabDrift <= 0
+                             ? 0
+                             : std::fmod(now - glowStart_, services_.model.timing().agentTabDrift)
+                                   / services_.model.timing().agentTabDrift;
+    expanded_.paint(painter, *shown, services_.model, now, drift, reflow_, statusMotion(now));
+}
+
+void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal ratio)
+{
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return;
+    if (services_.clock.isRunning()) {
+        paintExpanded(painter, now);
+        return;
+    }
+    const QSize pixels(int(std::ceil(shown->size.width() * ratio)), int(std::ceil(shown->size.height() * ratio)));
+    if (!contentPictureValid_ || contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
+        contentPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        contentPicture_.setDevicePixelRatio(ratio);
+        contentPicture_.fill(Qt::transparent);
+        QPainter picture(&contentPicture_);
+        picture.setRenderHint(QPainter::Antialiasing);
+        paintExpanded(picture, now);
+        contentPictureValid_ = true;
+    }
+    painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
+}
+
+void NotchWorkspaceView::paintEvent(QPaintEvent*)
+{
+    ++paintCount_;
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    if (!isDrawable(frame.size))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double now = services_.now();
+    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
+        if (frame.shows.tab()) {
+            inside.save();
+            inside.translate(content.topLeft());
+            const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
+            paintExpandedKept(inside, now, ratio);
+            inside.restore();
+            // While the content fades in, the field's pixels come from here.
+            if (commandSearch_->isVisible() && !commandSearch_->paintsItself()) {
+                const QPointF at = QPointF(commandSearch_->geometry().topLeft()) - contentOrigin() + content.topLeft();
+                commandSearch_->renderInto(inside, at.toPoint());
+            }
+            return;
+        }
+        const NotchWorkspaceNotice* notice = frame.shows.notice();
+        if (!notice)
+            return;
+        if (notice->kind() == Kind::alarm) {
+            NotchAlarmClockView::paint(inside, content, notice->alarmMinutes().value_or(0),
+                                       model.layout().notchSize.height(), model.reduceMotion(),
+                                       QDateTime::currentDateTime());
+            return;
+        }
+        const NotchNoticeView::Input shown = noticeInput(*notice);
+        if (!noticeLayout_ || noticeLayoutFor_ != *notice || noticeLayout_->bounds != content)
+            noticeLayout_ = NotchNoticeView::layout(shown, content), noticeLayoutFor_ = *notice;
+        NotchNoticeView::paint(inside, shown, *noticeLayout_, pressedButton_);
+    });
+}
+
+void NotchWorkspaceView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    lastHousing_ = housingRect();
+    syncFields();
+}
+
+NotchWorkspaceView::Target NotchWorkspaceView::targetAt(const QPointF& point)
+{
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    if (frame.content <= 0 || !NotchHousingView::outline(input, NotchHousingView::measure(input), QRectF(rect())).contains(point))
+        return {};
+    if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        if (noticeLayout_ && noticeLayoutFor_ == *notice) {
+            if (const std::optional<int> button = NotchNoticeView::buttonAt(*noticeLayout_, point))
+                return {Target::Kind::noticeButton, *button};
+        }
+        return {Target::Kind::notice};
+    }
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown)
+        return {};
+    const QPointF at = point - contentOrigin();
+    if (shown->closeArea.contains(at))
+        return {Target::Kind::close};
+    if (shown->status && shown->statusPill.contains(at))
+        return {Target::Kind::status};
+    if (shown->tabBar.contains(at)) {
+        if (const std::optional<NotchWorkspaceTab> tab = expanded_.tabBar().tabAt(at - shown->tabBar.topLeft()))
+            return {Target::Kind::tab, int(*tab)};
+        return {};
+    }
+    if (shown->tab == NotchWorkspaceTab::commands) {
+        const QPointF inTool = at - shown->tool.topLeft();
+        if (shown->commands.choosing && shown->commands.backButton.contains(inTool))
+            return {Target::Kind::back};
+        const int tile = expanded_.commands().tileAt(shown->commands, inTool);
+        if (tile >= 0)
+            return {Target::Kind::tile, tile};
+    }
+    return {};
+}
+
+void NotchWorkspaceView::activate(const Target& target)
+{
+    NotchWorkspaceModel& model = services_.model;
+    const auto perform = [this](const NotchWorkspaceAction& action) {
+        if (services_.perform)
+            services_.perform(action);
+    };
+    switch (target.kind) {
+    case Target::Kind::none:
+        break;
+    case Target::Kind::close:
+        model.toggleOpen();
+        break;
+    case Target::Kind::status: {
+        const std::optional<NotchWorkspaceNotice> status = model.status();
+        if (!status)
+            break;
+        const NotchStatusLook look = NotchStatusLook::of(*status, model.timing());
+        switch (look.click) {
+        case NotchStatusLook::Click::selectTab:
+            model.selectTab(look.tab);
+            break;
+        case NotchStatusLook::Click::clearStatus:
+            model.clearStatusIfShowing(*status);
+            break;
+        case NotchStatusLook::Click::openScreenRecordingSettings:
+            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
+            break;
+        }
+        break;
+    }
+    case Target::Kind::tab:
+        model.selectTab(NotchWorkspaceTab(target.index));
+        break;
+    case Target::Kind::back:
+        perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::leaveCaptureModes));
+        break;
+    case Target::Kind::tile:
+        if (layout_ && target.index < layout_->commands.tiles.size())
+            NotchCommandsTab::click(layout_->commands.tiles[target.index], target.index, model, services_.perform);
+        break;
+    case Target::Kind::noticeButton: {
+        const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
+        const NotchAgentNotice* agent = notice ? notice->agentNotice() : nullptr;
+        if (!agent)
+            break;
+        // No answer while the question is still arriving under the pointer.
+        if (const std::optional<AgentDecision> decision = NotchNoticeView::decisionOf(noticeInput(*notice), target.index))
+            perform(NotchWorkspaceAction::decideAgent(agent->session, *decision));
+        break;
+    }
+    case Target::Kind::notice: {
+        const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
+        if (!notice)
+            break;
+        if (notice->kind() == Kind::hover)
+            model.toggleOpen();
+        else if (notice->kind() == Kind::capturePermission)
+            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
+        else
+            model.openNotice();
+        break;
+    }
+    }
+}
+
+const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() const
+{
+    auto* self = const_cast<NotchWorkspaceView*>(this);
+    QList<NotchAccessibleElement>& out = accessibleElements_;
+    out.clear();
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    const QRectF body = NotchHousingView::housingRect(input, NotchHousingView::measure(input), QRectF(rect()));
+    if (frame.content <= 0 || !isDrawable(frame.size))
+        return out;
+    const auto button = [&](QString key, QString name, const QRectF& rect, Target target) {
+        NotchAccessibleElement element;
+        element.key = std::move(key);
+        element.name = std::move(name);
+        element.rect = rect;
+        element.press = [view = QPointer(self), target] {
+            if (view)
+                view->activate(target);
+        };
+        out << element;
+        return &out.last();
+    };
+    if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        const NotchNoticeView::Input shownInput = noticeInput(*notice);
+        NotchAccessibleElement* shown =
+            button(QStringLiteral("notice"),
+                   notice->kind() == Kind::alarm ? NotchAlarmClockView::accessibleLabel(notice->alarmMinutes().value_or(0))
+                                                 : NotchNoticeView::accessibleName(shownInput),
+                   body, {Target::Kind::notice});
+        shown->description = notice->kind() == Kind::alarm ? NotchHousingView::alarmAccessibilityHint()
+                                                           : NotchNoticeView::accessibleDescription(shownInput);
+        return out;
+    }
+    const NotchExpandedView::Layout* shown = self->ensureLayout();
+    if (!shown)
+        return out;
+    const QPointF origin = contentOrigin();
+    button(QStringLiteral("close"), QStringLiteral("Close the workspace"), shown->closeArea.translated(origin),
+           {Target::Kind::close});
+    if (shown->status)
+        button(QStringLiteral("status"), shown->statusTitle, shown->statusPill.translated(origin),
+               {Target::Kind::status});
+    const QList<QRectF>& tabs = self->expanded_.tabBar().frames();
+    for (const NotchWorkspaceTab tab : allCases<NotchWorkspaceTab>()) {
+        NotchAccessibleElement* element =
+            button(QStringLiteral("tab.") + caseName(tab), NotchTabBar::title(tab),
+                   tabs.value(int(tab)).translated(origin + shown->tabBar.topLeft()), {Target::Kind::tab, int(tab)});
+        element->role = QAccessible::PageTab;
+        element->selectable = true;
+        element->selected = tab == shown->tab;
+        if (model.unseen().contains(tab))
+            element->description = QStringLiteral("New items");
+    }
+    const QPointF tool = origin + shown->tool.topLeft();
+    if (shown->tab == NotchWorkspaceTab::commands) {
+        const NotchCommandsTab::Layout& commands = shown->commands;
+        if (commands.choosing)
+            button(QStringLiteral("back"), QStringLiteral("Back to commands"), commands.backButton.translated(tool),
+                   {Target::Kind::back});
+        for (qsizetype i = 0; i < commands.tiles.size(); ++i) {
+            const NotchCommandsTab::Tile& tile = commands.tiles[i];
+            NotchAccessibleElement* element =
+                button(QStringLiteral("tile.") + tile.row.id(), NotchCommandsTab::helpText(tile.row),
+                       tile.rect.translated(tool - QPointF(self->expanded_.commands().scroll(), 0)),
+                       {Target::Kind::tile, int(i)});
+            element->selectable = true;
+            element->selected = tile.selected;
+        }
+        if (commands.tiles.isEmpty()) {
+            NotchAccessibleElement empty;
+            empty.key = QStringLiteral("empty");
+            empty.role = QAccessible::StaticText;
+            empty.name = QStringLiteral("No matching commands");
+            empty.rect = commands.tilesArea.translated(tool);
+            out << empty;
+        }
+    } else {
+        NotchAccessibleElement header;
+        header.key = QStringLiteral("tool");
+        header.role = QAccessible::StaticText;
+        header.name = shown->toolTitle + QStringLiteral(", ") + shown->toolDetail;
+        header.rect = shown->tool.translated(origin);
+        out << header;
+    }
+    NotchAccessibleElement hints;
+    hints.key = QStringLiteral("hints");
+    hints.role = QAccessible::StaticText;
+    hints.name = keyHintsAccessibleText(shown->hints);
+    hints.rect = shown->hintsRect.translated(origin);
+    out << hints;
+    return out;
+}
+
+void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = targetAt(event->position());
+    if (pressed_.kind == Target::Kind::none) {
+        event->ignore();
+        return;
+    }
+    if (pressed_.kind == Target::Kind::noticeButton) {
+        pressedButton_ = pressed_.index;
+        update(housingRect().toAlignedRect());
+    }
+}
+
+void NotchWorkspaceView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Target released = targetAt(event->position());
+    const Target pressed = std::exchange(pressed_, Target{});
+    if (std::exchange(pressedButton_, std::nullopt))
+        update(housingRect().toAlignedRect());
+    if (pressed.kind != Target::Kind::none && released == pressed)
+        activate(pressed);
+}
+
+void NotchWorkspaceView::wheelEvent(QWheelEvent* event)
+{
+    if (!layout_ || layout_->tab != NotchWorkspaceTab::commands || !layout_->commands.scrolls) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    NotchCommandsTab& commands = expanded_.commands();
+    commands.setScroll(commands.scroll() - along, layout_->commands);
+    update(layout_->tool.translated(contentOrigin()).toAlignedRect());
+}
+
+bool NotchWorkspaceView::routeKey(QKeyEvent* event, bool composing)
+{
+    if (composing || !keyCommand)
+        return false;
+    const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event);
+    return command && keyCommand(*command);
+}
+
+void NotchWorkspaceView::keyPressEvent(QKeyEvent* event)
+{
+    if (!routeKey(event, false))
+        QWidget::keyPressEvent(event);
+}
+
+bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == commandSearch_ && event->type() == QEvent::KeyPress) {
+        if (routeKey(static_cast<QKeyEvent*>(event), commandSearch_->isComposing()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NotchWorkspaceView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Target target = targetAt(help->pos());
+        QString text;
+        if (target.kind == Target::Kind::tab)
+            text = NotchTabBar::help(NotchWorkspaceTab(target.index), data_.tabShortcuts);
+        else if (target.kind == Target::Kind::tile && layout_)
+            text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row).toHtmlEscaped();
+        else if (target.kind == Target::Kind::notice || target.kind == Target::Kind::noticeButton)
+            text = NotchNoticeView::toolTip(noticeInput(*services_.model.animator().frame().shows.notice()));
+        if (target.kind == Target::Kind::tab)
+            text = text.toHtmlEscaped();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace pindle

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "clipboard/overlay_key_command.h"
+#include "platform/scheduler.h"
+#include "workspace/notch_expanded_view.h"
+#include "workspace/notch_notice_view.h"
+#include "workspace/notch_workspace_accessible.h"
+#include "workspace/notch_workspace_action.h"
+#include "workspace/notch_workspace_data.h"
+#include "workspace/notch_workspace_frame.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pindle {
+
+class FrameClock;
+class NotchSearchField;
+class NotchWorkspaceModel;
+class SearchReflow;
+
+// The notch workspace on screen: the black housing that grows out of the
+// notch at the top centre of this widget and everything inside it (a
+// notice, or the expanded workspace with its tabs), painted from the
+// model's animator frame and one snapshot. Clicks and keys go back as
+// model operations and workspace actions; the view keeps only what a
+// pointer or a spring needs between frames.
+//
+// Laid out once per snapshot and size, and that layout answers the hit
+// tests. Only what changed is repainted: a frame repaints the old and new
+// housing, a moving pill or tile only its own rows. The search field is a
+// child line edit that lives as long as the view, so focus, caret,
+// selection and a running composition survive every snapshot; while the
+// expanded content fades in (blurred and shrunk) the field keeps the
+// keyboard but its pixels come from the faded picture.
+class NotchWorkspaceView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        NotchWorkspaceModel& model;
+        // Where actions go: the controller's perform.
+        std::function<void(const NotchWorkspaceAction&)> perform;
+        // The status pill's holds.
+        Scheduler& scheduler;
+        // Drives the view's own motions (the tab pill, moving tiles, the
+        // status pill, the agents' glow); stopped whenever they all rest.
+        FrameClock& clock;
+        // The clock's time now, in its seconds.
+        std::function<double()> now;
+    };
+
+    explicit NotchWorkspaceView(Services services, QWidget* parent = nullptr);
+    ~NotchWorkspaceView() override;
+
+    // A new snapshot: laid out again on the next paint; the fields take
+    // their texts in place.
+    void setData(const NotchWorkspaceData& data);
+    const NotchWorkspaceData& data() const { return data_; }
+
+    // The flares the host wants at rest.
+    void setRestingShoulder(qreal shoulder);
+
+    // Keys reach this first (unless an input method is composing), then the
+    // focused field: true when the key was used.
+    std::function<bool(const OverlayKeyCommand&)> keyCommand;
+
+    NotchSearchField* commandSearchField() const { return commandSearch_; }
+    // For the controller: selected text in the focused field; a field has the keyboard.
+    bool hasSelectedText() const;
+    bool isEditingText() const;
+
+    // The housing's rectangle in this widget at the animator's frame (its
+    // flares, rim and shadow included).
+    QRectF housingRect() const;
+    // The expanded content's layout as last drawn, when it is shown.
+    const NotchExpandedView::Layout* expandedLayout() const { return layout_ ? &*layout_ : nullptr; }
+    // The tab bar's and the commands tab's own state (the pill, the scroll).
+    NotchExpandedView& expandedView() { return expanded_; }
+    // Where the expanded content's top left lies in this widget.
+    QPointF contentOrigin() const;
+    // The motions' clock tick (the clock calls it).
+    void frameTick(double now);
+    // What screen readers find in it now, in reading order.
+    const QList<NotchAccessibleElement>& accessibleElements() const;
+    // Paints so far (tests and benches count them).
+    int paintCount() const { return paintCount_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // What a press landed on, kept until its release.
+    struct Target
+    {
+        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton };
+        Kind kind = Kind::none;
+        int index = -1;
+        friend bool operator==(const Target&, const Target&) = default;
+    };
+
+    void modelChanged();
+    void frameChanged();
+    void statusChanged();
+    void invalidateLayout();
+    // The layout of what the frame shows now (none unless it is the expanded workspace).
+    const NotchExpandedView::Layout* ensureLayout();
+    void syncFields();
+    void startMotion();
+    bool routeKey(QKeyEvent* event, bool composing);
+    Target targetAt(const QPointF& point);
+    void activate(const Target& target);
+    QRectF housingRectOf(const NotchWorkspaceFrame& frame) const;
+    QSizeF contentSize() const;
+    NotchNoticeView::Input noticeInput(const NotchWorkspaceNotice& notice) const;
+    void paintExpanded(QPainter& painter, double now);
+    // From the picture of the settled content when nothing moves in it.
+    void paintExpandedKept(QPainter& painter, double now, qreal ratio);
+    NotchExpandedView::StatusMotion statusMotion(double now) const;
+    QRectF statusRectInWidget() const;
+
+    Services services_;
+    NotchWorkspaceData data_;
+    qreal restingShoulder_ = 0;
+    NotchExpandedView expanded_;
+    std::optional<NotchExpandedView::Layout> layout_;
+    std::optional<NotchWorkspaceTab> layoutTab_;
+    QSizeF layoutSize_;
+    NotchSearchField* commandSearch_ = nullptr;
+    SearchReflow* reflow_ = nullptr;
+    double reflowStart_ = 0;
+    QList<NotchCommandRow> reflowRows_;
+    QRectF lastHousing_;
+    NotchWorkspaceFrame lastFrame_;
+    Target pressed_;
+    // The status pill and its hold.
+    std::optional<NotchWorkspaceNotice> pill_;
+    double pillSince_ = -1e9;
+    std::optional<NotchWorkspaceNotice> leavingPill_;
+    QRectF leavingPillRect_;
+    double leavingSince_ = -1e9;
+    WaitHandle hold_;
+    double glowStart_ = 0;
+    int paintCount_ = 0;
+    mutable QList<NotchAccessibleElement> accessibleElements_;
+    // The expanded content as last painted while nothing in it moved,
+    // drawn again until something changes.
+    QImage contentPicture_;
+    std::optional<NotchNoticeView::Layout> noticeLayout_;
+    NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
+    std::optional<int> pressedButton_;
+    bool contentPictureValid_ = false;
+};
+
+} // namespace pindle

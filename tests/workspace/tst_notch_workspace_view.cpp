@@ -1,0 +1,533 @@
+// The workspace's view: its tab bar, chrome, commands tab and status pill,
+// the search field's focus across snapshots and the fade-in, what it
+// repaints and what it sends back, over the program's models on fakes.
+
+#include "support/notch_workspace_fixture.h"
+#include "workspace/notch_chrome.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+
+using namespace pindle;
+using namespace pindle::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Tab = NotchWorkspaceTab;
+using Kind = NotchWorkspaceNotice::Kind;
+using Action = NotchWorkspaceAction;
+
+void registerCommands(CommandRegistry& commands, QStringList* ran, int count = 5)
+{
+    const QStringList ids{"screenshot", "pick-colour", "timer", "keep-awake", "speed-test", "settings", "tour"};
+    for (int i = 0; i < count; ++i) {
+        const QString id = ids.value(i, QStringLiteral("extra-%1").arg(i));
+        Command c = command(id, [ran, id] {
+            *ran << id;
+            return CommandOutcome::closeNotepad();
+        });
+        c.descriptor.title = id;
+        commands.registerCommand(c, {});
+    }
+}
+
+// The view over the fixture's controller, in a window of the demo's size,
+// with its own manual clock for its motions.
+struct ViewFixture : NotchWorkspaceFixture
+{
+    QStringList ran;
+    QList<Action> performed;
+    ManualFrameClock viewClock;
+    QWidget window;
+    std::unique_ptr<NotchWorkspaceView> view;
+
+    explicit ViewFixture(int commandCount = 5)
+    {
+        registerCommands(commands, &ran, commandCount);
+        model().setLayout({QSizeF(185, 32), 1920, 1048});
+        window.resize(900, 760);
+        view = std::make_unique<NotchWorkspaceView>(
+            NotchWorkspaceView::Services{.model = model(),
+                                         .perform =
+                                             [this](const Action& action) {
+                                                 performed << action;
+                                                 c->perform(action);
+                                             },
+                                         .scheduler = scheduler,
+                                         .clock = viewClock,
+                                         .now = [this] { return now; }},
+            &window);
+        view->setGeometry(window.rect());
+        view->keyCommand = [this](const OverlayKeyCommand& key) { return c->handleKeyCommand(key); };
+        refresh();
+    }
+    void refresh() { view->setData(c->makeData()); }
+    // Display frames at 60 Hz for both clocks.
+    void run(double seconds)
+    {
+        for (double end = now + seconds; now < end - 1e-9;) {
+            now += 1.0 / 60;
+            scheduler.advance(std::chrono::milliseconds(17));
+            clock.tick(now);
+            viewClock.tick(now);
+            refresh();
+        }
+    }
+    void open(Tab tab)
+    {
+        model().expandToTab(tab);
+        run(1.5);
+        QCOMPARE(model().state(), NotchWorkspaceState::expanded);
+    }
+    const NotchExpandedView::Layout& layout() const { return *view->expandedLayout(); }
+    NotchSearchField& search() const { return *view->commandSearchField(); }
+};
+
+} // namespace
+
+
+class TestNotchWorkspaceView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tabPill_data();
+    void tabPill();
+    void narrowBar_data();
+    void narrowBar();
+    void liftable_data();
+    void liftable();
+    void commandSelection_data();
+    void commandSelection();
+    void chooserTiles_data();
+    void chooserTiles();
+    void statusHold_data();
+    void statusHold();
+    void statusClick_data();
+    void statusClick();
+    void searchFieldKeepsTheUser_data();
+    void searchFieldKeepsTheUser();
+    void typingDuringTheGrow();
+    void restIsQuiet();
+    void headerAndTabClicks();
+    void accessibility();
+};
+
+void TestNotchWorkspaceView::tabPill_data()
+{
+    QTest::addColumn<Tab>("from");
+    QTest::addColumn<Tab>("to");
+    QTest::addColumn<Tab>("previous");
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the same tab leaves the pill") << Tab::shelf << Tab::shelf << Tab::commands << false << "stays";
+    QTest::newRow("a later tab: the front edge leads") << Tab::commands << Tab::shelf << Tab::commands << false
+                                                      << "forward";
+    QTest::newRow("an earlier tab: the front edge leads back")
+        << Tab::shelf << Tab::clipboard << Tab::shelf << false << "backward";
+    QTest::newRow("the previous tab equal to the new one counts as forward")
+        << Tab::shelf << Tab::clipboard << Tab::clipboard << false << "forward";
+    QTest::newRow("reduced motion jumps") << Tab::commands << Tab::agents << Tab::commands << true << "jumps";
+}
+
+void TestNotchWorkspaceView::tabPill()
+{
+    QFETCH(Tab, from);
+    QFETCH(Tab, to);
+    QFETCH(Tab, previous);
+    QFETCH(bool, reduceMotion);
+    QFETCH(QString, expected);
+    const NotchWorkspaceTiming& timing = NotchWorkspaceTiming::standard();
+    NotchTabBar bar;
+    bar.follow(from, from, 680, false, timing, reduceMotion, 0);
+    const QRectF start = bar.pill(0);
+    const QRectF target = NotchTabBar::tabFrames(680, false).value(int(to));
+    QCOMPARE(start, NotchTabBar::tabFrames(680, false).value(int(from)));
+    bar.follow(to, previous, 680, false, timing, reduceMotion, 1.0);
+    const QRectF early = bar.pill(1.08);
+    const qreal leading = (early.left() - start.left()) / (target.left() - start.left());
+    const qreal trailing = (early.right() - start.right()) / (target.right() - start.right());
+    if (expected == QLatin1String("stays")) {
+        QCOMPARE(early, start);
+        QVERIFY(!bar.isMoving(1.08));
+    } else if (expected == QLatin1String("jumps")) {
+        QCOMPARE(early, target);
+        QVERIFY(!bar.isMoving(1.0));
+    } else {
+        QVERIFY(bar.isMoving(1.08));
+        if (expected == QLatin1String("forward"))
+            QVERIFY2(trailing > leading, qPrintable(QStringLiteral("%1 %2").arg(leading).arg(trailing)));
+        else
+            QVERIFY2(leading > trailing, qPrintable(QStringLiteral("%1 %2").arg(leading).arg(trailing)));
+        if (previous == from)
+            QVERIFY(early.width() > start.width()); // stretched while it travels
+        QVERIFY(!bar.isMoving(3));
+        QCOMPARE(bar.pill(3), target);
+    }
+}
+
+void TestNotchWorkspaceView::narrowBar_data()
+{
+    QTest::addColumn<QSizeF>("notch");
+    QTest::addColumn<double>("screen");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("185 on 1512") << QSizeF(185, 32) << 1512.0 << 680.0 << false;
+    QTest::newRow("400 on 500") << QSizeF(400, 32) << 500.0 << 468.0 << true;
+    QTest::newRow("just under 560") << QSizeF(185, 32) << 591.0 << 559.0 << true;
+    QTest::newRow("560 exactly") << QSizeF(185, 32) << 592.0 << 560.0 << false;
+}
+
+void TestNotchWorkspaceView::narrowBar()
+{
+    QFETCH(QSizeF, notch);
+    QFETCH(double, screen);
+    QFETCH(double, width);
+    QFETCH(bool, narrow);
+    ViewFixture f;
+    f.model().setLayout({notch, screen, 1048});
+    f.open(Tab::commands);
+    QCOMPARE(f.layout().size.width(), width);
+    QCOMPARE(f.layout().narrow, narrow);
+    // Symbols only, 10 points from the capsule's sides, when narrow.
+    const QRectF commands = NotchTabBar::tabFrames(width, narrow).first();
+    if (narrow)
+        QCOMPARE(commands.width(), 11.0 + 2 * 10);
+    else
+        QVERIFY(commands.width() > 11 + 2 * 11 + 5);
+    // The header's close area lies exactly over the notch.
+    QCOMPARE(f.layout().closeArea.width(), notch.width());
+    QCOMPARE(f.view->contentOrigin().x() + f.layout().closeArea.center().x(), f.view->width() / 2.0);
+}
+
+void TestNotchWorkspaceView::liftable_data()
+{
+    QTest::addColumn<QPointF>("drag");
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<bool>("draggedOut");
+    QTest::newRow("40 points stay") << QPointF(40, 0) << false << false << false;
+    QTest::newRow("40.1 points go out") << QPointF(40.1, 0) << false << false << true;
+    QTest::newRow("40 points on a slant stay") << QPointF(24, 32) << false << false << false;
+    QTest::newRow("under 4 points is a click") << QPointF(3.9, 0) << false << true << false;
+    QTest::newRow("reduced motion: out, no lift, no spring") << QPointF(0, 60) << true << false << true;
+}
+
+void TestNotchWorkspaceView::liftable()
+{
+    QFETCH(QPointF, drag);
+    QFETCH(bool, reduceMotion);
+    QFETCH(bool, click);
+    QFETCH(bool, draggedOut);
+    QList<Action> sent;
+    const QUuid id = QUuid::createUuid();
+    NotchLiftable card(id, [&](const Action& action) { sent << action; });
+    card.press(QPointF(100, 100), 0);
+    const bool dragging = card.move(QPointF(100, 100) + drag);
+    QCOMPARE(dragging, !click);
+    QCOMPARE(card.showsBadge(), !click);
+    QCOMPARE(card.scale(reduceMotion), !click && !reduceMotion ? 1.06 : 1.0);
+    QCOMPARE(card.release(QPointF(100, 100) + drag, reduceMotion, 0), click);
+    QCOMPARE(sent.size(), draggedOut ? 1 : 0);
+    if (draggedOut)
+        QCOMPARE(sent.first(), Action::about(Action::Kind::dragOut, id));
+    // Every drag ends back at its place: at once under reduced motion, else on a spring.
+    if (!click && !reduceMotion) {
+        QVERIFY(card.isReturning(0.05));
+        QVERIFY(!card.offset(0.05).isNull());
+    }
+    QCOMPARE(card.offset(reduceMotion ? 0 : 5), QPointF());
+    QVERIFY(!card.isReturning(5));
+}
+
+void TestNotchWorkspaceView::commandSelection_data()
+{
+    QTest::addColumn<int>("storedIndex");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("runs");
+    QTest::newRow("stored 9 of 5: the fifth runs") << 9 << QString() << 4 << "speed-test";
+    QTest::newRow("stored 1") << 1 << QString() << 1 << "pick-colour";
+    QTest::newRow("nothing matches") << 0 << QStringLiteral("zzzz") << 0 << QString();
+}
+
+void TestNotchWorkspaceView::commandSelection()
+{
+    QFETCH(int, storedIndex);
+    QFETCH(QString, query);
+    QFETCH(int, selected);
+    QFETCH(QString, runs);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.open(Tab::commands);
+    f.model().setCommandQuery(query);
+    f.model().setCommandIndex(storedIndex);
+    f.refresh();
+    const NotchCommandsTab::Layout& commands = f.layout().commands;
+    QCOMPARE(f.model().commandIndex(), storedIndex); // capped in the view only
+    if (runs.isEmpty()) {
+        QVERIFY(commands.tiles.isEmpty());
+        // "No matching commands" stands under the field; Enter is not the tab's.
+        QVERIFY(!NotchCommandsTab::handleKey(Qt::Key_Return, f.model(), commands, {}));
+        return;
+    }
+    QCOMPARE(commands.tiles.size(), 5);
+    QCOMPARE(commands.selected, selected);
+    for (qsizetype i = 0; i < commands.tiles.size(); ++i)
+        QCOMPARE(commands.tiles[i].selected, i == selected);
+    QVERIFY(f.search().hasFocus());
+    QTest::keyClick(&f.search(), Qt::Key_Return);
+    QCOMPARE(f.ran, QStringList{runs});
+}
+
+void TestNotchWorkspaceView::chooserTiles_data()
+{
+    QTest::addColumn<CaptureMode>("defaultMode");
+    QTest::addColumn<QStringList>("shortcuts");
+    QTest::newRow("area by default") << CaptureMode::area
+                                     << QStringList{"Super+Shift+S", "", "", "Super+Shift+T"};
+    QTest::newRow("text by default, its own shortcut wins")
+        << CaptureMode::text << QStringList{"", "", "", "Super+Shift+T"};
+    QTest::newRow("window by default") << CaptureMode::window
+                                       << QStringList{"", "Super+Shift+S", "", "Super+Shift+T"};
+}
+
+void TestNotchWorkspaceView::chooserTiles()
+{
+    QFETCH(CaptureMode, defaultMode);
+    QFETCH(QStringList, shortcuts);
+    CommandDescriptor screenshot;
+    screenshot.id = CommandID(QStringLiteral("screenshot"));
+    screenshot.title = QStringLiteral("Screenshot");
+    const QHash<CommandID, QString> labels{{CommandID(QStringLiteral("screenshot")), QStringLiteral("Super+Shift+S")},
+                                           {CommandID(QStringLiteral("text-capture")), QStringLiteral("Super+Shift+T")}};
+    const QList<NotchCommandRow> rows = NotchCommandRow::makeRows({}, {screenshot}, true, std::nullopt);
+    QCOMPARE(rows.size(), 4);
+    const QStringList labelsShown{"Area", "Window", "Display", "Text"};
+    const QStringList helps{"Selected area", "Window", "Full display", "Text on screen"};
+    const QStringList symbols{"rectangle.dashed", "macwindow", "display", "text.viewfinder"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(NotchCommandsTab::tileLabel(rows[i]), labelsShown[i]);
+        QCOMPARE(NotchCommandsTab::helpText(rows[i]), helps[i]);
+        QCOMPARE(NotchCommandsTab::tileSymbol(rows[i]), symbols[i]);
+        QCOMPARE(NotchCommandsTab::shortcutLabel(rows[i], labels, defaultMode).value_or(QString()), shortcuts[i]);
+        QCOMPARE(NotchCommandsTab::actionFor(rows[i]), Action::captureScreenshot(*rows[i].mode));
+    }
+    // Without a label a command's tile shows its title, which is its help in either case.
+    NotchCommandRow plain{screenshot, std::nullopt};
+    QCOMPARE(NotchCommandsTab::tileLabel(plain), QStringLiteral("Screenshot"));
+    plain.command.label = QStringLiteral("Shot");
+    QCOMPARE(NotchCommandsTab::tileLabel(plain), QStringLiteral("Shot"));
+    QCOMPARE(NotchCommandsTab::helpText(plain), QStringLiteral("Screenshot"));
+}
+
+void TestNotchWorkspaceView::statusHold_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<double>("stillShownAt");
+    QTest::addColumn<double>("goneAt");
+    // Both notices come at 0 and 2 s; the hold is 2.6 s.
+    QTest::newRow("an equal notice keeps its hold") << "same" << 2.5 << 2.7;
+    QTest::newRow("another notice starts its own") << "other" << 4.5 << 4.7;
+    QTest::newRow("a question stays") << "question" << 30.0 << -1.0;
+}
+
+void TestNotchWorkspaceView::statusHold()
+{
+    QFETCH(QString, second);
+    QFETCH(double, stillShownAt);
+    QFETCH(double, goneAt);
+    ViewFixture f;
+    f.open(Tab::commands);
+    const double start = f.now;
+    const NotchWorkspaceNotice first = NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("alpha"));
+    NotchWorkspaceNotice next = first;
+    if (second == QLatin1String("other"))
+        next = NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("beta"));
+    else if (second == QLatin1String("question"))
+        next = NotchWorkspaceNotice::agentAsks(
+            {QStringLiteral("s1"), AgentKind::claude, QStringLiteral("Run tests?"), QString(), true, {}});
+    f.model().showNotice(first);
+    QCOMPARE(f.model().status(), first);
+    f.run(2.0);
+    f.model().showNotice(next);
+    QCOMPARE(f.model().status(), next);
+    f.run(stillShownAt - (f.now - start));
+    QCOMPARE(f.model().status(), next);
+    if (goneAt > 0) {
+        f.run(goneAt - (f.now - start));
+        QVERIFY(!f.model().status());
+    }
+}
+
+void TestNotchWorkspaceView::statusClick_data()
+{
+    QTest::addColumn<NotchWorkspaceNotice>("notice");
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("copied opens the clipboard")
+        << NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("alpha")) << Tab::clipboard << true;
+    QTest::newRow("offline clears") << NotchWorkspaceNotice::network(NetworkNotice::offline()) << Tab::commands << true;
+    QTest::newRow("a file on the shelf opens the shelf")
+        << NotchWorkspaceNotice::fileAdded(QStringLiteral("a.txt"), false) << Tab::shelf << true;
+}
+
+void TestNotchWorkspaceView::statusClick()
+{
+    QFETCH(NotchWorkspaceNotice, notice);
+    QFETCH(Tab, tab);
+    QFETCH(bool, cleared);
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::commands);
+    f.model().showNotice(notice);
+    f.run(0.5);
+    const QPointF pill = f.view->contentOrigin() + f.layout().statusPill.center();
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, pill.toPoint());
+    f.run(1.0);
+    QCOMPARE(f.model().tab(), tab);
+    QCOMPARE(!f.model().status(), cleared);
+}
+
+void TestNotchWorkspaceView::searchFieldKeepsTheUser_data()
+{
+    QTest::addColumn<bool>("composing");
+    QTest::newRow("caret and selection") << false;
+    QTest::newRow("a running composition") << true;
+}
+
+void TestNotchWorkspaceView::searchFieldKeepsTheUser()
+{
+    QFETCH(bool, composing);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.open(Tab::commands);
+    NotchSearchField& field = f.search();
+    QVERIFY(field.isVisible());
+    QVERIFY(field.hasFocus());
+    QTest::keyClicks(&field, QStringLiteral("scre"));
+    QCOMPARE(f.model().commandQuery(), QStringLiteral("scre"));
+    field.setSelection(1, 2);
+    if (composing) {
+        QInputMethodEvent preedit(QStringLiteral("en"), {});
+        QCoreApplication::sendEvent(&field, &preedit);
+        QVERIFY(field.isComposing());
+    }
+    const QString text = field.text();
+    const int cursor = field.cursorPosition();
+    const QString selected = field.selectedText();
+    const QObjectList children = f.view->children();
+    const qsizetype widgets = f.view->findChildren<QWidget*>().size();
+    for (int i = 0; i < 600; ++i) {
+        // Snapshots come, some with a text of their own and a new selection.
+        f.model().setCommandIndex(i % 3);
+        if (i % 100 == 0)
+            f.model().setCommandQuery(QStringLiteral("other"));
+        f.refresh();
+        if (i % 60 == 0)
+            f.run(1.0 / 60);
+    }
+    QCOMPARE(f.view->children(), children);
+    QCOMPARE(f.view->findChildren<QWidget*>().size(), widgets);
+    QCOMPARE(f.view->commandSearchField(), &field);
+    QVERIFY(field.hasFocus());
+    QCOMPARE(field.text(), text);
+    QCOMPARE(field.cursorPosition(), cursor);
+    QCOMPARE(field.selectedText(), selected);
+    QCOMPARE(field.isComposing(), composing);
+}
+
+void TestNotchWorkspaceView::typingDuringTheGrow()
+{
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.model().expandToTab(Tab::commands);
+    f.run(3.0 / 60);
+    const NotchWorkspaceFrame& frame = f.model().animator().frame();
+    QVERIFY2(frame.content > 0 && frame.content < 0.999, qPrintable(QString::number(frame.content)));
+    NotchSearchField& field = f.search();
+    // Shown and focused, its pixels from the fading picture.
+    QVERIFY(field.isVisible());
+    QVERIFY(field.hasFocus());
+    QVERIFY(!field.paintsItself());
+    QTest::keyClicks(&field, QStringLiteral("tim"));
+    QCOMPARE(field.text(), QStringLiteral("tim"));
+    QCOMPARE(f.model().commandQuery(), QStringLiteral("tim"));
+    // The picture is drawn without a fault at this frame.
+    QVERIFY(!f.view->grab().isNull());
+    f.run(1.5);
+    QVERIFY(field.paintsItself());
+    QVERIFY(field.hasFocus());
+    QCOMPARE(field.text(), QStringLiteral("tim"));
+}
+
+void TestNotchWorkspaceView::restIsQuiet()
+{
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.open(Tab::commands);
+    f.model().collapse();
+    f.run(2);
+    QVERIFY(!f.clock.isRunning());
+    QVERIFY(!f.viewClock.isRunning());
+    QCoreApplication::processEvents();
+    const int paints = f.view->paintCount();
+    f.run(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.view->paintCount(), paints);
+}
+
+void TestNotchWorkspaceView::headerAndTabClicks()
+{
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::commands);
+    const NotchTabBar& bar = f.view->expandedView().tabBar();
+    const QPointF shelf = f.view->contentOrigin() + f.layout().tabBar.topLeft() + bar.frames().value(int(Tab::shelf)).center();
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, shelf.toPoint());
+    f.run(1.5);
+    QCOMPARE(f.model().tab(), Tab::shelf);
+    // The area over the notch closes the workspace.
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, QPoint(f.view->width() / 2, 10));
+    f.run(1.5);
+    QCOMPARE(f.model().state(), NotchWorkspaceState::resting);
+}
+
+void TestNotchWorkspaceView::accessibility()
+{
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::commands);
+    f.model().showNotice(NotchWorkspaceNotice::plain(Kind::captured), QUuid::createUuid());
+    f.model().setCommandIndex(2);
+    f.refresh();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.view.get());
+    QVERIFY(view);
+    QHash<QString, QAccessibleInterface*> byName;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        QVERIFY(child && child->isValid());
+        byName.insert(child->text(QAccessible::Name), child);
+    }
+    QVERIFY(byName.contains(QStringLiteral("Close the workspace")));
+    QCOMPARE(byName.value(QStringLiteral("Commands"))->role(), QAccessible::PageTab);
+    QVERIFY(byName.value(QStringLiteral("Commands"))->state().selected);
+    QVERIFY(!byName.value(QStringLiteral("Captures"))->state().selected);
+    QCOMPARE(byName.value(QStringLiteral("Captures"))->text(QAccessible::Description), QStringLiteral("New items"));
+    QVERIFY(byName.value(QStringLiteral("timer"))->state().selected);
+    QVERIFY(byName.contains(QStringLiteral("Keyboard: ←→ select, Enter run, Ctrl+Shift+[ ] tabs, Esc close")));
+    // A tile's press runs it, as a click does.
+    QAccessibleActionInterface* press = byName.value(QStringLiteral("keep-awake"))->actionInterface();
+    QVERIFY(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.ran, QStringList{QStringLiteral("keep-awake")});
+}
+
+QTEST_MAIN(TestNotchWorkspaceView)
+#include "tst_notch_workspace_view.moc"

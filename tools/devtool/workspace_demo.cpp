@@ -1,0 +1,238 @@
+#include "devtool.h"
+#include "workspace_script.h"
+
+#include "app/app_coordinator.h"
+#include "character/display_link_clock.h"
+#include "companion/companion_controller.h"
+#include "platform/reduce_motion.h"
+#include "platform/scheduler.h"
+#include "support/fake_hot_key_service.h"
+#include "workspace/notch_workspace_controller.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace devtool {
+
+namespace {
+
+using namespace pindle;
+
+const QString command = QStringLiteral("workspace-demo");
+
+// The grey desk the workspace hangs from, as from the top of a screen: a
+// click outside the workspace closes it, a click on the resting notch
+// opens it, and the pointer is followed as over the notch.
+class DemoDesk : public QWidget
+{
+public:
+    explicit DemoDesk(NotchWorkspaceModel& model) : model_(model) { setMouseTracking(true); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPointF at = event->position() - QPointF(width() / 2.0, 0);
+        if (model_.frameContains(at.x(), at.y()))
+            model_.toggleOpen();
+        else
+            model_.collapseUnlessNoticeHolds();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPointF at = event->position() - QPointF(width() / 2.0, 0);
+        model_.trackPointer(at.x(), at.y());
+    }
+    void leaveEvent(QEvent*) override { model_.pointerExited(); }
+
+private:
+    NotchWorkspaceModel& model_;
+};
+
+// Reads the script on standard input a line at a time; a wait holds the
+// lines after it back on the real clock.
+class ScriptReader : public QObject
+{
+public:
+    ScriptReader(NotchWorkspaceController& controller, QWidget& window, int& buzzes)
+        : controller_(controller), window_(window), buzzes_(buzzes), notifier_(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { readMore(); });
+    }
+
+private:
+    void readMore()
+    {
+        char chunk[4096];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            notifier_.setEnabled(false);
+            ended_ = true;
+        } else {
+            pending_ += QString::fromUtf8(chunk, int(got));
+        }
+        runLines();
+    }
+
+    void runLines()
+    {
+        while (!waiting_) {
+            const qsizetype end = pending_.indexOf(QLatin1Char('\n'));
+            if (end < 0 && !ended_)
+                return;
+            const QString line = (end < 0 ? pending_ : pending_.left(end)).trimmed();
+            pending_ = end < 0 ? QString() : pending_.mid(end + 1);
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !run(line)) {
+                usage(command, QStringLiteral("can't follow \"%1\"").arg(line));
+                QCoreApplication::exit(2);
+                return;
+            }
+            if (end < 0 && ended_ && pending_.isEmpty()) {
+                if (!waiting_)
+                    QCoreApplication::quit();
+                return;
+            }
+        }
+    }
+
+    bool run(const QString& line)
+    {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (const std::optional<bool> shared = runSharedCommand(words, controller_))
+            return *shared;
+        const QString verb = words.first();
+        if (verb == QLatin1String("wait") && words.size() == 2) {
+            bool ok = false;
+            const double seconds = words[1].toDouble(&ok);
+            if (!ok || seconds < 0 || seconds > 3600)
+                return false;
+            waiting_ = true;
+            notifier_.setEnabled(false);
+            QTimer::singleShot(int(seconds * 1000), this, [this] {
+                waiting_ = false;
+                notifier_.setEnabled(!ended_);
+                runLines();
+            });
+            return true;
+        }
+        if (verb == QLatin1String("print") && words.size() == 1) {
+            QTextStream out(stdout);
+            out << QJsonDocument(workspaceState(controller_, buzzes_)).toJson(QJsonDocument::Compact) << '\n';
+            out.flush();
+            return true;
+        }
+        if (verb == QLatin1String("strip") && words.size() == 2) {
+            if (!window_.grab().save(words[1], "PNG")) {
+                QTextStream(stderr) << "pindle-devtool: couldn't write " << words[1] << "\n";
+                QCoreApplication::exit(1);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    NotchWorkspaceController& controller_;
+    QWidget& window_;
+    int& buzzes_;
+    QSocketNotifier notifier_;
+    QString pending_;
+    bool waiting_ = false;
+    bool ended_ = false;
+};
+
+// Calls `refresh` once, soon, after any signal of `sender`.
+void refreshOnEverySignal(QObject* sender, QObject* receiver, const std::function<void()>& refresh)
+{
+    const QMetaObject* meta = sender->metaObject();
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Signal)
+            continue;
+        auto* relay = new QTimer(receiver);
+        relay->setSingleShot(true);
+        relay->setInterval(0);
+        QObject::connect(relay, &QTimer::timeout, receiver, refresh);
+        QObject::connect(sender, method, relay, relay->metaObject()->method(relay->metaObject()->indexOfSlot("start()")));
+    }
+}
+
+} // namespace
+
+int workspaceDemo(int argc, char** argv, const QStringList& arguments)
+{
+    std::optional<double> scale;
+    bool reduceMotion = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--reduce-motion")) {
+            reduceMotion = true;
+        } else if (argument == QLatin1String("--scale") && i + 1 < arguments.size()) {
+            bool ok = false;
+            scale = arguments[++i].toDouble(&ok);
+            if (!ok || !(*scale >= 0.5 && *scale <= 4))
+                return usage(command, QStringLiteral("--scale wants a number from 0.5 to 4"));
+        } else {
+            return usage(command, QStringLiteral("unknown option \"%1\"").arg(argument));
+        }
+    }
+    if (scale)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(*scale));
+    QApplication app(argc, argv);
+    if (reduceMotion)
+        ReduceMotion::shared().setOverride(true);
+
+    AppCoordinator::Environment environment = AppCoordinator::systemEnvironment();
+    environment.hotKeys = std::make_unique<testing::FakeHotKeyService>();
+    environment.companionPanel = [](CharacterAnimator&) { return std::unique_ptr<CompanionPanel>(); };
+    AppCoordinator coordinator(std::move(environment));
+    NotchWorkspaceController& controller = coordinator.companion().notchWorkspace();
+    NotchWorkspaceModel& model = controller.model();
+    model.setLayout({QSizeF(185, 32), 1920, 1048});
+    if (reduceMotion)
+        model.setReduceMotion(true);
+    int buzzes = 0;
+    model.onBuzz = [&buzzes] { ++buzzes; };
+
+    DemoDesk window(model);
+    window.setWindowTitle(QStringLiteral("Pindle workspace demo"));
+    window.setFixedSize(900, 760);
+
+    DisplayLinkClock viewClock;
+    NotchWorkspaceView view({.model = model,
+                             .perform = [&controller](const NotchWorkspaceAction& action) { controller.perform(action); },
+                             .scheduler = coordinator.scheduler(),
+                             .clock = viewClock,
+                             .now = &DisplayLinkClock::now},
+                            &window);
+    view.setGeometry(window.rect());
+    view.keyCommand = [&controller](const OverlayKeyCommand& key) { return controller.handleKeyCommand(key); };
+    controller.hasSelectedText = [&view] { return view.hasSelectedText(); };
+    controller.isEditingText = [&view] { return view.isEditingText(); };
+    controller.takeFocus = [&window] {
+        window.activateWindow();
+        window.raise();
+    };
+    const auto refresh = [&] { view.setData(controller.makeData()); };
+    refreshOnEverySignal(&model, &view, refresh);
+    refreshOnEverySignal(&controller, &view, refresh);
+    refresh();
+    window.show();
+
+    ScriptReader script(controller, window, buzzes);
+    return app.exec();
+}
+
+} // namespace devtool
