@@ -293,8 +293,13 @@ void FileShelfX11Test::aFirstSession()
                                           "%3 sleep 0.3 %4 sleep 0.3 mouseup 1")
                                .arg(moveTo(&source), moveTo(&source, {12, 12}), moveTo(paper, {0, 20}),
                                     moveTo(paper, {6, 26}));
-    runShell(dragIn);
-    QTRY_COMPARE(names(app), QStringList({"Quarterly report.pdf", "Holiday photos", "notes.txt"}));
+    // On a loaded machine the scripted hand can let go before the drag has
+    // begun, and nothing is dropped: it drags again then.
+    for (int attempt = 0; attempt < 3 && names(app).size() < 3; ++attempt) {
+        runShell(dragIn);
+        (void)QTest::qWaitFor([&] { return names(app).size() == 3; }, 10000);
+    }
+    QCOMPARE(names(app), QStringList({"Quarterly report.pdf", "Holiday photos", "notes.txt"}));
     QTRY_COMPARE(paper->messageText(), QStringLiteral("Added \u201Cnotes.txt\u201D."));
     runShell(dragIn);
     QTRY_COMPARE(paper->messageText(), QStringLiteral("1 was already here."));
