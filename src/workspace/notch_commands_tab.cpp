@@ -219,10 +219,13 @@ bool NotchCommandsTab::handleKey(int key, NotchWorkspaceModel& model, const Layo
 void NotchCommandsTab::click(const Tile& tile, int position, NotchWorkspaceModel& model,
                              const std::function<void(const NotchWorkspaceAction&)>& perform)
 {
+    // Moving the selection lays the view out again, which lets go of the
+    // tile: its action is taken first.
+    const NotchWorkspaceAction action = actionFor(tile.row);
     if (model.commandIndex() != position)
         model.setCommandIndex(position);
     if (perform)
-        perform(actionFor(tile.row));
+        perform(action);
 }
 
 void NotchCommandsTab::setScroll(qreal scroll, const Layout& layout)
