@@ -37,9 +37,9 @@ public:
     bool isEnabled() const override;
     bool setEnabled(bool on) override;
 
-    // The path as one argument of an Exec line: quoted and escaped as the
-    // Desktop Entry Specification says, so the desktop runs exactly this
-    // file whatever its name holds. Nothing for a relative path or one with a
+    // The path as one argument of an Exec line: quoted, with the characters
+    // a desktop would otherwise read as its own escapes or field codes
+    // escaped, so the desktop runs exactly this file whatever its name holds. Nothing for a relative path or one with a
     // control character (a newline would end the line and start another key).
     static std::optional<QString> execArgument(const QString& path);
 

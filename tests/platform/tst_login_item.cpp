@@ -17,7 +17,7 @@ using namespace pindle;
 
 namespace {
 
-// Reads an Exec value the way the Desktop Entry Specification describes it,
+// Reads an Exec value the way desktops do when they start an entry,
 // independently of how the entry was written: first the string escapes,
 // then the quoting, then the field codes.
 QStringList parseExec(const QString& value)
