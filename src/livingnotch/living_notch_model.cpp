@@ -433,10 +433,11 @@ void LivingNotchModel::playTracks(const std::vector<LivingNotchStep>& notchSteps
 {
     const bool wasAsleep = pindle_->basePose() == sleepingPose();
     pindle_->cancelTimeline();
-    // With reduced motion the mascot waits at the peek spot, unseen, and
-    // fades in there.
+    // With reduced motion the mascot waits at the peek spot and fades in
+    // there with the pocket; put there fully drawn (the rest pose), it would
+    // pop up beside the notch before the pocket even opened.
     if (wasAsleep)
-        pindle_->setBasePose(restPose());
+        pindle_->setBasePose(pocketedPose(notch_->frame().width));
     startMascotTimeline(mascotSteps);
     if (notch_->speed() != speed_)
         notch_->setSpeed(speed_);

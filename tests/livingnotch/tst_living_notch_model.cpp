@@ -461,10 +461,14 @@ void LivingNotchModelTest::reducedMotionFadesWithThePocket()
         QCOMPARE(pose.offset, f.model.peekPose(0).offset);
         QCOMPARE(pose.opacity, pocket);
     }
-    // Asleep, it is put at the peek spot, unseen, before the track starts.
+    // Asleep, it is put at the peek spot, unseen, before the track starts,
+    // and appears only as the pocket opens.
     f.model.show(LivingNotchStage::peek);
-    QCOMPARE(f.model.pindle().player()->timeline.startPose, f.model.restPose());
-    QCOMPARE(f.model.restPose().offset, f.model.peekPose(0).offset);
+    QCOMPARE(f.model.pindle().player()->timeline.startPose.offset, f.model.peekPose(0).offset);
+    QCOMPARE(f.model.pindle().pose().opacity, 0.0);
+    f.runNotch(0.1);
+    const double halfWay = f.model.pindle().pose().opacity;
+    QVERIFY2(halfWay > 0 && halfWay < 1, qPrintable(QString::number(halfWay)));
     f.runNotch();
     QCOMPARE(f.model.pindle().basePose().offset, f.model.peekPose(0).offset);
     QCOMPARE(f.model.pindle().basePose().opacity, 1.0);
