@@ -28,6 +28,59 @@ void scaleAbout(QPainter& painter, QPointF anchor, qreal sx, qreal sy)
     painter.translate(-anchor);
 }
 
+// The outline as a polyline with the distance along it at every point, so
+// that its pieces are cut in one walk (the rim is cut three times a frame).
+struct Polyline
+{
+    QPolygonF points;
+    std::vector<qreal> distance;
+
+    explicit Polyline(const QPainterPath& path)
+    {
+        const QList<QPolygonF> parts = path.toSubpathPolygons();
+        if (parts.isEmpty())
+            return;
+        points = parts.first();
+        distance.reserve(points.size());
+        qreal total = 0;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            if (i > 0)
+                total += QLineF(points.at(i - 1), points.at(i)).length();
+            distance.push_back(total);
+        }
+    }
+
+    qreal length() const { return distance.empty() ? 0 : distance.back(); }
+
+    QPointF pointAt(qreal d, std::size_t& segment) const
+    {
+        while (segment + 2 < distance.size() && distance[segment + 1] < d)
+            ++segment;
+        const qreal span = distance[segment + 1] - distance[segment];
+        const qreal t = span > 0 ? std::clamp((d - distance[segment]) / span, 0.0, 1.0) : 0.0;
+        return points.at(qsizetype(segment)) + (points.at(qsizetype(segment) + 1) - points.at(qsizetype(segment))) * t;
+    }
+
+    // The part from `from` to `to` (fractions of the length).
+    QPainterPath trimmed(qreal from, qreal to) const
+    {
+        QPainterPath result;
+        const qreal total = length();
+        from = std::clamp(std::isfinite(from) ? from : 0.0, 0.0, 1.0);
+        to = std::clamp(std::isfinite(to) ? to : 0.0, 0.0, 1.0);
+        if (from >= to || !(total > 0) || points.size() < 2)
+            return result;
+        const qreal start = from * total;
+        const qreal end = to * total;
+        std::size_t segment = 0;
+        result.moveTo(pointAt(start, segment));
+        for (std::size_t i = segment + 1; i < distance.size() && distance[i] < end; ++i)
+            result.lineTo(points.at(qsizetype(i)));
+        result.lineTo(pointAt(end, segment));
+        return result;
+    }
+};
+
 QPen rimPen(const QColor& color)
 {
     QPen pen(color, rimWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
@@ -60,26 +113,27 @@ void NotchDropGlowFrame::paint(QPainter& painter) const
         painter.save();
         scaleAbout(painter, topCentre, 1 + 0.012 * breath, 1 + 0.012 * breath);
         scaleAbout(painter, topCentre, 0.92 + 0.08 * shown, 0.6 + 0.4 * shown);
-        painter.setOpacity(painter.opacity() * std::clamp<qreal>(shown, 0, 1));
-        PaperPainter::paintShadow(painter, path, NotchPalette::withOpacity(accent, 0.45 + 0.1 * breath), haloBlur,
-                                  {});
+        // The breathing goes into the painter's opacity, not the colour, so
+        // that the blurred halo is made once and reused every frame.
+        const qreal breathing = std::max<qreal>(0, 0.45 + 0.1 * breath);
+        painter.setOpacity(painter.opacity() * std::clamp<qreal>(shown, 0, 1) * breathing);
+        PaperPainter::paintShadow(painter, path, accent, haloBlur, {});
         painter.restore();
     }
 
     // The rim draws itself in from both top ends to the middle of the bottom.
     const QSizeF rimSize(rect.width() + 6, rect.height() + 3);
     const QRectF rim(centre - QPointF(rimSize.width() / 2, rimSize.height() / 2 - 1.5), rimSize);
-    const QPainterPath outline = NotchHousingShape{cornerRadius + 3, shoulder, true}.path(rim);
+    const Polyline outline(NotchHousingShape{cornerRadius + 3, shoulder, true}.path(rim));
     const qreal half = 0.5 * std::clamp<qreal>(shown, 0, 1);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(rimPen(NotchPalette::withOpacity(accent, 0.85)));
-    painter.drawPath(ContinuousShapes::trimmed(outline, 0, half));
-    painter.drawPath(ContinuousShapes::trimmed(outline, 1 - half, 1));
+    painter.drawPath(outline.trimmed(0, half));
+    painter.drawPath(outline.trimmed(1 - half, 1));
     if (light) {
-        const QPainterPath streak =
-            ContinuousShapes::trimmed(outline, std::max(0.0, *light - 0.18), std::min(1.0, *light));
+        const QPainterPath streak = outline.trimmed(std::max(0.0, *light - 0.18), std::min(1.0, *light));
         if (!streak.isEmpty()) {
             QPainterPathStroker stroker(rimPen(Qt::white));
             painter.setOpacity(painter.opacity() * std::clamp<qreal>(shown, 0, 1));
