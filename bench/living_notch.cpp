@@ -12,11 +12,9 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_living_notch [--repeat N]
 
-#include "character/frame_clock.h"
-#include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_stage_view.h"
 #include "paper/notch_glow.h"
-#include "support/fake_scheduler.h"
+#include "support/living_notch_surface.h"
 #include "timings.h"
 
 #include <QApplication>
@@ -40,15 +38,7 @@ void report(const char* what, QList<double> us)
                 bench::worst(us), static_cast<long long>(us.size()));
 }
 
-struct Surface
-{
-    ManualFrameClock notchClock;
-    ManualFrameClock pindleClock;
-    ManualFrameClock opennessClock;
-    testing::FakeScheduler scheduler;
-    LivingNotchModel model{notchClock, pindleClock, opennessClock, scheduler};
-    double now = 0;
-};
+using Surface = testing::LivingNotchSurface;
 
 // Plays `stage` to its end, timing every frame.
 void playTimed(Surface& s, LivingNotchStage stage, QList<double>& ticks)
@@ -97,8 +87,7 @@ int main(int argc, char** argv)
 
     Surface s;
     s.model.show(LivingNotchStage::peek);
-    while (s.notchClock.isRunning())
-        s.notchClock.tick(s.now += 1.0 / 60);
+    s.runNotch();
     const LivingNotchStageView view(s.model, 6);
     QImage image(1040, 600, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);

@@ -1,7 +1,5 @@
-#include "character/frame_clock.h"
 #include "livingnotch/living_notch_interaction.h"
-#include "livingnotch/living_notch_model.h"
-#include "support/fake_scheduler.h"
+#include "support/living_notch_surface.h"
 
 #include <QtTest>
 
@@ -37,24 +35,14 @@ const QPointF nearPeek{155, 58};     // within 6 pt of the peeking pocket
 const QPointF farAway{20, 200};
 const QPointF onPaper{260, 120};
 
-struct Fixture
+struct Fixture : testing::LivingNotchSurface
 {
-    ManualFrameClock notchClock;
-    ManualFrameClock pindleClock;
-    ManualFrameClock opennessClock;
-    testing::FakeScheduler scheduler;
-    LivingNotchModel model{notchClock, pindleClock, opennessClock, scheduler};
     LivingNotchInteraction interaction{model};
     QStringList log;
-    int reduceMotionReads = 0;
-    double now = 0;
 
     Fixture(std::optional<bool> openPaperAnswer, std::optional<bool> openShelfAnswer)
     {
-        interaction.reduceMotion = [this] {
-            ++reduceMotionReads;
-            return false;
-        };
+        interaction.reduceMotion = [] { return false; };
         interaction.onExpand = [this] { log << "expand"; };
         interaction.onCollapse = [this] { log << "collapse"; };
         if (openPaperAnswer) {
@@ -74,12 +62,7 @@ struct Fixture
         interaction.onPointerOnNotchChanged = [this](bool on) { log << QStringLiteral("onNotch %1").arg(on); };
     }
 
-    void settle()
-    {
-        notchClock.tick(now);
-        for (int i = 0; i < 600 && notchClock.isRunning(); ++i)
-            notchClock.tick(now += 1.0 / 60);
-    }
+    void settle() { runNotch(10); }
 
     void apply(const Event& event)
     {

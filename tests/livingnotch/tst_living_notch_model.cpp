@@ -1,10 +1,7 @@
-#include "character/frame_clock.h"
 #include "livingnotch/living_notch_model.h"
-#include "support/fake_scheduler.h"
+#include "support/living_notch_surface.h"
 
 #include <QtTest>
-
-#include <functional>
 
 using namespace pindle;
 
@@ -19,30 +16,13 @@ const LivingNotchFrame restingFrame{0, 0, 1, 0};
 const LivingNotchFrame peekFrame{1, paperTip, 1, 0};
 const LivingNotchFrame outFrame{1, 1, 1, 0};
 
-struct Fixture
+struct Fixture : testing::LivingNotchSurface
 {
-    ManualFrameClock notchClock;
-    ManualFrameClock pindleClock;
-    ManualFrameClock opennessClock;
-    testing::FakeScheduler scheduler;
-    LivingNotchModel model{notchClock, pindleClock, opennessClock, scheduler};
-    double now = 100;
     QList<LivingNotchStage> settled;
 
     Fixture()
     {
         model.onSettled = [this](LivingNotchStage stage) { settled.append(stage); };
-    }
-
-    // Ticks the notch's clock at 60 Hz until it stops (or `until` holds);
-    // the seconds played.
-    double runNotch(double limit = 5, const std::function<bool()>& until = {})
-    {
-        const double start = now;
-        notchClock.tick(now);
-        while (notchClock.isRunning() && now - start < limit && !(until && until()))
-            notchClock.tick(now += 1.0 / 60);
-        return now - start;
     }
 
     int curious() const

@@ -1,7 +1,5 @@
-#include "character/frame_clock.h"
-#include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_stage_view.h"
-#include "support/fake_scheduler.h"
+#include "support/living_notch_surface.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,14 +11,7 @@ Q_DECLARE_METATYPE(pindle::LivingNotchFrame)
 
 namespace {
 
-struct Fixture
-{
-    ManualFrameClock notchClock;
-    ManualFrameClock pindleClock;
-    ManualFrameClock opennessClock;
-    testing::FakeScheduler scheduler;
-    LivingNotchModel model{notchClock, pindleClock, opennessClock, scheduler};
-};
+using Fixture = testing::LivingNotchSurface;
 
 // The stage painted on a transparent image of its size.
 QImage paint(const LivingNotchStageView& view, const NotchDropGlow& glow, double now)
@@ -126,10 +117,7 @@ void LivingNotchStageViewTest::peekingStageDrawsTheMascotUnderTheHousing()
     const LivingNotchStageView view(f.model, 0);
     NotchDropGlow glow;
     f.model.show(LivingNotchStage::peek);
-    double now = 0;
-    f.notchClock.tick(now);
-    while (f.notchClock.isRunning())
-        f.notchClock.tick(now += 1.0 / 60);
+    f.runNotch();
     const LivingNotchStageView::Measures m = view.measure();
     QVERIFY(m.active && m.drawsMascot && m.drawsHousing);
     const QImage image = paint(view, glow, 0);
