@@ -62,6 +62,7 @@ LivingNotchModel::~LivingNotchModel()
     // The clocks outlive the model; nothing may call into it once it is gone.
     notch_->onAdvance = nullptr;
     notch_->stop();
+    pindle_->stopAll();
     opennessClock_.stop();
     opennessClock_.onFrame = nullptr;
 }

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 using namespace pindle;
 
 Q_DECLARE_METATYPE(pindle::LivingNotchFrame)
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void hasNotchResetsOnEveryAssignment();
     void opennessOvershootsOpeningButNotClosing();
     void reducedMotionFadesWithThePocket();
+    void goingAwayStopsEveryClock();
 };
 
 void LivingNotchModelTest::geometry_data()
@@ -452,6 +455,27 @@ void LivingNotchModelTest::reducedMotionFadesWithThePocket()
     f.runNotch();
     QCOMPARE(f.model.pindle().basePose().offset, f.model.peekPose(0).offset);
     QCOMPARE(f.model.pindle().basePose().opacity, 1.0);
+}
+
+void LivingNotchModelTest::goingAwayStopsEveryClock()
+{
+    // The display's clocks belong to the surface and may outlive the model.
+    ManualFrameClock notchClock;
+    ManualFrameClock pindleClock;
+    ManualFrameClock opennessClock;
+    testing::FakeScheduler scheduler;
+    auto model = std::make_unique<LivingNotchModel>(notchClock, pindleClock, opennessClock, scheduler);
+    model->setPlaysCuriousPeek(true);
+    model->show(LivingNotchStage::peek);
+    model->setRestsOpen(true);
+    model->pointerMoved(true, {100, 20});
+    QVERIFY(notchClock.isRunning() && pindleClock.isRunning() && opennessClock.isRunning());
+    model.reset();
+    QVERIFY(!notchClock.isRunning());
+    QVERIFY(!pindleClock.isRunning());
+    QVERIFY(!opennessClock.isRunning());
+    // A late frame finds nothing to call.
+    QVERIFY(!notchClock.onFrame && !opennessClock.onFrame);
 }
 
 QTEST_GUILESS_MAIN(LivingNotchModelTest)
