@@ -44,6 +44,7 @@ private Q_SLOTS:
     void idleStageDrawsNothing();
     void peekingStageDrawsTheMascotUnderTheHousing();
     void glowTicksOnlyWhileItMoves();
+    void widgetRepaintsAsTheNotchMoves();
 };
 
 void LivingNotchStageViewTest::measures_data()
@@ -164,6 +165,26 @@ void LivingNotchStageViewTest::glowTicksOnlyWhileItMoves()
     glowClock.tick(now += 0.15);
     QVERIFY(!glowClock.isRunning());
     QCOMPARE(widget.glow().opacity(now), 1.0);
+}
+
+void LivingNotchStageViewTest::widgetRepaintsAsTheNotchMoves()
+{
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget(f.model, glowClock, 0);
+    widget.resize(widget.sizeHint());
+    QCOMPARE(widget.size(), QSize(520, 300));
+    const auto shown = [&] { return widget.grab().toImage(); };
+    QCOMPARE(qAlpha(shown().pixel(260, 20)), 0);
+    f.model.show(LivingNotchStage::dispensed);
+    f.runNotch();
+    // Open, the black housing reaches 54 points down; the paper is not drawn here.
+    const QImage open = shown();
+    QCOMPARE(open.pixelColor(260, 50), QColor(Qt::black));
+    QCOMPARE(qAlpha(open.pixel(260, 120)), 0);
+    f.model.show(LivingNotchStage::resting);
+    f.runNotch();
+    QCOMPARE(qAlpha(shown().pixel(260, 20)), 0);
 }
 
 QTEST_MAIN(LivingNotchStageViewTest)
