@@ -508,7 +508,7 @@ void AppCoordinator::showSettings(std::optional<SettingsTab> tab)
 
 void AppCoordinator::showOnboarding(const QList<OnboardingModel::Page>& pages)
 {
-    auto model = std::make_unique<OnboardingModel>(pages, clock(), [] {}, [] {});
+    auto model = std::make_unique<OnboardingModel>(pages);
     if (pages == OnboardingModel::firstRunPages())
         model->onFinish = [companion = companion_.get()] { companion->showWelcome(); };
     onboardingWindow().show(std::move(model));
