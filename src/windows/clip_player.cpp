@@ -13,6 +13,65 @@
 
 namespace pindle {
 
+namespace {
+
+// The clips are planar YUV 4:2:0. Qt's own conversion goes through a
+// graphics context, which costs a core and tens of megabytes under a
+// software renderer; this one reads the planes at the size the frame is
+// drawn (nearest sample, BT.601 limited range) and costs a few milliseconds.
+QImage yuv420Image(QVideoFrame frame, QSize target)
+{
+    const QSize source = frame.size();
+    target = target.boundedTo(source).expandedTo(QSize(1, 1));
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return {};
+    const bool interleaved = frame.pixelFormat() == QVideoFrameFormat::Format_NV12;
+    const uchar* luma = frame.bits(0);
+    const uchar* chromaU = frame.bits(1);
+    const uchar* chromaV = interleaved ? frame.bits(1) + 1 : frame.bits(2);
+    const int lumaStride = frame.bytesPerLine(0);
+    const int chromaStride = frame.bytesPerLine(1);
+    const int chromaStep = interleaved ? 2 : 1;
+    QImage image(target, QImage::Format_RGB32);
+    for (int y = 0; y < target.height(); ++y) {
+        const int sy = y * source.height() / target.height();
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uchar* lumaRow = luma + sy * lumaStride;
+        const uchar* uRow = chromaU + (sy / 2) * chromaStride;
+        const uchar* vRow = chromaV + (sy / 2) * (interleaved ? chromaStride : frame.bytesPerLine(2));
+        for (int x = 0; x < target.width(); ++x) {
+            const int sx = x * source.width() / target.width();
+            const int c = (int(lumaRow[sx]) - 16) * 298;
+            const int d = int(uRow[(sx / 2) * chromaStep]) - 128;
+            const int e = int(vRow[(sx / 2) * chromaStep]) - 128;
+            line[x] = qRgb(qBound(0, (c + 409 * e + 128) >> 8, 255), qBound(0, (c - 100 * d - 208 * e + 128) >> 8, 255),
+                           qBound(0, (c + 516 * d + 128) >> 8, 255));
+        }
+    }
+    frame.unmap();
+    return image;
+}
+
+} // namespace
+
+QImage ClipPlayer::frameImage(const QVideoFrame& frame, QSizeF drawn)
+{
+    switch (frame.pixelFormat()) {
+    case QVideoFrameFormat::Format_YUV420P:
+    case QVideoFrameFormat::Format_NV12:
+        if (frame.handleType() == QVideoFrame::NoHandle) {
+            // Big enough to fill the frame after its crop.
+            const QSizeF source = frame.size();
+            const qreal scale = qMin(1.0, qMax(drawn.width() / source.width(), drawn.height() / source.height()));
+            return yuv420Image(frame, (source * scale).toSize());
+        }
+        break;
+    default:
+        break;
+    }
+    return frame.toImage();
+}
+
 ClipPlayer::ClipPlayer(QWidget* parent) : QWidget(parent), folder_(installedFolder())
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -50,8 +109,21 @@ void ClipPlayer::showClip(const QString& name, bool paused)
         return;
     stop();
     shown_ = request;
+    // The first player of the process loads and probes the decoders, which
+    // takes a while: a frame not yet on screen shows first, black, and the
+    // clip starts right after (from its first paint).
+    if (painted_)
+        startPlayer();
+    else
+        waitingForPaint_ = true;
+}
 
-    const QString path = pathOf(name);
+void ClipPlayer::startPlayer()
+{
+    waitingForPaint_ = false;
+    if (!shown_)
+        return;
+    const QString path = pathOf(shown_->name);
     if (path.isEmpty())
         return;
 
@@ -68,7 +140,7 @@ void ClipPlayer::showClip(const QString& name, bool paused)
     player->setSource(QUrl::fromLocalFile(path));
     if (!player_)
         return; // the source failed at once
-    if (paused) {
+    if (shown_->paused) {
         player->setPosition(stillPosition);
         player->pause();
     } else {
@@ -93,6 +165,7 @@ void ClipPlayer::stop()
     }
     sink_ = nullptr;
     shown_.reset();
+    waitingForPaint_ = false;
     if (!frame_.isNull()) {
         frame_ = QImage();
         frameTime_ = -1;
@@ -112,13 +185,14 @@ void ClipPlayer::takeFrame(const QVideoFrame& frame)
 {
     if (!frame.isValid())
         return;
-    const QSize size = frame.size();
-    if (qint64(size.width()) * size.height() > largestFrameArea) {
+    const QSize videoSize = frame.size();
+    if (qint64(videoSize.width()) * videoSize.height() > largestFrameArea) {
         giveUp();
         return;
     }
-    frame_ = frame.toImage();
+    frame_ = frameImage(frame, QSizeF(size()) * devicePixelRatioF());
     frameTime_ = frame.startTime();
+    videoSize_ = videoSize;
     update();
     Q_EMIT frameArrived();
 }
@@ -159,6 +233,18 @@ void ClipPlayer::paintEvent(QPaintEvent*)
     }
     painter.setPen(QPen(QColor(0, 0, 0, qRound(0.12 * 255)), 0.5));
     painter.drawPath(shape);
+
+    painted_ = true;
+    if (waitingForPaint_) {
+        waitingForPaint_ = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, request = shown_] {
+                if (shown_ == request && !player_)
+                    startPlayer();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace pindle

@@ -47,7 +47,8 @@ public:
     QString pathOf(const QString& name) const;
 
     // Shows the clip NAME.mp4: looping, or held at `stillPosition` when
-    // paused. The same request again changes nothing.
+    // paused; a player not painted yet starts it after its first paint. The
+    // same request again changes nothing.
     void showClip(const QString& name, bool paused);
     // Lets go of the player; the frame turns black.
     void stop();
@@ -56,9 +57,13 @@ public:
     // The player of the current request; none while black.
     QMediaPlayer* player() const { return player_; }
     const QImage& frame() const { return frame_; }
+    // The clip's own frame size (the image above is scaled to the widget).
+    QSize videoSize() const { return videoSize_; }
     // Where the frame on show stands in its clip, in microseconds.
     qint64 frameTime() const { return frameTime_; }
     void setCornerRadius(qreal radius);
+    // A frame as an image at about the size it is drawn (`drawn`, in pixels).
+    static QImage frameImage(const QVideoFrame& frame, QSizeF drawn);
 
 Q_SIGNALS:
     // A new frame arrived and will be painted.
@@ -70,6 +75,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void startPlayer();
     void takeFrame(const QVideoFrame& frame);
     void giveUp();
 
@@ -79,7 +85,10 @@ private:
     QVideoSink* sink_ = nullptr;
     QImage frame_;
     qint64 frameTime_ = -1;
+    QSize videoSize_;
     qreal cornerRadius_ = 16;
+    bool painted_ = false;
+    bool waitingForPaint_ = false;
 };
 
 } // namespace pindle

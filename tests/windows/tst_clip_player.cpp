@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <QTemporaryDir>
+#include <QVideoFrame>
 
 using namespace pindle;
 
@@ -58,18 +59,20 @@ private Q_SLOTS:
     void brokenClipsStayBlack();
     void hiddenPlayerDecodesNothing();
     void stopLetsGoOfThePlayer();
+    void startsAfterItsFirstPaint();
     void everyShippedClipDecodes_data();
     void everyShippedClipDecodes();
     void shippedClipsFitTheirBudget();
     void alertSoundsStillLoad();
+    void planarFramesConvertLikeQt();
 };
 
 void ClipPlayerTest::sameRequestKeepsThePlayer()
 {
     Shown shown;
     shown.player.showClip("meet-pindle", false);
+    QTRY_VERIFY(shown.player.player());
     QMediaPlayer* looping = shown.player.player();
-    QVERIFY(looping);
     shown.player.showClip("meet-pindle", false);
     QCOMPARE(shown.player.player(), looping);
     QCOMPARE(looping->loops(), int(QMediaPlayer::Infinite));
@@ -115,7 +118,6 @@ void ClipPlayerTest::missingClipIsBlackAndNotTriedAgain()
     QVERIFY(shown.player.frame().isNull());
 
     shown.player.showClip("agents", false);
-    QVERIFY(shown.player.player());
     QVERIFY(waitForFrame(shown.player));
 }
 
@@ -181,12 +183,25 @@ void ClipPlayerTest::stopLetsGoOfThePlayer()
 {
     Shown shown;
     shown.player.showClip("clipboard", false);
-    QPointer<QMediaPlayer> player = shown.player.player();
     QVERIFY(waitForFrame(shown.player));
+    QPointer<QMediaPlayer> player = shown.player.player();
     shown.player.stop();
     QVERIFY(!shown.player.shown());
     QVERIFY(shown.player.frame().isNull());
     QTRY_VERIFY(player.isNull());
+}
+
+void ClipPlayerTest::startsAfterItsFirstPaint()
+{
+    // A frame never painted (a hidden page) decodes nothing.
+    ClipPlayer player;
+    player.setFolder(shippedFolder);
+    player.resize(600, 338);
+    player.showClip("agents", false);
+    QCoreApplication::processEvents();
+    QVERIFY(!player.player());
+    player.show();
+    QTRY_VERIFY(player.player());
 }
 
 void ClipPlayerTest::everyShippedClipDecodes_data()
@@ -201,9 +216,9 @@ void ClipPlayerTest::everyShippedClipDecodes()
     QFETCH(QString, name);
     Shown shown;
     shown.player.showClip(name, false);
-    QVERIFY2(shown.player.player(), "the clip is missing");
     QVERIFY(waitForFrame(shown.player));
-    QCOMPARE(shown.player.frame().size(), QSize(1200, 676));
+    QCOMPARE(shown.player.videoSize(), QSize(1200, 676));
+    QCOMPARE(shown.player.frame().size(), QSize(600, 338));
     QMediaPlayer* player = shown.player.player();
     QVERIFY(!player->hasAudio());
     QVERIFY2(player->duration() >= 4000 && player->duration() <= 6000, qPrintable(QString::number(player->duration())));
@@ -230,6 +245,35 @@ void ClipPlayerTest::alertSoundsStillLoad()
         effect.setSource(QUrl("qrc" + SystemAlertSounds::resourcePath(name)));
         QTRY_VERIFY2(effect.status() == QSoundEffect::Ready, qPrintable(name));
     }
+}
+
+void ClipPlayerTest::planarFramesConvertLikeQt()
+{
+    // Four colour blocks in a planar frame: the player's own conversion
+    // reads them as Qt's does.
+    QVideoFrame frame(QVideoFrameFormat(QSize(32, 16), QVideoFrameFormat::Format_YUV420P));
+    QVERIFY(frame.map(QVideoFrame::WriteOnly));
+    const int blocks[4][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar(blocks[x / 8][0]);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            frame.bits(1)[y * frame.bytesPerLine(1) + x] = uchar(blocks[x / 4][1]);
+            frame.bits(2)[y * frame.bytesPerLine(2) + x] = uchar(blocks[x / 4][2]);
+        }
+    frame.unmap();
+    const QImage ours = ClipPlayer::frameImage(frame, QSizeF(32, 16));
+    const QImage qts = frame.toImage();
+    QCOMPARE(ours.size(), QSize(32, 16));
+    for (int block = 0; block < 4; ++block) {
+        const QColor a = ours.pixelColor(block * 8 + 4, 8);
+        const QColor b = qts.pixelColor(block * 8 + 4, 8);
+        QVERIFY2(qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3,
+                 qPrintable(QStringLiteral("%1 against %2").arg(a.name(), b.name())));
+    }
+    // Drawn smaller, it is converted smaller.
+    QCOMPARE(ClipPlayer::frameImage(frame, QSizeF(16, 8)).size(), QSize(16, 8));
 }
 
 int main(int argc, char** argv)

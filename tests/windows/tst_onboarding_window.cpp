@@ -193,6 +193,7 @@ void OnboardingWindowTest::contentIsLetGoOnClose()
     o.open(OnboardingModel::firstRunPages());
     QPointer<OnboardingView> view = o.controller.view();
     QPointer<ClipPlayer> clip = o.page().clip();
+    QTRY_VERIFY(clip->player());
     o.view().closeButton()->click();
     QVERIFY(!o.window().isVisible());
     QVERIFY(!o.controller.model());
@@ -212,7 +213,7 @@ void OnboardingWindowTest::askedManyTimesGivesOneWindowAndOnePlayer()
     QCOMPARE(window, o.controller.window());
     QCOMPARE(window->findChildren<OnboardingView*>().size(), 1);
     QCOMPARE(window->findChildren<ClipPlayer*>().size(), 1);
-    QCOMPARE(window->findChildren<QMediaPlayer*>().size(), 1);
+    QTRY_COMPARE(window->findChildren<QMediaPlayer*>().size(), 1);
 }
 
 void OnboardingWindowTest::openingAgainReplacesThePagesInPlace()
