@@ -74,18 +74,6 @@ double untilPainted(QWidget* widget, const std::function<void()>& action)
     return milliseconds(timer);
 }
 
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void report(const char* what, const QList<double>& samples, double goal)
 {
     std::printf("%-44s median %7.2f ms  worst %7.2f ms  (goal %.0f ms)\n", what, median(samples), worst(samples),
