@@ -16,6 +16,7 @@
 #include "platform/reduce_motion.h"
 #include "platform/user_defaults.h"
 #include "settings/app_settings.h"
+#include "paint_watch.h"
 #include "timings.h"
 #include "windows/clip_player.h"
 #include "windows/onboarding_view.h"
@@ -45,27 +46,6 @@ double processorSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// Notes the first paint of a widget.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == widget_)
-            painted = true;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
 
 void waitUntil(const std::function<bool()>& done, int limit = 5000)
 {

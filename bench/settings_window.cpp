@@ -19,6 +19,7 @@
 #include "platform/running_apps.h"
 #include "support/fake_window_manager.h"
 #include "support/root_properties_kept.h"
+#include "paint_watch.h"
 #include "timings.h"
 #include "windows/clipboard_settings_page.h"
 #include "windows/settings_view.h"
@@ -38,34 +39,9 @@ using namespace pindle::bench;
 
 namespace {
 
-// Notes the next paint inside the widget (or anywhere in the settings
-// window, before it exists).
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || !watched->isWidgetType())
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget_ ? (widget == widget_ || widget_->isAncestorOf(widget))
-                    : widget->window()->objectName() == SettingsWindowController::identifier)
-            painted = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> widget_;
-};
-
 double untilPainted(QWidget* widget, const std::function<void()>& action)
 {
-    PaintWatch watch(widget);
+    PaintWatch watch(widget, SettingsWindowController::identifier);
     QElapsedTimer timer;
     timer.start();
     action();
