@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -47,20 +48,28 @@ double processorSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Both wait in the event loop (a loop of processEvents would spin a core
+// and count itself in the processor time).
 void waitUntil(const std::function<bool()>& done, int limit = 5000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < limit)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() >= limit)
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
 }
 
 void waitFor(int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -155,6 +164,19 @@ int main(int argc, char** argv)
     // each leave an arena behind).
     malloc_trim(0);
     std::printf("%-44s %6.1f MiB\n", "resident set, the allocator's spare returned", residentMiB());
+    // A second opening through every clip: what a leak would add each time.
+    controller.show(std::make_unique<OnboardingModel>(OnboardingModel::firstRunPages()));
+    for (int page = 0; page < 10; ++page) {
+        if (page > 0)
+            controller.view()->model().advance();
+        ClipPlayer* shownClip = controller.view()->page()->clip();
+        waitUntil([&] { return shownClip && !shownClip->frame().isNull(); });
+    }
+    window->close();
+    waitFor(1000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    std::printf("%-44s %6.1f MiB\n", "resident set after a second opening", residentMiB());
     int activeTimers = 0;
     for (const QTimer* timer : window->findChildren<QTimer*>())
         activeTimers += timer->isActive() ? 1 : 0;
