@@ -19,6 +19,7 @@
 #include "platform/running_apps.h"
 #include "support/fake_window_manager.h"
 #include "support/root_properties_kept.h"
+#include "paint_watch.h"
 #include "timings.h"
 #include "windows/clipboard_settings_page.h"
 #include "windows/settings_view.h"
@@ -38,52 +39,15 @@ using namespace pindle::bench;
 
 namespace {
 
-// Notes the next paint inside the widget (or anywhere in the settings
-// window, before it exists).
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || !watched->isWidgetType())
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget_ ? (widget == widget_ || widget_->isAncestorOf(widget))
-                    : widget->window()->objectName() == SettingsWindowController::identifier)
-            painted = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> widget_;
-};
-
 double untilPainted(QWidget* widget, const std::function<void()>& action)
 {
-    PaintWatch watch(widget);
+    PaintWatch watch(widget, SettingsWindowController::identifier);
     QElapsedTimer timer;
     timer.start();
     action();
     while (!watch.painted && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return milliseconds(timer);
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 void report(const char* what, const QList<double>& samples, double goal)

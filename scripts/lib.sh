@@ -4,6 +4,9 @@
 PINDLE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Everything the build, the program and its tests need on Debian 12.
+# (qt6-multimedia-dev brings libqt6multimedia6, whose FFmpeg backend and its
+# libavcodec decode the onboarding's H.264 clips; the ffmpeg tool is needed
+# only to make them again, by scripts/make_onboarding_clips.)
 PINDLE_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev

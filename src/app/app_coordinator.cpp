@@ -408,6 +408,7 @@ SettingsServices AppCoordinator::settingsServices()
     services.activationPolicy = activationPolicy_;
     services.livingNotch = livingNotchAvailability_;
     services.refreshLiveActivity = weakly([](AppCoordinator& self) { self.refreshLiveActivity(); });
+    services.takeTour = weakly([](AppCoordinator& self) { self.takeTour(); });
     services.canSendKeys = [] {
         const std::unique_ptr<PasteKeyPosting> keys = makeXTestPasteKeys();
         return keys && keys->isAvailable();
@@ -427,7 +428,9 @@ SettingsServices AppCoordinator::settingsServices()
 OnboardingWindowController& AppCoordinator::onboardingWindow()
 {
     if (!onboardingWindow_)
-        onboardingWindow_ = std::make_unique<OnboardingWindowController>(*settings_);
+        onboardingWindow_ = std::make_unique<OnboardingWindowController>(
+            *settings_, std::make_shared<XdgAutostartLoginItem>(XdgAutostartLoginItem::forThisProgram()),
+            activationPolicy_);
     return *onboardingWindow_;
 }
 
@@ -508,7 +511,7 @@ void AppCoordinator::showSettings(std::optional<SettingsTab> tab)
 
 void AppCoordinator::showOnboarding(const QList<OnboardingModel::Page>& pages)
 {
-    auto model = std::make_unique<OnboardingModel>(pages, clock(), [] {}, [] {});
+    auto model = std::make_unique<OnboardingModel>(pages);
     if (pages == OnboardingModel::firstRunPages())
         model->onFinish = [companion = companion_.get()] { companion->showWelcome(); };
     onboardingWindow().show(std::move(model));

@@ -5,6 +5,7 @@
 #include "app/menu_bar_item.h"
 #include "platform/test_run_guard.h"
 #include "platform/logging.h"
+#include "platform/media_backend.h"
 #include "platform/unix_signal_watcher.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ int run(int argc, char** argv)
             return 0;
     }
 
+    chooseMediaBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pindle"));

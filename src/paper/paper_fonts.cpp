@@ -31,7 +31,8 @@ bool ensureLoaded()
     static const bool loaded = [] {
         const char* files[] = {":/fonts/ComicNeue-Regular.otf", ":/fonts/ComicNeue-Bold.otf",
                                ":/fonts/Inter-Regular.otf", ":/fonts/Inter-SemiBold.otf", ":/fonts/Inter-Bold.otf",
-                               ":/fonts/Quicksand-Medium.ttf", ":/fonts/Quicksand-Bold.ttf"};
+                               ":/fonts/Quicksand-Medium.ttf", ":/fonts/Quicksand-Bold.ttf",
+                               ":/fonts/CharisSIL-Bold.ttf"};
         bool all = true;
         for (const char* file : files) {
             // Stored uncompressed, a font is read where the program's image
@@ -63,6 +64,11 @@ QFont interface(qreal size, QFont::Weight weight)
 QFont rounded(qreal size, QFont::Weight weight)
 {
     return make(roundedFamily, size, weight >= QFont::DemiBold ? QFont::Bold : QFont::Medium);
+}
+
+QFont serif(qreal size)
+{
+    return make(serifFamily, size, QFont::Bold);
 }
 
 } // namespace pindle::PaperFonts

@@ -16,6 +16,10 @@ inline const QString interfaceFamily = QStringLiteral("Inter");
 // counts in (Quicksand, SIL Open Font License, bundled in medium and bold).
 inline const QString roundedFamily = QStringLiteral("Quicksand");
 
+// The serif of the onboarding's headings (Charis SIL, SIL Open Font
+// License, bundled in bold).
+inline const QString serifFamily = QStringLiteral("Charis SIL");
+
 // Adds the bundled fonts to the application's font database; later calls do
 // nothing. Answers whether both families are available.
 bool ensureLoaded();
@@ -25,5 +29,7 @@ QFont interface(qreal size, QFont::Weight weight = QFont::Normal);
 // The rounded face has two weights: semibold and heavier draw bold, the
 // lighter ones medium.
 QFont rounded(qreal size, QFont::Weight weight = QFont::Normal);
+// The serif has one weight, bold.
+QFont serif(qreal size);
 
 } // namespace pindle::PaperFonts

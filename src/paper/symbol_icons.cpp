@@ -74,6 +74,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("cup.and.saucer"), QStringLiteral("coffee")},
         {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("coffee-fill")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
+        // The onboarding's privacy promises and its replay hint.
+        {QStringLiteral("internaldrive"), QStringLiteral("laptop")},
+        {QStringLiteral("lock.shield"), QStringLiteral("check-circle-fill")},
+        {QStringLiteral("network"), QStringLiteral("wifi-high")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("arrow-u-up-left")},
         {QStringLiteral("laptopcomputer.slash"), QStringLiteral("laptop-slash")},
         {QStringLiteral("wifi.slash"), QStringLiteral("wifi-slash")},
         // The notch workspace: tabs, notices, live activities and capture modes.

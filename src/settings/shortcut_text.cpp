@@ -79,7 +79,7 @@ std::optional<QString> layoutKeyLabel(quint32 keyCode, const KeyTextSource& sour
     return text;
 }
 
-QString shortcutDisplayText(const CarbonKeyCombination& combination, const KeyTextSource& source)
+QStringList shortcutDisplayParts(const CarbonKeyCombination& combination, const KeyTextSource& source)
 {
     QStringList parts;
     if (combination.modifiers & CarbonKeyCombination::control)
@@ -97,7 +97,12 @@ QString shortcutDisplayText(const CarbonKeyCombination& combination, const KeyTe
         parts << typed->toUpper();
     else
         parts << QStringLiteral("Key %1").arg(combination.keyCode);
-    return parts.join(QLatin1Char('+'));
+    return parts;
+}
+
+QString shortcutDisplayText(const CarbonKeyCombination& combination, const KeyTextSource& source)
+{
+    return shortcutDisplayParts(combination, source).join(QLatin1Char('+'));
 }
 
 } // namespace pindle

@@ -4,6 +4,7 @@
 #include "settings/carbon_key_combination.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,7 +28,10 @@ std::optional<int> functionKeyNumber(quint32 keyCode);
 std::optional<QString> layoutKeyLabel(quint32 keyCode, const KeyTextSource& source = currentLayoutKeyText);
 
 // The modifier names, then the special label, else the layout label in upper
-// case, else "Key " and the code. Never empty.
+// case, else "Key " and the code, one part each ("Super", "Shift", "V").
+QStringList shortcutDisplayParts(const CarbonKeyCombination& combination,
+                                 const KeyTextSource& source = currentLayoutKeyText);
+// The same parts joined with "+". Never empty.
 QString shortcutDisplayText(const CarbonKeyCombination& combination,
                             const KeyTextSource& source = currentLayoutKeyText);
 

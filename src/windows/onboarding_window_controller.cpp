@@ -1,92 +1,147 @@
 #include "windows/onboarding_window_controller.h"
 
+#include "platform/activation_policy.h"
+#include "platform/reduce_motion.h"
+#include "platform/x11_full_screen_window.h"
+#include "platform/x11_user_time.h"
+#include "windows/onboarding_view.h"
 #include "windows/settings_window_controller.h"
 
+#include <QCursor>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <QWindow>
 
 namespace pindle {
 
 namespace {
-QString pageTitle(const OnboardingModel::Page& page)
+
+// A frameless window that moves when its background is dragged: through the
+// window manager where it can, else by following the pointer.
+class OnboardingWindow : public QWidget
 {
-    using Kind = OnboardingModel::Page::Kind;
-    using Feature = OnboardingModel::Feature;
-    switch (page.kind) {
-    case Kind::hello:
-        return QStringLiteral("Hello from Pindle");
-    case Kind::privacy:
-        return QStringLiteral("Everything stays on this computer");
-    case Kind::login:
-        return QStringLiteral("Open Pindle when you log in");
-    case Kind::ready:
-        return QStringLiteral("You're ready");
-    case Kind::feature:
-        break;
+public:
+    OnboardingWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            dragFrom_.reset();
+        } else {
+            dragFrom_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        }
+        event->accept();
     }
-    switch (page.feature.value_or(Feature::livingNotch)) {
-    case Feature::livingNotch:
-        return QStringLiteral("The living notch");
-    case Feature::agents:
-        return QStringLiteral("Coding agents");
-    case Feature::clipboard:
-        return QStringLiteral("Clipboard history");
-    case Feature::screenshot:
-        return QStringLiteral("Screenshots");
-    case Feature::copyText:
-        return QStringLiteral("Copy text on screen");
-    case Feature::quickNotes:
-        return QStringLiteral("Quick notes");
-    case Feature::fileShelf:
-        return QStringLiteral("File shelf");
-    case Feature::pickColour:
-        return QStringLiteral("Pick a colour");
-    case Feature::everyScreen:
-        return QStringLiteral("On every screen");
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (dragFrom_ && (event->buttons() & Qt::LeftButton))
+            move(event->globalPosition().toPoint() - *dragFrom_);
     }
-    return {};
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        dragFrom_.reset();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::optional<QPoint> dragFrom_;
+};
+
+// Centred on the screen's free area, but never above or left of it: on a
+// screen lower than the window its top stays in reach, to drag it.
+QPoint centredOn(const QRect& available, const QSize& size)
+{
+    const QPoint centred = available.center() - QPoint(size.width() / 2, size.height() / 2);
+    return {qMax(available.left(), centred.x()), qMax(available.top(), centred.y())};
 }
+
 } // namespace
 
-OnboardingWindowController::OnboardingWindowController(AppSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings)
+OnboardingWindowController::OnboardingWindowController(AppSettings& settings, std::shared_ptr<LoginItem> loginItem,
+                                                       std::shared_ptr<ActivationPolicy> policy, QObject* parent)
+    : QObject(parent), settings_(settings), loginItem_(std::move(loginItem)), policy_(std::move(policy)),
+      reduceMotion_(&ReduceMotion::shared()), userTime_(std::make_unique<X11UserTime>())
 {
 }
 
-OnboardingWindowController::~OnboardingWindowController() = default;
+OnboardingWindowController::~OnboardingWindowController()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+}
+
+const OnboardingModel* OnboardingWindowController::model() const
+{
+    return view_ ? &view_->model() : nullptr;
+}
+
+void OnboardingWindowController::makeWindow()
+{
+    window_ = std::make_unique<OnboardingWindow>();
+    window_->setObjectName(identifier);
+    window_->setWindowTitle(title);
+    window_->setFixedSize(OnboardingView::size);
+    window_->installEventFilter(this);
+}
 
 void OnboardingWindowController::show(std::unique_ptr<OnboardingModel> model)
 {
-    model_ = std::move(model);
-    const bool wasVisible = window_ && window_->isVisible();
-    window_ = std::make_unique<QWidget>();
-    window_->setObjectName(identifier);
-    window_->setWindowTitle(QStringLiteral("Welcome to Pindle"));
-    auto* layout = new QVBoxLayout(window_.get());
-    QStringList titles;
-    for (const OnboardingModel::Page& page : model_->pages())
-        titles << pageTitle(page);
-    auto* list = new QLabel(titles.join(QLatin1Char('\n')), window_.get());
-    list->setTextFormat(Qt::PlainText);
-    list->setAlignment(Qt::AlignCenter);
-    layout->addWidget(list, 1);
-    auto* done = new QPushButton(QStringLiteral("Get Started"), window_.get());
-    layout->addWidget(done, 0, Qt::AlignHCenter);
-    connect(done, &QPushButton::clicked, this, [this] {
-        if (model_ && model_->onFinish)
-            model_->onFinish();
-        if (window_)
-            window_->close();
-    });
-    window_->resize(640, 680);
+    if (!model)
+        return;
+    if (!window_)
+        makeWindow();
+    QWidget* window = window_.get();
+    model->onClose = [window = QPointer<QWidget>(window)] {
+        if (window)
+            window->close();
+    };
+    const bool wasVisible = window->isVisible();
+    dropContent();
+    view_ = new OnboardingView(std::move(model), settings_, loginItem_.get(), reduceMotion_, window);
+    view_->move(0, 0);
+    view_->show();
+
     if (!wasVisible) {
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            window_->move(screen->availableGeometry().center() - window_->rect().center());
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            window->move(centredOn(screen->availableGeometry(), window->size()));
     }
-    presentWindow(window_.get());
+    if (policy_)
+        policy_->set(ActivationPolicy::Kind::regular);
+    presentWindow(window);
+    // A window shown from a background program is easily kept behind by
+    // focus-stealing prevention: ask with the time of the user's last input.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        x11::activateWindow(window->winId(), userTime_->lastInput());
+    view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void OnboardingWindowController::dropContent()
+{
+    if (!view_)
+        return;
+    // Later, not now: a close may come from inside the model or a button
+    // of the view, which must not be freed under them.
+    OnboardingView* view = view_;
+    view_ = nullptr;
+    view->hide();
+    view->deleteLater();
+}
+
+bool OnboardingWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (window_ && watched == window_.get() && event->type() == QEvent::Hide && !event->spontaneous()) {
+        dropContent();
+        if (policy_)
+            restoreAccessoryPolicy(window_.get(), *policy_);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pindle

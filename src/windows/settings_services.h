@@ -72,6 +72,8 @@ struct SettingsServices
     std::shared_ptr<ActivationPolicy> activationPolicy;
     std::shared_ptr<LivingNotchAvailability> livingNotch;
 
+    // Opens the onboarding on the feature pages.
+    std::function<void()> takeTour;
     // Makes the notch's live indicator follow a change at once.
     std::function<void()> refreshLiveActivity;
     // Whether keys can be sent into other apps (the XTest extension).

@@ -7,6 +7,7 @@
 #include "windows/general_settings_page.h"
 #include "windows/screenshot_settings_page.h"
 #include "windows/update_settings_page.h"
+#include "windows/welcome_page.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -130,7 +131,9 @@ void SettingsView::build(int index)
     QWidget* page = nullptr;
     switch (tabOrder[size_t(index)]) {
     case SettingsTab::welcome:
-        page = new WelcomePlaceholderPage(holder);
+        page = new WelcomePage(services_, holder);
+        connect(static_cast<WelcomePage*>(page), &WelcomePage::clipboardSettingsRequested, this,
+                [this] { showTab(SettingsTab::clipboard); });
         break;
     case SettingsTab::general:
         page = new GeneralSettingsPage(services_, holder);

@@ -68,14 +68,4 @@ void UpdateSettingsPage::refresh()
     about_->setFooter(aboutText(controlled));
 }
 
-WelcomePlaceholderPage::WelcomePlaceholderPage(QWidget* parent) : SettingsForm(parent)
-{
-    SettingsSection& section = addSection();
-    auto* greeting = new QLabel(QStringLiteral("Welcome to Pindle."), widget());
-    greeting->setFocusPolicy(Qt::StrongFocus);
-    section.addWide(greeting);
-    section.setFooter(
-        QStringLiteral("Pindle's tools open from the paperclip at the top of the screen and from the tray menu."));
-}
-
 } // namespace pindle

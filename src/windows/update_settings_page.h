@@ -39,12 +39,4 @@ private:
     QPushButton* checkNow_ = nullptr;
 };
 
-// Stands in for the Welcome page, which comes later: a short greeting.
-class WelcomePlaceholderPage : public SettingsForm
-{
-    Q_OBJECT
-public:
-    explicit WelcomePlaceholderPage(QWidget* parent = nullptr);
-};
-
 } // namespace pindle

@@ -12,6 +12,9 @@ int notchTrace(const QStringList& arguments);
 int overlayDemo(int argc, char** argv, const QStringList& arguments);
 int workspaceTrace(int argc, char** argv, const QStringList& arguments);
 int workspaceDemo(int argc, char** argv, const QStringList& arguments);
+// Draws the frames of one onboarding clip as PNG files.
+int renderClip(const QStringList& arguments);
+QStringList clipNames();
 
 // Prints the usage line of `command` (all commands when empty) to standard
 // error and returns 2.

@@ -37,8 +37,14 @@ int usage(const QString& command, const QString& problem)
                        "  the workspace over Pindle's services in this home, in a window; it also reads\n"
                        "  workspace-trace's commands on standard input (wait on the real clock; strip FILE.png\n"
                        "  saves the window) and quits at the script's end");
+    const QString clip = QStringLiteral("usage: pindle-devtool render-clip NAME --out FOLDER\n"
+                                        "  draws the onboarding clip NAME (")
+                         + clipNames().join(QLatin1Char(' '))
+                         + QStringLiteral(") as frame-0000.png… at 24 frames a second");
     if (command == QLatin1String("render-mascot"))
         err << render << "\n";
+    else if (command == QLatin1String("render-clip"))
+        err << clip << "\n";
     else if (command == QLatin1String("mascot-demo"))
         err << demo << "\n";
     else if (command == QLatin1String("notch-trace"))
@@ -51,7 +57,7 @@ int usage(const QString& command, const QString& problem)
         err << workspaceDemo << "\n";
     else
         err << render << "\n" << demo << "\n" << trace << "\n" << overlay << "\n" << workspace << "\n"
-            << workspaceDemo << "\n";
+            << workspaceDemo << "\n" << clip << "\n";
     return 2;
 }
 
@@ -67,6 +73,8 @@ int main(int argc, char** argv)
     const QString command = arguments.takeFirst();
     if (command == QLatin1String("render-mascot"))
         return devtool::renderMascot(arguments);
+    if (command == QLatin1String("render-clip"))
+        return devtool::renderClip(arguments);
     if (command == QLatin1String("mascot-demo"))
         return devtool::mascotDemo(argc, argv, arguments);
     if (command == QLatin1String("notch-trace"))

@@ -1,0 +1,137 @@
+// The Welcome page: the live shortcut list, the tour and Clipboard buttons,
+// and the fixed texts with their bold words.
+
+#include "settings/app_settings.h"
+#include "windows/onboarding_window_controller.h"
+#include "windows/settings_fixture.h"
+#include "windows/settings_view.h"
+#include "windows/welcome_page.h"
+
+#include <QtTest>
+
+#include <QLabel>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+QStringList rowTexts(const WelcomePage& page)
+{
+    QStringList texts;
+    for (const QLabel* value : page.shortcutValues())
+        texts << value->text();
+    return texts;
+}
+
+QLabel* labelContaining(const QWidget& page, const QString& words)
+{
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->text().contains(words))
+            return label;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class WelcomePageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shortcutRowsFollowTheSettings();
+    void boldWordsLoseTheirAsterisks_data();
+    void boldWordsLoseTheirAsterisks();
+    void fixedTextsShowLiterally();
+    void tourOpensTheFeaturePages();
+    void clipboardButtonSwitchesTheTab();
+};
+
+void WelcomePageTest::shortcutRowsFollowTheSettings()
+{
+    SettingsFixture f;
+    WelcomePage page(f.services);
+    const QStringList defaults = rowTexts(page);
+    QCOMPARE(defaults.size(), 11);
+    QCOMPARE(defaults.first(), QStringLiteral("Super+Shift+Space"));
+    QCOMPARE(defaults.last(), QStringLiteral("Super+Shift+R"));
+    QVERIFY(labelContaining(page, QStringLiteral("Close the paper")));
+    QVERIFY(labelContaining(page, QStringLiteral("Esc")));
+
+    AppSettings& settings = f.app().settings();
+    AppSettings::Shortcuts shortcuts = settings.shortcuts();
+    shortcuts.remove(ShortcutAction::summon);
+    shortcuts.remove(ShortcutAction::timer);
+    settings.setShortcuts(shortcuts);
+    const QStringList off = rowTexts(page);
+    QCOMPARE(off.first(), QStringLiteral("None (tray menu only)"));
+    QCOMPARE(off[8], QStringLiteral("None"));
+    QCOMPARE(off[1], QStringLiteral("Super+Shift+V"));
+}
+
+void WelcomePageTest::boldWordsLoseTheirAsterisks_data()
+{
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("rich");
+    QTest::newRow("bold") << "**Quick Annotate** is how" << "<b>Quick Annotate</b> is how";
+    QTest::newRow("escaped") << "a <b> & **c**" << "a &lt;b&gt; &amp; <b>c</b>";
+    QTest::newRow("lone marker") << "a ** b" << "a ** b";
+    QTest::newRow("none") << "[ ] and #FF8800" << "[ ] and #FF8800";
+}
+
+void WelcomePageTest::boldWordsLoseTheirAsterisks()
+{
+    QFETCH(QString, marked);
+    QTEST(WelcomePage::richText(marked), "rich");
+}
+
+void WelcomePageTest::fixedTextsShowLiterally()
+{
+    SettingsFixture f;
+    WelcomePage page(f.services);
+    QLabel* annotate = labelContaining(page, QStringLiteral("Quick Annotate</b>"));
+    QVERIFY(annotate);
+    QCOMPARE(annotate->textFormat(), Qt::RichText);
+    for (const QLabel* label : page.findChildren<QLabel*>())
+        QVERIFY2(label->textFormat() == Qt::RichText || !label->text().contains(QStringLiteral("**")),
+                 qPrintable(label->text()));
+    QLabel* editing = labelContaining(page, QStringLiteral("[ ] change the size"));
+    QVERIFY(editing);
+    QCOMPARE(editing->textFormat(), Qt::PlainText);
+    QLabel* colours = labelContaining(page, QStringLiteral("(like #FF8800)"));
+    QVERIFY(colours);
+    QCOMPARE(colours->textFormat(), Qt::PlainText);
+    // Nothing of the other system's names is left.
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        for (const char* word : {"Mac", "macOS", "Finder", "⌘", "menu bar", "VoiceOver"})
+            QVERIFY2(!label->text().contains(QLatin1String(word)), qPrintable(label->text()));
+    }
+}
+
+void WelcomePageTest::tourOpensTheFeaturePages()
+{
+    SettingsFixture f;
+    WelcomePage page(f.services);
+    page.tourButton()->click();
+    const OnboardingModel* model = f.app().onboardingWindow().model();
+    QVERIFY(model);
+    QCOMPARE(model->pages(), OnboardingModel::allFeatures());
+    QCOMPARE(model->page(), OnboardingModel::Page::of(OnboardingModel::Feature::livingNotch));
+}
+
+void WelcomePageTest::clipboardButtonSwitchesTheTab()
+{
+    SettingsFixture f;
+    SettingsView view(f.services, SettingsTab::welcome);
+    view.show();
+    auto* page = qobject_cast<WelcomePage*>(view.page(SettingsTab::welcome));
+    QVERIFY(page);
+    QSignalSpy chosen(&view, &SettingsView::tabChosen);
+    page->clipboardButton()->click();
+    QCOMPARE(view.tab(), SettingsTab::clipboard);
+    QCOMPARE(chosen.count(), 1);
+}
+
+QTEST_MAIN(WelcomePageTest)
+#include "tst_welcome_page.moc"
