@@ -437,8 +437,15 @@ void NotchWorkspaceView::paintEvent(QPaintEvent*)
         if (frame.shows.tab()) {
             inside.save();
             inside.translate(content.topLeft());
-            const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
-            paintExpandedKept(inside, now, ratio);
+            // Content still materialising is drawn small, blurred or fading,
+            // and changes on every frame: a kept picture would cost a full
+            // size painting per frame and save nothing.
+            if (frame.content >= 0.999) {
+                const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
+                paintExpandedKept(inside, now, ratio);
+            } else {
+                paintExpanded(inside, now);
+            }
             inside.restore();
             // While the content fades in, the field's pixels come from here.
             if (commandSearch_->isVisible() && !commandSearch_->paintsItself()) {
