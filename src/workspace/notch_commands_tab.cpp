@@ -30,6 +30,36 @@ QPainterPath roundedTile(const QRectF& rect)
     return ContinuousShapes::roundedRect(rect, tileRadius);
 }
 
+// A tile's rounded well, with its selection ring when selected, drawn once
+// per colour and pixel ratio: tiles that fade or slide are drawn on every
+// frame, and filling their continuous corners each time would cost more
+// than the rest of the tab.
+QPixmap tilePlate(const QColor& fill, bool selected, QPainter& painter)
+{
+    static QCache<QString, QPixmap> plates(8);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QString::number(fill.rgba(), 16) + QLatin1Char(selected ? 's' : '-') + QString::number(ratio);
+    if (const QPixmap* plate = plates.object(key))
+        return *plate;
+    const qreal side = NotchCommandsTab::tileSide;
+    QPixmap plate(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
+    plate.setDevicePixelRatio(ratio);
+    plate.fill(Qt::transparent);
+    {
+        QPainter platePainter(&plate);
+        platePainter.setRenderHint(QPainter::Antialiasing);
+        const QRectF rect(0, 0, side, side);
+        platePainter.fillPath(roundedTile(rect), fill);
+        if (selected) {
+            platePainter.setPen(QPen(NotchPalette::withOpacity(Qt::white, 0.85), 1.5));
+            platePainter.setBrush(Qt::NoBrush);
+            platePainter.drawPath(roundedTile(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
+        }
+    }
+    plates.insert(key, new QPixmap(plate));
+    return plate;
+}
+
 // A tile's symbol and texts, drawn once per look and pixel ratio.
 QPixmap tileFace(const CommandTile& tile, QPainter& painter)
 {
@@ -312,13 +342,7 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
             fill = NotchPalette::accent(), fill.setAlphaF(0.16f);
         else if (tile.selected)
             fill = NotchPalette::withOpacity(Qt::white, 0.13);
-        const QPainterPath shape = roundedTile(rect);
-        painter.fillPath(shape, fill);
-        if (tile.selected) {
-            painter.setPen(QPen(NotchPalette::withOpacity(Qt::white, 0.85), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(roundedTile(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
-        }
+        painter.drawPixmap(rect.topLeft(), tilePlate(fill, tile.selected, painter));
         painter.drawPixmap(rect.topLeft(), tileFace(tile.tile, painter));
     }
     painter.restore();

@@ -69,18 +69,35 @@ QImage shadowImage(const QPainterPath& outline, qreal ratio)
 void paintShadow(QPainter& painter, const QImage& shadow, const QRectF& place, const QRectF& housing, qreal corner,
                  qreal opacity)
 {
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    if (shadow.devicePixelRatio() == PaperPainter::pixelsPerPoint(painter)) {
-        // A plain copy: cheaper whole than cut around the fill.
-        painter.drawImage(place.topLeft(), shadow);
-        painter.restore();
-        return;
-    }
     // Whole points inside the fill, so its antialiased edge keeps the shadow under it.
     const QPoint hiddenFrom(int(std::ceil(housing.left() + corner)), int(std::ceil(housing.top())));
     const QPoint hiddenTo(int(std::floor(housing.right() - corner)), int(std::floor(housing.bottom() - corner)));
-    if (hiddenTo.x() > hiddenFrom.x() && hiddenTo.y() > hiddenFrom.y())
+    const bool hides = hiddenTo.x() > hiddenFrom.x() && hiddenTo.y() > hiddenFrom.y();
+    const qreal ratio = shadow.devicePixelRatio();
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    if (ratio == PaperPainter::pixelsPerPoint(painter)) {
+        // Copied in three plain strips around the hidden part: a clip
+        // would send the copy down the painter's slow path.
+        if (!hides) {
+            painter.drawImage(place.topLeft(), shadow);
+        } else {
+            const int left = std::clamp(int(std::lround((hiddenFrom.x() - place.left()) * ratio)), 0, shadow.width());
+            const int right = std::clamp(int(std::lround((hiddenTo.x() - place.left()) * ratio)), left, shadow.width());
+            const int bottom = std::clamp(int(std::lround((hiddenTo.y() - place.top()) * ratio)), 0, shadow.height());
+            for (const QRect source : {QRect(0, 0, left, shadow.height()),
+                                       QRect(right, 0, shadow.width() - right, shadow.height()),
+                                       QRect(left, bottom, right - left, shadow.height() - bottom)}) {
+                if (!source.isEmpty())
+                    painter.drawImage(QRectF(place.topLeft() + QPointF(source.topLeft()) / ratio,
+                                             QSizeF(source.size()) / ratio),
+                                      shadow, source);
+            }
+        }
+        painter.restore();
+        return;
+    }
+    if (hides)
         painter.setClipRegion(QRegion(place.toAlignedRect()) - QRegion(QRect(hiddenFrom, hiddenTo - QPoint(1, 1))),
                               Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
