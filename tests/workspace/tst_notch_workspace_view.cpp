@@ -58,7 +58,8 @@ struct ViewFixture : NotchWorkspaceFixture
                                              },
                                          .scheduler = scheduler,
                                          .clock = viewClock,
-                                         .now = [this] { return now; }},
+                                         .now = [this] { return now; },
+                                         .wallNow = [this] { return scheduler.wallNow(); }},
             &window);
         view->setGeometry(window.rect());
         view->keyCommand = [this](const OverlayKeyCommand& key) { return c->handleKeyCommand(key); };
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void searchFieldKeepsTheUser();
     void typingDuringTheGrow();
     void restIsQuiet();
+    void liveActivityBesideTheNotch_data();
+    void liveActivityBesideTheNotch();
     void headerAndTabClicks();
     void accessibility();
 };
@@ -481,6 +484,82 @@ void TestNotchWorkspaceView::restIsQuiet()
     f.run(2);
     QCoreApplication::processEvents();
     QCOMPARE(f.view->paintCount(), paints);
+}
+
+void TestNotchWorkspaceView::liveActivityBesideTheNotch_data()
+{
+    QTest::addColumn<QString>("activity");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("ticks");
+    QTest::newRow("a running timer at rest") << "timer" << false << true << true;
+    QTest::newRow("caps lock at rest has no running time") << "caps" << false << true << false;
+    QTest::newRow("nothing to show") << "none" << false << false << false;
+    QTest::newRow("a timer behind the expanded workspace") << "timer" << true << false << false;
+}
+
+// Beside the resting notch the live activity shows; a running time repaints
+// its own text once a second, and nothing runs while it does not show.
+void TestNotchWorkspaceView::liveActivityBesideTheNotch()
+{
+    QFETCH(QString, activity);
+    QFETCH(bool, expanded);
+    QFETCH(bool, shown);
+    QFETCH(bool, ticks);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    if (expanded)
+        f.open(Tab::commands);
+    if (activity == QLatin1String("timer"))
+        f.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::Timer{f.scheduler.wallNow().addSecs(90)}});
+    else if (activity == QLatin1String("caps"))
+        f.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{true}});
+    f.run(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.view->showsLiveActivity(), shown);
+    QVERIFY(!f.viewClock.isRunning());
+
+    // Frames with the paints each lets through, with no new snapshot (a
+    // snapshot repaints the expanded workspace): what they covered, and how many.
+    const auto watch = [&f](double seconds) {
+        std::pair<QRegion, int> painted;
+        for (int frame = 0; frame < int(std::lround(seconds * 60)); ++frame) {
+            const int before = f.view->paintCount();
+            f.now += 1.0 / 60;
+            f.scheduler.advance(17ms);
+            f.clock.tick(f.now);
+            f.viewClock.tick(f.now);
+            QCoreApplication::processEvents();
+            if (f.view->paintCount() != before)
+                painted.first += f.view->lastPaintRegion(), ++painted.second;
+        }
+        return painted;
+    };
+    const QRect live = f.view->liveActivityRect().toAlignedRect();
+    const auto [region, paints] = watch(3);
+    if (ticks) {
+        QVERIFY2(paints >= 2 && paints <= 4, qPrintable(QString::number(paints)));
+        QVERIFY(live.adjusted(-2, -2, 2, 2).contains(region.boundingRect()));
+        QVERIFY2(region.boundingRect().width() < live.width() / 3, "only the text");
+    } else {
+        // A blinking caret may repaint its field, never the live activity's place.
+        QVERIFY2(!region.intersects(live), qPrintable(QString("%1 paints, %2,%3 %4x%5").arg(paints).arg(region.boundingRect().x()).arg(region.boundingRect().y()).arg(region.boundingRect().width()).arg(region.boundingRect().height())));
+    }
+    if (expanded) {
+        // Back at rest it shows and runs again.
+        f.model().collapse();
+        f.run(1.5);
+        QVERIFY(f.view->showsLiveActivity());
+        QCoreApplication::processEvents();
+        QVERIFY(watch(2).first.intersects(live));
+        // Withdrawn, it stops.
+        f.model().setLiveActivity(std::nullopt);
+        f.run(0.5);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.view->showsLiveActivity());
+        QCOMPARE(watch(2).second, 0);
+    }
 }
 
 void TestNotchWorkspaceView::headerAndTabClicks()
