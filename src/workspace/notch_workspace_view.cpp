@@ -609,8 +609,7 @@ void NotchWorkspaceView::activate(const Target& target)
         case NotchStatusLook::Click::clearStatus:
             model.clearStatusIfShowing(*status);
             break;
-        case NotchStatusLook::Click::openScreenRecordingSettings:
-            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
+        case NotchStatusLook::Click::showsHelp:
             break;
         }
         break;
@@ -639,11 +638,11 @@ void NotchWorkspaceView::activate(const Target& target)
         const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
         if (!notice)
             break;
+        // Screen capture unavailable: no settings pane grants it on X11, so
+        // a click opens nothing; the tooltip tells how to capture.
         if (notice->kind() == Kind::hover)
             model.toggleOpen();
-        else if (notice->kind() == Kind::capturePermission)
-            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
-        else
+        else if (notice->kind() != Kind::capturePermission)
             model.openNotice();
         break;
     }
@@ -829,6 +828,8 @@ bool NotchWorkspaceView::event(QEvent* event)
             text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row).toHtmlEscaped();
         else if (target.kind == Target::Kind::notice || target.kind == Target::Kind::noticeButton)
             text = NotchNoticeView::toolTip(noticeInput(*services_.model.animator().frame().shows.notice()));
+        else if (target.kind == Target::Kind::status && pill_ && pill_->kind() == Kind::capturePermission)
+            text = NotchNoticeView::toolTip(noticeInput(*pill_));
         if (target.kind == Target::Kind::tab)
             text = text.toHtmlEscaped();
         if (text.isEmpty())

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void statusHold();
     void statusClick_data();
     void statusClick();
+    void capturePermissionNoticeClick();
     void searchFieldKeepsTheUser_data();
     void searchFieldKeepsTheUser();
     void typingDuringTheGrow();
@@ -376,6 +377,9 @@ void TestNotchWorkspaceView::statusClick_data()
     QTest::newRow("offline clears") << NotchWorkspaceNotice::network(NetworkNotice::offline()) << Tab::commands << true;
     QTest::newRow("a file on the shelf opens the shelf")
         << NotchWorkspaceNotice::fileAdded(QStringLiteral("a.txt"), false) << Tab::shelf << true;
+    // No settings pane asks for consent on X11: the pill's tooltip says what to do.
+    QTest::newRow("screen capture unavailable stays put")
+        << NotchWorkspaceNotice::plain(Kind::capturePermission) << Tab::commands << false;
 }
 
 void TestNotchWorkspaceView::statusClick()
@@ -393,6 +397,25 @@ void TestNotchWorkspaceView::statusClick()
     f.run(1.0);
     QCOMPARE(f.model().tab(), tab);
     QCOMPARE(!f.model().status(), cleared);
+    QCOMPARE(f.model().state(), NotchWorkspaceState::expanded);
+    QCOMPARE(f.performed.size(), 0);
+}
+
+// The compact notice that screen capture is unavailable: a click opens
+// nothing and closes nothing; its tooltip gives the X11 help.
+void TestNotchWorkspaceView::capturePermissionNoticeClick()
+{
+    ViewFixture f;
+    f.window.show();
+    f.model().showNotice(NotchWorkspaceNotice::plain(Kind::capturePermission));
+    f.run(0.6);
+    const QRectF housing = f.view->housingRect();
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, QPoint(int(housing.center().x()), int(housing.bottom()) - 40));
+    f.run(0.5);
+    QCOMPARE(f.performed.size(), 0);
+    QVERIFY(f.model().notice());
+    QCOMPARE(f.model().notice()->kind(), Kind::capturePermission);
+    QVERIFY(f.model().state() != NotchWorkspaceState::expanded);
 }
 
 void TestNotchWorkspaceView::searchFieldKeepsTheUser_data()
