@@ -248,8 +248,10 @@ void NotchWorkspaceView::syncFields()
 {
     const NotchWorkspaceFrame& frame = services_.model.animator().frame();
     const NotchExpandedView::Layout* shown = layout_ ? &*layout_ : nullptr;
-    const bool searchShown = frame.content > 0 && shown && shown->tab == NotchWorkspaceTab::commands
-                             && !shown->commands.choosing && !shown->commands.searchField.isEmpty();
+    // Shown from the grow's first frame, before the content shows at all,
+    // so the keys a user types at once land in it.
+    const bool searchShown = shown && shown->tab == NotchWorkspaceTab::commands && !shown->commands.choosing
+                             && !shown->commands.searchField.isEmpty();
     commandSearch_->setTextInPlace(services_.model.commandQuery());
     if (!searchShown) {
         if (commandSearch_->isVisible())

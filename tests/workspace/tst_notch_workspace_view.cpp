@@ -111,6 +111,7 @@ private Q_SLOTS:
     void capturePermissionNoticeClick();
     void searchFieldKeepsTheUser_data();
     void searchFieldKeepsTheUser();
+    void typingDuringTheGrow_data();
     void typingDuringTheGrow();
     void restIsQuiet();
     void liveActivityBesideTheNotch_data();
@@ -467,21 +468,30 @@ void TestNotchWorkspaceView::searchFieldKeepsTheUser()
     QCOMPARE(field.isComposing(), composing);
 }
 
+void TestNotchWorkspaceView::typingDuringTheGrow_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("as the grow starts, nothing shown yet") << 0;
+    QTest::newRow("while the content fades in") << 3;
+}
+
 void TestNotchWorkspaceView::typingDuringTheGrow()
 {
+    QFETCH(int, frames);
     ViewFixture f;
     f.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.model().expandToTab(Tab::commands);
-    f.run(3.0 / 60);
+    f.run(frames / 60.0);
     const NotchWorkspaceFrame& frame = f.model().animator().frame();
-    QVERIFY2(frame.content > 0 && frame.content < 0.999, qPrintable(QString::number(frame.content)));
+    QVERIFY2(frame.content < 0.999, qPrintable(QString::number(frame.content)));
     NotchSearchField& field = f.search();
     // Shown and focused, its pixels from the fading picture.
     QVERIFY(field.isVisible());
     QVERIFY(field.hasFocus());
     QVERIFY(!field.paintsItself());
-    QTest::keyClicks(&field, QStringLiteral("tim"));
+    // Typed where the keyboard is, as a user types.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tim"));
     QCOMPARE(field.text(), QStringLiteral("tim"));
     QCOMPARE(f.model().commandQuery(), QStringLiteral("tim"));
     // The picture is drawn without a fault at this frame.
