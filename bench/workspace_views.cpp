@@ -213,6 +213,24 @@ int main(int argc, char** argv)
                 b.viewClock.isRunning() || b.clock.isRunning() ? "running" : "stopped");
     ok = quiet && ok;
 
+    b.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::Timer{QDateTime::currentDateTime().addSecs(600)}});
+    b.run(1);
+    QCoreApplication::processEvents();
+    int livePaints = 0;
+    QRect liveArea;
+    for (int frame = 0; frame < 180; ++frame) {
+        const int before = b.view->paintCount();
+        b.tick();
+        QCoreApplication::processEvents();
+        if (b.view->paintCount() != before)
+            ++livePaints, liveArea |= b.view->lastPaintRegion().boundingRect();
+    }
+    const bool ownRect = b.view->liveActivityRect().toAlignedRect().adjusted(-2, -2, 2, 2).contains(liveArea);
+    std::printf("%-30s %d paints in 3 s of %dx%d points, %s (goal 3, its own text)\n", "live timer", livePaints,
+                liveArea.width(), liveArea.height(), ownRect ? "inside its rectangle" : "OUTSIDE its rectangle");
+    ok = ownRect && livePaints >= 2 && livePaints <= 4 && ok;
+    b.model().setLiveActivity(std::nullopt);
+
     b.model().expandToTab(Tab::commands);
     b.run(1.5);
     const qsizetype widgets = b.view->findChildren<QObject*>().size();

@@ -7,13 +7,19 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pindle {
 
 namespace {
+
+// The blur's deviation in offscreen pixels below which a lower resolution
+// would show its pixels through the blur.
+constexpr qreal finestDeviation = 1.5;
 
 qreal fraction(qreal elapsed, qreal duration)
 {
@@ -77,24 +83,41 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
     // The blur spreads beyond the content; give it room on every side.
     const qreal margin = std::ceil(look.blur * 1.5);
     const QRectF area = rect.adjusted(-margin, -margin, margin, margin);
-    const qreal half = std::max<qreal>(0.25, ratio / 2);
-    const QSize pixels(std::max(1, int(std::ceil(area.width() * half))), std::max(1, int(std::ceil(area.height() * half))));
-    // Half resolution: the blur hides the lost detail, and it costs a quarter.
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        painter.restore();
-        return;
+    // Half resolution at most: the blur hides the lost detail, and it costs
+    // a quarter. A strong blur needs no more than a few pixels of deviation
+    // to look the same once scaled up, so on a dense screen it goes lower.
+    const qreal sigma = GaussianBlur::sigmaForRadius(look.blur);
+    const qreal low = std::clamp<qreal>(finestDeviation / sigma, 0.25, std::max<qreal>(0.25, ratio / 2));
+    const QSize pixels(std::max(1, int(std::ceil(area.width() * low))), std::max(1, int(std::ceil(area.height() * low))));
+    // One picture serves every frame of a materialisation: a grow repaints
+    // the same size many times a second. Content materialising inside
+    // materialising content gets a picture of its own.
+    thread_local QImage kept;
+    thread_local bool keptInUse = false;
+    QImage own;
+    const bool usesKept = !std::exchange(keptInUse, true);
+    const auto release = qScopeGuard([usesKept] {
+        if (usesKept)
+            keptInUse = false;
+    });
+    QImage& image = usesKept ? kept : own;
+    if (image.size() != pixels) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            painter.restore();
+            return;
+        }
     }
     image.fill(Qt::transparent);
     {
         // Scaled by hand: a painter does not honour a pixel ratio below 1.
         QPainter offscreen(&image);
         offscreen.setRenderHints(painter.renderHints());
-        offscreen.scale(half, half);
+        offscreen.scale(low, low);
         offscreen.translate(-area.topLeft());
         content(offscreen);
     }
-    GaussianBlur::blur(image, look.blur, half);
+    GaussianBlur::blur(image, look.blur, low);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, image, QRectF(image.rect()));
     painter.restore();

@@ -84,11 +84,10 @@ QImage blurredShape(const QPainterPath& path, const QColor& color, qreal radius,
 {
     const QRectF bounds = path.boundingRect();
     const QSizeF size = bounds.size() + QSizeF(2 * margin, 2 * margin);
-    const QSize full = (size * ratio).toSize();
+    if ((size * ratio).toSize().isEmpty())
+        return {};
     const qreal scale = ratio * std::clamp<qreal>(resolution, 0.05, 1);
     const QSize pixels = (size * scale).toSize().expandedTo(QSize(1, 1));
-    if (full.isEmpty())
-        return {};
     QImage mask(pixels, QImage::Format_Alpha8);
     if (mask.isNull())
         return {};
@@ -101,10 +100,8 @@ QImage blurredShape(const QPainterPath& path, const QColor& color, qreal radius,
         p.fillPath(path, Qt::black);
     }
     GaussianBlur::blur(mask, radius, scale);
-    if (pixels != full)
-        mask = mask.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage shape = GaussianBlur::tinted(mask, color);
-    shape.setDevicePixelRatio(ratio);
+    shape.setDevicePixelRatio(scale);
     return shape;
 }
 

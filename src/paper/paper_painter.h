@@ -52,7 +52,8 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
 // `path` filled with `color` and blurred by `radius` points, covering its
 // bounds grown by `margin` on every side, at `ratio` device pixels per
 // point. The blur runs at `resolution` times that (a large soft blur hides
-// the lost detail); the image comes back at full resolution either way.
+// the lost detail) and the image stays at that resolution, its device pixel
+// ratio saying so: draw it into its rectangle in points, smoothly scaled.
 QImage blurredShape(const QPainterPath& path, const QColor& color, qreal radius, qreal ratio, qreal margin,
                     qreal resolution = 1);
 

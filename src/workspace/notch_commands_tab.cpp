@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace pindle {
 
@@ -30,33 +31,66 @@ QPainterPath roundedTile(const QRectF& rect)
     return ContinuousShapes::roundedRect(rect, tileRadius);
 }
 
+// A tile-sized picture from `cache`, drawn by `draw` the first time its key is asked for.
+QPixmap keptTilePicture(QCache<QString, QPixmap>& cache, const QString& key, qreal ratio,
+                        const std::function<void(QPainter&, qreal side)>& draw)
+{
+    if (const QPixmap* known = cache.object(key))
+        return *known;
+    const qreal side = NotchCommandsTab::tileSide;
+    QPixmap picture(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, side);
+    }
+    cache.insert(key, new QPixmap(picture));
+    return picture;
+}
+
+qreal ratioOf(const QPainter& painter)
+{
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+// A tile's rounded well, with its selection ring when selected, drawn once
+// per colour and pixel ratio: tiles that fade or slide are drawn on every
+// frame, and filling their continuous corners each time would cost more
+// than the rest of the tab.
+QPixmap tilePlate(const QColor& fill, bool selected, QPainter& painter)
+{
+    static QCache<QString, QPixmap> plates(8);
+    const qreal ratio = ratioOf(painter);
+    const QString key = QString::number(fill.rgba(), 16) + QLatin1Char(selected ? 's' : '-') + QString::number(ratio);
+    return keptTilePicture(plates, key, ratio, [&](QPainter& plate, qreal side) {
+        const QRectF rect(0, 0, side, side);
+        plate.fillPath(roundedTile(rect), fill);
+        if (selected) {
+            plate.setPen(QPen(NotchPalette::withOpacity(Qt::white, 0.85), 1.5));
+            plate.setBrush(Qt::NoBrush);
+            plate.drawPath(roundedTile(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
+        }
+    });
+}
+
 // A tile's symbol and texts, drawn once per look and pixel ratio.
 QPixmap tileFace(const CommandTile& tile, QPainter& painter)
 {
     static QCache<QString, QPixmap> faces(200);
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = ratioOf(painter);
     const QString key = QStringList{tile.symbol, tile.glyph.value_or(QString()), tile.label,
                                     tile.shortcut.value_or(QString()), QString::number(int(tile.showsShortcut)),
                                     QString::number(int(tile.isOn)), QString::number(ratio)}
                             .join(QChar(0x1f));
-    if (const QPixmap* face = faces.object(key))
-        return *face;
-    const qreal side = NotchCommandsTab::tileSide;
-    QPixmap face(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
-    face.setDevicePixelRatio(ratio);
-    face.fill(Qt::transparent);
-    {
-        QPainter facePainter(&face);
-        facePainter.setRenderHint(QPainter::Antialiasing);
+    return keptTilePicture(faces, key, ratio, [&](QPainter& face, qreal side) {
         // Kept off the tile's rounded sides.
         const QRectF inner(4, 0, side - 8, side);
         const CommandTile::Layout parts = tile.layout(inner.width());
-        tile.paint(facePainter,
-                   QRectF(inner.left(), (inner.height() - parts.height) / 2, inner.width(), parts.height),
+        tile.paint(face, QRectF(inner.left(), (inner.height() - parts.height) / 2, inner.width(), parts.height),
                    NotchPalette::ink());
-    }
-    faces.insert(key, new QPixmap(face));
-    return face;
+    });
 }
 
 } // namespace
@@ -312,13 +346,7 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
             fill = NotchPalette::accent(), fill.setAlphaF(0.16f);
         else if (tile.selected)
             fill = NotchPalette::withOpacity(Qt::white, 0.13);
-        const QPainterPath shape = roundedTile(rect);
-        painter.fillPath(shape, fill);
-        if (tile.selected) {
-            painter.setPen(QPen(NotchPalette::withOpacity(Qt::white, 0.85), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(roundedTile(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
-        }
+        painter.drawPixmap(rect.topLeft(), tilePlate(fill, tile.selected, painter));
         painter.drawPixmap(rect.topLeft(), tileFace(tile.tile, painter));
     }
     painter.restore();

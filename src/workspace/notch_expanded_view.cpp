@@ -120,7 +120,8 @@ NotchStatusLook NotchStatusLook::of(const NotchWorkspaceNotice& notice, const No
     case Kind::noTextFound:
         return look(warning, amber, timing.failureHold, Click::selectTab, NotchWorkspaceTab::captures);
     case Kind::capturePermission:
-        return look(warning, amber, timing.noticeHold, Click::openScreenRecordingSettings);
+        // No settings pane grants screen capture on X11: the help is all there is.
+        return look(warning, amber, timing.noticeHold, Click::showsHelp);
     case Kind::captureCancelled:
         return look(QStringLiteral("xmark.circle"), muted, timing.cancelHold, Click::selectTab,
                     NotchWorkspaceTab::captures);

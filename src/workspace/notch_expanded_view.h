@@ -28,7 +28,8 @@ struct NotchStatusLook
     QColor tint;
     double hold = 0; // seconds; 0 stays until replaced or cleared
 
-    enum class Click { selectTab, clearStatus, openScreenRecordingSettings };
+    // `showsHelp`: a click does nothing; the pill's tooltip says what to do.
+    enum class Click { selectTab, clearStatus, showsHelp };
     Click click = Click::clearStatus;
     NotchWorkspaceTab tab = NotchWorkspaceTab::commands; // for selectTab
 

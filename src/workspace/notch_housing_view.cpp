@@ -33,20 +33,76 @@ bool drawableFrame(const NotchWorkspaceFrame& frame)
 }
 
 // The housing's soft shadow: the outline's coverage blurred at a quarter of
-// the resolution (a 16-point blur hides the difference) and kept for the
-// last few sizes, so a housing at rest or at its compact size pays nothing.
+// a pixel per point (a 16-point blur hides the difference at any density).
+// A growing housing has a new size on every frame and draws that small
+// picture scaled up; a size drawn again is scaled up once and kept, so a
+// housing at rest or at its compact size only copies its shadow.
 QImage shadowImage(const QPainterPath& outline, qreal ratio)
 {
     static QCache<QString, QImage> cache(6);
     const QRectF bounds = outline.boundingRect();
     const QString key = QString::number(bounds.width(), 'f', 2) + QLatin1Char('x') + QString::number(bounds.height(), 'f', 2)
                         + QLatin1Char('@') + QString::number(ratio);
-    if (const QImage* known = cache.object(key))
+    if (QImage* known = cache.object(key)) {
+        if (known->devicePixelRatio() != ratio) {
+            const QSizeF size = bounds.size() + QSizeF(2 * shadowMargin, 2 * shadowMargin);
+            QImage full((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            full.setDevicePixelRatio(ratio);
+            full.fill(Qt::transparent);
+            QPainter scaler(&full);
+            scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+            scaler.drawImage(QRectF(QPointF(), full.deviceIndependentSize()), *known);
+            scaler.end();
+            *known = std::move(full);
+        }
         return *known;
-    // Blurred at a quarter of the resolution: a 16-point blur hides it.
-    QImage tinted = PaperPainter::blurredShape(outline, Qt::black, shadowRadius, ratio, shadowMargin, 0.25);
+    }
+    const qreal resolution = 0.25 / std::max<qreal>(1, ratio);
+    QImage tinted = PaperPainter::blurredShape(outline, Qt::black, shadowRadius, ratio, shadowMargin, resolution);
     cache.insert(key, new QImage(tinted));
     return tinted;
+}
+
+// The shadow scaled up to its place. The housing's fill is opaque, so the
+// part of the shadow under it (all but the corners' reach at the sides and
+// the bottom) is not drawn at all.
+void paintShadow(QPainter& painter, const QImage& shadow, const QRectF& place, const QRectF& housing, qreal corner,
+                 qreal opacity)
+{
+    // Whole points inside the fill, so its antialiased edge keeps the shadow under it.
+    const QPoint hiddenFrom(int(std::ceil(housing.left() + corner)), int(std::ceil(housing.top())));
+    const QPoint hiddenTo(int(std::floor(housing.right() - corner)), int(std::floor(housing.bottom() - corner)));
+    const bool hides = hiddenTo.x() > hiddenFrom.x() && hiddenTo.y() > hiddenFrom.y();
+    const qreal ratio = shadow.devicePixelRatio();
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    if (ratio == PaperPainter::pixelsPerPoint(painter)) {
+        // Copied in three plain strips around the hidden part: a clip
+        // would send the copy down the painter's slow path.
+        if (!hides) {
+            painter.drawImage(place.topLeft(), shadow);
+        } else {
+            const int left = std::clamp(int(std::lround((hiddenFrom.x() - place.left()) * ratio)), 0, shadow.width());
+            const int right = std::clamp(int(std::lround((hiddenTo.x() - place.left()) * ratio)), left, shadow.width());
+            const int bottom = std::clamp(int(std::lround((hiddenTo.y() - place.top()) * ratio)), 0, shadow.height());
+            for (const QRect source : {QRect(0, 0, left, shadow.height()),
+                                       QRect(right, 0, shadow.width() - right, shadow.height()),
+                                       QRect(left, bottom, right - left, shadow.height() - bottom)}) {
+                if (!source.isEmpty())
+                    painter.drawImage(QRectF(place.topLeft() + QPointF(source.topLeft()) / ratio,
+                                             QSizeF(source.size()) / ratio),
+                                      shadow, source);
+            }
+        }
+        painter.restore();
+        return;
+    }
+    if (hides)
+        painter.setClipRegion(QRegion(place.toAlignedRect()) - QRegion(QRect(hiddenFrom, hiddenTo - QPoint(1, 1))),
+                              Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(place, shadow);
+    painter.restore();
 }
 
 } // namespace
@@ -137,12 +193,9 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
     if (m.shadowOpacity > 0) {
         const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
         if (!shadow.isNull()) {
-            const QRectF bounds = shape.boundingRect();
             const qreal margin = shadowMargin;
-            painter.save();
-            painter.setOpacity(painter.opacity() * m.shadowOpacity);
-            painter.drawImage(bounds.adjusted(-margin, -margin, margin, margin).topLeft() + shadowOffset, shadow);
-            painter.restore();
+            const QRectF place = shape.boundingRect().adjusted(-margin, -margin, margin, margin).translated(shadowOffset);
+            paintShadow(painter, shadow, place, housing, m.corner, m.shadowOpacity);
         }
     }
     QLinearGradient fill(housing.topLeft(), housing.bottomLeft());

@@ -167,8 +167,9 @@ bool NotchWorkspaceController::handleCommandsKey(const OverlayKeyCommand& comman
         // The stored index may outlive a shorter row list: the tab shows
         // (and runs) the last row then.
         const int index = std::min(model_->commandIndex(), int(rows.size()) - 1);
+        // With no row to run, the key is not the tab's: it passes on.
         if (index < 0)
-            return true;
+            return false;
         const NotchCommandRow& row = rows.at(index);
         if (row.mode)
             perform(NotchWorkspaceAction::captureScreenshot(*row.mode));

@@ -82,9 +82,11 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
           &NotchWorkspaceModel::burstChanged, &NotchWorkspaceModel::noticeChanged})
         connect(&model, signal, this, &NotchWorkspaceView::modelChanged);
     connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
+    connect(&model, &NotchWorkspaceModel::liveActivityChanged, this, &NotchWorkspaceView::syncLiveActivity);
     lastFrame_ = model.animator().frame();
     lastHousing_ = housingRectOf(lastFrame_);
     statusChanged();
+    syncLiveActivity();
 }
 
 NotchWorkspaceView::~NotchWorkspaceView()
@@ -246,8 +248,10 @@ void NotchWorkspaceView::syncFields()
 {
     const NotchWorkspaceFrame& frame = services_.model.animator().frame();
     const NotchExpandedView::Layout* shown = layout_ ? &*layout_ : nullptr;
-    const bool searchShown = frame.content > 0 && shown && shown->tab == NotchWorkspaceTab::commands
-                             && !shown->commands.choosing && !shown->commands.searchField.isEmpty();
+    // Shown from the grow's first frame, before the content shows at all,
+    // so the keys a user types at once land in it.
+    const bool searchShown = shown && shown->tab == NotchWorkspaceTab::commands && !shown->commands.choosing
+                             && !shown->commands.searchField.isEmpty();
     commandSearch_->setTextInPlace(services_.model.commandQuery());
     if (!searchShown) {
         if (commandSearch_->isVisible())
@@ -265,6 +269,64 @@ void NotchWorkspaceView::syncFields()
         // The commands tab takes the keyboard each time it shows.
         commandSearch_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QDateTime NotchWorkspaceView::wallNow() const
+{
+    return services_.wallNow ? services_.wallNow() : QDateTime::currentDateTime();
+}
+
+QRectF NotchWorkspaceView::liveActivityRect() const
+{
+    // As wide as the notch resting open, as high as the notch, the icon in
+    // one ear and the text in the other.
+    const QSizeF notch = services_.model.layout().notchSize;
+    const qreal width = notch.width() + 112;
+    return QRectF(qreal(this->width()) / 2 - width / 2, 0, width, notch.height());
+}
+
+void NotchWorkspaceView::syncLiveActivity()
+{
+    const NotchWorkspaceModel& model = services_.model;
+    const NotchWorkspaceFrame& frame = model.animator().frame();
+    const std::optional<NotchLiveActivity>& activity = model.liveActivity();
+    const NotchWorkspaceNotice* notice = frame.shows.notice();
+    const bool compact = !frame.shows.tab() && (!notice || notice->kind() == Kind::hover);
+    const bool shown = activity && compact && isDrawable(model.layout().notchSize);
+    const QRect area = liveActivityRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (shown && live_.activity() != activity) {
+        const double now = services_.now();
+        live_.setTiming(model.timing());
+        live_.setReduceMotion(model.reduceMotion());
+        live_.show(*activity, now);
+        update(area);
+        if (live_.isAnimating(now))
+            startMotion();
+    }
+    if (shown != liveShown_)
+        update(area);
+    liveShown_ = shown;
+    scheduleLiveTick();
+}
+
+void NotchWorkspaceView::scheduleLiveTick()
+{
+    liveTick_ = WaitHandle();
+    if (!liveShown_ || !live_.activity())
+        return;
+    const QDateTime wall = wallNow();
+    const std::optional<QDateTime> next = NotchLiveActivityView::nextTick(*live_.activity(), wall);
+    if (!next)
+        return;
+    const qint64 wait = std::max<qint64>(1, wall.msecsTo(*next));
+    liveTick_ = services_.scheduler.after(Scheduler::Duration(wait), [this] {
+        // The text before and after the tick: a countdown can lose a digit.
+        const QDateTime wall = wallNow();
+        const QRectF rect = liveActivityRect();
+        const QRectF text = live_.textRect(rect, true, wall).united(live_.textRect(rect, true, wall.addSecs(-1)));
+        update(text.toAlignedRect().adjusted(-1, -1, 1, 1));
+        scheduleLiveTick();
+    });
 }
 
 void NotchWorkspaceView::frameChanged()
@@ -286,6 +348,8 @@ void NotchWorkspaceView::frameChanged()
     }
     if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
         syncFields();
+    if (showsChanged)
+        syncLiveActivity();
 }
 
 void NotchWorkspaceView::statusChanged()
@@ -376,6 +440,10 @@ void NotchWorkspaceView::frameTick(double now)
         leavingPill_.reset();
         update(statusRectInWidget().toAlignedRect());
     }
+    if (liveShown_ && live_.isAnimating(now)) {
+        moving = true;
+        update(liveActivityRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
     if (!moving)
         services_.clock.stop();
 }
@@ -422,9 +490,10 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
     painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
 }
 
-void NotchWorkspaceView::paintEvent(QPaintEvent*)
+void NotchWorkspaceView::paintEvent(QPaintEvent* event)
 {
     ++paintCount_;
+    lastPaintRegion_ = event->region();
     const NotchWorkspaceModel& model = services_.model;
     const NotchWorkspaceFrame& frame = model.animator().frame();
     if (!isDrawable(frame.size))
@@ -437,8 +506,15 @@ void NotchWorkspaceView::paintEvent(QPaintEvent*)
         if (frame.shows.tab()) {
             inside.save();
             inside.translate(content.topLeft());
-            const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
-            paintExpandedKept(inside, now, ratio);
+            // Content still materialising is drawn small, blurred or fading,
+            // and changes on every frame: a kept picture would cost a full
+            // size painting per frame and save nothing.
+            if (frame.content >= 0.999) {
+                const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
+                paintExpandedKept(inside, now, ratio);
+            } else {
+                paintExpanded(inside, now);
+            }
             inside.restore();
             // While the content fades in, the field's pixels come from here.
             if (commandSearch_->isVisible() && !commandSearch_->paintsItself()) {
@@ -461,6 +537,8 @@ void NotchWorkspaceView::paintEvent(QPaintEvent*)
             noticeLayout_ = NotchNoticeView::layout(shown, content), noticeLayoutFor_ = *notice;
         NotchNoticeView::paint(inside, shown, *noticeLayout_, pressedButton_);
     });
+    if (liveShown_)
+        live_.paint(painter, liveActivityRect(), true, wallNow(), now);
 }
 
 void NotchWorkspaceView::resizeEvent(QResizeEvent* event)
@@ -533,8 +611,7 @@ void NotchWorkspaceView::activate(const Target& target)
         case NotchStatusLook::Click::clearStatus:
             model.clearStatusIfShowing(*status);
             break;
-        case NotchStatusLook::Click::openScreenRecordingSettings:
-            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
+        case NotchStatusLook::Click::showsHelp:
             break;
         }
         break;
@@ -563,11 +640,11 @@ void NotchWorkspaceView::activate(const Target& target)
         const NotchWorkspaceNotice* notice = model.animator().frame().shows.notice();
         if (!notice)
             break;
+        // Screen capture unavailable: no settings pane grants it on X11, so
+        // a click opens nothing; the tooltip tells how to capture.
         if (notice->kind() == Kind::hover)
             model.toggleOpen();
-        else if (notice->kind() == Kind::capturePermission)
-            perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::openScreenRecordingSettings));
-        else
+        else if (notice->kind() != Kind::capturePermission)
             model.openNotice();
         break;
     }
@@ -583,6 +660,14 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
     const NotchWorkspaceFrame& frame = model.animator().frame();
     const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
     const QRectF body = NotchHousingView::housingRect(input, NotchHousingView::measure(input), QRectF(rect()));
+    if (liveShown_ && live_.activity()) {
+        NotchAccessibleElement live;
+        live.key = QStringLiteral("live");
+        live.role = QAccessible::StaticText;
+        live.name = NotchLiveActivityView::accessibleLabel(*live_.activity());
+        live.rect = liveActivityRect();
+        out << live;
+    }
     if (frame.content <= 0 || !isDrawable(frame.size))
         return out;
     const auto button = [&](QString key, QString name, const QRectF& rect, Target target) {
@@ -745,6 +830,8 @@ bool NotchWorkspaceView::event(QEvent* event)
             text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row).toHtmlEscaped();
         else if (target.kind == Target::Kind::notice || target.kind == Target::Kind::noticeButton)
             text = NotchNoticeView::toolTip(noticeInput(*services_.model.animator().frame().shows.notice()));
+        else if (target.kind == Target::Kind::status && pill_ && pill_->kind() == Kind::capturePermission)
+            text = NotchNoticeView::toolTip(noticeInput(*pill_));
         if (target.kind == Target::Kind::tab)
             text = text.toHtmlEscaped();
         if (text.isEmpty())

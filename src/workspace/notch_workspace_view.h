@@ -3,13 +3,16 @@
 #include "clipboard/overlay_key_command.h"
 #include "platform/scheduler.h"
 #include "workspace/notch_expanded_view.h"
+#include "workspace/notch_live_activity_view.h"
 #include "workspace/notch_notice_view.h"
 #include "workspace/notch_workspace_accessible.h"
 #include "workspace/notch_workspace_action.h"
 #include "workspace/notch_workspace_data.h"
 #include "workspace/notch_workspace_frame.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QRegion>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +56,8 @@ public:
         FrameClock& clock;
         // The clock's time now, in its seconds.
         std::function<double()> now;
+        // The date and time the texts show; the system's when empty.
+        std::function<QDateTime()> wallNow;
     };
 
     explicit NotchWorkspaceView(Services services, QWidget* parent = nullptr);
@@ -88,8 +93,12 @@ public:
     void frameTick(double now);
     // What screen readers find in it now, in reading order.
     const QList<NotchAccessibleElement>& accessibleElements() const;
-    // Paints so far (tests and benches count them).
+    // Paints so far (tests and benches count them), and what the last one covered.
     int paintCount() const { return paintCount_; }
+    const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
+    // Where the live activity beside the resting notch is drawn, and whether it is.
+    QRectF liveActivityRect() const;
+    bool showsLiveActivity() const { return liveShown_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -129,6 +138,12 @@ private:
     // From the picture of the settled content when nothing moves in it.
     void paintExpandedKept(QPainter& painter, double now, qreal ratio);
     NotchExpandedView::StatusMotion statusMotion(double now) const;
+    // The live activity shows beside the notch while the housing is at rest
+    // or shows the hover notice; its running time repaints only its text,
+    // once a second, and only while it shows.
+    void syncLiveActivity();
+    void scheduleLiveTick();
+    QDateTime wallNow() const;
     QRectF statusRectInWidget() const;
 
     Services services_;
@@ -154,6 +169,10 @@ private:
     WaitHandle hold_;
     double glowStart_ = 0;
     int paintCount_ = 0;
+    QRegion lastPaintRegion_;
+    NotchLiveActivityView live_;
+    bool liveShown_ = false;
+    WaitHandle liveTick_;
     mutable QList<NotchAccessibleElement> accessibleElements_;
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void materializeTransitionTimes_data();
     void materializeTransitionTimes();
     void materializedPaintingBlursAndFades();
+    void materializedPaintingNestsAndRepeats();
 
     void evenDigitsKeepTheirPlace();
     void paletteAccentIsThePaperHighlight();
@@ -373,6 +374,32 @@ void NotchKitTest::materializedPaintingBlursAndFades()
     // Nothing for a look that cannot show.
     QCOMPARE(qGray(render({0, 1, 0}).pixel(50, 30)), 0);
     QCOMPARE(qGray(render({std::numeric_limits<qreal>::quiet_NaN(), 1, 1}).pixel(50, 30)), 255);
+}
+
+// Blurred content painted offscreen inside blurred content (a live activity
+// within a materialising housing), and the same size painted again, must
+// each show their own picture, whole.
+void NotchKitTest::materializedPaintingNestsAndRepeats()
+{
+    const auto render = [](bool nested) {
+        QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintMaterialized(painter, QRectF(10, 10, 80, 40), {4, 1, 1}, QPointF(50, 10), [nested](QPainter& p) {
+            p.fillRect(QRectF(10, 10, 30, 40), Qt::white);
+            if (nested)
+                paintMaterialized(p, QRectF(60, 10, 30, 40), {4, 1, 1}, QPointF(75, 10),
+                                  [](QPainter& inner) { inner.fillRect(QRectF(60, 10, 30, 40), Qt::red); });
+        });
+        return image;
+    };
+    const QImage first = render(true);
+    QVERIFY2(qGray(first.pixel(25, 30)) > 200, "the outer content survives the inner one");
+    QVERIFY2(qRed(first.pixel(75, 30)) > 200 && qGreen(first.pixel(75, 30)) < 60, "the inner content shows");
+    QCOMPARE(render(true), first);
+    const QImage plain = render(false);
+    QVERIFY(qGray(plain.pixel(25, 30)) > 200);
+    QCOMPARE(qRed(plain.pixel(75, 30)), 0);
 }
 
 void NotchKitTest::evenDigitsKeepTheirPlace()

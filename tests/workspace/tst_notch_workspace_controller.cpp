@@ -103,6 +103,8 @@ void NotchWorkspaceControllerTest::keys_data()
         << "commands" << "chooser" << "enter" << true << "log=giveBackFocus,capture area";
     QTest::newRow("commands: enter runs the row") << "commands" << "query=awake" << "enter" << true
                                                  << "ran=keep-awake";
+    QTest::newRow("commands: enter with no matching row passes on") << "commands" << "query=zzzz" << "enter" << false
+                                                                     << "state=expanded";
     QTest::newRow("commands: ctrl+c is not the tab's") << "commands" << "" << "copy" << false << "index=0";
     QTest::newRow("clipboard: down") << "clipboard" << "" << "down" << true << "clip=beta";
     QTest::newRow("clipboard: right while searching") << "clipboard" << "query=a" << "right" << false

@@ -58,7 +58,8 @@ struct ViewFixture : NotchWorkspaceFixture
                                              },
                                          .scheduler = scheduler,
                                          .clock = viewClock,
-                                         .now = [this] { return now; }},
+                                         .now = [this] { return now; },
+                                         .wallNow = [this] { return scheduler.wallNow(); }},
             &window);
         view->setGeometry(window.rect());
         view->keyCommand = [this](const OverlayKeyCommand& key) { return c->handleKeyCommand(key); };
@@ -107,10 +108,14 @@ private Q_SLOTS:
     void statusHold();
     void statusClick_data();
     void statusClick();
+    void capturePermissionNoticeClick();
     void searchFieldKeepsTheUser_data();
     void searchFieldKeepsTheUser();
+    void typingDuringTheGrow_data();
     void typingDuringTheGrow();
     void restIsQuiet();
+    void liveActivityBesideTheNotch_data();
+    void liveActivityBesideTheNotch();
     void headerAndTabClicks();
     void accessibility();
 };
@@ -373,6 +378,9 @@ void TestNotchWorkspaceView::statusClick_data()
     QTest::newRow("offline clears") << NotchWorkspaceNotice::network(NetworkNotice::offline()) << Tab::commands << true;
     QTest::newRow("a file on the shelf opens the shelf")
         << NotchWorkspaceNotice::fileAdded(QStringLiteral("a.txt"), false) << Tab::shelf << true;
+    // No settings pane asks for consent on X11: the pill's tooltip says what to do.
+    QTest::newRow("screen capture unavailable stays put")
+        << NotchWorkspaceNotice::plain(Kind::capturePermission) << Tab::commands << false;
 }
 
 void TestNotchWorkspaceView::statusClick()
@@ -390,6 +398,25 @@ void TestNotchWorkspaceView::statusClick()
     f.run(1.0);
     QCOMPARE(f.model().tab(), tab);
     QCOMPARE(!f.model().status(), cleared);
+    QCOMPARE(f.model().state(), NotchWorkspaceState::expanded);
+    QCOMPARE(f.performed.size(), 0);
+}
+
+// The compact notice that screen capture is unavailable: a click opens
+// nothing and closes nothing; its tooltip gives the X11 help.
+void TestNotchWorkspaceView::capturePermissionNoticeClick()
+{
+    ViewFixture f;
+    f.window.show();
+    f.model().showNotice(NotchWorkspaceNotice::plain(Kind::capturePermission));
+    f.run(0.6);
+    const QRectF housing = f.view->housingRect();
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, QPoint(int(housing.center().x()), int(housing.bottom()) - 40));
+    f.run(0.5);
+    QCOMPARE(f.performed.size(), 0);
+    QVERIFY(f.model().notice());
+    QCOMPARE(f.model().notice()->kind(), Kind::capturePermission);
+    QVERIFY(f.model().state() != NotchWorkspaceState::expanded);
 }
 
 void TestNotchWorkspaceView::searchFieldKeepsTheUser_data()
@@ -441,21 +468,30 @@ void TestNotchWorkspaceView::searchFieldKeepsTheUser()
     QCOMPARE(field.isComposing(), composing);
 }
 
+void TestNotchWorkspaceView::typingDuringTheGrow_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("as the grow starts, nothing shown yet") << 0;
+    QTest::newRow("while the content fades in") << 3;
+}
+
 void TestNotchWorkspaceView::typingDuringTheGrow()
 {
+    QFETCH(int, frames);
     ViewFixture f;
     f.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.model().expandToTab(Tab::commands);
-    f.run(3.0 / 60);
+    f.run(frames / 60.0);
     const NotchWorkspaceFrame& frame = f.model().animator().frame();
-    QVERIFY2(frame.content > 0 && frame.content < 0.999, qPrintable(QString::number(frame.content)));
+    QVERIFY2(frame.content < 0.999, qPrintable(QString::number(frame.content)));
     NotchSearchField& field = f.search();
     // Shown and focused, its pixels from the fading picture.
     QVERIFY(field.isVisible());
     QVERIFY(field.hasFocus());
     QVERIFY(!field.paintsItself());
-    QTest::keyClicks(&field, QStringLiteral("tim"));
+    // Typed where the keyboard is, as a user types.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tim"));
     QCOMPARE(field.text(), QStringLiteral("tim"));
     QCOMPARE(f.model().commandQuery(), QStringLiteral("tim"));
     // The picture is drawn without a fault at this frame.
@@ -481,6 +517,82 @@ void TestNotchWorkspaceView::restIsQuiet()
     f.run(2);
     QCoreApplication::processEvents();
     QCOMPARE(f.view->paintCount(), paints);
+}
+
+void TestNotchWorkspaceView::liveActivityBesideTheNotch_data()
+{
+    QTest::addColumn<QString>("activity");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("ticks");
+    QTest::newRow("a running timer at rest") << "timer" << false << true << true;
+    QTest::newRow("caps lock at rest has no running time") << "caps" << false << true << false;
+    QTest::newRow("nothing to show") << "none" << false << false << false;
+    QTest::newRow("a timer behind the expanded workspace") << "timer" << true << false << false;
+}
+
+// Beside the resting notch the live activity shows; a running time repaints
+// its own text once a second, and nothing runs while it does not show.
+void TestNotchWorkspaceView::liveActivityBesideTheNotch()
+{
+    QFETCH(QString, activity);
+    QFETCH(bool, expanded);
+    QFETCH(bool, shown);
+    QFETCH(bool, ticks);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    if (expanded)
+        f.open(Tab::commands);
+    if (activity == QLatin1String("timer"))
+        f.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::Timer{f.scheduler.wallNow().addSecs(90)}});
+    else if (activity == QLatin1String("caps"))
+        f.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{true}});
+    f.run(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.view->showsLiveActivity(), shown);
+    QVERIFY(!f.viewClock.isRunning());
+
+    // Frames with the paints each lets through, with no new snapshot (a
+    // snapshot repaints the expanded workspace): what they covered, and how many.
+    const auto watch = [&f](double seconds) {
+        std::pair<QRegion, int> painted;
+        for (int frame = 0; frame < int(std::lround(seconds * 60)); ++frame) {
+            const int before = f.view->paintCount();
+            f.now += 1.0 / 60;
+            f.scheduler.advance(17ms);
+            f.clock.tick(f.now);
+            f.viewClock.tick(f.now);
+            QCoreApplication::processEvents();
+            if (f.view->paintCount() != before)
+                painted.first += f.view->lastPaintRegion(), ++painted.second;
+        }
+        return painted;
+    };
+    const QRect live = f.view->liveActivityRect().toAlignedRect();
+    const auto [region, paints] = watch(3);
+    if (ticks) {
+        QVERIFY2(paints >= 2 && paints <= 4, qPrintable(QString::number(paints)));
+        QVERIFY(live.adjusted(-2, -2, 2, 2).contains(region.boundingRect()));
+        QVERIFY2(region.boundingRect().width() < live.width() / 3, "only the text");
+    } else {
+        // A blinking caret may repaint its field, never the live activity's place.
+        QVERIFY2(!region.intersects(live), qPrintable(QString("%1 paints, %2,%3 %4x%5").arg(paints).arg(region.boundingRect().x()).arg(region.boundingRect().y()).arg(region.boundingRect().width()).arg(region.boundingRect().height())));
+    }
+    if (expanded) {
+        // Back at rest it shows and runs again.
+        f.model().collapse();
+        f.run(1.5);
+        QVERIFY(f.view->showsLiveActivity());
+        QCoreApplication::processEvents();
+        QVERIFY(watch(2).first.intersects(live));
+        // Withdrawn, it stops.
+        f.model().setLiveActivity(std::nullopt);
+        f.run(0.5);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.view->showsLiveActivity());
+        QCOMPARE(watch(2).second, 0);
+    }
 }
 
 void TestNotchWorkspaceView::headerAndTabClicks()

@@ -205,6 +205,13 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
         model.setReduceMotion(true);
     int buzzes = 0;
     model.onBuzz = [&buzzes] { ++buzzes; };
+    // As the notch's host does: the notch rests open while a live activity
+    // shows beside it, so it sits on black.
+    QObject::connect(&model, &NotchWorkspaceModel::liveActivityChanged, &model, [&model] {
+        const bool previous = model.restsOpen();
+        model.setRestsOpen(model.liveActivity().has_value());
+        model.restsOpenDidChange(previous);
+    });
 
     DemoDesk window(model);
     window.setWindowTitle(QStringLiteral("Pindle workspace demo"));

@@ -183,6 +183,27 @@ std::optional<bool> runSharedCommand(const QStringList& words, NotchWorkspaceCon
         controller.collapseIfShowing();
         return true;
     }
+    if (verb == QLatin1String("live") && words.size() >= 2) {
+        const QString what = words[1];
+        bool ok = words.size() == 3;
+        const int number = words.value(2).toInt(&ok);
+        if (what == QLatin1String("none") && words.size() == 2)
+            model.setLiveActivity(std::nullopt);
+        else if (what == QLatin1String("timer") && ok)
+            model.setLiveActivity(
+                NotchLiveActivity{NotchLiveActivity::Timer{QDateTime::currentDateTime().addSecs(number)}});
+        else if (what == QLatin1String("dial") && ok)
+            model.setLiveActivity(NotchLiveActivity{NotchLiveActivity::Dial{number}});
+        else if (what == QLatin1String("caps") && (words.value(2) == QLatin1String("on") || words.value(2) == QLatin1String("off")))
+            model.setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{words[2] == QLatin1String("on")}});
+        else if (what == QLatin1String("agent") && words.size() == 3
+                 && (words[2] == QLatin1String("works") || words[2] == QLatin1String("asks")))
+            model.setLiveActivity(NotchLiveActivity{NotchLiveActivity::Agent{
+                AgentKind::claude, QDateTime::currentDateTime().addSecs(-75), words[2] == QLatin1String("asks"), {}}});
+        else
+            return false;
+        return true;
+    }
     if (verb == QLatin1String("key") && words.size() == 2) {
         const std::optional<OverlayKeyCommand> key = keyFrom(words[1]);
         if (!key)
@@ -196,7 +217,8 @@ std::optional<bool> runSharedCommand(const QStringList& words, NotchWorkspaceCon
 QString sharedCommandsUsage()
 {
     return QStringLiteral("layout NW NH SW AH | notice KIND [ARGS] | pointer X Y | awake on|off | click |\n"
-                          "  expand TAB | collapse | key KEYS");
+                          "  expand TAB | collapse | key KEYS |\n"
+                          "  live timer SECONDS | live dial MINUTES | live caps on|off | live agent works|asks | live none");
 }
 
 } // namespace devtool
