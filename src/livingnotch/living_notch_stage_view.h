@@ -1,0 +1,87 @@
+#pragma once
+
+#include "paper/notch_glow.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <memory>
+
+class QPainter;
+
+namespace pindle {
+
+class FrameClock;
+class LivingNotchModel;
+
+// Draws one notch model on its stage: the glow around the pocket while files
+// are dragged over it, the mascot peeking out of the pocket, and the black
+// housing over the mascot that widens and deepens with the pocket. Idle and
+// closed it draws only the glow (invisible while off), so nothing covers the
+// notch. A painter: it keeps no state, the host keeps the glow.
+class LivingNotchStageView
+{
+public:
+    // What the model's present frame decides, in stage points.
+    struct Measures
+    {
+        QRectF pocket;       // P
+        qreal corner = 9;    // c
+        qreal opening = 0;   // t
+        qreal inset = 0;
+        qreal shoulder = 0;
+        bool active = false; // off the resting frame, or playing
+        bool drawsMascot = false;
+        bool drawsHousing = false;
+        QRectF housing;      // where the housing shape is framed
+        QRectF glowRect;     // P inset horizontally by the inset
+    };
+
+    LivingNotchStageView(const LivingNotchModel& model, qreal restingShoulder, bool isLive = true,
+                         bool drawsPaper = false);
+
+    Measures measure() const;
+    // The stage's rectangle: `stageSize` centred in `bounds`.
+    QRectF stageRect(const QRectF& bounds) const;
+    // Brings the glow's rectangle, corners and reduce-motion up to date.
+    void updateGlow(NotchDropGlow& glow, double now) const;
+    // Paints glow, mascot and housing, back to front, at `now` (the glow's
+    // time) with the stage centred in `bounds`.
+    void paint(QPainter& painter, const QRectF& bounds, const NotchDropGlow& glow, double now) const;
+
+private:
+    const LivingNotchModel& model_;
+    qreal restingShoulder_;
+    bool isLive_;
+    bool drawsPaper_;
+};
+
+// A widget hosting the stage: repaints on every change of the model and its
+// animators, and ticks its clock for the glow only while the glow moves.
+class LivingNotchStageWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    LivingNotchStageWidget(LivingNotchModel& model, FrameClock& glowClock, qreal restingShoulder,
+                           QWidget* parent = nullptr);
+    ~LivingNotchStageWidget() override;
+
+    const NotchDropGlow& glow() const { return glow_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void catchingChanged();
+    void glowFrame(double now);
+
+    LivingNotchModel& model_;
+    FrameClock& glowClock_;
+    LivingNotchStageView view_;
+    NotchDropGlow glow_;
+    double glowNow_ = 0;
+};
+
+} // namespace pindle
