@@ -178,6 +178,8 @@ private:
     void notchAdvanced(double time);
     void sequenceFinished();
     void opennessTick(double now);
+    // The mascot in the pocket: asleep, or (reduced motion) unseen at the peek spot.
+    CharacterPose pocketedPose(double extraWidth) const;
 
     FrameClock& opennessClock_;
     std::unique_ptr<LivingNotchAnimator> notch_;

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -70,11 +71,14 @@ public:
     const NotchDropGlow& glow() const { return glow_; }
     QSize sizeHint() const override;
 
+    // Seconds on the glow clock's time line (steady clock); tests replace it.
+    std::function<double()> now;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void catchingChanged();
+    void glowChanged();
     void glowFrame(double now);
 
     LivingNotchModel& model_;

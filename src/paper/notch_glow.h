@@ -67,7 +67,8 @@ private:
     bool reduceMotion_ = false;
     double since_ = -1e9;
     SpringValue shown_;
-    double fadeFrom_ = 0;
+    std::optional<double> frozenAt_; // when it went off: the highlight stops there
+    double fadeFrom_ = 0;            // the reduced-motion fade's start and its time
     double fadeStart_ = -1e9;
 };
 

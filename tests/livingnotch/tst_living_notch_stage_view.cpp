@@ -1,0 +1,191 @@
+#include "livingnotch/living_notch_stage_view.h"
+#include "support/living_notch_surface.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+using namespace pindle;
+
+Q_DECLARE_METATYPE(pindle::LivingNotchFrame)
+
+namespace {
+
+using Fixture = testing::LivingNotchSurface;
+
+// The stage painted on a transparent image of its size.
+QImage paint(const LivingNotchStageView& view, const NotchDropGlow& glow, double now)
+{
+    QImage image(520, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.paint(painter, QRectF(0, 0, 520, 300), glow, now);
+    return image;
+}
+
+int opaquePixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+}
+
+} // namespace
+
+class LivingNotchStageViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void measures_data();
+    void measures();
+    void idleStageDrawsNothing();
+    void peekingStageDrawsTheMascotUnderTheHousing();
+    void glowTicksOnlyWhileItMoves();
+    void widgetRepaintsAsTheNotchMoves();
+};
+
+void LivingNotchStageViewTest::measures_data()
+{
+    QTest::addColumn<LivingNotchFrame>("frame");
+    QTest::addColumn<bool>("restsOpen");
+    QTest::addColumn<double>("openness");
+    QTest::addColumn<qreal>("restingShoulder");
+    QTest::addColumn<bool>("housing");
+    QTest::addColumn<QRectF>("housingRect");
+    QTest::addColumn<qreal>("corner");
+    QTest::addColumn<qreal>("shoulder");
+    QTest::addColumn<QRectF>("glowRect");
+
+    const LivingNotchFrame rest{0, 0, 1, 0};
+    // Stage 520 wide, notch 185 × 32.
+    QTest::newRow("idle") << rest << false << 0.0 << qreal(0) << false << QRectF(167.5, 0, 185, 32) << qreal(9)
+                          << qreal(0) << QRectF(167.5, 0, 185, 32);
+    // Resting open, the housing stays, 112 points wider than the closed pocket.
+    QTest::newRow("rests open, idle") << rest << true << 1.0 << qreal(6) << true << QRectF(111.5, 0, 297, 32)
+                                      << qreal(9) << qreal(8) << QRectF(111.5, 0, 297, 32);
+    QTest::newRow("shoulders at rest") << rest << false << 0.0 << qreal(6) << false << QRectF(173.5, 0, 173, 32)
+                                       << qreal(9) << qreal(6) << QRectF(173.5, 0, 173, 32);
+    QTest::newRow("shoulders, closed but opening") << LivingNotchFrame{0.5, 0, 1, 0} << false << 0.0 << qreal(6)
+                                                   << true << QRectF(164.5, 0, 191, 43) << qreal(11.5) << qreal(6)
+                                                   << QRectF(164.5, 0, 191, 43);
+    QTest::newRow("shoulders, open") << LivingNotchFrame{1, 0, 1, 0} << false << 0.0 << qreal(6) << true
+                                     << QRectF(157.5, 0, 205, 54) << qreal(14) << qreal(8)
+                                     << QRectF(157.5, 0, 205, 54);
+}
+
+void LivingNotchStageViewTest::measures()
+{
+    QFETCH(LivingNotchFrame, frame);
+    QFETCH(bool, restsOpen);
+    QFETCH(double, openness);
+    QFETCH(qreal, restingShoulder);
+    Fixture f;
+    f.model.setRestsOpen(restsOpen);
+    f.model.setOpenness(openness);
+    f.model.notch().jump(LivingNotchStage::peek, frame);
+    const LivingNotchStageView view(f.model, restingShoulder);
+    const LivingNotchStageView::Measures m = view.measure();
+    QTEST(m.drawsHousing, "housing");
+    QTEST(m.housing, "housingRect");
+    QTEST(m.corner, "corner");
+    QTEST(m.shoulder, "shoulder");
+    QTEST(m.glowRect, "glowRect");
+}
+
+void LivingNotchStageViewTest::idleStageDrawsNothing()
+{
+    Fixture f;
+    const LivingNotchStageView view(f.model, 6);
+    NotchDropGlow glow;
+    view.updateGlow(glow, 0);
+    QVERIFY(!view.measure().active);
+    QCOMPARE(opaquePixels(paint(view, glow, 1)), 0);
+    // A drag over it: only the glow.
+    f.model.setCatching(true);
+    view.updateGlow(glow, 1);
+    const QImage glowing = paint(view, glow, 2);
+    QVERIFY(opaquePixels(glowing) > 0);
+    if (qEnvironmentVariableIsSet("PINDLE_SAVE_STAGE"))
+        glowing.save(qEnvironmentVariable("PINDLE_SAVE_STAGE") + QStringLiteral(".glow.png"));
+}
+
+void LivingNotchStageViewTest::peekingStageDrawsTheMascotUnderTheHousing()
+{
+    Fixture f;
+    const LivingNotchStageView view(f.model, 0);
+    NotchDropGlow glow;
+    f.model.show(LivingNotchStage::peek);
+    f.runNotch();
+    const LivingNotchStageView::Measures m = view.measure();
+    QVERIFY(m.active && m.drawsMascot && m.drawsHousing);
+    const QImage image = paint(view, glow, 0);
+    // The housing is black; the mascot peeks out left of it, below the notch.
+    QCOMPARE(image.pixelColor(260, 20), QColor(Qt::black));
+    const QPointF spot = f.model.home() + QPointF(f.model.pindle().pose().offset.x, f.model.pindle().pose().offset.y);
+    int mascot = 0;
+    for (int y = std::max(0, int(spot.y()) - 30); y < int(spot.y()) + 30; ++y)
+        for (int x = std::max(0, int(spot.x()) - 30); x < int(spot.x()) + 30; ++x)
+            mascot += qAlpha(image.pixel(x, y)) > 0 && image.pixelColor(x, y) != QColor(Qt::black);
+    QVERIFY(mascot > 50);
+    if (qEnvironmentVariableIsSet("PINDLE_SAVE_STAGE"))
+        image.save(qEnvironmentVariable("PINDLE_SAVE_STAGE"));
+    f.model.setShowsPindle(false);
+    QCOMPARE(opaquePixels(paint(view, glow, 0)), opaquePixels(paint(view, glow, 0)));
+    QVERIFY(!view.measure().drawsMascot);
+}
+
+void LivingNotchStageViewTest::glowTicksOnlyWhileItMoves()
+{
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget(f.model, glowClock, 0);
+    double now = 5;
+    widget.now = [&] { return now; };
+    QVERIFY(!glowClock.isRunning());
+    f.model.setCatching(true);
+    QVERIFY(glowClock.isRunning());
+    QVERIFY(widget.glow().isOn());
+    QCOMPARE(widget.glow().since(), 5.0);
+    glowClock.tick(now += 0.5);
+    QVERIFY(glowClock.isRunning()); // breathing
+    f.model.setCatching(false);
+    for (int i = 0; i < 200 && glowClock.isRunning(); ++i)
+        glowClock.tick(now += 1.0 / 60);
+    QVERIFY(!glowClock.isRunning());
+    QVERIFY(now < 7);
+
+    // With reduced motion only the fade needs frames.
+    f.model.setReduceMotion(true);
+    f.model.setCatching(true);
+    QVERIFY(glowClock.isRunning());
+    glowClock.tick(now += 0.1);
+    glowClock.tick(now += 0.15);
+    QVERIFY(!glowClock.isRunning());
+    QCOMPARE(widget.glow().opacity(now), 1.0);
+}
+
+void LivingNotchStageViewTest::widgetRepaintsAsTheNotchMoves()
+{
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget(f.model, glowClock, 0);
+    widget.resize(widget.sizeHint());
+    QCOMPARE(widget.size(), QSize(520, 300));
+    const auto shown = [&] { return widget.grab().toImage(); };
+    QCOMPARE(qAlpha(shown().pixel(260, 20)), 0);
+    f.model.show(LivingNotchStage::dispensed);
+    f.runNotch();
+    // Open, the black housing reaches 54 points down; the paper is not drawn here.
+    const QImage open = shown();
+    QCOMPARE(open.pixelColor(260, 50), QColor(Qt::black));
+    QCOMPARE(qAlpha(open.pixel(260, 120)), 0);
+    f.model.show(LivingNotchStage::resting);
+    f.runNotch();
+    QCOMPARE(qAlpha(shown().pixel(260, 20)), 0);
+}
+
+QTEST_MAIN(LivingNotchStageViewTest)
+#include "tst_living_notch_stage_view.moc"

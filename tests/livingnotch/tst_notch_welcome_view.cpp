@@ -1,0 +1,142 @@
+#include "livingnotch/notch_welcome_view.h"
+#include "paper/paper_fonts.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+using namespace pindle;
+
+Q_DECLARE_METATYPE(pindle::NotchWelcomeStep)
+Q_DECLARE_METATYPE(QList<pindle::NotchWelcomeChoice>)
+
+namespace {
+
+const NotchWelcomeStep hello{NotchWelcomeStep::Page::hello, std::nullopt};
+const QRectF bounds(0, 0, 420, 190);
+
+} // namespace
+
+class NotchWelcomeViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { PaperFonts::ensureLoaded(); }
+    void wakeHint_data();
+    void wakeHint();
+    void buttonsSendTheirChoices_data();
+    void buttonsSendTheirChoices();
+    void cardStartsBelowTheNotch();
+    void hintsWrapToTwoLinesAtMost();
+    void paintsBothPages();
+};
+
+void NotchWelcomeViewTest::wakeHint_data()
+{
+    QTest::addColumn<std::optional<QString>>("wake");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no shortcut") << std::optional<QString>() << "The tray menu wakes Pindle.";
+    QTest::newRow("empty shortcut") << std::optional<QString>(QString()) << "The tray menu wakes Pindle.";
+    QTest::newRow("shortcut") << std::optional<QString>(QStringLiteral("Super+Shift+Space"))
+                              << "Super+Shift+Space wakes Pindle.";
+}
+
+void NotchWelcomeViewTest::wakeHint()
+{
+    QFETCH(std::optional<QString>, wake);
+    const NotchWelcomeView view({NotchWelcomeStep::Page::hints, wake}, 32);
+    const NotchWelcomeView::Layout laid = view.layout(bounds);
+    QCOMPARE(laid.hints.size(), 4);
+    QTEST(laid.hints.last().text, "text");
+    QCOMPARE(laid.hints.first().text, QStringLiteral("Point at the notch: Pindle peeks out."));
+}
+
+void NotchWelcomeViewTest::buttonsSendTheirChoices_data()
+{
+    QTest::addColumn<NotchWelcomeStep>("step");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<NotchWelcomeChoice>>("choices");
+    QTest::newRow("hello") << hello << QStringList{"Take the Tour", "Get Started"}
+                           << QList<NotchWelcomeChoice>{NotchWelcomeChoice::tour, NotchWelcomeChoice::getStarted};
+    QTest::newRow("hints") << NotchWelcomeStep{NotchWelcomeStep::Page::hints, std::nullopt} << QStringList{"Got it"}
+                           << QList<NotchWelcomeChoice>{NotchWelcomeChoice::done};
+}
+
+void NotchWelcomeViewTest::buttonsSendTheirChoices()
+{
+    QFETCH(NotchWelcomeStep, step);
+    QFETCH(QStringList, titles);
+    QFETCH(QList<NotchWelcomeChoice>, choices);
+    QList<NotchWelcomeChoice> sent;
+    const NotchWelcomeView view(step, 32, [&](NotchWelcomeChoice choice) { sent << choice; });
+    const NotchWelcomeView::Layout laid = view.layout(bounds);
+    QStringList shown;
+    for (const auto& button : laid.buttons) {
+        shown << button.title;
+        QVERIFY(laid.card.contains(button.rect));
+        QVERIFY(view.click(bounds, button.rect.center()));
+    }
+    QCOMPARE(shown, titles);
+    QCOMPARE(sent, choices);
+    // Between the buttons, on the card, and above it: nothing.
+    QVERIFY(!view.click(bounds, {laid.card.left() + 2, laid.card.bottom() - 2}));
+    QVERIFY(!view.click(bounds, {bounds.center().x(), 10}));
+    QCOMPARE(sent, choices);
+}
+
+void NotchWelcomeViewTest::cardStartsBelowTheNotch()
+{
+    for (qreal notch : {0.0, 32.0}) {
+        const NotchWelcomeView view(hello, notch);
+        const NotchWelcomeView::Layout laid = view.layout(bounds);
+        QCOMPARE(laid.card.top(), notch + 4);
+        QCOMPARE(laid.card.left(), 8.0);
+        QCOMPARE(laid.card.bottom(), bounds.bottom() - 8);
+        QCOMPARE(laid.content.left(), 26.0);
+    }
+}
+
+void NotchWelcomeViewTest::hintsWrapToTwoLinesAtMost()
+{
+    const QFontMetricsF metrics(PaperFonts::interface(11.5));
+    const NotchWelcomeView wide({NotchWelcomeStep::Page::hints, QStringLiteral("Super+Shift+Space")}, 32);
+    const NotchWelcomeView narrow(
+        {NotchWelcomeStep::Page::hints, QStringLiteral("A very long shortcut that goes on and on and on")}, 32);
+    for (const auto& laid : {wide.layout(QRectF(0, 0, 640, 190)), narrow.layout(QRectF(0, 0, 300, 190))}) {
+        for (const auto& hint : laid.hints) {
+            QVERIFY(hint.textRect.height() <= 2 * metrics.height() + 0.01);
+            QVERIFY(hint.textRect.height() >= metrics.height() - 0.01);
+        }
+    }
+    QCOMPARE(narrow.layout(QRectF(0, 0, 300, 190)).hints.last().textRect.height(), 2 * metrics.height());
+}
+
+void NotchWelcomeViewTest::paintsBothPages()
+{
+    // The sizes the workspace gives the two pages under a 185-point notch.
+    const QList<std::pair<NotchWelcomeStep, QRectF>> pages = {
+        {hello, QRectF(0, 0, 425, 210)},
+        {NotchWelcomeStep{NotchWelcomeStep::Page::hints, QStringLiteral("Super+Shift+Space")}, QRectF(0, 0, 565, 182)},
+    };
+    for (const auto& [step, bounds] : pages) {
+        QImage image(bounds.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            NotchWelcomeView(step, 32).paint(painter, bounds);
+        }
+        // Nothing above the card: the notch's own black.
+        QCOMPARE(image.pixelColor(400, 20), QColor(Qt::black));
+        // The sheet is paper-coloured where nothing is written.
+        QVERIFY(image.pixelColor(30, 330).red() > 200);
+        if (qEnvironmentVariableIsSet("PINDLE_SAVE_WELCOME"))
+            image.save(qEnvironmentVariable("PINDLE_SAVE_WELCOME")
+                       + (step.page == NotchWelcomeStep::Page::hello ? "-hello.png" : "-hints.png"));
+    }
+}
+
+QTEST_MAIN(NotchWelcomeViewTest)
+#include "tst_notch_welcome_view.moc"
