@@ -71,9 +71,10 @@ LivingNotchController::Surface::Surface() = default;
 
 LivingNotchController::Surface::~Surface()
 {
-    // The interaction hangs on its model, the view on both.
-    panel.reset();
+    // The interaction hangs on its model, the view on both; the clocks
+    // outlive the model that stops them.
     interaction.reset();
+    panel.reset();
     model.reset();
 }
 

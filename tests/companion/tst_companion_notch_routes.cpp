@@ -6,6 +6,7 @@
 
 #include "livingnotch/living_notch_controller.h"
 #include "support/companion_fixtures.h"
+#include "support/living_notch_environment.h"
 #include "workspace/notch_workspace_controller.h"
 #include "workspace/notch_workspace_model.h"
 
@@ -25,13 +26,9 @@ struct Fixture : CompanionTestBed
     {
         screens = {screen(QStringLiteral("A"), 0), screen(QStringLiteral("B"), 1000)};
         c = std::make_unique<CompanionController>(services());
-        LivingNotchController::Environment environment;
+        LivingNotchController::Environment environment = quietNotchEnvironment();
         environment.findDisplays = [this] { return NotchDisplay::displays(DisplayLayout(screens)); };
         environment.pointerLocation = [this] { return pointer; };
-        environment.makeClock = [](const NotchDisplay&) { return std::make_unique<ManualFrameClock>(); };
-        environment.watchesClicks = false;
-        environment.makesPanelsKey = false;
-        environment.watchWake = [](QObject*, std::function<void()>) {};
         notch = std::make_unique<LivingNotchController>(*c, settings, scheduler, std::move(environment));
         notch->start();
     }

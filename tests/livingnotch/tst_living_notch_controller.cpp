@@ -10,6 +10,8 @@
 #include "livingnotch/living_notch_interaction.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
+#include "support/fake_living_notch_companion.h"
+#include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
 
 #include <QtTest>
@@ -30,50 +32,10 @@ NotchDisplay display(const QString& id, double x, double width = 1512, double he
     return d;
 }
 
-class FakeCompanion final : public LivingNotchCompanion
-{
-public:
-    explicit FakeCompanion(NotchWorkspaceFixture& workspace) : workspace_(workspace) {}
-
-    LivingNotchPresence presence{LivingNotchMode::asleep, false};
-    bool active = false;
-    LivingNotchController* notch = nullptr;
-    int expands = 0;
-
-    void setPresence(LivingNotchPresence value)
-    {
-        presence = value;
-        if (changed_)
-            changed_();
-    }
-
-    LivingNotchPresence notchPresence() const override { return presence; }
-    QMetaObject::Connection observePresence(QObject*, std::function<void()> changed) override
-    {
-        changed_ = std::move(changed);
-        return {};
-    }
-    NotchWorkspaceController& notchWorkspace() override { return *workspace_.c; }
-    FileShelfPaperModel* fileShelf() const override { return workspace_.shelf.get(); }
-    void expandNotchWorkspace() override
-    {
-        ++expands;
-        workspace_.model().expandToTab(NotchWorkspaceTab::clipboard);
-    }
-    uint32_t companionWindowId() const override { return 0; }
-    bool isQuickAnnotateActive() const override { return false; }
-    void setLivingNotchActive(bool value) override { active = value; }
-    void setLivingNotch(LivingNotchController* value) override { notch = value; }
-
-private:
-    NotchWorkspaceFixture& workspace_;
-    std::function<void()> changed_;
-};
-
 struct Fixture
 {
     NotchWorkspaceFixture w;
-    FakeCompanion companion{w};
+    testing::FakeLivingNotchCompanion companion{w};
     QList<NotchDisplay> screens{display(QStringLiteral("A"), 0)};
     DesktopPoint pointer{756, 500};
     bool optionHeld = false;
@@ -86,14 +48,10 @@ struct Fixture
     explicit Fixture(bool virtualNotch = true)
     {
         w.settings.setVirtualNotchEnabled(virtualNotch);
-        LivingNotchController::Environment environment;
+        LivingNotchController::Environment environment = testing::quietNotchEnvironment();
         environment.findDisplays = [this] { return screens; };
         environment.pointerLocation = [this] { return pointer; };
-        environment.makeClock = [](const NotchDisplay&) { return std::make_unique<ManualFrameClock>(); };
         environment.isOptionHeld = [this] { return optionHeld; };
-        environment.watchesClicks = false;
-        // Offscreen, a window shown takes the focus from the one that had it.
-        environment.makesPanelsKey = false;
         environment.watchWake = [this](QObject*, std::function<void()> woke) {
             ++wakeWatchers;
             wake = std::move(woke);
@@ -310,6 +268,42 @@ private Q_SLOTS:
         // Narrow again only once the notch has closed.
         LivingNotchController::Surface* s = f.surfaces().at(1);
         QCOMPARE(s->panel->frame() == rest, s->model->openness() <= 0);
+    }
+
+    void theNotchPeeksOnlyAfterThePointerRests_data()
+    {
+        QTest::addColumn<int>("restMs");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("peeks");
+        QTest::newRow("rests 0.15 s") << 150 << false << true;
+        QTest::newRow("rests 0.14 s") << 140 << false << false;
+        QTest::newRow("leaves before 0.15 s") << 100 << true << false;
+    }
+
+    void theNotchPeeksOnlyAfterThePointerRests()
+    {
+        QFETCH(int, restMs);
+        QFETCH(bool, leaves);
+        QFETCH(bool, peeks);
+        Fixture f;
+        QCOMPARE(f.notch->mode(), LivingNotchMode::asleep);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopRect notchRect = s.entry.rect;
+        f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
+        QVERIFY(s.interaction->isPointerOnNotch());
+        QVERIFY(!s.panel->ignoresMouse());
+        if (leaves) {
+            f.w.scheduler.advance(std::chrono::milliseconds(restMs));
+            f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
+            QVERIFY(s.panel->ignoresMouse());
+            f.w.scheduler.advance(std::chrono::milliseconds(200));
+        } else {
+            f.w.scheduler.advance(std::chrono::milliseconds(restMs));
+        }
+        QCOMPARE(s.interaction->isExpanded(), peeks);
+        QCOMPARE(s.model->notch().stage() == LivingNotchStage::peek, peeks);
+        // Opening, the panel takes the stage's whole frame.
+        QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
     }
 
     void dropsAndWheelTurns_data()
