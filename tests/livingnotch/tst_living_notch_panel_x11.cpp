@@ -111,6 +111,10 @@ private Q_SLOTS:
             QSKIP("Needs an X display.");
     }
 
+    // The pointer is left away from the top of the screen, where the next
+    // program's windows (a prompter's band) would find it resting on them.
+    void cleanup() { FakePointer().moveTo(QPoint(640, 700)); }
+
     void clickBesideTheNotchReachesTheWindowBelow()
     {
         Fixture f;
