@@ -8,12 +8,17 @@
 //     published, cycling through peek, dispensed and resting;
 //   - stage: the stage painted at 2× while the mascot peeks and the glow
 //     breathes (what the live view repaints each frame of a drag), and
-//     without the glow, the mascot or both.
+//     without the glow, the mascot or both;
+//   - trackPointer: the controller following one pointer move over four
+//     displays with the mascot asleep in the notch (it runs on every move).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_living_notch [--repeat N]
 
+#include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_stage_view.h"
 #include "paper/notch_glow.h"
+#include "support/fake_living_notch_companion.h"
+#include "support/living_notch_environment.h"
 #include "support/living_notch_surface.h"
 #include "timings.h"
 
@@ -132,6 +137,35 @@ int main(int argc, char** argv)
             paints << double(timer.nsecsElapsed()) / 1e3;
         }
         report(variant == 0 ? "glow frame, still" : variant == 1 ? "glow frame, breathing" : "glow frame, lit", paints);
+    }
+
+    {
+        testing::NotchWorkspaceFixture w;
+        testing::FakeLivingNotchCompanion companion(w);
+        LivingNotchController::Environment environment = testing::quietNotchEnvironment();
+        environment.findDisplays = [] {
+            QList<NotchDisplay> displays;
+            for (int i = 0; i < 4; ++i) {
+                NotchDisplay d;
+                d.id = QStringLiteral("D%1").arg(i);
+                d.frame = {i * 1920.0, 0, 1920, 1080};
+                d.visibleFrame = d.frame;
+                displays << d;
+            }
+            return displays;
+        };
+        LivingNotchController notch(companion, w.settings, w.scheduler, std::move(environment));
+        notch.start();
+        QList<double> tracks;
+        QElapsedTimer timer;
+        for (int r = 0; r < repeat * 20; ++r) {
+            // Across the four displays along their top, over and beside each notch.
+            const DesktopPoint point{std::fmod(r * 97.0, 4 * 1920.0), 1080.0 - (r % 7) * 6};
+            timer.start();
+            notch.trackPointer(point);
+            tracks << double(timer.nsecsElapsed()) / 1e3;
+        }
+        report("trackPointer, four displays", tracks);
     }
     return 0;
 }

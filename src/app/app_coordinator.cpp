@@ -50,6 +50,7 @@
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
 #include "system/keep_awake.h"
+#include "system/pointer_monitor.h"
 #include "system/resting_position_store.h"
 #include "system/speed_test.h"
 #include "screenshots/x11_screen_capturer.h"
@@ -323,8 +324,10 @@ void AppCoordinator::build()
     activationPolicy_ = std::make_shared<X11ActivationPolicy>();
     // Without a camera notch on Linux, the living notch can show exactly
     // when the virtual notch is on and there is a display to show it on.
-    livingNotchAvailability_ = std::make_shared<LivingNotchAvailability>([settings = settings_.get()] {
-        return settings->virtualNotchEnabled() && QGuiApplication::primaryScreen() != nullptr;
+    livingNotchAvailability_ = std::make_shared<LivingNotchAvailability>([this] {
+        if (livingNotch_ && livingNotch_->isStarted())
+            return livingNotch_->isAvailable();
+        return settings_->virtualNotchEnabled() && QGuiApplication::primaryScreen() != nullptr;
     });
     connect(settings_.get(), &AppSettings::virtualNotchEnabledChanged, livingNotchAvailability_.get(),
             &LivingNotchAvailability::changed);
@@ -436,8 +439,19 @@ OnboardingWindowController& AppCoordinator::onboardingWindow()
 
 LivingNotchController& AppCoordinator::livingNotch()
 {
-    if (!livingNotch_)
-        livingNotch_ = std::make_unique<LivingNotchController>(*companion_, *settings_);
+    if (!livingNotch_) {
+        LivingNotchController::Environment environment;
+        environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler(), PointerMonitor::systemPosition(),
+                                                                      PointerMonitor::systemMotion());
+        environment.watchesClicks = !isRunningTests();
+        // The notches stay off the screen until the companion hands its
+        // papers and notices over to them.
+        environment.buildsSurfaces = false;
+        livingNotch_ = std::make_unique<LivingNotchController>(*companion_, *settings_, scheduler(),
+                                                               std::move(environment));
+        connect(livingNotch_.get(), &LivingNotchController::isAvailableChanged, livingNotchAvailability_.get(),
+                &LivingNotchAvailability::changed);
+    }
     return *livingNotch_;
 }
 

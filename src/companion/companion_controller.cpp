@@ -561,8 +561,7 @@ bool CompanionController::openInNotchWorkspace(NotchWorkspaceTab tab)
 {
     if (!isLivingNotchActive())
         return false;
-    // The living notch does not move the workspace between displays yet:
-    // it opens where it is.
+    moveNotchWorkspace();
     notchWorkspace_.toggleTab(tab);
     return true;
 }
@@ -571,6 +570,7 @@ void CompanionController::announceTimerEnd(int minutes)
 {
     Q_EMIT noticePresented(NotchWorkspaceNotice::alarm(minutes));
     if (isLivingNotchActive()) {
+        routeNotchWorkspace();
         notchWorkspace_.announceAlarm(minutes);
         return;
     }
@@ -581,8 +581,10 @@ void CompanionController::announceTimerEnd(int minutes)
 void CompanionController::announceNetwork(const NetworkNotice& notice)
 {
     Q_EMIT noticePresented(NotchWorkspaceNotice::network(notice));
-    if (isLivingNotchActive())
+    if (isLivingNotchActive()) {
+        routeNotchWorkspace();
         notchWorkspace_.announceNetwork(notice);
+    }
 }
 
 void CompanionController::followUpNote(const QString& shown, const QString& next)
@@ -597,19 +599,23 @@ void CompanionController::showCopiedNotice(const ClipPayload& payload)
         return;
     if (quickAnnotate && quickAnnotate->isActive())
         return;
+    routeNotchWorkspace();
     notchWorkspace_.model().showNotice(NotchWorkspaceNotice::copied(payload.kind(), payload.summary()));
 }
 
 void CompanionController::presentNotchNotice(const NotchWorkspaceNotice& notice)
 {
     Q_EMIT noticePresented(notice);
-    if (isLivingNotchActive())
+    if (isLivingNotchActive()) {
+        routeNotchWorkspace();
         notchWorkspace_.model().showNotice(notice);
+    }
 }
 
 void CompanionController::showWelcome()
 {
     if (isLivingNotchActive()) {
+        routeNotchWorkspace();
         notchWorkspace_.model().showNotice(NotchWorkspaceNotice::welcome(NotchWelcomeStep{}));
         return;
     }
@@ -624,8 +630,10 @@ void CompanionController::showWelcome()
 void CompanionController::announceKeepAwakeOff()
 {
     Q_EMIT noticePresented(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::keepAwakeOff));
-    if (isLivingNotchActive())
+    if (isLivingNotchActive()) {
+        routeNotchWorkspace();
         notchWorkspace_.announceKeepAwakeOff();
+    }
 }
 
 void CompanionController::reactToClipboard(CharacterChoreography::ClipboardReaction reaction, bool outsidePaper)

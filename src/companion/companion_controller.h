@@ -279,6 +279,11 @@ public:
     bool isAwayFromPointerDisplay() const;
     enum class NotchRequest { paper, capture, workspaceExpansion };
     bool routesToNotch(NotchRequest request) const;
+    // Sends the workspace where the living notch's route leads (with no
+    // request: the pointer's display, the last chosen one, or a fallback):
+    // route leaves an expanded workspace where it is, move takes it along.
+    void routeNotchWorkspace();
+    void moveNotchWorkspace();
     bool openCommandsInWorkspace(const std::optional<CommandID>& focus);
     void wakeForCommands(const std::optional<CommandID>& focus);
     void openCommandsAfterWake();
@@ -532,7 +537,7 @@ private:
     QPointer<LivingNotchController> livingNotch_;
     std::optional<PresentationLocation> captureDestination_;
     // The notch display chosen for a result that goes to the notch.
-    std::optional<QString> captureRoute_;
+    std::optional<NotchRoute> captureRoute_;
     WaitHandle phaseTask_;
     bool paperClosesForCapture_ = false;
     WaitHandle screenshotLingerTask_;

@@ -20,9 +20,23 @@ bool CompanionController::isAwayFromPointerDisplay() const
 {
     if (state_ != CompanionState::idle && state_ != CompanionState::notepad)
         return false;
-    // The living notch does not report the display under the pointer yet, so
-    // the companion is never away from it.
-    return false;
+    return stage_ && livingNotch_ && livingNotch_->otherPointerDisplay(stage_->displayID).has_value();
+}
+
+void CompanionController::routeNotchWorkspace()
+{
+    if (!livingNotch_)
+        return;
+    if (const std::optional<NotchRoute> route = livingNotch_->resolveRoute())
+        livingNotch_->routeWorkspace(route->displayID, route->reason);
+}
+
+void CompanionController::moveNotchWorkspace()
+{
+    if (!livingNotch_)
+        return;
+    if (const std::optional<NotchRoute> route = livingNotch_->resolveRoute())
+        livingNotch_->moveWorkspace(route->displayID, route->reason);
 }
 
 bool CompanionController::routesToNotch(NotchRequest request) const
@@ -40,6 +54,7 @@ bool CompanionController::openCommandsInWorkspace(const std::optional<CommandID>
         return openInNotchWorkspace(NotchWorkspaceTab::commands);
     if (!isLivingNotchActive())
         return false;
+    moveNotchWorkspace();
     notchWorkspace_.focusCommand(*focus);
     return true;
 }

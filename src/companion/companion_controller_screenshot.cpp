@@ -93,8 +93,13 @@ void CompanionController::runCapture(CaptureMode mode, ScreenshotDestination des
     }
 
     captureDestination_ = location;
-    // The living notch has no displays of its own to route to yet.
     captureRoute_.reset();
+    if (location == PresentationLocation::notch && livingNotch_) {
+        // From the notch, the result comes back to the display it was asked on.
+        const std::optional<QString> host = fromNotch ? livingNotch_->hostID() : std::nullopt;
+        captureRoute_ = livingNotch_->resolveRoute(host ? NotchRouteRequest::initiatingUI(*host)
+                                                        : NotchRouteRequest::none());
+    }
 
     QPointer<CompanionController> self(this);
     if (annotate && quickAnnotate) {
@@ -223,10 +228,12 @@ bool CompanionController::presentInNotch()
     if (!isLivingNotchActive())
         return false;
     const ScreenshotPaperContent& content = screenshotPaper_.content();
-    // The living notch cannot be routed to another display yet: the route
-    // is only used up.
-    if (captureRoute_ && content.kind != ScreenshotPaperContent::Kind::choosing)
+    if (captureRoute_ && content.kind != ScreenshotPaperContent::Kind::choosing) {
+        const NotchRoute route = *captureRoute_;
         captureRoute_.reset();
+        if (livingNotch_)
+            livingNotch_->routeWorkspace(route.displayID, route.reason);
+    }
     switch (content.kind) {
     case ScreenshotPaperContent::Kind::problem:
         notchWorkspace_.showCaptureFailure(content.error);

@@ -1,6 +1,7 @@
 #include "companion/companion_pointer.h"
 
 #include "companion/companion_layout.h"
+#include "fileshelf/file_shelf_bookmarking.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,11 +85,7 @@ std::optional<FileDropTarget> dropTarget(CompanionState state, PaperMode paperMo
 
 std::optional<Qt::DropAction> dropAction(Qt::DropActions allowed)
 {
-    if (allowed.testFlag(Qt::LinkAction))
-        return Qt::LinkAction;
-    if (allowed.testFlag(Qt::CopyAction))
-        return Qt::CopyAction;
-    return std::nullopt;
+    return fileDropAction(allowed);
 }
 
 QList<QUrl> localFiles(const QList<QUrl>& urls)

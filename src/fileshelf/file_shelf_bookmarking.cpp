@@ -91,4 +91,13 @@ QList<QUrl> fileURLsOnPasteboard(const QMimeData& data)
     return files;
 }
 
+std::optional<Qt::DropAction> fileDropAction(Qt::DropActions allowed)
+{
+    if (allowed.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    if (allowed.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    return std::nullopt;
+}
+
 } // namespace pindle

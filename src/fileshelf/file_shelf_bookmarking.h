@@ -7,6 +7,8 @@
 #include <QList>
 #include <QUrl>
 
+#include <optional>
+
 class QMimeData;
 
 namespace pindle {
@@ -57,5 +59,9 @@ bool pasteboardHasFileURLs(const QMimeData& data);
 // The local files among the URLs of a drag or the clipboard (text/uri-list),
 // in their order; web links and other URLs are left out.
 QList<QUrl> fileURLsOnPasteboard(const QMimeData& data);
+// How a drop of files whose source allows `allowed` is answered: a link when
+// it may (the files stay where they are), else a copy; a source that only
+// lets them be moved away is refused.
+std::optional<Qt::DropAction> fileDropAction(Qt::DropActions allowed);
 
 } // namespace pindle

@@ -1,31 +1,123 @@
 #pragma once
 
+#include "fileshelf/file_shelf_add_result.h"
+#include "livingnotch/living_notch_companion.h"
+#include "livingnotch/notch_display.h"
+#include "livingnotch/notch_route.h"
+#include "platform/desktop_coordinates.h"
+#include "platform/scheduler.h"
+#include "workspace/notch_workspace_layout.h"
+
 #include <QList>
 #include <QObject>
+#include <QSizeF>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QScreen;
 
 namespace pindle {
 
 class AppSettings;
-class LivingNotchCompanion;
+class FrameClock;
+class LivingNotchInteraction;
+class LivingNotchLiveView;
+class LivingNotchModel;
+class LivingNotchPanel;
+class NotchWorkspaceController;
+class NotchWorkspaceModel;
+class PointerMonitor;
 
-// Stand-in until the living notch exists: it draws nothing. The real
-// controller builds a notch surface per display, hosts the mascot's notch
-// appearances and reports drops and scrolls over the notch.
+// Runs the living notch: one surface (a panel over the notch, its mascot
+// model and the interaction that turns pointer, clicks and drops into notch
+// behaviour) per distinct display while the notch is on, and the one notch
+// workspace hosted on exactly one of them. It follows the displays, the
+// living-notch settings, the companion's state, the workspace's notice and
+// live activity, and wake from sleep. Main thread only.
 class LivingNotchController : public QObject
 {
     Q_OBJECT
 public:
-    LivingNotchController(LivingNotchCompanion& companion, AppSettings& settings, QObject* parent = nullptr)
-        : QObject(parent), companion_(companion), settings_(settings)
+    // Everything on one display.
+    struct Surface
     {
-    }
+        Surface();
+        ~Surface();
+        Surface(const Surface&) = delete;
+        Surface& operator=(const Surface&) = delete;
 
-    // Starts once.
-    void start() { started_ = true; }
+        NotchDisplay display;
+        NotchEntry entry;
+        NotchWorkspaceLayout layout;
+        // The panel's frame while the notch or the workspace is open.
+        DesktopRect expandedFrame;
+        std::unique_ptr<FrameClock> notchClock;
+        std::unique_ptr<FrameClock> pindleClock;
+        std::unique_ptr<FrameClock> opennessClock;
+        std::unique_ptr<FrameClock> viewClock;
+        std::unique_ptr<LivingNotchModel> model;
+        std::unique_ptr<LivingNotchInteraction> interaction;
+        std::unique_ptr<LivingNotchPanel> panel;
+        LivingNotchLiveView* view = nullptr;
+    };
+
+    struct Environment
+    {
+        // The display snapshot.
+        std::function<QList<NotchDisplay>()> findDisplays = &NotchDisplay::currentDisplays;
+        // The pointer in desktop coordinates.
+        std::function<DesktopPoint()> pointerLocation = systemPointerLocation;
+        // A frame clock for a display's screen.
+        std::function<std::unique_ptr<FrameClock>(const NotchDisplay&)> makeClock = systemClock;
+        // Whether Alt is held (a drop then copies the paths).
+        std::function<bool()> isOptionHeld = systemOptionHeld;
+        // Installs the global click watch; false under a test runner.
+        bool watchesClicks = true;
+        // Puts the notches on screen; without, the controller only follows
+        // whether they could show.
+        bool buildsSurfaces = true;
+        bool makesPanelsKey = true;
+        // Follows the pointer over other programs' windows; none keeps the
+        // pointer followed only by the panels' own events.
+        std::unique_ptr<PointerMonitor> pointerMonitor;
+        // Hears of waking from sleep: calls the given action on wake.
+        std::function<void(QObject* context, std::function<void()> woke)> watchWake = watchSystemWake;
+    };
+
+    LivingNotchController(LivingNotchCompanion& companion, AppSettings& settings, Scheduler& scheduler,
+                          Environment environment, QObject* parent = nullptr);
+    LivingNotchController(LivingNotchCompanion& companion, AppSettings& settings, Scheduler& scheduler,
+                          QObject* parent = nullptr);
+    ~LivingNotchController() override;
+
+    static DesktopPoint systemPointerLocation();
+    static std::unique_ptr<FrameClock> systemClock(const NotchDisplay& display);
+    static bool systemOptionHeld();
+    static void watchSystemWake(QObject* context, std::function<void()> woke);
+    // The screen of a display snapshot's id, none when it is gone.
+    static QScreen* screenWithIdentifier(const QString& id);
+
+    // Starts once: follows screens, wake, settings, the companion and the
+    // workspace, and builds the surfaces.
+    void start();
     bool isStarted() const { return started_; }
+
+    // ---- Observed values ----
+    // The notch has somewhere to appear: any display while the drawn notch
+    // is switched on.
+    bool isAvailable() const { return isAvailable_; }
+    bool hasHardwareNotch() const { return hasHardwareNotch_; }
+    const std::optional<QString>& hostID() const { return hostID_; }
+    LivingNotchMode mode() const { return mode_; }
+
+    const std::vector<std::unique_ptr<Surface>>& surfaces() const { return surfaces_; }
+    const QList<NotchDisplay>& displays() const { return displays_; }
+    const NotchWorkspaceOwnership& ownership() const { return ownership_; }
+    Surface* hostSurface() const;
+    Surface* surfaceOn(const QString& displayID) const;
 
     // Files dropped on the notch, to be copied as paths.
     std::function<void(const QList<QUrl>&)> onCopyPaths;
@@ -33,10 +125,102 @@ public:
     // the vertical distance (positive dials up).
     std::function<void(bool precise, double delta)> onScroll;
 
+    // ---- Life cycle, displays, hosting ----
+    void refreshDisplays(bool keepSurfaces);
+    void tearDown();
+    void applyMode(bool force);
+    void hostWorkspace(Surface& surface);
+    void moveWorkspace(const QString& displayID, NotchRouteReason reason);
+    void routeWorkspace(const QString& displayID, NotchRouteReason reason);
+    std::optional<QString> otherPointerDisplay(const QString& displayID) const;
+    // Where the workspace should go now, given no request.
+    std::optional<NotchRoute> resolveRoute(const NotchRouteRequest& request = NotchRouteRequest::none()) const;
+    bool workspaceContains(const Surface& surface, DesktopPoint point) const;
+    bool hostsWorkspace(const QString& displayID) const { return hostID_ == displayID; }
+    // The screens changed: one refresh soon keeps the surfaces that still fit.
+    void screensChanged();
+    // Woke from sleep: every surface is built again.
+    void systemWoke();
+
+    // ---- Surfaces ----
+    static QSizeF stageSize(double notchWidth, double notchHeight, double screenWidth, double availableHeight);
+    static DesktopRect expandedFrame(const NotchEntry& entry, const NotchDisplay& display);
+    void layoutSurfaces();
+    bool hasClickWatch() const { return clickWatch_ != nullptr; }
+
+    // ---- Events ----
+    void trackPointer(DesktopPoint point);
+    void clickOutside();
+    bool passesMouse(DesktopPoint point, const Surface& surface) const;
+    void handleMouseDown(DesktopPoint point, Surface& surface);
+    bool handleFileDrag(DesktopPoint point, Surface& surface);
+    void handleFileDragEnded(Surface& surface);
+    bool handleFileDrop(const QList<QUrl>& urls, DesktopPoint point, Surface& surface);
+    bool handleScroll(double delta, bool precise);
+    void handleResignKey(Surface& surface);
+    void takeFocus();
+    void giveBackFocus();
+    bool isDwelling() const { return dwellTask_.isPending(); }
+
+    // The stage point of a desktop point for a surface: from the top left of
+    // its expanded frame, y down.
+    static QPointF stagePoint(const Surface& surface, DesktopPoint point);
+
+Q_SIGNALS:
+    void isAvailableChanged();
+    void hasHardwareNotchChanged();
+    void hostIDChanged();
+
 private:
+    std::unique_ptr<Surface> makeSurface(const NotchEntry& entry, const NotchDisplay& display);
+    void wireSurface(Surface& surface);
+    void wireWorkspace();
+    void retire(Surface& surface);
+    void resetSurface(Surface& surface);
+    void orderIn(Surface& surface);
+    void setAvailable(bool available, bool hardware);
+    void setHostID(const std::optional<QString>& id);
+    void removeClickWatch();
+    void ensureClickWatch();
+    void pointerOnNotchChanged(bool on, Surface& surface);
+    bool openPaper(Surface& surface);
+    void dropFiles(const QList<QUrl>& urls, Surface& surface);
+    bool openShelf(Surface& surface);
+    void routeTo(Surface& surface);
+    void workspacePeekChanged(bool peeking);
+    void workspaceShowingChanged();
+    bool workspaceShowing() const;
+    bool hoverShowing() const;
+    QList<NotchDisplay> surfaceDisplays() const;
+    // Runs `action` once, soon, however often it is asked for meanwhile.
+    void queue(bool& pending, std::function<void()> action);
+    // Whether the surface object still lives.
+    bool alive(const Surface* surface) const;
+
     LivingNotchCompanion& companion_;
     AppSettings& settings_;
+    Scheduler& scheduler_;
+    Environment env_;
+    NotchWorkspaceController& workspace_;
+    NotchWorkspaceModel& workspaceModel_;
+
+    bool isAvailable_ = false;
+    bool hasHardwareNotch_ = false;
+    std::optional<QString> hostID_;
+    std::vector<std::unique_ptr<Surface>> surfaces_;
+    QList<NotchDisplay> displays_;
+    NotchWorkspaceOwnership ownership_;
     bool started_ = false;
+    LivingNotchMode mode_ = LivingNotchMode::hidden;
+    FileShelfAddResult dropResult_;
+    WaitHandle dwellTask_;
+    const Surface* dwellSurface_ = nullptr;
+    // Watches clicks elsewhere while a notch is open.
+    QObject* clickWatch_ = nullptr;
+    bool screensQueued_ = false;
+    bool settingsQueued_ = false;
+    bool presenceQueued_ = false;
+    bool layoutQueued_ = false;
 };
 
 } // namespace pindle

@@ -1,0 +1,113 @@
+// The companion hands over to the living notch on two displays: a shortcut
+// pressed with the pointer on the other display opens the workspace there,
+// notices go to the pointer's display before they show, a paper stays the
+// companion's while the pointer is on its display, and with the notch
+// switched off a shortcut opens the companion's paper rather than nothing.
+
+#include "livingnotch/living_notch_controller.h"
+#include "support/companion_fixtures.h"
+#include "support/living_notch_environment.h"
+#include "workspace/notch_workspace_controller.h"
+#include "workspace/notch_workspace_model.h"
+
+#include <QtTest>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+struct Fixture : CompanionTestBed
+{
+    std::unique_ptr<CompanionController> c;
+    std::unique_ptr<LivingNotchController> notch;
+
+    Fixture()
+    {
+        screens = {screen(QStringLiteral("A"), 0), screen(QStringLiteral("B"), 1000)};
+        c = std::make_unique<CompanionController>(services());
+        LivingNotchController::Environment environment = quietNotchEnvironment();
+        environment.findDisplays = [this] { return NotchDisplay::displays(DisplayLayout(screens)); };
+        environment.pointerLocation = [this] { return pointer; };
+        notch = std::make_unique<LivingNotchController>(*c, settings, scheduler, std::move(environment));
+        notch->start();
+    }
+    ~Fixture()
+    {
+        notch.reset();
+        c.reset();
+    }
+
+    NotchWorkspaceModel& workspace() { return c->notchWorkspace().model(); }
+    void frames()
+    {
+        settle();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class TestCompanionNotchRoutes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void handsOverToTheNotch_data()
+    {
+        QTest::addColumn<bool>("notchOn");
+        QTest::addColumn<bool>("awake");
+        QTest::addColumn<double>("pointerX");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("workspace");
+        QTest::addColumn<int>("companion");
+        using S = CompanionState;
+        using W = NotchWorkspaceState;
+        QTest::newRow("clipboard, pointer on the other display")
+            << true << true << 1500.0 << "clipboard" << "B" << int(W::expanded) << int(S::idle);
+        QTest::newRow("clipboard, pointer on the companion's display")
+            << true << true << 500.0 << "clipboard" << "A" << int(W::resting) << int(S::notepad);
+        QTest::newRow("clipboard, asleep") << true << false << 1500.0 << "clipboard" << "B" << int(W::expanded)
+                                           << int(S::sleeping);
+        QTest::newRow("commands focused, pointer elsewhere")
+            << true << true << 1500.0 << "timer" << "B" << int(W::expanded) << int(S::idle);
+        QTest::newRow("alarm, asleep") << true << false << 1500.0 << "alarm" << "B" << int(W::compact)
+                                       << int(S::sleeping);
+        QTest::newRow("notch off: the companion's paper")
+            << false << false << 1500.0 << "clipboard" << "" << int(W::resting) << int(S::notepad);
+    }
+
+    void handsOverToTheNotch()
+    {
+        QFETCH(bool, notchOn);
+        QFETCH(bool, awake);
+        QFETCH(double, pointerX);
+        QFETCH(QString, action);
+        QFETCH(QString, host);
+        QFETCH(int, workspace);
+        QFETCH(int, companion);
+        Fixture f;
+        f.settings.setLivingNotchEnabled(notchOn);
+        QTRY_COMPARE(f.c->isLivingNotchActive(), notchOn);
+        if (awake)
+            f.awake(*f.c);
+        f.pointer = {pointerX, 400};
+        if (action == QLatin1String("clipboard"))
+            f.c->openClipboardHistory();
+        else if (action == QLatin1String("timer"))
+            f.c->openCommandPaper(CommandID(QStringLiteral("timer")));
+        else
+            f.c->announceTimerEnd(5);
+        f.frames();
+        QCOMPARE(f.notch->hostID().value_or(QString()), host);
+        QCOMPARE(int(f.workspace().state()), workspace);
+        QCOMPARE(int(f.c->state()), companion);
+        if (workspace == int(NotchWorkspaceState::expanded))
+            QCOMPARE(f.workspace().tab(), action == QLatin1String("timer") ? NotchWorkspaceTab::commands
+                                                                            : NotchWorkspaceTab::clipboard);
+    }
+};
+
+QTEST_MAIN(TestCompanionNotchRoutes)
+#include "tst_companion_notch_routes.moc"

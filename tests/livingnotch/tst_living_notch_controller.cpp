@@ -1,0 +1,350 @@
+// The living notch's controller over the workspace's real controller and
+// model, with displays, pointer, clocks and the companion faked: which
+// displays get a notch and when it could show at all, what a screen change
+// keeps and a wake rebuilds, the workspace following a display that starts
+// mirroring another, the notch's mode after the companion's, the sizes of a
+// surface, the panels widening while a live activity shows, and where drops
+// and wheel turns go.
+
+#include "livingnotch/living_notch_controller.h"
+#include "livingnotch/living_notch_interaction.h"
+#include "livingnotch/living_notch_model.h"
+#include "livingnotch/living_notch_panel.h"
+#include "support/fake_living_notch_companion.h"
+#include "support/living_notch_environment.h"
+#include "support/notch_workspace_fixture.h"
+
+#include <QtTest>
+
+using namespace pindle;
+using pindle::testing::NotchWorkspaceFixture;
+
+namespace {
+
+// A display of `width` × `height` points whose bottom-left corner is at x, y.
+NotchDisplay display(const QString& id, double x, double width = 1512, double height = 982, double y = 0)
+{
+    NotchDisplay d;
+    d.id = id;
+    d.name = id;
+    d.frame = {x, y, width, height};
+    d.visibleFrame = d.frame;
+    return d;
+}
+
+struct Fixture
+{
+    NotchWorkspaceFixture w;
+    testing::FakeLivingNotchCompanion companion{w};
+    QList<NotchDisplay> screens{display(QStringLiteral("A"), 0)};
+    DesktopPoint pointer{756, 500};
+    bool optionHeld = false;
+    int wakeWatchers = 0;
+    std::function<void()> wake;
+    std::unique_ptr<LivingNotchController> notch;
+    QList<QList<QUrl>> copied;
+    QList<std::pair<bool, double>> scrolls;
+
+    explicit Fixture(bool virtualNotch = true)
+    {
+        w.settings.setVirtualNotchEnabled(virtualNotch);
+        LivingNotchController::Environment environment = testing::quietNotchEnvironment();
+        environment.findDisplays = [this] { return screens; };
+        environment.pointerLocation = [this] { return pointer; };
+        environment.isOptionHeld = [this] { return optionHeld; };
+        environment.watchWake = [this](QObject*, std::function<void()> woke) {
+            ++wakeWatchers;
+            wake = std::move(woke);
+        };
+        notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
+        notch->onCopyPaths = [this](const QList<QUrl>& urls) { copied << urls; };
+        notch->onScroll = [this](bool precise, double delta) { scrolls.append({precise, delta}); };
+        notch->start();
+    }
+
+    QList<LivingNotchController::Surface*> surfaces() const
+    {
+        QList<LivingNotchController::Surface*> list;
+        for (const auto& s : notch->surfaces())
+            list << s.get();
+        return list;
+    }
+};
+
+} // namespace
+
+class TestLivingNotchController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void notchesShowWhereTheSettingsAndDisplaysAllow_data()
+    {
+        QTest::addColumn<bool>("virtualNotch");
+        QTest::addColumn<bool>("livingNotch");
+        QTest::addColumn<int>("displays");
+        QTest::addColumn<int>("surfaces");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("one display") << true << true << 1 << 1 << true;
+        QTest::newRow("two displays") << true << true << 2 << 2 << true;
+        QTest::newRow("drawn notch off") << false << true << 1 << 0 << false;
+        QTest::newRow("living notch off") << true << false << 1 << 0 << true;
+        QTest::newRow("no display") << true << true << 0 << 0 << false;
+    }
+
+    void notchesShowWhereTheSettingsAndDisplaysAllow()
+    {
+        QFETCH(bool, virtualNotch);
+        QFETCH(bool, livingNotch);
+        QFETCH(int, displays);
+        QFETCH(int, surfaces);
+        QFETCH(bool, available);
+        Fixture f;
+        QCOMPARE(f.companion.notch, f.notch.get());
+        QSignalSpy availability(f.notch.get(), &LivingNotchController::isAvailableChanged);
+        f.screens = {display(QStringLiteral("A"), 0), display(QStringLiteral("B"), 1512)};
+        f.screens.resize(displays);
+        f.w.settings.setVirtualNotchEnabled(virtualNotch);
+        f.w.settings.setLivingNotchEnabled(livingNotch);
+        // Settings are followed once, soon, however many changed.
+        f.notch->screensChanged();
+        QTRY_COMPARE(int(f.notch->surfaces().size()), surfaces);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(f.notch->surfaces().size()), surfaces);
+        QCOMPARE(f.notch->isAvailable(), available);
+        QCOMPARE(availability.count(), available ? 0 : 1);
+        QCOMPARE(f.companion.active, surfaces > 0);
+        QCOMPARE(f.notch->hostID().has_value(), surfaces > 0);
+        if (surfaces == 0)
+            QCOMPARE(f.notch->mode(), LivingNotchMode::hidden);
+    }
+
+    void aScreenChangeKeepsTheSurfacesAndWakeRebuildsThem()
+    {
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        QCOMPARE(f.notch->surfaces().size(), size_t(2));
+        // Surfaces are told apart by their windows, which go with them.
+        const auto windows = [&f] {
+            QList<QPointer<QWidget>> list;
+            for (LivingNotchController::Surface* s : f.surfaces())
+                list << QPointer<QWidget>(s->panel->window());
+            return list;
+        };
+        const QList<QPointer<QWidget>> before = windows();
+        QCOMPARE(f.notch->hostID(), QStringLiteral("A"));
+        f.w.expand(NotchWorkspaceTab::notes);
+        // A change on the other display only: one refresh, A kept as it was.
+        f.screens[1].frame.height = 1080;
+        f.screens[1].visibleFrame.height = 1080;
+        f.notch->screensChanged();
+        f.notch->screensChanged();
+        QTRY_VERIFY(before.at(1).isNull());
+        QCOMPARE(windows().first(), before.first());
+        QCOMPARE(f.w.model().state(), NotchWorkspaceState::expanded);
+        QCOMPARE(f.notch->hostID(), QStringLiteral("A"));
+        // Waking from sleep builds every surface anew; the workspace rests.
+        QCOMPARE(f.wakeWatchers, 1);
+        const QList<QPointer<QWidget>> awake = windows();
+        f.wake();
+        QCOMPARE(f.notch->surfaces().size(), size_t(2));
+        QVERIFY(awake.first().isNull());
+        QVERIFY(awake.at(1).isNull());
+        QCOMPARE(f.w.model().state(), NotchWorkspaceState::resting);
+    }
+
+    void theWorkspaceFollowsItsDisplayIntoAMirror_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<bool>("unplugged");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("state");
+        QTest::newRow("expanded, mirrors") << true << false << "A" << int(NotchWorkspaceState::expanded);
+        QTest::newRow("resting, mirrors") << false << false << "A" << int(NotchWorkspaceState::resting);
+        QTest::newRow("expanded, unplugged") << true << true << "A" << int(NotchWorkspaceState::resting);
+    }
+
+    void theWorkspaceFollowsItsDisplayIntoAMirror()
+    {
+        QFETCH(bool, expanded);
+        QFETCH(bool, unplugged);
+        QFETCH(QString, host);
+        QFETCH(int, state);
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        f.pointer = {2000, 500};
+        f.notch->moveWorkspace(QStringLiteral("B"), NotchRouteReason::pointer);
+        QCOMPARE(f.notch->hostID(), QStringLiteral("B"));
+        if (expanded)
+            f.w.expand(NotchWorkspaceTab::clipboard);
+        f.pointer = {100, 500};
+        if (unplugged) {
+            f.screens.removeLast();
+        } else {
+            f.screens[1].mirrors = QStringLiteral("A");
+        }
+        f.notch->refreshDisplays(true);
+        QCOMPARE(f.notch->surfaces().size(), size_t(1));
+        QCOMPARE(f.notch->hostID(), host);
+        QCOMPARE(int(f.w.model().state()), state);
+        if (state == int(NotchWorkspaceState::expanded))
+            QCOMPARE(f.w.model().tab(), NotchWorkspaceTab::clipboard);
+    }
+
+    void theModeFollowsTheCompanion_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("awake");
+        QTest::newRow("asleep") << int(LivingNotchMode::asleep) << false;
+        QTest::newRow("awake") << int(LivingNotchMode::awake) << true;
+        QTest::newRow("hidden") << int(LivingNotchMode::hidden) << false;
+    }
+
+    void theModeFollowsTheCompanion()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, awake);
+        Fixture f;
+        f.w.model().showNotice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::captured));
+        f.companion.setPresence({LivingNotchMode(mode), awake});
+        QTRY_COMPARE(f.notch->mode(), LivingNotchMode(mode));
+        QCOMPARE(f.w.model().pindleAwake(), awake);
+        const bool hidden = LivingNotchMode(mode) == LivingNotchMode::hidden;
+        // Hidden, no panel takes the mouse; otherwise the pointer decides.
+        if (hidden)
+            QVERIFY(f.surfaces().first()->panel->ignoresMouse());
+        QCOMPARE(f.w.model().state() == NotchWorkspaceState::resting, hidden);
+        QVERIFY(f.surfaces().first()->panel->isShown());
+    }
+
+    void surfaceSizes_data()
+    {
+        QTest::addColumn<double>("displayWidth");
+        QTest::addColumn<double>("notchX");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("width");
+        QTest::newRow("centred on 1512") << 1512.0 << 663.5 << 392.0 << 728.0;
+        QTest::newRow("near the left edge") << 1000.0 << 10.0 << 0.0 << 728.0;
+        QTest::newRow("near the right edge") << 1000.0 << 800.0 << 272.0 << 728.0;
+        QTest::newRow("wider than the display") << 640.0 << 227.5 << 0.0 << 640.0;
+    }
+
+    void surfaceSizes()
+    {
+        QFETCH(double, displayWidth);
+        QFETCH(double, notchX);
+        QFETCH(double, x);
+        QFETCH(double, width);
+        const QSizeF stage = LivingNotchController::stageSize(185, 32, 1512, 900);
+        QCOMPARE(stage, QSizeF(728, 622));
+        NotchDisplay d = display(QStringLiteral("A"), 0, displayWidth, 982);
+        d.visibleFrame.height = 900;
+        const NotchEntry entry{QStringLiteral("A"), NotchEntryStyle::pill, {notchX, 950, 185, 32}};
+        const DesktopRect frame = LivingNotchController::expandedFrame(entry, d);
+        QCOMPARE(frame.x, x);
+        QCOMPARE(frame.width, width);
+        QCOMPARE(frame.maxY(), 982.0);
+    }
+
+    void aLiveActivityWidensEveryPanel()
+    {
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        const DesktopRect rest = f.surfaces().at(1)->entry.rect;
+        QCOMPARE(f.surfaces().at(1)->panel->frame(), rest);
+        f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{true}});
+        QTRY_VERIFY(f.w.model().restsOpen());
+        for (LivingNotchController::Surface* s : f.surfaces()) {
+            const DesktopRect widened{s->entry.rect.x - 64, s->entry.rect.y, s->entry.rect.width + 128,
+                                      s->entry.rect.height};
+            QCOMPARE(s->panel->frame(), widened);
+            QVERIFY(s->model->restsOpen());
+        }
+        f.w.model().setLiveActivity(std::nullopt);
+        QTRY_VERIFY(!f.w.model().restsOpen());
+        // Narrow again only once the notch has closed.
+        LivingNotchController::Surface* s = f.surfaces().at(1);
+        QCOMPARE(s->panel->frame() == rest, s->model->openness() <= 0);
+    }
+
+    void theNotchPeeksOnlyAfterThePointerRests_data()
+    {
+        QTest::addColumn<int>("restMs");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("peeks");
+        QTest::newRow("rests 0.15 s") << 150 << false << true;
+        QTest::newRow("rests 0.14 s") << 140 << false << false;
+        QTest::newRow("leaves before 0.15 s") << 100 << true << false;
+    }
+
+    void theNotchPeeksOnlyAfterThePointerRests()
+    {
+        QFETCH(int, restMs);
+        QFETCH(bool, leaves);
+        QFETCH(bool, peeks);
+        Fixture f;
+        QCOMPARE(f.notch->mode(), LivingNotchMode::asleep);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopRect notchRect = s.entry.rect;
+        f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
+        QVERIFY(s.interaction->isPointerOnNotch());
+        QVERIFY(!s.panel->ignoresMouse());
+        if (leaves) {
+            f.w.scheduler.advance(std::chrono::milliseconds(restMs));
+            f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
+            QVERIFY(s.panel->ignoresMouse());
+            f.w.scheduler.advance(std::chrono::milliseconds(200));
+        } else {
+            f.w.scheduler.advance(std::chrono::milliseconds(restMs));
+        }
+        QCOMPARE(s.interaction->isExpanded(), peeks);
+        QCOMPARE(s.model->notch().stage() == LivingNotchStage::peek, peeks);
+        // Opening, the panel takes the stage's whole frame.
+        QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
+    }
+
+    void dropsAndWheelTurns_data()
+    {
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("shelved");
+        QTest::newRow("alt copies the paths") << true << true << true << 1 << 0;
+        QTest::newRow("on the workspace") << false << true << true << 0 << 1;
+        QTest::newRow("beside the workspace") << false << false << false << 0 << 0;
+    }
+
+    void dropsAndWheelTurns()
+    {
+        QFETCH(bool, alt);
+        QFETCH(bool, inside);
+        QFETCH(bool, taken);
+        QFETCH(int, copies);
+        QFETCH(int, shelved);
+        Fixture f;
+        f.companion.setPresence({LivingNotchMode::awake, true});
+        QTRY_COMPARE(f.notch->mode(), LivingNotchMode::awake);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        // The wheel turns the dial while the workspace is not expanded.
+        QVERIFY(f.notch->handleScroll(-2, false));
+        QCOMPARE(f.scrolls, (QList<std::pair<bool, double>>{{false, -2}}));
+        f.w.expand(NotchWorkspaceTab::shelf);
+        QVERIFY(!f.notch->handleScroll(3, true));
+        QCOMPARE(f.scrolls.size(), 1);
+        const QUrl file = testing::FakeShelfBookmarks::url(QStringLiteral("drop.txt"));
+        const int before = int(f.w.shelfFiles.service->items().size());
+        f.optionHeld = alt;
+        const DesktopRect e = s.expandedFrame;
+        const DesktopPoint point = inside ? DesktopPoint{e.midX(), e.maxY() - 100} : DesktopPoint{e.minX() + 2, e.minY() + 2};
+        QCOMPARE(f.notch->handleFileDrop({file}, point, s), taken);
+        QCOMPARE(f.copied.size(), copies);
+        QTRY_COMPARE(int(f.w.shelfFiles.service->items().size()), before + shelved);
+    }
+};
+
+QTEST_MAIN(TestLivingNotchController)
+#include "tst_living_notch_controller.moc"
