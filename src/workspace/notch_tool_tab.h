@@ -160,4 +160,8 @@ protected:
 // draws the tab's stand-in). Never called for the commands tab.
 std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolHost& host);
 
+// `counts` with the count of items each tool would show for `data` (the
+// workspace's height follows them); tabs without a tool keep theirs.
+QHash<NotchWorkspaceTab, int> notchToolItemCounts(const NotchWorkspaceData& data, QHash<NotchWorkspaceTab, int> counts);
+
 } // namespace pindle

@@ -1,16 +1,17 @@
 #include "workspace/notch_tool_tab.h"
 
+#include "workspace/notch_clipboard_tool.h"
+
 namespace pindle {
 
 // One line per tab: the tab's tool, or none while the tab keeps its stand-in.
 std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolHost& host)
 {
-    (void)host;
     switch (tab) {
     case NotchWorkspaceTab::commands:
         return nullptr;
     case NotchWorkspaceTab::clipboard:
-        return nullptr;
+        return std::make_unique<NotchClipboardTool>(host);
     case NotchWorkspaceTab::notes:
         return nullptr;
     case NotchWorkspaceTab::prompter:
@@ -23,6 +24,12 @@ std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolH
         return nullptr;
     }
     return nullptr;
+}
+
+QHash<NotchWorkspaceTab, int> notchToolItemCounts(const NotchWorkspaceData& data, QHash<NotchWorkspaceTab, int> counts)
+{
+    counts.insert(NotchWorkspaceTab::clipboard, int(NotchClipboardTool::shownClips(data).size()));
+    return counts;
 }
 
 } // namespace pindle

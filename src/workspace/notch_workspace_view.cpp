@@ -218,6 +218,12 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
 void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
 {
     data_ = data;
+    const QHash<NotchWorkspaceTab, int> counts = notchToolItemCounts(data, services_.model.counts());
+    if (counts != itemCounts_) {
+        itemCounts_ = counts;
+        if (onItemCounts)
+            onItemCounts(counts);
+    }
     invalidateLayout();
 }
 

@@ -72,6 +72,10 @@ public:
     // The flares the host wants at rest.
     void setRestingShoulder(qreal shoulder);
 
+    // The item count of each tab with a tool, from each snapshot, when it
+    // changed: the workspace's height follows it (the controller's updateCounts).
+    std::function<void(const QHash<NotchWorkspaceTab, int>&)> onItemCounts;
+
     // Keys reach this first (unless an input method is composing), then the
     // focused field: true when the key was used.
     std::function<bool(const OverlayKeyCommand&)> keyCommand;
@@ -192,6 +196,7 @@ private:
     bool toolMoving_ = false;
     // Fields adopted from the tools, with whether an input method composes in them.
     QHash<QObject*, bool> toolFields_;
+    QHash<NotchWorkspaceTab, int> itemCounts_;
     bool renderingFields_ = false;
 };
 
