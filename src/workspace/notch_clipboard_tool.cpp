@@ -189,8 +189,6 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
     for (const ClipEntry& clip : shown_)
         ids.append(clip.id);
     selected_ = model.selectedItem(tab, ids);
-    grid_ = model.showsAll().contains(tab);
-    columns_ = grid_ ? model.layout().gridColumns(cardWidth) : 1;
     showAll_ = offersShowAll(model, shown_.size());
     trailing_ = trailing(data);
 
@@ -226,10 +224,20 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
                             NotchChrome::pillHeight);
     }
 
+    const bool strip = !model.showsAll().contains(tab);
+    grid_.area = area_;
+    grid_.card = QSizeF(cardWidth, cardHeight);
+    grid_.spacing = cardSpacing;
+    grid_.strip = strip;
+    grid_.centred = true;
+    grid_.columns = strip ? 1 : model.layout().gridColumns(cardWidth);
+    grid_.inset = 2;
+    grid_.top = areaPadding;
+    grid_.count = shown_.size();
+    grid_.setScroll(grid_.scroll);
     // Texts of clips gone or changed are laid out again when next drawn.
     if (texts_.size() > 4 * std::max<qsizetype>(64, shown_.size()))
         texts_.clear();
-    setScroll(scroll_);
     if (shownNow_)
         followSelection();
     else
@@ -256,7 +264,7 @@ void NotchClipboardTool::setShown(bool shown)
         return;
     }
     // A tab that comes into view starts at its first card.
-    scroll_ = 0;
+    grid_.scroll = 0;
     followed_ = selected_;
     placeFields();
     search_->show();
@@ -287,34 +295,7 @@ bool NotchClipboardTool::hasSelectedText() const
 
 QRectF NotchClipboardTool::cardRect(qsizetype position) const
 {
-    if (grid_) {
-        const qreal rowWidth = columns_ * cardWidth + (columns_ - 1) * cardSpacing;
-        const qreal left = std::max<qreal>(2, (area_.width() - rowWidth) / 2);
-        const qsizetype row = position / columns_;
-        const qsizetype column = position % columns_;
-        return QRectF(area_.left() + left + column * (cardWidth + cardSpacing),
-                      area_.top() + areaPadding + row * (cardHeight + cardSpacing) - scroll_, cardWidth, cardHeight);
-    }
-    return QRectF(area_.left() + 2 + position * (cardWidth + cardSpacing) - scroll_, area_.top() + areaPadding,
-                  cardWidth, cardHeight);
-}
-
-qreal NotchClipboardTool::contentExtent() const
-{
-    const qsizetype count = shown_.size();
-    if (count == 0)
-        return 0;
-    if (grid_) {
-        const qsizetype rows = (count + columns_ - 1) / columns_;
-        return 2 * areaPadding + rows * cardHeight + (rows - 1) * cardSpacing;
-    }
-    return 4 + count * cardWidth + (count - 1) * cardSpacing;
-}
-
-void NotchClipboardTool::setScroll(qreal scroll)
-{
-    const qreal visible = grid_ ? area_.height() : area_.width();
-    scroll_ = std::clamp<qreal>(scroll, 0, std::max<qreal>(0, contentExtent() - visible));
+    return grid_.cardRect(position);
 }
 
 void NotchClipboardTool::followSelection()
@@ -326,43 +307,13 @@ void NotchClipboardTool::followSelection()
         return;
     const auto found = std::find_if(shown_.cbegin(), shown_.cend(),
                                     [&](const ClipEntry& clip) { return clip.id == *selected_; });
-    if (found == shown_.cend())
-        return;
-    // The least movement that shows the card, ring included.
-    const QRectF card = cardRect(found - shown_.cbegin()).adjusted(-4, -4, 4, 4);
-    if (grid_) {
-        if (card.top() < area_.top())
-            setScroll(scroll_ - (area_.top() - card.top()));
-        else if (card.bottom() > area_.bottom())
-            setScroll(scroll_ + (card.bottom() - area_.bottom()));
-    } else {
-        if (card.left() < area_.left())
-            setScroll(scroll_ - (area_.left() - card.left()));
-        else if (card.right() > area_.right())
-            setScroll(scroll_ + (card.right() - area_.right()));
-    }
-}
-
-std::pair<qsizetype, qsizetype> NotchClipboardTool::visibleRange() const
-{
-    const qsizetype count = shown_.size();
-    if (count == 0)
-        return {0, 0};
-    if (grid_) {
-        const qreal step = cardHeight + cardSpacing;
-        const qsizetype firstRow = std::max<qsizetype>(0, qsizetype(std::floor((scroll_ - areaPadding) / step)));
-        const qsizetype lastRow = qsizetype(std::floor((scroll_ + area_.height()) / step)) + 1;
-        return {std::min(count, firstRow * columns_), std::min(count, (lastRow + 1) * columns_)};
-    }
-    const qreal step = cardWidth + cardSpacing;
-    const qsizetype first = std::max<qsizetype>(0, qsizetype(std::floor((scroll_ - 2) / step)));
-    const qsizetype last = qsizetype(std::floor((scroll_ + area_.width()) / step)) + 1;
-    return {std::min(count, first), std::min(count, last + 1)};
+    if (found != shown_.cend())
+        grid_.reveal(found - shown_.cbegin(), 4); // the ring too
 }
 
 void NotchClipboardTool::requestThumbnails()
 {
-    const auto [first, end] = visibleRange();
+    const auto [first, end] = grid_.visibleRange();
     for (qsizetype i = first; i < end; ++i) {
         const ClipEntry& clip = shown_[i];
         if (clip.kind != ClipKind::image || data_.images.contains(clip.id) || thumbnailsAsked_.contains(clip.id))
@@ -504,7 +455,7 @@ void NotchClipboardTool::paint(QPainter& painter, double now) const
     painter.save();
     // Rings and pins reach a little past the area.
     painter.setClipRect(area_.adjusted(-4, -12, 4, 2));
-    const auto [first, end] = visibleRange();
+    const auto [first, end] = grid_.visibleRange();
     for (qsizetype i = first; i < end; ++i)
         paintCard(painter, shown_[i], cardRect(i), now);
     painter.restore();
@@ -521,18 +472,13 @@ NotchClipboardTool::Hit NotchClipboardTool::hitAt(const QPointF& at) const
         return {Hit::Kind::trailing};
     if (!startRect_.isNull() && startRect_.contains(at))
         return {Hit::Kind::start};
-    if (!area_.contains(at))
+    const qsizetype i = grid_.cardAt(at);
+    if (i < 0)
         return {};
-    const auto [first, end] = visibleRange();
-    for (qsizetype i = first; i < end; ++i) {
-        const QRectF card = cardRect(i);
-        if (!card.contains(at))
-            continue;
-        const qreal side = FavoriteStarButton::side(starSize);
-        const QRectF star(card.right() - 1 - side, card.top() + 1, side, side);
-        return {star.contains(at) ? Hit::Kind::star : Hit::Kind::card, int(i)};
-    }
-    return {};
+    const QRectF card = cardRect(i);
+    const qreal side = FavoriteStarButton::side(starSize);
+    const QRectF star(card.right() - 1 - side, card.top() + 1, side, side);
+    return {star.contains(at) ? Hit::Kind::star : Hit::Kind::card, int(i)};
 }
 
 void NotchClipboardTool::press(const Hit& hit)
@@ -546,7 +492,7 @@ void NotchClipboardTool::press(const Hit& hit)
         perform(NotchWorkspaceAction::filterClips(allClipboardFilters[hit.index]));
         break;
     case Hit::Kind::showAll:
-        scroll_ = 0;
+        grid_.scroll = 0;
         NotchChrome::toggleShowAll(model, tab);
         break;
     case Hit::Kind::trailing:
@@ -626,7 +572,7 @@ bool NotchClipboardTool::wheel(QWheelEvent* event, const QPointF& at)
         return false;
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    setScroll(scroll_ - along);
+    grid_.setScroll(grid_.scroll - along);
     requestThumbnails();
     host_.repaintTool(area_.adjusted(-4, -4, 4, 4));
     return true;
@@ -694,7 +640,7 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
         return out;
     }
     // Cards that can be seen, so a long history costs a screen reader no more than the view.
-    const auto [first, end] = visibleRange();
+    const auto [first, end] = grid_.visibleRange();
     for (qsizetype i = first; i < end; ++i) {
         const ClipEntry& clip = shown_[i];
         const QUuid id = clip.id;

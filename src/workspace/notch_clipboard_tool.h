@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paper/swatched_text.h"
+#include "workspace/notch_card_grid.h"
 #include "workspace/notch_tool_tab.h"
 
 #include <QHash>
@@ -77,7 +78,7 @@ public:
     // coordinates, after scrolling), the scroll.
     NotchSearchField* searchField() const { return search_; }
     QRectF cardRect(qsizetype position) const;
-    qreal scroll() const { return scroll_; }
+    qreal scroll() const { return grid_.scroll; }
     const QList<ClipEntry>& shown() const { return shown_; }
     std::optional<QUuid> selected() const { return selected_; }
 
@@ -91,12 +92,8 @@ private:
     };
     Hit hitAt(const QPointF& at) const;
     void press(const Hit& hit);
-    // Cards whose rectangles meet the visible clips area.
-    std::pair<qsizetype, qsizetype> visibleRange() const;
-    void setScroll(qreal scroll);
     void followSelection();
     void requestThumbnails();
-    qreal contentExtent() const;
     void paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const;
     void perform(const NotchWorkspaceAction& action) { host_.perform(action); }
 
@@ -106,8 +103,7 @@ private:
     QList<ClipEntry> shown_;
     std::optional<QUuid> selected_;
     std::optional<QUuid> followed_;
-    bool grid_ = false;
-    int columns_ = 1;
+    NotchCardGrid grid_;
     bool showAll_ = false;
     Trailing trailing_;
     QRectF searchRect_;
@@ -117,7 +113,6 @@ private:
     QRectF trailingButton_;
     QRectF area_;
     QRectF startRect_;
-    qreal scroll_ = 0;
     bool shownNow_ = false;
     Hit pressed_;
     // Laid-out texts by clip, made when a card is first drawn.

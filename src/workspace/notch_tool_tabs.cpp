@@ -1,6 +1,8 @@
 #include "workspace/notch_tool_tab.h"
 
 #include "workspace/notch_clipboard_tool.h"
+#include "workspace/notch_notes_tool.h"
+#include "workspace/notch_shelf_tool.h"
 
 namespace pindle {
 
@@ -13,11 +15,10 @@ std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolH
     case NotchWorkspaceTab::clipboard:
         return std::make_unique<NotchClipboardTool>(host);
     case NotchWorkspaceTab::notes:
-        return nullptr;
     case NotchWorkspaceTab::prompter:
-        return nullptr;
+        return std::make_unique<NotchNotesTool>(host, tab);
     case NotchWorkspaceTab::shelf:
-        return nullptr;
+        return std::make_unique<NotchShelfTool>(host);
     case NotchWorkspaceTab::captures:
         return nullptr;
     case NotchWorkspaceTab::agents:
@@ -29,6 +30,9 @@ std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolH
 QHash<NotchWorkspaceTab, int> notchToolItemCounts(const NotchWorkspaceData& data, QHash<NotchWorkspaceTab, int> counts)
 {
     counts.insert(NotchWorkspaceTab::clipboard, int(NotchClipboardTool::shownClips(data).size()));
+    counts.insert(NotchWorkspaceTab::notes, int(data.notes.size()));
+    counts.insert(NotchWorkspaceTab::prompter, int(data.scripts.size()));
+    counts.insert(NotchWorkspaceTab::shelf, int(data.shelf.size()));
     return counts;
 }
 
