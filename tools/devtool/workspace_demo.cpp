@@ -197,6 +197,40 @@ void addFixture(NotchWorkspaceData& data)
     gradient.setColorAt(1, QColor(0x66, 0x33, 0xCC));
     painter.fillRect(picture.rect(), gradient);
     data.images.insert(clips[3].id, picture);
+
+    static const QList<QuickNote> notes = [] {
+        QList<QuickNote> out;
+        const auto add = [&](const QString& title, const QString& body, bool pinned) {
+            QuickNote note;
+            note.id = QUuid::createUuid();
+            note.title = title;
+            note.body = body;
+            note.isPinned = pinned;
+            note.createdAt = note.modifiedAt = QDateTime::currentDateTime();
+            out << note;
+        };
+        add(QString(), QStringLiteral("Groceries\nmilk, eggs, #FF8800 oranges"), true);
+        add(QStringLiteral("Release plan"), QStringLiteral("Ship the notch tabs\nthen the agents tab"), false);
+        add(QStringLiteral("Ideas"), QStringLiteral("A paperclip that waves"), false);
+        return out;
+    }();
+    data.notes = notes;
+    data.scripts = notes;
+    static const QList<FileShelfItem> shelf = [] {
+        QList<FileShelfItem> out;
+        for (const QString& name : {QStringLiteral("Report Q3.pdf"), QStringLiteral("notes.txt"),
+                                    QStringLiteral("Photos"), QStringLiteral("invoice\u202Efdp.exe"),
+                                    QStringLiteral("A very long file name that needs to be cut in the middle.docx")}) {
+            FileShelfItem item;
+            item.id = QUuid::createUuid();
+            item.name = name;
+            item.isDirectory = name == QLatin1String("Photos");
+            out << item;
+        }
+        return out;
+    }();
+    data.shelf = shelf;
+    data.missingShelfItems = {shelf[1].id};
 }
 
 // Calls `refresh` once, soon, after any signal of `sender`.
