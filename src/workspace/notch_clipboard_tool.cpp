@@ -168,11 +168,9 @@ QStringList NotchClipboardTool::menuTitles(const ClipEntry& clip)
             QStringLiteral("Delete")};
 }
 
-NotchClipboardTool::NotchClipboardTool(NotchToolHost& host) : NotchToolTab(host)
+NotchClipboardTool::NotchClipboardTool(NotchToolHost& host)
+    : NotchSearchToolTab(host, QStringLiteral("Search clipboard"))
 {
-    search_ = new NotchSearchField(QStringLiteral("Search clipboard"), host.widget());
-    search_->hide();
-    host.adoptField(search_);
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) {
         perform(NotchWorkspaceAction::searchClips(text));
     });
@@ -272,26 +270,6 @@ void NotchClipboardTool::setShown(bool shown)
     requestThumbnails();
 }
 
-void NotchClipboardTool::setSettled(bool settled)
-{
-    search_->setPaintsItself(settled);
-}
-
-void NotchClipboardTool::renderFields(QPainter& painter) const
-{
-    if (search_->isVisible())
-        search_->renderInto(painter, (QPointF(search_->geometry().topLeft()) - host_.toolOrigin()).toPoint());
-}
-
-bool NotchClipboardTool::isEditingText() const
-{
-    return search_->hasFocus();
-}
-
-bool NotchClipboardTool::hasSelectedText() const
-{
-    return search_->hasFocus() && search_->hasSelectedText();
-}
 
 QRectF NotchClipboardTool::cardRect(qsizetype position) const
 {

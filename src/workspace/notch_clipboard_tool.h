@@ -11,15 +11,13 @@
 
 namespace pindle {
 
-class NotchSearchField;
-
 // The clipboard tab of the expanded workspace: a search field, the five
 // filter chips with the tab's note or "Paused · Resume" at their end, and
 // the clips as paper cards in a strip (or, with Show All, a grid), else the
 // reason the history is empty. Cards are drawn only where they can be
 // seen; their texts are laid out once per clip and kept while it shows.
 // Every gesture becomes one workspace action; the keys are the controller's.
-class NotchClipboardTool : public NotchToolTab
+class NotchClipboardTool : public NotchSearchToolTab
 {
 public:
     static constexpr qreal cardWidth = 132;
@@ -61,9 +59,7 @@ public:
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
     void placeFields() override;
     void setShown(bool shown) override;
-    void setSettled(bool settled) override;
     void paint(QPainter& painter, double now) const override;
-    void renderFields(QPainter& painter) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
     void mouseRelease(QMouseEvent* event, const QPointF& at) override;
     void mouseDoubleClick(QMouseEvent* event, const QPointF& at) override;
@@ -71,12 +67,9 @@ public:
     bool wheel(QWheelEvent* event, const QPointF& at) override;
     QString toolTip(const QPointF& at) const override;
     QList<NotchAccessibleElement> accessibleElements() const override;
-    bool isEditingText() const override;
-    bool hasSelectedText() const override;
 
     // For tests: the search field, the card rectangles drawn now (tool
     // coordinates, after scrolling), the scroll.
-    NotchSearchField* searchField() const { return search_; }
     QRectF cardRect(qsizetype position) const;
     qreal scroll() const { return grid_.scroll; }
     const QList<ClipEntry>& shown() const { return shown_; }
@@ -97,7 +90,6 @@ private:
     void paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const;
     void perform(const NotchWorkspaceAction& action) { host_.perform(action); }
 
-    NotchSearchField* search_ = nullptr;
     NotchWorkspaceData data_;
     QSizeF size_;
     QList<ClipEntry> shown_;

@@ -97,10 +97,10 @@ QStringList NotchNotesTool::menuTitles(NotchWorkspaceTab tab, bool pinned)
     return out;
 }
 
-NotchNotesTool::NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab) : NotchToolTab(host), tab_(tab)
+NotchNotesTool::NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab)
+    : NotchSearchToolTab(host, searchPrompt(tab)), tab_(tab)
 {
     QWidget* view = host.widget();
-    search_ = new NotchSearchField(searchPrompt(tab), view);
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) { setQuery(text); });
 
     title_ = new QLineEdit(view);
@@ -131,7 +131,7 @@ NotchNotesTool::NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab) : Not
                 NotchWorkspaceAction::noteText(NotchWorkspaceAction::Kind::editNote, *editing_, body_->toPlainText()));
         }
     });
-    for (QWidget* field : {static_cast<QWidget*>(search_), static_cast<QWidget*>(title_), static_cast<QWidget*>(body_)}) {
+    for (QWidget* field : {static_cast<QWidget*>(title_), static_cast<QWidget*>(body_)}) {
         field->hide();
         host.adoptField(field);
     }
@@ -310,14 +310,13 @@ void NotchNotesTool::setShown(bool shown)
 void NotchNotesTool::setSettled(bool settled)
 {
     settled_ = settled;
-    search_->setPaintsItself(settled);
+    NotchSearchToolTab::setSettled(settled);
 }
 
 void NotchNotesTool::renderFields(QPainter& painter) const
 {
+    NotchSearchToolTab::renderFields(painter);
     const QPointF origin = host_.toolOrigin();
-    if (search_->isVisible())
-        search_->renderInto(painter, (QPointF(search_->geometry().topLeft()) - origin).toPoint());
     for (QWidget* field : {static_cast<QWidget*>(title_), static_cast<QWidget*>(body_)})
         if (field->isVisible())
             field->render(&painter, (QPointF(field->geometry().topLeft()) - origin).toPoint(), QRegion(),
@@ -326,12 +325,12 @@ void NotchNotesTool::renderFields(QPainter& painter) const
 
 bool NotchNotesTool::isEditingText() const
 {
-    return search_->hasFocus() || title_->hasFocus() || body_->hasFocus();
+    return NotchSearchToolTab::isEditingText() || title_->hasFocus() || body_->hasFocus();
 }
 
 bool NotchNotesTool::hasSelectedText() const
 {
-    return (search_->hasFocus() && search_->hasSelectedText()) || (title_->hasFocus() && title_->hasSelectedText())
+    return NotchSearchToolTab::hasSelectedText() || (title_->hasFocus() && title_->hasSelectedText())
            || (body_->hasFocus() && body_->textCursor().hasSelection());
 }
 

@@ -11,8 +11,6 @@ class QPlainTextEdit;
 
 namespace pindle {
 
-class NotchSearchField;
-
 // The notes tab and the prompter tab of the expanded workspace, one tool
 // with the tab's own words ("note" or "script"): a search field over the
 // notes as paper cards (a strip under 560 points, else a list beside the
@@ -20,7 +18,7 @@ class NotchSearchField;
 // and body are fields that belong to one note at a time: another note
 // replaces their texts, the same note's echo never touches what is typed.
 // Every change is one workspace action; the keys are the controller's.
-class NotchNotesTool : public NotchToolTab
+class NotchNotesTool : public NotchSearchToolTab
 {
 public:
     static constexpr qreal stripCardWidth = 150;
@@ -59,7 +57,6 @@ public:
     bool isEditingText() const override;
     bool hasSelectedText() const override;
 
-    NotchSearchField* searchField() const { return search_; }
     QLineEdit* titleField() const { return title_; }
     QPlainTextEdit* bodyField() const { return body_; }
     const QList<QuickNote>& shown() const { return shown_; }
@@ -83,7 +80,6 @@ private:
     QString buttonHelp(const QString& name) const;
 
     NotchWorkspaceTab tab_;
-    NotchSearchField* search_ = nullptr;
     QLineEdit* title_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
     NotchWorkspaceData data_;

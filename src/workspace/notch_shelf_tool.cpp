@@ -112,11 +112,8 @@ QString NotchShelfTool::accessibleName(const FileShelfItem& item, bool missing)
     return plainName(item.name) + (missing ? QStringLiteral(", missing") : QString());
 }
 
-NotchShelfTool::NotchShelfTool(NotchToolHost& host) : NotchToolTab(host)
+NotchShelfTool::NotchShelfTool(NotchToolHost& host) : NotchSearchToolTab(host, QStringLiteral("Search shelf"))
 {
-    search_ = new NotchSearchField(QStringLiteral("Search shelf"), host.widget());
-    search_->hide();
-    host.adoptField(search_);
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString& text) { host_.model().setShelfQuery(text); });
 }
@@ -191,26 +188,6 @@ void NotchShelfTool::setShown(bool shown)
     requestThumbnails();
 }
 
-void NotchShelfTool::setSettled(bool settled)
-{
-    search_->setPaintsItself(settled);
-}
-
-void NotchShelfTool::renderFields(QPainter& painter) const
-{
-    if (search_->isVisible())
-        search_->renderInto(painter, (QPointF(search_->geometry().topLeft()) - host_.toolOrigin()).toPoint());
-}
-
-bool NotchShelfTool::isEditingText() const
-{
-    return search_->hasFocus();
-}
-
-bool NotchShelfTool::hasSelectedText() const
-{
-    return search_->hasFocus() && search_->hasSelectedText();
-}
 
 QRectF NotchShelfTool::cardRect(qsizetype position) const
 {

@@ -9,15 +9,13 @@
 
 namespace pindle {
 
-class NotchSearchField;
-
 // The shelf tab of the expanded workspace: a search field over the shelf's
 // files, a header with their count and "Add Files…", and the files as small
 // cards in a grid (a tile inviting the drop first while files are dragged
 // over the notch), else why none show. Missing files are marked; a card is
 // selected with a click, shown in its folder with a double click and
 // dragged out of the program with the pointer. Keys are the controller's.
-class NotchShelfTool : public NotchToolTab
+class NotchShelfTool : public NotchSearchToolTab
 {
 public:
     static constexpr qreal cardSide = 96;
@@ -43,9 +41,7 @@ public:
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
     void placeFields() override;
     void setShown(bool shown) override;
-    void setSettled(bool settled) override;
     void paint(QPainter& painter, double now) const override;
-    void renderFields(QPainter& painter) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
     void mouseMove(QMouseEvent* event, const QPointF& at) override;
     void mouseRelease(QMouseEvent* event, const QPointF& at) override;
@@ -54,10 +50,7 @@ public:
     bool wheel(QWheelEvent* event, const QPointF& at) override;
     QString toolTip(const QPointF& at) const override;
     QList<NotchAccessibleElement> accessibleElements() const override;
-    bool isEditingText() const override;
-    bool hasSelectedText() const override;
 
-    NotchSearchField* searchField() const { return search_; }
     const QList<FileShelfItem>& shown() const { return shown_; }
     // A card's place now (tool coordinates), by its position among the shown items.
     QRectF cardRect(qsizetype position) const;
@@ -70,7 +63,6 @@ private:
     void paintCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const;
     void paintDropTile(QPainter& painter, const QRectF& rect) const;
 
-    NotchSearchField* search_ = nullptr;
     NotchWorkspaceData data_;
     QList<FileShelfItem> shown_;
     std::optional<QUuid> selected_;

@@ -20,6 +20,7 @@ class QWidget;
 
 namespace pindle {
 
+class NotchSearchField;
 class NotchWorkspaceModel;
 
 // What the workspace view lends the tool of one tab: the model, the way
@@ -154,6 +155,24 @@ public:
 
 protected:
     NotchToolHost& host_;
+};
+
+// A tool with a search field at its top: the field is made, adopted, faded
+// in and asked about here; the tool places, shows and fills it.
+class NotchSearchToolTab : public NotchToolTab
+{
+public:
+    NotchSearchToolTab(NotchToolHost& host, const QString& prompt);
+
+    void setSettled(bool settled) override;
+    void renderFields(QPainter& painter) const override;
+    bool isEditingText() const override;
+    bool hasSelectedText() const override;
+
+    NotchSearchField* searchField() const { return search_; }
+
+protected:
+    NotchSearchField* search_ = nullptr;
 };
 
 // The tool of `tab`, or none where the tab has no tool yet (the view then

@@ -3,7 +3,7 @@
 // tab hosted in the view: cards drawn and found, a click selecting, the
 // search field keeping what is typed through the snapshot that echoes it.
 
-#include "support/notch_workspace_fixture.h"
+#include "support/notch_tool_view_fixture.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
@@ -217,34 +217,15 @@ void TestNotchClipboardTool::menuAndHelp()
 
 void TestNotchClipboardTool::hostedInTheView()
 {
-    NotchWorkspaceFixture f;
-    f.model().setLayout({QSizeF(185, 32), 1920, 1048});
-    ManualFrameClock viewClock;
-    QWidget window;
-    window.resize(900, 760);
-    QList<NotchWorkspaceAction> performed;
-    NotchWorkspaceView view({.model = f.model(),
-                             .perform = [&](const NotchWorkspaceAction& a) { performed << a; },
-                             .scheduler = f.scheduler,
-                             .clock = viewClock,
-                             .now = [&] { return f.now; }},
-                            &window);
-    view.setGeometry(window.rect());
-    NotchWorkspaceData data;
+    NotchToolViewFixture f;
+    NotchWorkspaceData& data = f.data;
+    QList<NotchWorkspaceAction>& performed = f.performed;
+    NotchWorkspaceView& view = *f.view;
     data.clipStatus = Status::of(Status::Kind::recording);
     for (int i = 0; i < 40; ++i)
         data.clips << clip(QStringLiteral("clip %1").arg(i), i == 3 ? ClipKind::image : ClipKind::text);
     data.clips[5].isPinned = true;
-    view.setData(data);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    f.model().expandToTab(Tab::clipboard);
-    for (int i = 0; i < 90; ++i) {
-        f.now += 1.0 / 60;
-        f.clock.tick(f.now);
-        viewClock.tick(f.now);
-        view.setData(data);
-    }
+    f.open(Tab::clipboard);
     auto* tool = dynamic_cast<NotchClipboardTool*>(view.tool(Tab::clipboard));
     QVERIFY(tool);
     QCOMPARE(tool->shown().first().preview, QStringLiteral("clip 5"));
@@ -261,9 +242,7 @@ void TestNotchClipboardTool::hostedInTheView()
     QCOMPARE(thumbnails, 1);
 
     // A click on the second card selects it.
-    const QPointF origin = view.contentOrigin() + view.expandedLayout()->tool.topLeft();
-    const QPoint second = (origin + tool->cardRect(1).center()).toPoint();
-    QTest::mouseClick(&view, Qt::LeftButton, {}, second);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, f.at(tool->cardRect(1)));
     QCOMPARE(f.model().selection().value(Tab::clipboard), tool->shown().at(1).id);
 
     // Typing sends the search; the echo and a stale snapshot leave the field's text alone.

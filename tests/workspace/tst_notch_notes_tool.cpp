@@ -4,7 +4,7 @@
 // snapshot that echoes it, another note replacing the editor's texts, and
 // the two-press delete armed per note.
 
-#include "support/notch_workspace_fixture.h"
+#include "support/notch_tool_view_fixture.h"
 #include "workspace/notch_notes_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
@@ -30,52 +30,15 @@ QuickNote makeNote(const QString& title, const QString& body, bool pinned = fals
     return out;
 }
 
-struct NotesView : NotchWorkspaceFixture
+struct NotesView : NotchToolViewFixture
 {
-    ManualFrameClock viewClock;
-    QWidget window;
-    QList<Action> performed;
-    std::unique_ptr<NotchWorkspaceView> view;
-    NotchWorkspaceData data;
-
     NotesView()
     {
-        model().setLayout({QSizeF(185, 32), 1920, 1048});
-        window.resize(900, 760);
-        view = std::make_unique<NotchWorkspaceView>(
-            NotchWorkspaceView::Services{.model = model(),
-                                         .perform = [this](const Action& a) { performed << a; },
-                                         .scheduler = scheduler,
-                                         .clock = viewClock,
-                                         .now = [this] { return now; }},
-            &window);
-        view->setGeometry(window.rect());
-        view->onItemCounts = [this](const QHash<Tab, int>& counts) { c->updateCounts(counts); };
         data.notes = {makeNote("Groceries", "milk\neggs"), makeNote("", "Call Alice\nabout the tabs", true),
                       makeNote("Plans", "Alice's party")};
-        view->setData(data);
-        window.show();
-        QApplication::setActiveWindow(&window);
     }
-    void open()
-    {
-        model().expandToTab(Tab::notes);
-        run(1.5);
-    }
-    void run(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 1.0 / 60;
-            clock.tick(now);
-            viewClock.tick(now);
-            view->setData(data);
-        }
-    }
+    void open() { NotchToolViewFixture::open(Tab::notes); }
     NotchNotesTool* tool() const { return dynamic_cast<NotchNotesTool*>(view->tool(Tab::notes)); }
-    QPoint at(const QRectF& inTool) const
-    {
-        return (view->contentOrigin() + view->expandedLayout()->tool.topLeft() + inTool.center()).toPoint();
-    }
 };
 
 } // namespace

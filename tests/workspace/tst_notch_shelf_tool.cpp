@@ -3,7 +3,7 @@
 // the view: the drop tile first during a drag, a click selecting, a double
 // click showing a file in its folder but not a missing one.
 
-#include "support/notch_workspace_fixture.h"
+#include "support/notch_tool_view_fixture.h"
 #include "workspace/notch_card_grid.h"
 #include "workspace/notch_shelf_tool.h"
 #include "workspace/notch_workspace_view.h"
@@ -170,44 +170,23 @@ void TestNotchShelfTool::cardGrid()
 
 void TestNotchShelfTool::hostedInTheView()
 {
-    NotchWorkspaceFixture f;
-    f.model().setLayout({QSizeF(185, 32), 1920, 1048});
-    ManualFrameClock viewClock;
-    QWidget window;
-    window.resize(900, 760);
-    QList<NotchWorkspaceAction> performed;
-    NotchWorkspaceView view({.model = f.model(),
-                             .perform = [&](const NotchWorkspaceAction& a) { performed << a; },
-                             .scheduler = f.scheduler,
-                             .clock = viewClock,
-                             .now = [&] { return f.now; }},
-                            &window);
-    view.setGeometry(window.rect());
-    view.onItemCounts = [&](const QHash<Tab, int>& counts) { f.c->updateCounts(counts); };
-    NotchWorkspaceData data;
+    NotchToolViewFixture f;
+    NotchWorkspaceData& data = f.data;
+    QList<NotchWorkspaceAction>& performed = f.performed;
+    NotchWorkspaceView& view = *f.view;
     data.shelf = items(3);
     data.missingShelfItems.insert(data.shelf[1].id);
     data.isFileDragOver = true;
-    view.setData(data);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    f.model().expandToTab(Tab::shelf);
-    for (int i = 0; i < 90; ++i) {
-        f.now += 1.0 / 60;
-        f.clock.tick(f.now);
-        viewClock.tick(f.now);
-        view.setData(data);
-    }
+    f.open(Tab::shelf);
     auto* tool = dynamic_cast<NotchShelfTool*>(view.tool(Tab::shelf));
     QVERIFY(tool);
-    const QPointF origin = view.contentOrigin() + view.expandedLayout()->tool.topLeft();
     // The drop tile takes the first place.
     QVERIFY(tool->cardRect(0).left() > NotchShelfTool::cardSide);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, (origin + tool->cardRect(2).center()).toPoint());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, f.at(tool->cardRect(2)));
     QCOMPARE(f.model().selection().value(Tab::shelf), data.shelf[2].id);
     performed.clear();
-    QTest::mouseDClick(&view, Qt::LeftButton, {}, (origin + tool->cardRect(1).center()).toPoint());
-    QTest::mouseDClick(&view, Qt::LeftButton, {}, (origin + tool->cardRect(0).center()).toPoint());
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, f.at(tool->cardRect(1)));
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, f.at(tool->cardRect(0)));
     QList<NotchWorkspaceAction> opened;
     for (const NotchWorkspaceAction& action : performed)
         if (action.kind == NotchWorkspaceAction::Kind::openShelfItem)
