@@ -181,11 +181,21 @@ struct Bench : NotchWorkspaceFixture
 
 bool benchClipboard(int repeat)
 {
-    const long before = residentKiB();
     bool ok = true;
     {
         Bench b;
+        // What the clips add: the workspace open on an empty clipboard, then on the 500.
+        const NotchWorkspaceData full = b.data;
+        b.data = NotchWorkspaceData();
+        b.view->setData(b.data);
         b.open(Tab::clipboard);
+        b.paint();
+        const long before = residentKiB();
+        b.data = full;
+        b.view->setData(b.data);
+        b.run(0.5);
+        b.paint();
+        const long after = residentKiB();
         ok &= report("clipboard: snapshot to frame", b.snapshots(repeat), 4);
         auto* tool = static_cast<NotchClipboardTool*>(b.view->tool(Tab::clipboard));
         ok &= report("clipboard: strip scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
@@ -215,7 +225,6 @@ bool benchClipboard(int repeat)
             b.run(0.5);
         }
         ok &= report("clipboard: tab switch", switches, 16);
-        const long after = residentKiB();
         std::printf("%-34s %.1f MiB (goal 20 MiB)%s\n", "clipboard: 500 clips add", double(after - before) / 1024,
                     after - before <= 20 * 1024 ? "" : "  OVER");
     }

@@ -8,6 +8,7 @@
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_model.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QMenu>
@@ -262,9 +263,15 @@ void NotchShelfTool::paintCard(QPainter& painter, const FileShelfItem& item, con
         painter.drawImage(at, thumbnail);
         painter.restore();
     } else {
-        const QIcon icon = shelfItemIcon(item.name, item.isDirectory);
-        QPixmap pixmap = icon.pixmap(QSize(int(imageSide), int(imageSide)), ratio,
-                                     missing ? QIcon::Disabled : QIcon::Normal);
+        // Icons follow the kind of file, so one picture serves every file of a kind.
+        const QString kind = (item.isDirectory ? QStringLiteral("/") : QFileInfo(item.name).suffix().toLower())
+                             + (missing ? QStringLiteral("?") : QString()) + QString::number(ratio);
+        auto icon = icons_.find(kind);
+        if (icon == icons_.end())
+            icon = icons_.insert(kind, shelfItemIcon(item.name, item.isDirectory)
+                                           .pixmap(QSize(int(imageSide), int(imageSide)), ratio,
+                                                   missing ? QIcon::Disabled : QIcon::Normal));
+        const QPixmap& pixmap = *icon;
         painter.save();
         if (missing)
             painter.setOpacity(painter.opacity() * 0.35);
@@ -275,7 +282,10 @@ void NotchShelfTool::paintCard(QPainter& painter, const FileShelfItem& item, con
     painter.setPen(missing ? NotchPalette::muted() : NotchPalette::ink());
     const qreal textWidth = rect.width() - 12;
     qreal y = image.bottom() + 5;
-    for (const QString& line : nameLines(item.name, textWidth)) {
+    auto name = names_.find(item.id);
+    if (name == names_.end() || name->first != item.name)
+        name = names_.insert(item.id, {item.name, nameLines(item.name, textWidth)});
+    for (const QString& line : name->second) {
         painter.drawText(QRectF(rect.left() + 6, y, textWidth, 13), Qt::AlignHCenter | Qt::AlignVCenter, line);
         y += 13;
     }

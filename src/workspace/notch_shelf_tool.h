@@ -3,6 +3,8 @@
 #include "workspace/notch_card_grid.h"
 #include "workspace/notch_tool_tab.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 
 #include <optional>
@@ -76,6 +78,9 @@ private:
     std::optional<qsizetype> pressedItem_;
     QPointF pressedAt_;
     QSet<QUuid> thumbnailsAsked_;
+    // Drawn once and kept: each item's name lines, each kind of icon.
+    mutable QHash<QUuid, std::pair<QString, QStringList>> names_;
+    mutable QHash<QString, QPixmap> icons_;
 };
 
 } // namespace pindle
