@@ -16,13 +16,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pindle {
 
 class FrameClock;
 class NotchSearchField;
+class NotchToolHost;
+class NotchToolTab;
 class NotchWorkspaceModel;
 class SearchReflow;
 
@@ -58,6 +62,8 @@ public:
         std::function<double()> now;
         // The date and time the texts show; the system's when empty.
         std::function<QDateTime()> wallNow;
+        // Makes a tab's tool when the tab first shows (tests hand in their own).
+        std::function<std::unique_ptr<NotchToolTab>(NotchWorkspaceTab, NotchToolHost&)> makeTool;
     };
 
     explicit NotchWorkspaceView(Services services, QWidget* parent = nullptr);
@@ -70,6 +76,10 @@ public:
 
     // The flares the host wants at rest.
     void setRestingShoulder(qreal shoulder);
+
+    // The item count of each tab with a tool, from each snapshot, when it
+    // changed: the workspace's height follows it (the controller's updateCounts).
+    std::function<void(const QHash<NotchWorkspaceTab, int>&)> onItemCounts;
 
     // Keys reach this first (unless an input method is composing), then the
     // focused field: true when the key was used.
@@ -99,6 +109,9 @@ public:
     // Where the live activity beside the resting notch is drawn, and whether it is.
     QRectF liveActivityRect() const;
     bool showsLiveActivity() const { return liveShown_; }
+    // The tool of a tab, made when the tab first showed; none before, and
+    // none for the commands tab or a tab without a tool.
+    NotchToolTab* tool(NotchWorkspaceTab tab) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -106,7 +119,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -114,13 +130,21 @@ private:
     // What a press landed on, kept until its release.
     struct Target
     {
-        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton };
+        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton, tool };
         Kind kind = Kind::none;
         int index = -1;
         friend bool operator==(const Target&, const Target&) = default;
     };
 
+    class ToolHost;
+    friend class ToolHost;
+
     void modelChanged();
+    // The open tab's tool, made on first use; none for the commands tab.
+    NotchToolTab* toolFor(NotchWorkspaceTab tab);
+    NotchToolTab* shownTool() const;
+    QPointF toolOrigin() const;
+    void syncTool(const NotchExpandedView::Layout* shown, bool contentShown, bool settled);
     void frameChanged();
     void statusChanged();
     void invalidateLayout();
@@ -181,6 +205,18 @@ private:
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
     std::optional<int> pressedButton_;
     bool contentPictureValid_ = false;
+    // The tabs' tools and what they lend: kept for the view's life.
+    std::unique_ptr<ToolHost> toolHost_;
+    std::array<std::unique_ptr<NotchToolTab>, 7> tools_;
+    std::array<bool, 7> toolsMade_{};
+    std::optional<NotchWorkspaceTab> toolShown_;
+    QPointF toolPlacedAt_;
+    bool toolSettled_ = false;
+    bool toolMoving_ = false;
+    // Fields adopted from the tools, with whether an input method composes in them.
+    QHash<QObject*, bool> toolFields_;
+    QHash<NotchWorkspaceTab, int> itemCounts_;
+    bool renderingFields_ = false;
 };
 
 } // namespace pindle

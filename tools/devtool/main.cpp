@@ -33,7 +33,7 @@ int usage(const QString& command, const QString& problem)
                          "  (pointer: points from the notch's top centre, y down; keys: xdotool names, as "
                          "ctrl+shift+bracketright)");
     const QString workspaceDemo =
-        QStringLiteral("usage: pindle-devtool workspace-demo [--scale S] [--reduce-motion] [< SCRIPT]\n"
+        QStringLiteral("usage: pindle-devtool workspace-demo [--scale S] [--reduce-motion] [--fixture] [< SCRIPT]\n"
                        "  the workspace over Pindle's services in this home, in a window; it also reads\n"
                        "  workspace-trace's commands on standard input (wait on the real clock; strip FILE.png\n"
                        "  saves the window) and quits at the script's end");

@@ -153,6 +153,86 @@ private:
     bool ended_ = false;
 };
 
+// Clips of every kind for screenshots of a full clipboard tab, put into
+// each snapshot in place of the history's.
+void addFixture(NotchWorkspaceData& data)
+{
+    static const QList<ClipEntry> clips = [] {
+        QList<ClipEntry> out;
+        const auto add = [&](ClipKind kind, const QString& preview, const QString& source = QString()) {
+            ClipEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.kind = kind;
+            entry.preview = preview;
+            entry.capturedAt = entry.lastUsedAt = QDateTime::currentDateTime();
+            entry.payloadSize = preview.toUtf8().size();
+            if (!source.isEmpty())
+                entry.source = ClipSource{source, source};
+            out << entry;
+        };
+        add(ClipKind::text, QStringLiteral("Meeting notes: ship the notch tabs by Friday\nsecond line"), "Text Editor");
+        add(ClipKind::url, QStringLiteral("https://example.com/docs/notch/workspace?tab=clipboard"), "Firefox");
+        add(ClipKind::text, QStringLiteral("Brand colours #FF8800 and #3366CC"));
+        add(ClipKind::image, QStringLiteral("Image, 640 × 400"));
+        out.last().imageWidth = 640;
+        out.last().imageHeight = 400;
+        out.last().payloadSize = 182'000;
+        add(ClipKind::text, QStringLiteral("git commit -m 'Clipboard tab'"), "Terminal");
+        add(ClipKind::text, QStringLiteral("invoice\u202Efdp.exe"));
+        for (int i = 1; i <= 6; ++i)
+            add(ClipKind::text, QStringLiteral("Snippet number %1 with some words").arg(i));
+        out[2].isPinned = true;
+        out[2].isFavorite = true;
+        out[0].isFavorite = true;
+        std::swap(out[0], out[2]);
+        return out;
+    }();
+    data.clips = clips;
+    data.clipsAreFiltered = false;
+    data.clipStatus = ClipboardStatus::of(ClipboardStatus::Kind::recording);
+    QImage picture(640, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 640, 400);
+    gradient.setColorAt(0, QColor(0xFF, 0x88, 0x00));
+    gradient.setColorAt(1, QColor(0x66, 0x33, 0xCC));
+    painter.fillRect(picture.rect(), gradient);
+    data.images.insert(clips[3].id, picture);
+
+    static const QList<QuickNote> notes = [] {
+        QList<QuickNote> out;
+        const auto add = [&](const QString& title, const QString& body, bool pinned) {
+            QuickNote note;
+            note.id = QUuid::createUuid();
+            note.title = title;
+            note.body = body;
+            note.isPinned = pinned;
+            note.createdAt = note.modifiedAt = QDateTime::currentDateTime();
+            out << note;
+        };
+        add(QString(), QStringLiteral("Groceries\nmilk, eggs, #FF8800 oranges"), true);
+        add(QStringLiteral("Release plan"), QStringLiteral("Ship the notch tabs\nthen the agents tab"), false);
+        add(QStringLiteral("Ideas"), QStringLiteral("A paperclip that waves"), false);
+        return out;
+    }();
+    data.notes = notes;
+    data.scripts = notes;
+    static const QList<FileShelfItem> shelf = [] {
+        QList<FileShelfItem> out;
+        for (const QString& name : {QStringLiteral("Report Q3.pdf"), QStringLiteral("notes.txt"),
+                                    QStringLiteral("Photos"), QStringLiteral("invoice\u202Efdp.exe"),
+                                    QStringLiteral("A very long file name that needs to be cut in the middle.docx")}) {
+            FileShelfItem item;
+            item.id = QUuid::createUuid();
+            item.name = name;
+            item.isDirectory = name == QLatin1String("Photos");
+            out << item;
+        }
+        return out;
+    }();
+    data.shelf = shelf;
+    data.missingShelfItems = {shelf[1].id};
+}
+
 // Calls `refresh` once, soon, after any signal of `sender`.
 void refreshOnEverySignal(QObject* sender, QObject* receiver, const std::function<void()>& refresh)
 {
@@ -175,10 +255,13 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
 {
     std::optional<double> scale;
     bool reduceMotion = false;
+    bool fixture = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--reduce-motion")) {
             reduceMotion = true;
+        } else if (argument == QLatin1String("--fixture")) {
+            fixture = true;
         } else if (argument == QLatin1String("--scale") && i + 1 < arguments.size()) {
             bool ok = false;
             scale = arguments[++i].toDouble(&ok);
@@ -226,13 +309,19 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
                             &window);
     view.setGeometry(window.rect());
     view.keyCommand = [&controller](const OverlayKeyCommand& key) { return controller.handleKeyCommand(key); };
+    view.onItemCounts = [&controller](const QHash<NotchWorkspaceTab, int>& counts) { controller.updateCounts(counts); };
     controller.hasSelectedText = [&view] { return view.hasSelectedText(); };
     controller.isEditingText = [&view] { return view.isEditingText(); };
     controller.takeFocus = [&window] {
         window.activateWindow();
         window.raise();
     };
-    const auto refresh = [&] { view.setData(controller.makeData()); };
+    const auto refresh = [&] {
+        NotchWorkspaceData data = controller.makeData();
+        if (fixture)
+            addFixture(data);
+        view.setData(data);
+    };
     refreshOnEverySignal(&model, &view, refresh);
     refreshOnEverySignal(&controller, &view, refresh);
     refresh();

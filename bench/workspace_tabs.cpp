@@ -1,0 +1,263 @@
+// The workspace's tool tabs, painted offscreen as on screen, each paint a
+// repaint of the housing:
+//
+//   - snapshot to painted frame: a new snapshot laid out and painted with
+//     500 clips (100 of them images), 50 shelf items (goal 4 ms);
+//   - scrolling: a wheel step of the clip strip, the clip grid and the shelf
+//     grid to its painted frame (goal p99 8 ms a frame at scale 2);
+//   - keystroke: a letter in the clipboard's search field to the repaint
+//     (goal 4 ms);
+//   - tab switch: from the commands tab to a tool tab and its first frame
+//     (goal 16 ms);
+//   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB).
+//
+// Each tab has its function; `main` calls them in turn.
+//
+// Run pinned to two cores: taskset -c 0,1 env QT_QPA_PLATFORM=offscreen
+//   build/bin/bench_workspace_tabs [--scale S] [--repeat N]
+
+#include "support/notch_workspace_fixture.h"
+#include "workspace/notch_clipboard_tool.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_shelf_tool.h"
+#include "workspace/notch_workspace_view.h"
+#include "timings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWheelEvent>
+
+#include <cstdio>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+using Tab = NotchWorkspaceTab;
+
+double percentile(QList<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[qsizetype(double(values.size() - 1) * share)];
+}
+
+bool report(const char* what, const QList<double>& ms, double goal, double share = 0.95)
+{
+    const double p = percentile(ms, share);
+    std::printf("%-34s median %6.3f ms  p%.0f %6.3f ms  worst %7.3f ms  (%lld runs; goal %.1f ms)%s\n", what,
+                bench::median(ms), share * 100, p, bench::worst(ms), static_cast<long long>(ms.size()), goal,
+                p <= goal ? "" : "  OVER");
+    return p <= goal;
+}
+
+// Resident memory in KiB, from /proc.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+NotchWorkspaceData fullData()
+{
+    NotchWorkspaceData data;
+    data.clipStatus = ClipboardStatus::of(ClipboardStatus::Kind::recording);
+    for (int i = 0; i < 500; ++i) {
+        ClipEntry clip;
+        clip.id = QUuid::createUuid();
+        clip.kind = i % 5 == 3 ? ClipKind::image : i % 7 == 1 ? ClipKind::url : ClipKind::text;
+        clip.preview = clip.kind == ClipKind::image ? QStringLiteral("Image, 640 × 400")
+                       : clip.kind == ClipKind::url ? QStringLiteral("https://example.com/path/%1?q=%1").arg(i)
+                                                    : QStringLiteral("Clip %1 with #FF8800 and words\nsecond line").arg(i);
+        clip.isPinned = i % 50 == 0;
+        clip.imageWidth = 640;
+        clip.imageHeight = 400;
+        data.clips << clip;
+        if (clip.kind == ClipKind::image) {
+            QImage thumbnail(264, 140, QImage::Format_ARGB32_Premultiplied);
+            thumbnail.fill(QColor::fromHsv(i % 360, 180, 220));
+            data.images.insert(clip.id, thumbnail);
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        FileShelfItem item;
+        item.id = QUuid::createUuid();
+        item.name = QStringLiteral("Document number %1 with a long name.pdf").arg(i);
+        data.shelf << item;
+    }
+    return data;
+}
+
+struct Bench : NotchWorkspaceFixture
+{
+    ManualFrameClock viewClock;
+    QWidget window;
+    std::unique_ptr<NotchWorkspaceView> view;
+    NotchWorkspaceData data = fullData();
+    QImage canvas;
+
+    Bench()
+    {
+        model().setLayout({QSizeF(185, 32), 1920, 1048});
+        window.resize(1000, 900);
+        view = std::make_unique<NotchWorkspaceView>(
+            NotchWorkspaceView::Services{.model = model(),
+                                         .perform = [](const NotchWorkspaceAction&) {},
+                                         .scheduler = scheduler,
+                                         .clock = viewClock,
+                                         .now = [this] { return now; }},
+            &window);
+        view->setGeometry(window.rect());
+        view->onItemCounts = [this](const QHash<Tab, int>& counts) { c->updateCounts(counts); };
+        window.show();
+        view->setData(data);
+    }
+    void run(double seconds)
+    {
+        for (double end = now + seconds; now < end - 1e-9;) {
+            now += 1.0 / 60;
+            scheduler.advance(std::chrono::milliseconds(17));
+            clock.tick(now);
+            viewClock.tick(now);
+            QCoreApplication::processEvents();
+        }
+    }
+    void open(Tab tab)
+    {
+        model().expandToTab(tab);
+        run(1.5);
+    }
+    double paint()
+    {
+        const QRect area = view->housingRect().toAlignedRect();
+        const qreal ratio = view->devicePixelRatioF();
+        if (canvas.size() != view->size() * ratio) {
+            canvas = QImage(view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(ratio);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        view->render(&canvas, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+        return bench::milliseconds(timer);
+    }
+    QPointF toolPoint(const QPointF& inTool) const
+    {
+        return view->contentOrigin() + view->expandedLayout()->tool.topLeft() + inTool;
+    }
+    QList<double> snapshots(int repeat)
+    {
+        QList<double> ms;
+        for (int i = 0; i < repeat; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            view->setData(data);
+            const double made = bench::milliseconds(timer);
+            ms << made + paint();
+        }
+        return ms;
+    }
+    QList<double> scrolling(const QPointF& at, int repeat)
+    {
+        QList<double> ms;
+        for (int i = 0; i < repeat; ++i) {
+            const int step = (i / 40) % 2 == 0 ? -120 : 120;
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::sendEvent(view.get(), &wheel);
+            const double handled = bench::milliseconds(timer);
+            ms << handled + paint();
+        }
+        return ms;
+    }
+};
+
+bool benchClipboard(int repeat)
+{
+    bool ok = true;
+    {
+        Bench b;
+        // What the clips add: the workspace open on an empty clipboard, then on the 500.
+        const NotchWorkspaceData full = b.data;
+        b.data = NotchWorkspaceData();
+        b.view->setData(b.data);
+        b.open(Tab::clipboard);
+        b.paint();
+        const long before = residentKiB();
+        b.data = full;
+        b.view->setData(b.data);
+        b.run(0.5);
+        b.paint();
+        const long after = residentKiB();
+        ok &= report("clipboard: snapshot to frame", b.snapshots(repeat), 4);
+        auto* tool = static_cast<NotchClipboardTool*>(b.view->tool(Tab::clipboard));
+        ok &= report("clipboard: strip scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+        b.model().setShowsAll({Tab::clipboard});
+        b.run(1.0);
+        ok &= report("clipboard: grid scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+        QList<double> keys;
+        NotchSearchField* field = tool->searchField();
+        field->setFocus();
+        for (int i = 0; i < repeat; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(field, i % 2 ? Qt::Key_Backspace : Qt::Key_A);
+            b.view->setData(b.data);
+            keys << bench::milliseconds(timer) + b.paint();
+        }
+        ok &= report("clipboard: keystroke to frame", keys, 4);
+        QList<double> switches;
+        for (int i = 0; i < std::min(repeat, 60); ++i) {
+            b.model().selectTab(Tab::commands);
+            b.run(0.5);
+            QElapsedTimer timer;
+            timer.start();
+            b.model().selectTab(Tab::clipboard);
+            b.view->setData(b.data);
+            switches << bench::milliseconds(timer) + b.paint();
+            b.run(0.5);
+        }
+        ok &= report("clipboard: tab switch", switches, 16);
+        std::printf("%-34s %.1f MiB (goal 20 MiB)%s\n", "clipboard: 500 clips add", double(after - before) / 1024,
+                    after - before <= 20 * 1024 ? "" : "  OVER");
+    }
+    return ok;
+}
+
+bool benchShelf(int repeat)
+{
+    Bench b;
+    b.open(Tab::shelf);
+    bool ok = report("shelf: snapshot to frame", b.snapshots(repeat), 4);
+    auto* tool = static_cast<NotchShelfTool*>(b.view->tool(Tab::shelf));
+    ok &= report("shelf: grid scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double scale = 1;
+    int repeat = 300;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--scale") == 0)
+            scale = std::atof(argv[++i]);
+        else if (qstrcmp(argv[i], "--repeat") == 0)
+            repeat = std::max(10, std::atoi(argv[++i]));
+    }
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    QApplication app(argc, argv);
+    std::printf("scale %.1f\n", scale);
+    bool ok = benchClipboard(repeat);
+    ok &= benchShelf(repeat);
+    // The captures' and agents' benches follow here.
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "paper/swatched_text.h"
+#include "workspace/notch_card_grid.h"
+#include "workspace/notch_tool_tab.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+namespace pindle {
+
+// The clipboard tab of the expanded workspace: a search field, the five
+// filter chips with the tab's note or "Paused · Resume" at their end, and
+// the clips as paper cards in a strip (or, with Show All, a grid), else the
+// reason the history is empty. Cards are drawn only where they can be
+// seen; their texts are laid out once per clip and kept while it shows.
+// Every gesture becomes one workspace action; the keys are the controller's.
+class NotchClipboardTool : public NotchSearchToolTab
+{
+public:
+    static constexpr qreal cardWidth = 132;
+    static constexpr qreal cardHeight = 100;
+    static constexpr qreal cardSpacing = 12;
+    static constexpr qreal stripHeight = 118;
+
+    // ---- Pure parts ----
+    // The clips shown: the snapshot's, filtered here when it is not
+    // already, then the pinned ones first, each group in its order.
+    static QList<ClipEntry> shownClips(const NotchWorkspaceData& data);
+    // Why nothing shows.
+    static QString emptyText(const NotchWorkspaceData& data);
+    // The chips' titles and help ("Favorites (Ctrl+5)").
+    static QString chipTitle(ClipboardFilter filter);
+    static QString chipHelp(ClipboardFilter filter);
+    // What ends the filter row: the tab's note, else "Paused · Resume"
+    // over a paused history that has clips, else nothing.
+    struct Trailing
+    {
+        enum class Kind { none, note, resume };
+        Kind kind = Kind::none;
+        QString text;
+        friend bool operator==(const Trailing&, const Trailing&) = default;
+    };
+    static Trailing trailing(const NotchWorkspaceData& data);
+    // Whether "Show All" is offered for this many shown clips.
+    static bool offersShowAll(const NotchWorkspaceModel& model, qsizetype shown);
+    // A card's arrival scale and opacity.
+    static qreal arrivalScale(qreal arrival, bool reduceMotion);
+    static qreal arrivalOpacity(qreal arrival);
+    // The badge of an armed delete.
+    static QString deleteBadge() { return QStringLiteral("Ctrl+Del again to delete"); }
+    // The context menu's items, in order (an empty string is the divider).
+    static QStringList menuTitles(const ClipEntry& clip);
+
+    explicit NotchClipboardTool(NotchToolHost& host);
+
+    void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    void placeFields() override;
+    void setShown(bool shown) override;
+    void paint(QPainter& painter, double now) const override;
+    bool mousePress(QMouseEvent* event, const QPointF& at) override;
+    void mouseRelease(QMouseEvent* event, const QPointF& at) override;
+    void mouseDoubleClick(QMouseEvent* event, const QPointF& at) override;
+    bool contextMenu(const QPointF& at, const QPoint& global) override;
+    bool wheel(QWheelEvent* event, const QPointF& at) override;
+    QString toolTip(const QPointF& at) const override;
+    QList<NotchAccessibleElement> accessibleElements() const override;
+
+    // For tests: the search field, the card rectangles drawn now (tool
+    // coordinates, after scrolling), the scroll.
+    QRectF cardRect(qsizetype position) const;
+    qreal scroll() const { return grid_.scroll; }
+    const QList<ClipEntry>& shown() const { return shown_; }
+    std::optional<QUuid> selected() const { return selected_; }
+
+private:
+    // What a point of the tool is.
+    struct Hit
+    {
+        enum class Kind { none, chip, showAll, trailing, start, card, star };
+        Kind kind = Kind::none;
+        int index = -1;
+    };
+    Hit hitAt(const QPointF& at) const;
+    void press(const Hit& hit);
+    void followSelection();
+    void requestThumbnails();
+    void paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const;
+    void perform(const NotchWorkspaceAction& action) { host_.perform(action); }
+
+    NotchWorkspaceData data_;
+    QSizeF size_;
+    QList<ClipEntry> shown_;
+    std::optional<QUuid> selected_;
+    std::optional<QUuid> followed_;
+    NotchCardGrid grid_;
+    bool showAll_ = false;
+    Trailing trailing_;
+    QRectF searchRect_;
+    QRectF showAllRect_;
+    QList<QRectF> chipRects_;
+    QRectF trailingRect_;
+    QRectF trailingButton_;
+    QRectF area_;
+    QRectF startRect_;
+    bool shownNow_ = false;
+    Hit pressed_;
+    // Laid-out texts by clip, made when a card is first drawn.
+    struct CardTexts
+    {
+        QString preview;
+        PaperText body;
+        PaperText detail;
+        QString caption;
+    };
+    mutable QHash<QUuid, CardTexts> texts_;
+    QSet<QUuid> thumbnailsAsked_;
+};
+
+} // namespace pindle

@@ -1,0 +1,594 @@
+#include "workspace/notch_notes_tool.h"
+
+#include "paper/hex_swatch_marks.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_painter.h"
+#include "paper/swatched_text.h"
+#include "paper/symbol_icons.h"
+#include "workspace/notch_capture_stack_view.h"
+#include "workspace/notch_chrome.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_model.h"
+#include "workspace/notes_pinned_first.h"
+
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace pindle {
+
+namespace {
+
+constexpr qreal listWidth = 186;
+constexpr qreal stripHeight = 76;
+constexpr qreal columnSpacing = 12;
+constexpr qreal buttonSide = 22;
+constexpr qreal below = 10;
+
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+QPalette paperPalette(QPalette colours)
+{
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Window, Qt::transparent);
+    colours.setColor(QPalette::Text, PaperColors::ink());
+    colours.setColor(QPalette::PlaceholderText, PaperColors::ink(0.45));
+    colours.setColor(QPalette::Highlight, PaperColors::highlight(0.45));
+    colours.setColor(QPalette::HighlightedText, PaperColors::ink());
+    return colours;
+}
+
+} // namespace
+
+QString NotchNotesTool::noun(NotchWorkspaceTab tab)
+{
+    return tab == NotchWorkspaceTab::prompter ? QStringLiteral("script") : QStringLiteral("note");
+}
+
+QString NotchNotesTool::searchPrompt(NotchWorkspaceTab tab)
+{
+    return QStringLiteral("Search ") + noun(tab) + QLatin1Char('s');
+}
+
+QString NotchNotesTool::noMatchText(NotchWorkspaceTab tab)
+{
+    return QStringLiteral("No matching ") + noun(tab) + QLatin1Char('s');
+}
+
+QString NotchNotesTool::nothingYetText(NotchWorkspaceTab tab)
+{
+    return QStringLiteral("No ") + noun(tab) + QStringLiteral("s yet");
+}
+
+QString NotchNotesTool::newTitle(NotchWorkspaceTab tab)
+{
+    return QStringLiteral("New ") + capitalised(noun(tab));
+}
+
+double NotchNotesTool::layoutWidth(const NotchWorkspaceLayout& layout)
+{
+    const double notch = layout.notchSize.width();
+    return std::min(std::max(notch + 160, 680.0), std::max(notch, layout.screenWidth - 32));
+}
+
+QString NotchNotesTool::pinHelp(NotchWorkspaceTab tab, bool pinned)
+{
+    return (pinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + noun(tab) + QStringLiteral(" (Ctrl+P)");
+}
+
+QStringList NotchNotesTool::menuTitles(NotchWorkspaceTab tab, bool pinned)
+{
+    QStringList out;
+    if (tab == NotchWorkspaceTab::prompter)
+        out << QStringLiteral("Read at the Camera");
+    out << (pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin")) << QString()
+        << QStringLiteral("Delete ") + capitalised(noun(tab));
+    return out;
+}
+
+NotchNotesTool::NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab)
+    : NotchSearchToolTab(host, searchPrompt(tab)), tab_(tab)
+{
+    QWidget* view = host.widget();
+    QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) { setQuery(text); });
+
+    title_ = new QLineEdit(view);
+    title_->setFrame(false);
+    title_->setFont(PaperFonts::interface(13, QFont::DemiBold));
+    title_->setPalette(paperPalette(title_->palette()));
+    title_->setAttribute(Qt::WA_TranslucentBackground);
+    title_->setAccessibleName(QStringLiteral("Title"));
+    QObject::connect(title_, &QLineEdit::textEdited, title_, [this](const QString& text) {
+        if (editing_)
+            host_.perform(NotchWorkspaceAction::noteText(NotchWorkspaceAction::Kind::renameNote, *editing_, text));
+    });
+
+    body_ = new QPlainTextEdit(view);
+    body_->setFrameShape(QFrame::NoFrame);
+    body_->setFont(PaperFonts::interface(13));
+    body_->setPalette(paperPalette(body_->palette()));
+    body_->viewport()->setAutoFillBackground(false);
+    body_->setAttribute(Qt::WA_TranslucentBackground);
+    body_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_->setAccessibleName(capitalised(noun(tab)));
+    new HexSwatchMarks(body_);
+    QObject::connect(body_, &QPlainTextEdit::textChanged, body_, [this] {
+        // Only what the user changed: a text put in for another note is no edit.
+        if (editing_ && !replacing_) {
+            host_.perform(
+                NotchWorkspaceAction::noteText(NotchWorkspaceAction::Kind::editNote, *editing_, body_->toPlainText()));
+        }
+    });
+    for (QWidget* field : {static_cast<QWidget*>(title_), static_cast<QWidget*>(body_)}) {
+        field->hide();
+        host.adoptField(field);
+    }
+}
+
+const QList<QuickNote>& NotchNotesTool::notesOf(const NotchWorkspaceData& data) const
+{
+    return tab_ == NotchWorkspaceTab::prompter ? data.scripts : data.notes;
+}
+
+QString NotchNotesTool::query() const
+{
+    const NotchWorkspaceModel& model = host_.model();
+    return tab_ == NotchWorkspaceTab::prompter ? model.scriptQuery() : model.noteQuery();
+}
+
+void NotchNotesTool::setQuery(const QString& text)
+{
+    NotchWorkspaceModel& model = host_.model();
+    // A search jumps the editor to its best match (pinned first); a blank one
+    // leaves the editor where it is.
+    const QList<QuickNote> matches = notesPinnedFirst(notesOf(data_), text);
+    if (!text.trimmed().isEmpty() && !matches.isEmpty())
+        model.selectItem(tab_, matches.first().id);
+    if (tab_ == NotchWorkspaceTab::prompter)
+        model.setScriptQuery(text);
+    else
+        model.setNoteQuery(text);
+}
+
+std::optional<QuickNote> NotchNotesTool::selectedNote() const
+{
+    if (!selected_)
+        return std::nullopt;
+    for (const QuickNote& note : all_)
+        if (note.id == *selected_)
+            return note;
+    return std::nullopt;
+}
+
+void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
+{
+    const NotchWorkspaceModel& model = host_.model();
+    data_ = data;
+    size_ = size;
+    all_ = notesPinnedFirst(notesOf(data), QString());
+    shown_ = notesPinnedFirst(notesOf(data), query());
+    QList<QUuid> ids;
+    ids.reserve(all_.size());
+    for (const QuickNote& note : all_)
+        ids << note.id;
+    selected_ = model.selectedItem(tab_, ids);
+    nothingYet_ = all_.isEmpty();
+
+    const qreal height = std::max<qreal>(0, size.height() - below);
+    const bool stacked = isStacked(model.layout());
+    const QSizeF room(size.width(), height);
+    if (nothingYet_) {
+        searchRect_ = QRectF();
+        editorRect_ = QRectF(QPointF(), room);
+        const qreal w = QFontMetricsF(PaperFonts::interface(12, QFont::DemiBold)).horizontalAdvance(newTitle(tab_)) + 24;
+        newRect_ = QRectF(room.width() / 2 - w / 2, room.height() / 2 + 6, w, 26);
+    } else if (stacked) {
+        searchRect_ = QRectF(0, 0, room.width(), NotchChrome::searchFieldHeight);
+        grid_.area = QRectF(0, searchRect_.bottom() + 10, room.width(), stripHeight);
+        grid_.strip = true;
+        grid_.card = QSizeF(stripCardWidth, cardHeight);
+        editorRect_ = QRectF(0, grid_.area.bottom() + 10, room.width(),
+                             std::max<qreal>(0, room.height() - grid_.area.bottom() - 10));
+    } else {
+        searchRect_ = QRectF(0, 0, listWidth, NotchChrome::searchFieldHeight);
+        grid_.area = QRectF(0, searchRect_.bottom() + 8, listWidth,
+                            std::max<qreal>(0, room.height() - searchRect_.bottom() - 8));
+        grid_.strip = false;
+        grid_.card = QSizeF(listCardWidth, cardHeight);
+        editorRect_ = QRectF(listWidth + columnSpacing, 0, std::max<qreal>(0, room.width() - listWidth - columnSpacing),
+                             room.height());
+    }
+    grid_.spacing = 8;
+    grid_.columns = 1;
+    grid_.centred = true;
+    grid_.inset = grid_.strip ? 2 : 5;
+    grid_.top = grid_.strip ? (stripHeight - cardHeight) / 2 : 6;
+    grid_.count = nothingYet_ ? 0 : shown_.size();
+    grid_.setScroll(grid_.scroll);
+    emptyRect_ = !nothingYet_ && shown_.isEmpty() ? grid_.area : QRectF();
+
+    // The editor: a header row of title and buttons over the body.
+    buttons_.clear();
+    if (!nothingYet_) {
+        const QRectF inner = editorRect_.adjusted(32, 8, -8, -8);
+        QStringList names{QStringLiteral("pin"), QStringLiteral("delete"), QStringLiteral("new")};
+        qreal x = inner.right();
+        for (auto it = names.crbegin(); it != names.crend(); ++it) {
+            const qreal w = *it == QLatin1String("delete") && selected_ && pendingDeletion_ == selected_
+                                ? QFontMetricsF(PaperFonts::interface(11, QFont::DemiBold)).horizontalAdvance(
+                                      QStringLiteral("Delete?"))
+                                      + 8
+                                : buttonSide;
+            x -= w;
+            buttons_.prepend({*it, QRectF(x, inner.top(), w, buttonSide)});
+            x -= 6;
+        }
+        qreal left = inner.left() + 4;
+        if (tab_ == NotchWorkspaceTab::prompter) {
+            buttons_.prepend({QStringLiteral("play"), QRectF(left, inner.top(), buttonSide, buttonSide)});
+            left += buttonSide + 6;
+        }
+        titleRect_ = QRectF(left, inner.top(), std::max<qreal>(0, x - left), buttonSide);
+        bodyRect_ = QRectF(inner.left(), inner.top() + buttonSide + 2, inner.width(),
+                           std::max<qreal>(0, inner.height() - buttonSide - 2));
+    }
+
+    if (shownNow_ && selected_ != followed_) {
+        followed_ = selected_;
+        const auto found = std::find_if(shown_.cbegin(), shown_.cend(),
+                                        [&](const QuickNote& note) { return selected_ && note.id == *selected_; });
+        if (found != shown_.cend())
+            grid_.reveal(found - shown_.cbegin(), 2);
+    } else if (!shownNow_) {
+        followed_ = selected_;
+    }
+
+    // The fields: another note replaces their texts; the same note's echo
+    // changes them only when they differ and the user is not in them.
+    search_->setTextInPlace(query());
+    const std::optional<QuickNote> note = selectedNote();
+    const std::optional<QUuid> noteID = note ? std::optional(note->id) : std::nullopt;
+    const bool another = noteID != editing_;
+    editing_ = noteID;
+    if (note) {
+        title_->setPlaceholderText(note->displayTitle());
+        if (another || (note->title != title_->text() && !title_->hasFocus()))
+            title_->setText(note->title);
+        if (another || (note->body != body_->toPlainText() && !body_->hasFocus())) {
+            replacing_ = true;
+            body_->setPlainText(note->body);
+            replacing_ = false;
+        }
+    }
+    if (shownNow_)
+        placeFields();
+}
+
+void NotchNotesTool::placeFields()
+{
+    const QPointF origin = host_.toolOrigin();
+    const bool editor = shownNow_ && !nothingYet_ && editing_;
+    search_->setVisible(shownNow_ && !nothingYet_);
+    title_->setVisible(editor);
+    body_->setVisible(editor);
+    if (!searchRect_.isNull())
+        search_->setGeometry(NotchChrome::searchTextRect(searchRect_).translated(origin).toAlignedRect());
+    if (editor) {
+        title_->setGeometry(titleRect_.translated(origin).toAlignedRect());
+        body_->setGeometry(bodyRect_.translated(origin).toAlignedRect());
+    }
+}
+
+void NotchNotesTool::setShown(bool shown)
+{
+    shownNow_ = shown;
+    if (!shown) {
+        placeFields();
+        return;
+    }
+    // Brought to the front afresh: no delete stays armed, the list starts at its top.
+    pendingDeletion_.reset();
+    grid_.scroll = 0;
+    followed_ = selected_;
+    placeFields();
+    if (search_->isVisible())
+        search_->setFocus(Qt::OtherFocusReason);
+}
+
+void NotchNotesTool::setSettled(bool settled)
+{
+    settled_ = settled;
+    NotchSearchToolTab::setSettled(settled);
+}
+
+void NotchNotesTool::renderFields(QPainter& painter) const
+{
+    NotchSearchToolTab::renderFields(painter);
+    const QPointF origin = host_.toolOrigin();
+    for (QWidget* field : {static_cast<QWidget*>(title_), static_cast<QWidget*>(body_)})
+        if (field->isVisible())
+            field->render(&painter, (QPointF(field->geometry().topLeft()) - origin).toPoint(), QRegion(),
+                          QWidget::DrawChildren);
+}
+
+bool NotchNotesTool::isEditingText() const
+{
+    return NotchSearchToolTab::isEditingText() || title_->hasFocus() || body_->hasFocus();
+}
+
+bool NotchNotesTool::hasSelectedText() const
+{
+    return NotchSearchToolTab::hasSelectedText() || (title_->hasFocus() && title_->hasSelectedText())
+           || (body_->hasFocus() && body_->textCursor().hasSelection());
+}
+
+QRectF NotchNotesTool::buttonRect(const QString& name) const
+{
+    for (const Button& button : buttons_)
+        if (button.name == name)
+            return button.rect;
+    return {};
+}
+
+void NotchNotesTool::paintCard(QPainter& painter, const QuickNote& note, const QRectF& rect) const
+{
+    const bool selected = selected_ == note.id;
+    painter.save();
+    if (selected && !host_.model().reduceMotion())
+        painter.translate(4, 0);
+    const QPainterPath sheet = PaperPainter::wobblyPaperPath(rect);
+    painter.fillPath(sheet.translated(0, 1), QColor::fromRgbF(0, 0, 0, selected ? 0.45f : 0.25f));
+    painter.fillPath(sheet, NotchPalette::withOpacity(PaperColors::sheet(), selected ? 1.0 : 0.82));
+    const qreal width = rect.width() - 18;
+    const PaperText title(note.displayTitle(), PaperFonts::interface(12, QFont::DemiBold), width, {.swatches = true});
+    const PaperText preview(note.previewLine().value_or(QStringLiteral(" ")), PaperFonts::interface(10), width,
+                            {.swatches = true});
+    title.draw(painter, rect.topLeft() + QPointF(10, 8), PaperColors::ink());
+    preview.draw(painter, rect.topLeft() + QPointF(10, 8 + title.size().height() + 2), PaperColors::ink(0.6));
+    if (note.isPinned)
+        NotchCaptureStackView::paintPinClip(painter, rect.topLeft() + QPointF(rect.width() - 22 + 7.5, -8 + 7.5));
+    painter.restore();
+}
+
+void NotchNotesTool::paint(QPainter& painter, double) const
+{
+    if (nothingYet_) {
+        PaperPainter::paintSheet(painter, editorRect_, 3);
+        painter.setFont(PaperFonts::handwriting(15));
+        painter.setPen(PaperColors::ink());
+        painter.drawText(QRectF(editorRect_.left(), newRect_.top() - 30, editorRect_.width(), 24), Qt::AlignCenter,
+                         nothingYetText(tab_));
+        painter.fillPath(ContinuousShapes::roundedRect(newRect_, 6),
+                         PaperColors::highlight(pressed_ == QLatin1String("newFirst") ? 1.0 : 0.85));
+        painter.setFont(PaperFonts::interface(12, QFont::DemiBold));
+        painter.drawText(newRect_, Qt::AlignCenter, newTitle(tab_));
+        return;
+    }
+    NotchChrome::paintSearchField(painter, searchRect_);
+    if (!emptyRect_.isNull()) {
+        NotchChrome::paintEmptyState(painter, emptyRect_, QStringLiteral("magnifyingglass"), noMatchText(tab_));
+    } else {
+        painter.save();
+        painter.setClipRect(grid_.area.adjusted(-4, -10, 8, 4));
+        const auto [first, end] = grid_.visibleRange();
+        for (qsizetype i = first; i < end; ++i)
+            paintCard(painter, shown_[i], grid_.cardRect(i));
+        painter.restore();
+    }
+    if (!editing_)
+        return;
+    PaperPainter::paintSheet(painter, editorRect_, 0);
+    const std::optional<QuickNote> note = selectedNote();
+    for (const Button& button : buttons_) {
+        const bool armed = button.name == QLatin1String("delete") && pendingDeletion_ == editing_;
+        const QColor ink = armed ? PaperColors::red() : PaperColors::ink(pressed_ == button.name ? 0.5 : 1.0);
+        if (armed) {
+            painter.setFont(PaperFonts::interface(11, QFont::DemiBold));
+            painter.setPen(ink);
+            painter.drawText(button.rect, Qt::AlignCenter, QStringLiteral("Delete?"));
+            continue;
+        }
+        const QString symbol = button.name == QLatin1String("play")     ? QStringLiteral("play.fill")
+                               : button.name == QLatin1String("pin")    ? (note && note->isPinned ? QStringLiteral("pin.slash")
+                                                                                                   : QStringLiteral("pin"))
+                               : button.name == QLatin1String("delete") ? QStringLiteral("trash")
+                                                                        : QStringLiteral("square.and.pencil");
+        SymbolIcons::paint(painter, symbol, button.rect, 13, ink);
+    }
+}
+
+QString NotchNotesTool::buttonHelp(const QString& name) const
+{
+    const std::optional<QuickNote> note = selectedNote();
+    if (name == QLatin1String("play"))
+        return QStringLiteral("Read this script at the camera");
+    if (name == QLatin1String("pin"))
+        return pinHelp(tab_, note && note->isPinned);
+    if (name == QLatin1String("delete"))
+        return pendingDeletion_ && pendingDeletion_ == editing_ ? QStringLiteral("Click again to delete")
+                                                                : QStringLiteral("Delete ") + noun(tab_);
+    if (name == QLatin1String("new"))
+        return QStringLiteral("New ") + noun(tab_);
+    return {};
+}
+
+void NotchNotesTool::pressButton(const QString& name)
+{
+    using Kind = NotchWorkspaceAction::Kind;
+    if (name == QLatin1String("newFirst") || name == QLatin1String("new")) {
+        host_.perform(NotchWorkspaceAction::of(Kind::newNote));
+        return;
+    }
+    if (!editing_)
+        return;
+    const QUuid id = *editing_;
+    if (name == QLatin1String("play")) {
+        host_.perform(NotchWorkspaceAction::about(Kind::playScript, id));
+    } else if (name == QLatin1String("pin")) {
+        host_.perform(NotchWorkspaceAction::about(Kind::toggleNotePin, id));
+    } else if (name == QLatin1String("delete")) {
+        // The second press on the same note deletes it; the first arms it.
+        if (pendingDeletion_ == id) {
+            host_.perform(NotchWorkspaceAction::about(Kind::deleteNote, id));
+        } else {
+            pendingDeletion_ = id;
+            update(data_, size_);
+            host_.repaintTool();
+        }
+    }
+}
+
+bool NotchNotesTool::mousePress(QMouseEvent* event, const QPointF& at)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    if (nothingYet_ && newRect_.contains(at)) {
+        pressed_ = QStringLiteral("newFirst");
+        host_.repaintTool();
+        return true;
+    }
+    for (const Button& button : buttons_)
+        if (button.rect.contains(at)) {
+            pressed_ = button.name;
+            host_.repaintTool(button.rect);
+            return true;
+        }
+    const qsizetype card = nothingYet_ || !emptyRect_.isNull() ? -1 : grid_.cardAt(at);
+    if (card < 0)
+        return false;
+    pressedCard_ = card;
+    return true;
+}
+
+void NotchNotesTool::mouseRelease(QMouseEvent* event, const QPointF& at)
+{
+    (void)event;
+    const QString pressed = std::exchange(pressed_, QString());
+    const std::optional<qsizetype> card = std::exchange(pressedCard_, std::nullopt);
+    if (!pressed.isEmpty()) {
+        host_.repaintTool();
+        const QRectF rect = pressed == QLatin1String("newFirst") ? newRect_ : buttonRect(pressed);
+        if (rect.contains(at))
+            pressButton(pressed);
+        return;
+    }
+    if (card && grid_.cardAt(at) == *card && *card < shown_.size())
+        host_.model().selectItem(tab_, shown_[*card].id);
+}
+
+bool NotchNotesTool::contextMenu(const QPointF& at, const QPoint& global)
+{
+    using Kind = NotchWorkspaceAction::Kind;
+    const qsizetype card = nothingYet_ || !emptyRect_.isNull() ? -1 : grid_.cardAt(at);
+    if (card < 0 || card >= shown_.size())
+        return false;
+    const QuickNote note = shown_[card];
+    QMenu menu(host_.widget());
+    const QStringList titles = menuTitles(tab_, note.isPinned);
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        if (titles[i].isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        const Kind kind = titles[i].startsWith(QStringLiteral("Read")) ? Kind::playScript
+                          : titles[i].startsWith(QStringLiteral("Delete")) ? Kind::deleteNote
+                                                                           : Kind::toggleNotePin;
+        menu.addAction(titles[i])->setData(int(kind));
+    }
+    if (QAction* chosen = menu.exec(global))
+        host_.perform(NotchWorkspaceAction::about(Kind(chosen->data().toInt()), note.id));
+    return true;
+}
+
+bool NotchNotesTool::wheel(QWheelEvent* event, const QPointF& at)
+{
+    if (!grid_.area.contains(at))
+        return false;
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    grid_.setScroll(grid_.scroll - along);
+    host_.repaintTool(grid_.area.adjusted(-4, -10, 8, 4));
+    return true;
+}
+
+QString NotchNotesTool::toolTip(const QPointF& at) const
+{
+    for (const Button& button : buttons_)
+        if (button.rect.contains(at))
+            return buttonHelp(button.name);
+    return {};
+}
+
+QList<NotchAccessibleElement> NotchNotesTool::accessibleElements() const
+{
+    using Kind = NotchWorkspaceAction::Kind;
+    QList<NotchAccessibleElement> out;
+    NotchNotesTool* self = const_cast<NotchNotesTool*>(this);
+    NotchToolHost* host = &host_;
+    if (nothingYet_) {
+        NotchAccessibleElement text;
+        text.key = QStringLiteral("nothingYet");
+        text.role = QAccessible::StaticText;
+        text.name = nothingYetText(tab_);
+        text.rect = editorRect_;
+        out << text;
+        NotchAccessibleElement button;
+        button.key = QStringLiteral("new");
+        button.name = newTitle(tab_);
+        button.rect = newRect_;
+        button.press = [host] { host->perform(NotchWorkspaceAction::of(Kind::newNote)); };
+        out << button;
+        return out;
+    }
+    if (!emptyRect_.isNull()) {
+        NotchAccessibleElement text;
+        text.key = QStringLiteral("empty");
+        text.role = QAccessible::StaticText;
+        text.name = noMatchText(tab_);
+        text.rect = emptyRect_;
+        out << text;
+    }
+    const auto [first, end] = grid_.visibleRange();
+    for (qsizetype i = first; i < end && emptyRect_.isNull(); ++i) {
+        const QuickNote& note = shown_[i];
+        NotchAccessibleElement card;
+        card.key = QStringLiteral("note.") + note.id.toString(QUuid::WithoutBraces);
+        const std::optional<QString> preview = note.previewLine();
+        card.name = note.displayTitle() + (preview ? QStringLiteral(", ") + *preview : QString());
+        card.description = note.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
+        card.rect = grid_.cardRect(i).intersected(grid_.area);
+        card.selectable = true;
+        card.selected = selected_ == note.id;
+        const QUuid id = note.id;
+        const NotchWorkspaceTab tab = tab_;
+        card.press = [host, tab, id] { host->model().selectItem(tab, id); };
+        out << card;
+    }
+    for (const Button& button : buttons_) {
+        NotchAccessibleElement element;
+        element.key = QStringLiteral("button.") + button.name;
+        element.name = button.name == QLatin1String("pin") ? buttonHelp(button.name).section(QStringLiteral(" ("), 0, 0)
+                       : button.name == QLatin1String("delete") ? QStringLiteral("Delete ") + noun(tab_)
+                                                                : buttonHelp(button.name);
+        element.description = buttonHelp(button.name);
+        element.rect = button.rect;
+        const QString name = button.name;
+        element.press = [self, name] { self->pressButton(name); };
+        out << element;
+    }
+    return out;
+}
+
+} // namespace pindle

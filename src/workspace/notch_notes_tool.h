@@ -1,0 +1,110 @@
+#pragma once
+
+#include "workspace/notch_card_grid.h"
+#include "workspace/notch_workspace_layout.h"
+#include "workspace/notch_tool_tab.h"
+
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace pindle {
+
+// The notes tab and the prompter tab of the expanded workspace, one tool
+// with the tab's own words ("note" or "script"): a search field over the
+// notes as paper cards (a strip under 560 points, else a list beside the
+// editor) and the selected note in an editor on paper. The editor's title
+// and body are fields that belong to one note at a time: another note
+// replaces their texts, the same note's echo never touches what is typed.
+// Every change is one workspace action; the keys are the controller's.
+class NotchNotesTool : public NotchSearchToolTab
+{
+public:
+    static constexpr qreal stripCardWidth = 150;
+    static constexpr qreal listCardWidth = 176;
+    static constexpr qreal cardHeight = 46;
+
+    // ---- Pure parts ----
+    // "note" or "script", and the texts built from it.
+    static QString noun(NotchWorkspaceTab tab);
+    static QString searchPrompt(NotchWorkspaceTab tab);
+    static QString noMatchText(NotchWorkspaceTab tab);
+    static QString nothingYetText(NotchWorkspaceTab tab);
+    static QString newTitle(NotchWorkspaceTab tab);
+    // The width the tab lays out in, and whether it stacks the list over the editor.
+    static double layoutWidth(const NotchWorkspaceLayout& layout);
+    static bool isStacked(const NotchWorkspaceLayout& layout) { return layoutWidth(layout) < 560; }
+    // The help of the pin button ("Pin note (Ctrl+P)").
+    static QString pinHelp(NotchWorkspaceTab tab, bool pinned);
+    // The card menu, in order (an empty string is the divider).
+    static QStringList menuTitles(NotchWorkspaceTab tab, bool pinned);
+
+    NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab);
+
+    void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    void placeFields() override;
+    void setShown(bool shown) override;
+    void setSettled(bool settled) override;
+    void paint(QPainter& painter, double now) const override;
+    void renderFields(QPainter& painter) const override;
+    bool mousePress(QMouseEvent* event, const QPointF& at) override;
+    void mouseRelease(QMouseEvent* event, const QPointF& at) override;
+    bool contextMenu(const QPointF& at, const QPoint& global) override;
+    bool wheel(QWheelEvent* event, const QPointF& at) override;
+    QString toolTip(const QPointF& at) const override;
+    QList<NotchAccessibleElement> accessibleElements() const override;
+    bool isEditingText() const override;
+    bool hasSelectedText() const override;
+
+    QLineEdit* titleField() const { return title_; }
+    QPlainTextEdit* bodyField() const { return body_; }
+    const QList<QuickNote>& shown() const { return shown_; }
+    std::optional<QUuid> pendingDeletion() const { return pendingDeletion_; }
+    QRectF cardRect(qsizetype position) const { return grid_.cardRect(position); }
+    // The editor's buttons, by name: "play", "pin", "delete", "new".
+    QRectF buttonRect(const QString& name) const;
+
+private:
+    struct Button
+    {
+        QString name;
+        QRectF rect;
+    };
+    const QList<QuickNote>& notesOf(const NotchWorkspaceData& data) const;
+    QString query() const;
+    void setQuery(const QString& text);
+    std::optional<QuickNote> selectedNote() const;
+    void pressButton(const QString& name);
+    void paintCard(QPainter& painter, const QuickNote& note, const QRectF& rect) const;
+    QString buttonHelp(const QString& name) const;
+
+    NotchWorkspaceTab tab_;
+    QLineEdit* title_ = nullptr;
+    QPlainTextEdit* body_ = nullptr;
+    NotchWorkspaceData data_;
+    QSizeF size_;
+    QList<QuickNote> all_;
+    QList<QuickNote> shown_;
+    std::optional<QUuid> selected_;
+    std::optional<QUuid> followed_;
+    // The note the editor's fields hold.
+    std::optional<QUuid> editing_;
+    std::optional<QUuid> pendingDeletion_;
+    bool replacing_ = false;
+    bool nothingYet_ = false;
+    QRectF searchRect_;
+    QRectF emptyRect_;
+    QRectF editorRect_;
+    QRectF titleRect_;
+    QRectF bodyRect_;
+    QRectF newRect_; // the nothing-yet button
+    QList<Button> buttons_;
+    NotchCardGrid grid_;
+    bool shownNow_ = false;
+    bool settled_ = true;
+    QString pressed_;
+    std::optional<qsizetype> pressedCard_;
+};
+
+} // namespace pindle

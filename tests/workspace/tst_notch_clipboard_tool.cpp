@@ -1,0 +1,261 @@
+// The clipboard tab: which clips show and in what order, why none do, what
+// ends the filter row, when Show All is offered, how a card arrives, and the
+// tab hosted in the view: cards drawn and found, a click selecting, the
+// search field keeping what is typed through the snapshot that echoes it.
+
+#include "support/notch_tool_view_fixture.h"
+#include "workspace/notch_clipboard_tool.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <QSignalSpy>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+using Tab = NotchWorkspaceTab;
+using Status = ClipboardStatus;
+
+ClipEntry clip(const QString& preview, ClipKind kind = ClipKind::text, bool pinned = false, bool favorite = false)
+{
+    ClipEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.kind = kind;
+    entry.preview = preview;
+    entry.isPinned = pinned;
+    entry.isFavorite = favorite;
+    entry.capturedAt = entry.lastUsedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    return entry;
+}
+
+QStringList previews(const QList<ClipEntry>& clips)
+{
+    QStringList out;
+    for (const ClipEntry& entry : clips)
+        out << entry.preview;
+    return out;
+}
+
+} // namespace
+
+class TestNotchClipboardTool : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void shownClips_data();
+    void shownClips();
+    void emptyText_data();
+    void emptyText();
+    void trailing_data();
+    void trailing();
+    void showAllAtColumnsPlusOne();
+    void arrival_data();
+    void arrival();
+    void menuAndHelp();
+    void hostedInTheView();
+};
+
+void TestNotchClipboardTool::shownClips_data()
+{
+    QTest::addColumn<QList<ClipEntry>>("clips");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<ClipboardFilter>("filter");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    const QList<ClipEntry> mixed{clip("Café au lait"), clip("https://example.com/cafe", ClipKind::url),
+                                 clip("https://example.com/tea", ClipKind::url),
+                                 clip("Image, 10 × 10", ClipKind::image, false, true)};
+    QTest::newRow("pinned first when pre-filtered")
+        << QList<ClipEntry>{clip("a"), clip("b", ClipKind::text, true), clip("c"), clip("d", ClipKind::text, true)}
+        << true << ClipboardFilter::all << QString() << QStringList{"b", "d", "a", "c"};
+    QTest::newRow("pre-filtered clips are not searched again")
+        << mixed << true << ClipboardFilter::links << QStringLiteral("zzz") << previews(mixed);
+    QTest::newRow("links, accents and spaces folded")
+        << mixed << false << ClipboardFilter::links << QStringLiteral("  CAFÉ\t") << QStringList{"https://example.com/cafe"};
+    QTest::newRow("text matches without accents")
+        << mixed << false << ClipboardFilter::text << QStringLiteral("cafe") << QStringList{"Café au lait"};
+    QTest::newRow("favorites") << mixed << false << ClipboardFilter::favorites << QString()
+                               << QStringList{"Image, 10 × 10"};
+    QTest::newRow("spaces only pass everything") << mixed << false << ClipboardFilter::all << QStringLiteral("   ")
+                                                 << previews(mixed);
+}
+
+void TestNotchClipboardTool::shownClips()
+{
+    QFETCH(QList<ClipEntry>, clips);
+    QFETCH(bool, filtered);
+    QFETCH(ClipboardFilter, filter);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    NotchWorkspaceData data;
+    data.clips = clips;
+    data.clipsAreFiltered = filtered;
+    data.clipFilter = filter;
+    data.clipQuery = query;
+    QCOMPARE(previews(NotchClipboardTool::shownClips(data)), expected);
+}
+
+void TestNotchClipboardTool::emptyText_data()
+{
+    QTest::addColumn<ClipboardFilter>("filter");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("hasClips");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("expected");
+    const Status off = Status::of(Status::Kind::notStarted);
+    QTest::newRow("favorites, no query, even while off")
+        << ClipboardFilter::favorites << QString() << false << off
+        << "No favorites yet. Star a clip (Ctrl+D) to keep it here until you remove it.";
+    QTest::newRow("favorites with a query") << ClipboardFilter::favorites << "x" << false << off << "No matching clips";
+    QTest::newRow("clips that the local filter dropped") << ClipboardFilter::all << QString() << true << off
+                                                        << "No matching clips";
+    QTest::newRow("a filter other than all") << ClipboardFilter::text << QString() << false << off
+                                             << "No matching clips";
+    QTest::newRow("a query") << ClipboardFilter::all << " " << false << off << "No matching clips";
+    QTest::newRow("not started") << ClipboardFilter::all << QString() << false << off
+                                 << "Clipboard history is off. Nothing is recorded until you start it.";
+    QTest::newRow("recording") << ClipboardFilter::all << QString() << false << Status::of(Status::Kind::recording)
+                               << "Nothing copied yet";
+    QTest::newRow("paused") << ClipboardFilter::all << QString() << false << Status::of(Status::Kind::paused)
+                            << "Recording is paused";
+    QTest::newRow("access denied") << ClipboardFilter::all << QString() << false
+                                   << Status::of(Status::Kind::accessDenied)
+                                   << "Your desktop is blocking me from reading the clipboard.";
+    QTest::newRow("unavailable") << ClipboardFilter::all << QString() << false
+                                 << Status::unavailable(QStringLiteral("Clipboard history can't be saved right now."))
+                                 << "Clipboard history can't be saved right now.";
+}
+
+void TestNotchClipboardTool::emptyText()
+{
+    QFETCH(ClipboardFilter, filter);
+    QFETCH(QString, query);
+    QFETCH(bool, hasClips);
+    QFETCH(Status, status);
+    QFETCH(QString, expected);
+    NotchWorkspaceData data;
+    data.clipFilter = filter;
+    data.clipQuery = query;
+    data.clipStatus = status;
+    if (hasClips)
+        data.clips << clip("a");
+    QCOMPARE(NotchClipboardTool::emptyText(data), expected);
+}
+
+void TestNotchClipboardTool::trailing_data()
+{
+    using Kind = NotchClipboardTool::Trailing::Kind;
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("hasClips");
+    QTest::addColumn<Status::Kind>("status");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("note over Paused · Resume") << "Copied" << true << Status::Kind::paused << int(Kind::note);
+    QTest::newRow("paused with clips") << QString() << true << Status::Kind::paused << int(Kind::resume);
+    QTest::newRow("paused, empty: the empty text says it") << QString() << false << Status::Kind::paused
+                                                           << int(Kind::none);
+    QTest::newRow("recording") << QString() << true << Status::Kind::recording << int(Kind::none);
+}
+
+void TestNotchClipboardTool::trailing()
+{
+    QFETCH(QString, note);
+    QFETCH(bool, hasClips);
+    QFETCH(Status::Kind, status);
+    QFETCH(int, kind);
+    NotchWorkspaceData data;
+    if (!note.isEmpty())
+        data.toolNotes.insert(Tab::clipboard, note);
+    if (hasClips)
+        data.clips << clip("a");
+    data.clipStatus = Status::of(status);
+    QCOMPARE(int(NotchClipboardTool::trailing(data).kind), kind);
+}
+
+void TestNotchClipboardTool::showAllAtColumnsPlusOne()
+{
+    NotchWorkspaceFixture f;
+    f.model().setLayout({QSizeF(185, 32), 1920, 1048});
+    const int columns = f.model().layout().gridColumns(NotchClipboardTool::cardWidth);
+    QVERIFY(columns > 1);
+    QVERIFY(!NotchClipboardTool::offersShowAll(f.model(), columns));
+    QVERIFY(NotchClipboardTool::offersShowAll(f.model(), columns + 1));
+}
+
+void TestNotchClipboardTool::arrival_data()
+{
+    QTest::addColumn<qreal>("arrival");
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("opacity");
+    QTest::newRow("half way") << 0.5 << false << 0.925 << 0.5;
+    QTest::newRow("overshoot") << 1.3 << false << 1.045 << 1.0;
+    QTest::newRow("reduced motion only fades") << 0.5 << true << 1.0 << 0.5;
+    QTest::newRow("at rest") << 1.0 << false << 1.0 << 1.0;
+}
+
+void TestNotchClipboardTool::arrival()
+{
+    QFETCH(qreal, arrival);
+    QFETCH(bool, reduceMotion);
+    QFETCH(qreal, scale);
+    QFETCH(qreal, opacity);
+    QVERIFY(qFuzzyCompare(NotchClipboardTool::arrivalScale(arrival, reduceMotion), scale));
+    QVERIFY(qFuzzyCompare(NotchClipboardTool::arrivalOpacity(arrival), opacity));
+}
+
+void TestNotchClipboardTool::menuAndHelp()
+{
+    QCOMPARE(NotchClipboardTool::menuTitles(clip("a")),
+             (QStringList{"Copy", "Pin", "Add to Favorites", QString(), "Delete"}));
+    QCOMPARE(NotchClipboardTool::menuTitles(clip("a", ClipKind::text, true, true)),
+             (QStringList{"Copy", "Unpin", "Remove from Favorites", QString(), "Delete"}));
+    QCOMPARE(NotchClipboardTool::chipHelp(ClipboardFilter::all), QStringLiteral("All (Ctrl+1)"));
+    QCOMPARE(NotchClipboardTool::chipHelp(ClipboardFilter::favorites), QStringLiteral("Favorites (Ctrl+5)"));
+}
+
+void TestNotchClipboardTool::hostedInTheView()
+{
+    NotchToolViewFixture f;
+    NotchWorkspaceData& data = f.data;
+    QList<NotchWorkspaceAction>& performed = f.performed;
+    NotchWorkspaceView& view = *f.view;
+    data.clipStatus = Status::of(Status::Kind::recording);
+    for (int i = 0; i < 40; ++i)
+        data.clips << clip(QStringLiteral("clip %1").arg(i), i == 3 ? ClipKind::image : ClipKind::text);
+    data.clips[5].isPinned = true;
+    f.open(Tab::clipboard);
+    auto* tool = dynamic_cast<NotchClipboardTool*>(view.tool(Tab::clipboard));
+    QVERIFY(tool);
+    QCOMPARE(tool->shown().first().preview, QStringLiteral("clip 5"));
+    QCOMPARE(tool->selected(), std::optional(data.clips[5].id));
+    // Only the cards in view are found, and the image one in view asked for its thumbnail once.
+    const QList<NotchAccessibleElement>& elements = view.accessibleElements();
+    const auto cards = std::count_if(elements.cbegin(), elements.cend(), [](const NotchAccessibleElement& e) {
+        return e.key.startsWith(QStringLiteral("tool.clip."));
+    });
+    QVERIFY2(cards > 0 && cards < 40, qPrintable(QString::number(cards)));
+    const auto thumbnails = std::count_if(performed.cbegin(), performed.cend(), [](const NotchWorkspaceAction& a) {
+        return a.kind == NotchWorkspaceAction::Kind::loadClipThumbnail;
+    });
+    QCOMPARE(thumbnails, 1);
+
+    // A click on the second card selects it.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, f.at(tool->cardRect(1)));
+    QCOMPARE(f.model().selection().value(Tab::clipboard), tool->shown().at(1).id);
+
+    // Typing sends the search; the echo and a stale snapshot leave the field's text alone.
+    NotchSearchField* field = tool->searchField();
+    QVERIFY(field->isVisible());
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("cl"));
+    QCOMPARE(performed.last(), NotchWorkspaceAction::searchClips(QStringLiteral("cl")));
+    data.clipQuery = QStringLiteral("c");
+    view.setData(data);
+    QCOMPARE(field->text(), QStringLiteral("cl"));
+    QVERIFY(view.isEditingText());
+}
+
+QTEST_MAIN(TestNotchClipboardTool)
+#include "tst_notch_clipboard_tool.moc"

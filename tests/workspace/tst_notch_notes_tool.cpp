@@ -1,0 +1,183 @@
+// The notes and prompter tab: its words, its layout width, the pin help and
+// the menu, and the tab in the view: a search jumping the editor to the
+// pinned first match, spaces leaving it be, typed text kept through the
+// snapshot that echoes it, another note replacing the editor's texts, and
+// the two-press delete armed per note.
+
+#include "support/notch_tool_view_fixture.h"
+#include "workspace/notch_notes_tool.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+using Tab = NotchWorkspaceTab;
+using Action = NotchWorkspaceAction;
+
+QuickNote makeNote(const QString& title, const QString& body, bool pinned = false)
+{
+    QuickNote out;
+    out.id = QUuid::createUuid();
+    out.title = title;
+    out.body = body;
+    out.isPinned = pinned;
+    return out;
+}
+
+struct NotesView : NotchToolViewFixture
+{
+    NotesView()
+    {
+        data.notes = {makeNote("Groceries", "milk\neggs"), makeNote("", "Call Alice\nabout the tabs", true),
+                      makeNote("Plans", "Alice's party")};
+    }
+    void open() { NotchToolViewFixture::open(Tab::notes); }
+    NotchNotesTool* tool() const { return dynamic_cast<NotchNotesTool*>(view->tool(Tab::notes)); }
+};
+
+} // namespace
+
+class TestNotchNotesTool : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void words();
+    void layoutWidth_data();
+    void layoutWidth();
+    void search_data();
+    void search();
+    void typedTextKeptThroughTheEcho();
+    void deleteArmedPerNote();
+};
+
+void TestNotchNotesTool::words()
+{
+    QCOMPARE(NotchNotesTool::searchPrompt(Tab::prompter), QStringLiteral("Search scripts"));
+    QCOMPARE(NotchNotesTool::noMatchText(Tab::notes), QStringLiteral("No matching notes"));
+    QCOMPARE(NotchNotesTool::nothingYetText(Tab::prompter), QStringLiteral("No scripts yet"));
+    QCOMPARE(NotchNotesTool::newTitle(Tab::prompter), QStringLiteral("New Script"));
+    QCOMPARE(NotchNotesTool::pinHelp(Tab::notes, false), QStringLiteral("Pin note (Ctrl+P)"));
+    QCOMPARE(NotchNotesTool::pinHelp(Tab::prompter, true), QStringLiteral("Unpin script (Ctrl+P)"));
+    QCOMPARE(NotchNotesTool::menuTitles(Tab::notes, false), (QStringList{"Pin", QString(), "Delete Note"}));
+    QCOMPARE(NotchNotesTool::menuTitles(Tab::prompter, true),
+             (QStringList{"Read at the Camera", "Unpin", QString(), "Delete Script"}));
+}
+
+void TestNotchNotesTool::layoutWidth_data()
+{
+    QTest::addColumn<double>("screen");
+    QTest::addColumn<double>("notch");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("558: stacked") << 590.0 << 200.0 << 558.0 << true;
+    QTest::newRow("568: side by side") << 600.0 << 200.0 << 568.0 << false;
+    QTest::newRow("wide screen") << 1920.0 << 185.0 << 680.0 << false;
+}
+
+void TestNotchNotesTool::layoutWidth()
+{
+    QFETCH(double, screen);
+    QFETCH(double, notch);
+    QFETCH(double, width);
+    QFETCH(bool, stacked);
+    NotchWorkspaceLayout layout{QSizeF(notch, 32), screen, 900};
+    QCOMPARE(NotchNotesTool::layoutWidth(layout), width);
+    QCOMPARE(NotchNotesTool::isStacked(layout), stacked);
+}
+
+void TestNotchNotesTool::search_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("selected"); // index into data.notes
+    QTest::newRow("spaces only leave the selection") << "   " << 2;
+    QTest::newRow("the pinned first match wins") << "alice" << 1;
+    QTest::newRow("no match leaves the selection") << "zzz" << 2;
+}
+
+void TestNotchNotesTool::search()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, selected);
+    NotesView f;
+    f.open();
+    f.model().selectItem(Tab::notes, f.data.notes[2].id);
+    f.run(0.1);
+    NotchNotesTool* tool = f.tool();
+    QVERIFY(tool);
+    QCOMPARE(tool->bodyField()->toPlainText(), f.data.notes[2].body);
+    tool->searchField()->setFocus();
+    QTest::keyClicks(tool->searchField(), typed);
+    f.run(0.1);
+    QCOMPARE(f.model().selection().value(Tab::notes), f.data.notes[selected].id);
+    QCOMPARE(tool->bodyField()->toPlainText(), f.data.notes[selected].body);
+}
+
+void TestNotchNotesTool::typedTextKeptThroughTheEcho()
+{
+    NotesView f;
+    f.open();
+    NotchNotesTool* tool = f.tool();
+    QVERIFY(tool);
+    // The pinned note is listed first and edited.
+    QCOMPARE(tool->bodyField()->toPlainText(), f.data.notes[1].body);
+    QPlainTextEdit* body = tool->bodyField();
+    body->setFocus();
+    QVERIFY(body->hasFocus());
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral("!!"));
+    QCOMPARE(f.performed.last(), Action::noteText(Action::Kind::editNote, f.data.notes[1].id,
+                                                   f.data.notes[1].body + QStringLiteral("!!")));
+    // A stale snapshot (one letter behind) and the echo leave the caret and text alone.
+    f.data.notes[1].body += QStringLiteral("!");
+    f.run(0.1);
+    QCOMPARE(body->toPlainText(), QStringLiteral("Call Alice\nabout the tabs!!"));
+    QCOMPARE(body->textCursor().position(), body->toPlainText().size());
+    const int edits = int(f.performed.size());
+    // Another note replaces the editor's texts, and that is no edit.
+    f.model().selectItem(Tab::notes, f.data.notes[0].id);
+    f.run(0.1);
+    QCOMPARE(body->toPlainText(), f.data.notes[0].body);
+    QCOMPARE(tool->titleField()->text(), QStringLiteral("Groceries"));
+    QCOMPARE(f.performed.size(), edits);
+}
+
+void TestNotchNotesTool::deleteArmedPerNote()
+{
+    NotesView f;
+    f.open();
+    NotchNotesTool* tool = f.tool();
+    const auto deletes = [&] {
+        return std::count_if(f.performed.cbegin(), f.performed.cend(),
+                             [](const Action& a) { return a.kind == Action::Kind::deleteNote; });
+    };
+    const auto pressDelete = [&] { QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, f.at(tool->buttonRect("delete"))); };
+    pressDelete();
+    QCOMPARE(deletes(), 0);
+    QCOMPARE(tool->pendingDeletion(), std::optional(f.data.notes[1].id));
+    // Armed on A, then B: B is armed, and A's button arms A again instead of deleting.
+    f.model().selectItem(Tab::notes, f.data.notes[0].id);
+    f.run(0.1);
+    pressDelete();
+    QCOMPARE(tool->pendingDeletion(), std::optional(f.data.notes[0].id));
+    f.model().selectItem(Tab::notes, f.data.notes[1].id);
+    f.run(0.1);
+    pressDelete();
+    QCOMPARE(deletes(), 0);
+    pressDelete();
+    QCOMPARE(deletes(), 1);
+    // Showing the tab afresh disarms.
+    f.model().selectTab(Tab::shelf);
+    f.run(1.0);
+    f.model().selectTab(Tab::notes);
+    f.run(1.0);
+    QCOMPARE(tool->pendingDeletion(), std::nullopt);
+}
+
+QTEST_MAIN(TestNotchNotesTool)
+#include "tst_notch_notes_tool.moc"
