@@ -1,4 +1,5 @@
 #include "devtool.h"
+#include "workspace_demo_fixtures.h"
 #include "workspace_script.h"
 
 #include "app/app_coordinator.h"
@@ -113,6 +114,8 @@ private:
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (const std::optional<bool> shared = runSharedCommand(words, controller_))
             return *shared;
+        if (const std::optional<bool> fixture = runFixtureCommand(words, controller_))
+            return *fixture;
         const QString verb = words.first();
         if (verb == QLatin1String("wait") && words.size() == 2) {
             bool ok = false;
