@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workspace/notch_workspace_data.h"
+#include "workspace/notch_workspace_layout.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -12,7 +13,7 @@
 // What the captures tab shows, worked out from one snapshot and the time.
 namespace pindle::NotchCapturesTexts {
 
-constexpr double cardWidth = 150;
+constexpr double cardWidth = NotchWorkspaceLayout::capturesItemWidth;
 constexpr double cardHeight = 122;
 constexpr double photoWidth = 144;
 constexpr double photoHeight = 84;

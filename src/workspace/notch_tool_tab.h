@@ -1,0 +1,163 @@
+#pragma once
+
+#include "workspace/notch_workspace_accessible.h"
+#include "workspace/notch_workspace_action.h"
+#include "workspace/notch_workspace_data.h"
+#include "workspace/notch_workspace_tab.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class QMouseEvent;
+class QPainter;
+class QWheelEvent;
+class QWidget;
+
+namespace pindle {
+
+class NotchWorkspaceModel;
+
+// What the workspace view lends the tool of one tab: the model, the way
+// actions go to the controller, the clock, the widget its fields live in,
+// and repaints. The view outlives every tool it made.
+class NotchToolHost
+{
+public:
+    virtual ~NotchToolHost() = default;
+
+    virtual NotchWorkspaceModel& model() = 0;
+    // Where actions go: the controller's perform.
+    virtual void perform(const NotchWorkspaceAction& action) = 0;
+    // The frame clock's time now, in its seconds.
+    virtual double now() const = 0;
+    // The view: parent of the tool's fields, source of drags and menus.
+    virtual QWidget* widget() = 0;
+    // Takes a field (a line edit, a text editor) as the tool's own child
+    // of the view: its key presses reach the workspace's key command first
+    // unless an input method is composing in it, and while the content
+    // fades in its pixels come from the view's picture, not from itself.
+    // The field stays the tool's; the tool places, shows and hides it.
+    virtual void adoptField(QWidget* field) = 0;
+    // Where the tool's top left lies in the view now (for its fields'
+    // geometry and for menus).
+    virtual QPointF toolOrigin() const = 0;
+    // Paints the tool again: `rect` in tool coordinates, empty for all of it.
+    virtual void repaintTool(const QRectF& rect = QRectF()) = 0;
+    // Calls the tool's tick() on each frame until it answers false.
+    virtual void animateTool() = 0;
+};
+
+// The tool of one tab of the expanded workspace (not the commands tab,
+// which the view draws itself). Made once per tab by makeNotchToolTab when
+// the tab first shows, and kept for the view's life: its fields live across
+// snapshots and take a new value only when it differs and they hold neither
+// the keyboard nor a composition, so caret, undo and pre-edit survive the
+// snapshot that echoes what was typed.
+//
+// Each snapshot and size reach update(); paint() draws everything but the
+// fields' own pixels, in tool coordinates ((0, 0) the tool's top left);
+// the pointer arrives in tool coordinates too. Keys are not the tool's:
+// the controller's handleKeyCommand owns every key of the workspace, and
+// a tool's fields get only what it leaves (typing, editing keys).
+class NotchToolTab
+{
+public:
+    explicit NotchToolTab(NotchToolHost& host) : host_(host) {}
+    virtual ~NotchToolTab() = default;
+    NotchToolTab(const NotchToolTab&) = delete;
+    NotchToolTab& operator=(const NotchToolTab&) = delete;
+
+    // A new snapshot, a new size, or a change of the model (its selection,
+    // queries, Show All): lays the tool out and brings its fields up to
+    // date in place. May run inside the view's paint, so it never paints.
+    virtual void update(const NotchWorkspaceData& data, const QSizeF& size) = 0;
+    // The tool moved in the view (the housing grows or shrinks): its fields
+    // follow to host.toolOrigin() plus their places.
+    virtual void placeFields() {}
+    // The tab came into view (true) or left it, the workspace closing
+    // included: fields show or hide, timers start or stop. A shown tool
+    // whose field should take the keyboard takes it here.
+    virtual void setShown(bool shown) = 0;
+    // Whether the content is settled (true) or fading in: while it fades,
+    // the view draws the fields into its picture (renderFields) and they
+    // draw nothing themselves.
+    virtual void setSettled(bool settled) { (void)settled; }
+
+    // Everything but the fields' own pixels.
+    virtual void paint(QPainter& painter, double now) const = 0;
+    // Draws the fields at their places, into a picture being made.
+    virtual void renderFields(QPainter& painter) const { (void)painter; }
+    // A frame of the tool's own motion; false once it rests.
+    virtual bool tick(double now)
+    {
+        (void)now;
+        return false;
+    }
+
+    // The pointer, in tool coordinates. A press answers whether the tool
+    // took it (then its moves and release come here too).
+    virtual bool mousePress(QMouseEvent* event, const QPointF& at)
+    {
+        (void)event;
+        (void)at;
+        return false;
+    }
+    virtual void mouseMove(QMouseEvent* event, const QPointF& at)
+    {
+        (void)event;
+        (void)at;
+    }
+    virtual void mouseRelease(QMouseEvent* event, const QPointF& at)
+    {
+        (void)event;
+        (void)at;
+    }
+    virtual void mouseDoubleClick(QMouseEvent* event, const QPointF& at)
+    {
+        (void)event;
+        (void)at;
+    }
+    // A right click (or the menu key): true when a menu showed.
+    virtual bool contextMenu(const QPointF& at, const QPoint& global)
+    {
+        (void)at;
+        (void)global;
+        return false;
+    }
+    virtual bool wheel(QWheelEvent* event, const QPointF& at)
+    {
+        (void)event;
+        (void)at;
+        return false;
+    }
+    // The tooltip at `at` (plain text), empty for none.
+    virtual QString toolTip(const QPointF& at) const
+    {
+        (void)at;
+        return {};
+    }
+
+    // What screen readers find in the tool, in reading order; rectangles
+    // in tool coordinates (the view moves them into its own), keys unique
+    // within the tool. Fields are found as the widgets they are.
+    virtual QList<NotchAccessibleElement> accessibleElements() const = 0;
+
+    // For the controller: a field of the tool has the keyboard; it has
+    // selected text.
+    virtual bool isEditingText() const { return false; }
+    virtual bool hasSelectedText() const { return false; }
+
+protected:
+    NotchToolHost& host_;
+};
+
+// The tool of `tab`, or none where the tab has no tool yet (the view then
+// draws the tab's stand-in). Never called for the commands tab.
+std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolHost& host);
+
+} // namespace pindle
