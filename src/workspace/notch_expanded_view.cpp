@@ -227,7 +227,7 @@ void NotchExpandedView::paint(QPainter& painter, const Layout& layout, const Not
     painter.translate(layout.tool.topLeft());
     if (layout.tab == NotchWorkspaceTab::commands) {
         commands_.paint(painter, layout.commands, reflow);
-    } else {
+    } else if (!layout.hostsTool) {
         const QRectF tool(QPointF(), layout.tool.size());
         NotchChrome::paintToolHeader(painter, tool, layout.toolTitle, layout.toolDetail, NotchPalette::muted());
         const qreal top = NotchChrome::toolHeaderHeight + NotchChrome::toolHeaderBottom;

@@ -65,7 +65,8 @@ public:
         std::optional<NotchWorkspaceNotice> status;
         QString statusTitle;
         NotchCommandsTab::Layout commands; // the commands tab's, in tool coordinates
-        // The other tabs' stand-in.
+        // A tab's own tool draws it (the view sets this); else its stand-in.
+        bool hostsTool = false;
         QString toolTitle;
         QString toolDetail;
     };

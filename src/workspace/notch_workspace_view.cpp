@@ -9,9 +9,12 @@
 #include "workspace/notch_live_activity_view.h"
 #include "workspace/notch_notice_view.h"
 #include "workspace/notch_search_field.h"
+#include "workspace/notch_tool_tab.h"
 #include "workspace/notch_workspace_model.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,8 +44,51 @@ qreal easeIn(qreal t) { return t * t; }
 
 } // namespace
 
+class NotchWorkspaceView::ToolHost : public NotchToolHost
+{
+public:
+    explicit ToolHost(NotchWorkspaceView& view) : view_(view) {}
+
+    NotchWorkspaceModel& model() override { return view_.services_.model; }
+    void perform(const NotchWorkspaceAction& action) override
+    {
+        if (view_.services_.perform)
+            view_.services_.perform(action);
+    }
+    double now() const override { return view_.services_.now(); }
+    QWidget* widget() override { return &view_; }
+    void adoptField(QWidget* field) override
+    {
+        if (field->parentWidget() != &view_)
+            field->setParent(&view_);
+        view_.toolFields_.insert(field, false);
+        field->installEventFilter(&view_);
+        for (QWidget* inner : field->findChildren<QWidget*>())
+            inner->installEventFilter(&view_);
+        QObject::connect(field, &QObject::destroyed, &view_,
+                         [view = &view_](QObject* gone) { view->toolFields_.remove(gone); });
+    }
+    QPointF toolOrigin() const override { return view_.toolOrigin(); }
+    void repaintTool(const QRectF& rect) override
+    {
+        view_.contentPictureValid_ = false;
+        if (!view_.layout_)
+            return;
+        const QRectF tool = view_.layout_->tool.translated(view_.contentOrigin());
+        view_.update((rect.isEmpty() ? tool : rect.translated(tool.topLeft()).intersected(tool)).toAlignedRect());
+    }
+    void animateTool() override
+    {
+        view_.toolMoving_ = true;
+        view_.startMotion();
+    }
+
+private:
+    NotchWorkspaceView& view_;
+};
+
 NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services))
+    : QWidget(parent), services_(std::move(services)), toolHost_(std::make_unique<ToolHost>(*this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
@@ -79,7 +125,11 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
           &NotchWorkspaceModel::unseenChanged, &NotchWorkspaceModel::commandQueryChanged,
           &NotchWorkspaceModel::commandIndexChanged, &NotchWorkspaceModel::choosingCaptureModeChanged,
           &NotchWorkspaceModel::choosingChanged, &NotchWorkspaceModel::liveActivityChanged,
-          &NotchWorkspaceModel::burstChanged, &NotchWorkspaceModel::noticeChanged})
+          &NotchWorkspaceModel::burstChanged, &NotchWorkspaceModel::noticeChanged,
+          // What the tools show follows these too.
+          &NotchWorkspaceModel::selectionChanged, &NotchWorkspaceModel::arrivingItemChanged,
+          &NotchWorkspaceModel::noteQueryChanged, &NotchWorkspaceModel::scriptQueryChanged,
+          &NotchWorkspaceModel::shelfQueryChanged})
         connect(&model, signal, this, &NotchWorkspaceView::modelChanged);
     connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
     lastFrame_ = model.animator().frame();
@@ -91,6 +141,78 @@ NotchWorkspaceView::~NotchWorkspaceView()
 {
     services_.clock.stop();
     services_.clock.onFrame = nullptr;
+    // The tools go first: their fields are still children here. The fields
+    // go next, while the table that follows them still stands.
+    for (std::unique_ptr<NotchToolTab>& tool : tools_)
+        tool.reset();
+    const QList<QObject*> fields = toolFields_.keys();
+    toolFields_.clear();
+    for (QObject* field : fields) {
+        field->disconnect(this);
+        delete field;
+    }
+}
+
+NotchToolTab* NotchWorkspaceView::tool(NotchWorkspaceTab tab) const
+{
+    return tools_[size_t(tab)].get();
+}
+
+NotchToolTab* NotchWorkspaceView::toolFor(NotchWorkspaceTab tab)
+{
+    if (tab == NotchWorkspaceTab::commands)
+        return nullptr;
+    const size_t at = size_t(tab);
+    if (!toolsMade_[at]) {
+        toolsMade_[at] = true;
+        tools_[at] = services_.makeTool ? services_.makeTool(tab, *toolHost_) : makeNotchToolTab(tab, *toolHost_);
+    }
+    return tools_[at].get();
+}
+
+NotchToolTab* NotchWorkspaceView::shownTool() const
+{
+    return toolShown_ ? tool(*toolShown_) : nullptr;
+}
+
+QPointF NotchWorkspaceView::toolOrigin() const
+{
+    return layout_ ? contentOrigin() + layout_->tool.topLeft() : contentOrigin();
+}
+
+void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool contentShown, bool settled)
+{
+    const std::optional<NotchWorkspaceTab> wanted =
+        contentShown && shown && shown->tab != NotchWorkspaceTab::commands && tool(shown->tab)
+            ? std::optional(shown->tab)
+            : std::nullopt;
+    if (toolShown_ != wanted) {
+        if (NotchToolTab* leaving = shownTool())
+            leaving->setShown(false);
+        toolShown_ = wanted;
+        toolSettled_ = false;
+        if (NotchToolTab* coming = shownTool()) {
+            toolPlacedAt_ = toolOrigin();
+            coming->placeFields();
+            coming->setSettled(settled);
+            toolSettled_ = settled;
+            coming->setShown(true);
+        }
+    }
+    NotchToolTab* current = shownTool();
+    if (!current)
+        return;
+    if (toolSettled_ != settled) {
+        toolSettled_ = settled;
+        current->setSettled(settled);
+        for (auto it = toolFields_.cbegin(); it != toolFields_.cend(); ++it)
+            if (auto* field = qobject_cast<QWidget*>(it.key()))
+                field->update();
+    }
+    if (toolOrigin() != toolPlacedAt_) {
+        toolPlacedAt_ = toolOrigin();
+        current->placeFields();
+    }
 }
 
 void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
@@ -109,12 +231,15 @@ void NotchWorkspaceView::setRestingShoulder(qreal shoulder)
 
 bool NotchWorkspaceView::hasSelectedText() const
 {
-    return commandSearch_->hasFocus() && commandSearch_->hasSelectedText();
+    const NotchToolTab* current = shownTool();
+    return (commandSearch_->hasFocus() && commandSearch_->hasSelectedText())
+           || (current && current->hasSelectedText());
 }
 
 bool NotchWorkspaceView::isEditingText() const
 {
-    return commandSearch_->hasFocus();
+    const NotchToolTab* current = shownTool();
+    return commandSearch_->hasFocus() || (current && current->isEditingText());
 }
 
 QRectF NotchWorkspaceView::housingRectOf(const NotchWorkspaceFrame& frame) const
@@ -236,6 +361,10 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
         }
         expanded_.commands().follow(layout_->commands);
     }
+    if (NotchToolTab* hosted = toolFor(*tab)) {
+        layout_->hostsTool = true;
+        hosted->update(data_, layout_->tool.size());
+    }
     const bool glows = *tab == NotchWorkspaceTab::agents && !model.reduceMotion();
     if (expanded_.tabBar().isMoving(now) || reflow_->isRunning() || glows)
         startMotion();
@@ -249,6 +378,7 @@ void NotchWorkspaceView::syncFields()
     const bool searchShown = frame.content > 0 && shown && shown->tab == NotchWorkspaceTab::commands
                              && !shown->commands.choosing && !shown->commands.searchField.isEmpty();
     commandSearch_->setTextInPlace(services_.model.commandQuery());
+    syncTool(shown, frame.content > 0, frame.content >= 0.999);
     if (!searchShown) {
         if (commandSearch_->isVisible())
             commandSearch_->hide();
@@ -360,6 +490,12 @@ void NotchWorkspaceView::frameTick(double now)
             moving = moving || reflow_->isRunning();
             update(layout_->tool.translated(origin).toAlignedRect());
         }
+        if (toolMoving_) {
+            NotchToolTab* current = shownTool();
+            toolMoving_ = current && current->tick(now);
+            moving = moving || toolMoving_;
+            update(layout_->tool.translated(origin).toAlignedRect());
+        }
         if (layout_->tab == NotchWorkspaceTab::agents && !model.reduceMotion()
             && model.state() == NotchWorkspaceState::expanded) {
             moving = true;
@@ -398,6 +534,12 @@ void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
                              : std::fmod(now - glowStart_, services_.model.timing().agentTabDrift)
                                    / services_.model.timing().agentTabDrift;
     expanded_.paint(painter, *shown, services_.model, now, drift, reflow_, statusMotion(now));
+    if (const NotchToolTab* hosted = shown->hostsTool ? tool(shown->tab) : nullptr) {
+        painter.save();
+        painter.translate(shown->tool.topLeft());
+        hosted->paint(painter, now);
+        painter.restore();
+    }
 }
 
 void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal ratio)
@@ -444,6 +586,14 @@ void NotchWorkspaceView::paintEvent(QPaintEvent*)
             if (commandSearch_->isVisible() && !commandSearch_->paintsItself()) {
                 const QPointF at = QPointF(commandSearch_->geometry().topLeft()) - contentOrigin() + content.topLeft();
                 commandSearch_->renderInto(inside, at.toPoint());
+            }
+            if (const NotchToolTab* current = shownTool(); current && !toolSettled_ && layout_) {
+                inside.save();
+                inside.translate(content.topLeft() + layout_->tool.topLeft());
+                renderingFields_ = true;
+                current->renderFields(inside);
+                renderingFields_ = false;
+                inside.restore();
             }
             return;
         }
@@ -504,6 +654,8 @@ NotchWorkspaceView::Target NotchWorkspaceView::targetAt(const QPointF& point)
         const int tile = expanded_.commands().tileAt(shown->commands, inTool);
         if (tile >= 0)
             return {Target::Kind::tile, tile};
+    } else if (shown->hostsTool && shown->tool.contains(at)) {
+        return {Target::Kind::tool};
     }
     return {};
 }
@@ -517,6 +669,7 @@ void NotchWorkspaceView::activate(const Target& target)
     };
     switch (target.kind) {
     case Target::Kind::none:
+    case Target::Kind::tool:
         break;
     case Target::Kind::close:
         model.toggleOpen();
@@ -651,6 +804,12 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
             empty.rect = commands.tilesArea.translated(tool);
             out << empty;
         }
+    } else if (const NotchToolTab* hosted = shown->hostsTool ? self->tool(shown->tab) : nullptr) {
+        for (NotchAccessibleElement element : hosted->accessibleElements()) {
+            element.key = QStringLiteral("tool.") + element.key;
+            element.rect.translate(tool);
+            out << element;
+        }
     } else {
         NotchAccessibleElement header;
         header.key = QStringLiteral("tool");
@@ -675,6 +834,14 @@ void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
         return;
     }
     pressed_ = targetAt(event->position());
+    if (pressed_.kind == Target::Kind::tool) {
+        NotchToolTab* current = shownTool();
+        if (!current || !current->mousePress(event, event->position() - toolOrigin())) {
+            pressed_ = {};
+            event->ignore();
+        }
+        return;
+    }
     if (pressed_.kind == Target::Kind::none) {
         event->ignore();
         return;
@@ -685,10 +852,47 @@ void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void NotchWorkspaceView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressed_.kind == Target::Kind::tool) {
+        if (NotchToolTab* current = shownTool())
+            current->mouseMove(event, event->position() - toolOrigin());
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void NotchWorkspaceView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (targetAt(event->position()).kind == Target::Kind::tool) {
+        if (NotchToolTab* current = shownTool()) {
+            current->mouseDoubleClick(event, event->position() - toolOrigin());
+            return;
+        }
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void NotchWorkspaceView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (targetAt(event->pos()).kind == Target::Kind::tool) {
+        NotchToolTab* current = shownTool();
+        if (current && current->contextMenu(QPointF(event->pos()) - toolOrigin(), event->globalPos()))
+            return;
+    }
+    event->ignore();
+}
+
 void NotchWorkspaceView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (pressed_.kind == Target::Kind::tool) {
+        pressed_ = {};
+        if (NotchToolTab* current = shownTool())
+            current->mouseRelease(event, event->position() - toolOrigin());
+        return;
+    }
     const Target released = targetAt(event->position());
     const Target pressed = std::exchange(pressed_, Target{});
     if (std::exchange(pressedButton_, std::nullopt))
@@ -699,6 +903,12 @@ void NotchWorkspaceView::mouseReleaseEvent(QMouseEvent* event)
 
 void NotchWorkspaceView::wheelEvent(QWheelEvent* event)
 {
+    if (layout_ && layout_->hostsTool && layout_->tool.contains(event->position() - contentOrigin())) {
+        NotchToolTab* current = shownTool();
+        if (!current || !current->wheel(event, event->position() - toolOrigin()))
+            event->ignore();
+        return;
+    }
     if (!layout_ || layout_->tab != NotchWorkspaceTab::commands || !layout_->commands.scrolls) {
         event->ignore();
         return;
@@ -730,6 +940,19 @@ bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
         if (routeKey(static_cast<QKeyEvent*>(event), commandSearch_->isComposing()))
             return true;
     }
+    if (const auto field = toolFields_.find(watched); field != toolFields_.end()) {
+        if (event->type() == QEvent::InputMethod)
+            *field = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        else if (event->type() == QEvent::KeyPress && routeKey(static_cast<QKeyEvent*>(event), *field))
+            return true;
+    }
+    // While the content fades in, the tools' fields are drawn into its picture only.
+    if (event->type() == QEvent::Paint && toolShown_ && !toolSettled_ && !renderingFields_ && watched != commandSearch_
+        && watched->isWidgetType()) {
+        for (const QWidget* at = static_cast<QWidget*>(watched); at && at != this; at = at->parentWidget())
+            if (toolFields_.contains(const_cast<QWidget*>(at)))
+                return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -743,6 +966,8 @@ bool NotchWorkspaceView::event(QEvent* event)
             text = NotchTabBar::help(NotchWorkspaceTab(target.index), data_.tabShortcuts);
         else if (target.kind == Target::Kind::tile && layout_)
             text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row).toHtmlEscaped();
+        else if (target.kind == Target::Kind::tool && shownTool())
+            text = shownTool()->toolTip(help->pos() - toolOrigin()).toHtmlEscaped();
         else if (target.kind == Target::Kind::notice || target.kind == Target::Kind::noticeButton)
             text = NotchNoticeView::toolTip(noticeInput(*services_.model.animator().frame().shows.notice()));
         if (target.kind == Target::Kind::tab)

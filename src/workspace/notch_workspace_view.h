@@ -13,13 +13,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pindle {
 
 class FrameClock;
 class NotchSearchField;
+class NotchToolHost;
+class NotchToolTab;
 class NotchWorkspaceModel;
 class SearchReflow;
 
@@ -53,6 +57,8 @@ public:
         FrameClock& clock;
         // The clock's time now, in its seconds.
         std::function<double()> now;
+        // Makes a tab's tool when the tab first shows (tests hand in their own).
+        std::function<std::unique_ptr<NotchToolTab>(NotchWorkspaceTab, NotchToolHost&)> makeTool;
     };
 
     explicit NotchWorkspaceView(Services services, QWidget* parent = nullptr);
@@ -90,6 +96,9 @@ public:
     const QList<NotchAccessibleElement>& accessibleElements() const;
     // Paints so far (tests and benches count them).
     int paintCount() const { return paintCount_; }
+    // The tool of a tab, made when the tab first showed; none before, and
+    // none for the commands tab or a tab without a tool.
+    NotchToolTab* tool(NotchWorkspaceTab tab) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -97,7 +106,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -105,13 +117,21 @@ private:
     // What a press landed on, kept until its release.
     struct Target
     {
-        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton };
+        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton, tool };
         Kind kind = Kind::none;
         int index = -1;
         friend bool operator==(const Target&, const Target&) = default;
     };
 
+    class ToolHost;
+    friend class ToolHost;
+
     void modelChanged();
+    // The open tab's tool, made on first use; none for the commands tab.
+    NotchToolTab* toolFor(NotchWorkspaceTab tab);
+    NotchToolTab* shownTool() const;
+    QPointF toolOrigin() const;
+    void syncTool(const NotchExpandedView::Layout* shown, bool contentShown, bool settled);
     void frameChanged();
     void statusChanged();
     void invalidateLayout();
@@ -162,6 +182,17 @@ private:
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
     std::optional<int> pressedButton_;
     bool contentPictureValid_ = false;
+    // The tabs' tools and what they lend: kept for the view's life.
+    std::unique_ptr<ToolHost> toolHost_;
+    std::array<std::unique_ptr<NotchToolTab>, 7> tools_;
+    std::array<bool, 7> toolsMade_{};
+    std::optional<NotchWorkspaceTab> toolShown_;
+    QPointF toolPlacedAt_;
+    bool toolSettled_ = false;
+    bool toolMoving_ = false;
+    // Fields adopted from the tools, with whether an input method composes in them.
+    QHash<QObject*, bool> toolFields_;
+    bool renderingFields_ = false;
 };
 
 } // namespace pindle

@@ -1,0 +1,262 @@
+// How the workspace view hosts a tab's tool: made once, updated in place
+// from each snapshot, painted (into the fading picture too), shown and
+// hidden with its tab, handed the pointer in its own coordinates, its
+// fields' keys passing the workspace's key command first, and its
+// painted parts found by screen readers.
+
+#include "support/notch_workspace_fixture.h"
+#include "workspace/notch_tool_tab.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+using Tab = NotchWorkspaceTab;
+
+// A tool with one field and one painted button in its top left corner.
+class ProbeTool : public NotchToolTab
+{
+public:
+    explicit ProbeTool(NotchToolHost& host) : NotchToolTab(host)
+    {
+        field = new QLineEdit;
+        host.adoptField(field);
+        field->hide();
+    }
+    void update(const NotchWorkspaceData& data, const QSizeF& size) override
+    {
+        ++updates;
+        lastSize = size;
+        clipCount = int(data.clips.size());
+        placeFields();
+    }
+    void placeFields() override
+    {
+        field->setGeometry(QRectF(host_.toolOrigin() + QPointF(0, 40), QSizeF(200, 24)).toRect());
+    }
+    void setShown(bool shown) override
+    {
+        this->shown = shown;
+        field->setVisible(shown);
+    }
+    void setSettled(bool settled) override { this->settled = settled; }
+    void paint(QPainter& painter, double) const override
+    {
+        ++paints;
+        painter.fillRect(QRectF(0, 0, 30, 30), Qt::red);
+    }
+    void renderFields(QPainter&) const override { ++fieldRenders; }
+    bool mousePress(QMouseEvent*, const QPointF& at) override
+    {
+        pressedAt = at;
+        return QRectF(0, 0, 30, 30).contains(at);
+    }
+    void mouseRelease(QMouseEvent*, const QPointF& at) override { releasedAt = at; }
+    QList<NotchAccessibleElement> accessibleElements() const override
+    {
+        NotchAccessibleElement button;
+        button.key = QStringLiteral("probe");
+        button.name = QStringLiteral("Probe");
+        button.rect = QRectF(0, 0, 30, 30);
+        return {button};
+    }
+    bool isEditingText() const override { return field->hasFocus(); }
+
+    QLineEdit* field = nullptr;
+    int updates = 0;
+    QSizeF lastSize;
+    int clipCount = -1;
+    bool shown = false;
+    bool settled = false;
+    mutable int paints = 0;
+    mutable int fieldRenders = 0;
+    std::optional<QPointF> pressedAt;
+    std::optional<QPointF> releasedAt;
+};
+
+struct HostFixture : NotchWorkspaceFixture
+{
+    ManualFrameClock viewClock;
+    QWidget window;
+    std::unique_ptr<NotchWorkspaceView> view;
+    QList<Tab> made;
+    ProbeTool* probe = nullptr;
+    QList<OverlayKeyCommand::Kind> keys;
+
+    HostFixture()
+    {
+        model().setLayout({QSizeF(185, 32), 1920, 1048});
+        window.resize(900, 760);
+        view = std::make_unique<NotchWorkspaceView>(
+            NotchWorkspaceView::Services{.model = model(),
+                                         .perform = [this](const NotchWorkspaceAction& a) { c->perform(a); },
+                                         .scheduler = scheduler,
+                                         .clock = viewClock,
+                                         .now = [this] { return now; },
+                                         .makeTool =
+                                             [this](Tab tab, NotchToolHost& host) -> std::unique_ptr<NotchToolTab> {
+                                                 made << tab;
+                                                 if (tab != Tab::clipboard)
+                                                     return nullptr;
+                                                 auto tool = std::make_unique<ProbeTool>(host);
+                                                 probe = tool.get();
+                                                 return tool;
+                                             }},
+            &window);
+        view->setGeometry(window.rect());
+        view->keyCommand = [this](const OverlayKeyCommand& key) {
+            keys << key.kind;
+            return key.kind == OverlayKeyCommand::Kind::escape;
+        };
+        refresh();
+    }
+    void refresh() { view->setData(c->makeData()); }
+    void run(double seconds)
+    {
+        for (double end = now + seconds; now < end - 1e-9;) {
+            now += 1.0 / 60;
+            scheduler.advance(std::chrono::milliseconds(17));
+            clock.tick(now);
+            viewClock.tick(now);
+            refresh();
+        }
+    }
+    QPointF toolOrigin() const { return view->contentOrigin() + view->expandedLayout()->tool.topLeft(); }
+};
+
+} // namespace
+
+class TestNotchToolTab : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void madeOnceAndUpdatedInPlace();
+    void fadeInDrawsFieldsIntoThePicture();
+    void pointerAndScreenReaders();
+    void fieldKeysPassTheKeyCommandFirst_data();
+    void fieldKeysPassTheKeyCommandFirst();
+};
+
+void TestNotchToolTab::madeOnceAndUpdatedInPlace()
+{
+    HostFixture f;
+    f.model().expandToTab(Tab::clipboard);
+    f.run(1.5);
+    QVERIFY(f.probe);
+    QCOMPARE(f.made, QList<Tab>{Tab::clipboard});
+    QVERIFY(f.probe->shown);
+    QVERIFY(f.probe->settled);
+    QCOMPARE(f.probe->lastSize, f.view->expandedLayout()->tool.size());
+    QVERIFY(f.view->expandedLayout()->hostsTool);
+    QLineEdit* field = f.probe->field;
+    const int updates = f.probe->updates;
+    f.refresh();
+    f.refresh();
+    QCOMPARE(f.probe->updates, updates + 2);
+    QCOMPARE(f.probe->field, field);
+    // Another tab hides it; a tab without a tool keeps its stand-in; back
+    // again it is the same tool.
+    f.model().selectTab(Tab::shelf);
+    f.run(1.0);
+    QVERIFY(!f.probe->shown);
+    QVERIFY(!f.view->expandedLayout()->hostsTool);
+    f.model().selectTab(Tab::clipboard);
+    f.run(1.0);
+    QVERIFY(f.probe->shown);
+    QCOMPARE(f.made, (QList<Tab>{Tab::clipboard, Tab::shelf}));
+    // Closing hides it.
+    f.model().collapse();
+    f.run(1.5);
+    QVERIFY(!f.probe->shown);
+}
+
+void TestNotchToolTab::fadeInDrawsFieldsIntoThePicture()
+{
+    HostFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::clipboard);
+    f.run(3.0 / 60);
+    const double content = f.model().animator().frame().content;
+    QVERIFY2(content > 0 && content < 0.999, qPrintable(QString::number(content)));
+    QVERIFY(f.probe && f.probe->shown);
+    QVERIFY(!f.probe->settled);
+    const int renders = f.probe->fieldRenders;
+    QVERIFY(!f.view->grab().isNull());
+    QVERIFY(f.probe->fieldRenders > renders);
+    QVERIFY(f.probe->paints > 0);
+    f.run(1.5);
+    QVERIFY(f.probe->settled);
+    const int settledRenders = f.probe->fieldRenders;
+    const QImage shot = f.view->grab().toImage();
+    QCOMPARE(f.probe->fieldRenders, settledRenders);
+    // The tool's red square at its place.
+    const QPoint red = (f.toolOrigin() + QPointF(15, 15)).toPoint() * shot.devicePixelRatio();
+    QCOMPARE(shot.pixelColor(red), QColor(Qt::red));
+}
+
+void TestNotchToolTab::pointerAndScreenReaders()
+{
+    HostFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::clipboard);
+    f.run(1.5);
+    const QPointF origin = f.toolOrigin();
+    QTest::mousePress(f.view.get(), Qt::LeftButton, {}, (origin + QPointF(10, 12)).toPoint());
+    QTest::mouseRelease(f.view.get(), Qt::LeftButton, {}, (origin + QPointF(11, 12)).toPoint());
+    QCOMPARE(f.probe->pressedAt, std::optional(QPointF(10, 12)));
+    QCOMPARE(f.probe->releasedAt, std::optional(QPointF(11, 12)));
+
+    const QList<NotchAccessibleElement>& elements = f.view->accessibleElements();
+    const auto found = std::find_if(elements.cbegin(), elements.cend(),
+                                    [](const NotchAccessibleElement& e) { return e.key == QStringLiteral("tool.probe"); });
+    QVERIFY(found != elements.cend());
+    QCOMPARE(found->name, QStringLiteral("Probe"));
+    QCOMPARE(found->rect, QRectF(origin, QSizeF(30, 30)));
+}
+
+void TestNotchToolTab::fieldKeysPassTheKeyCommandFirst_data()
+{
+    QTest::addColumn<bool>("composing");
+    QTest::addColumn<bool>("reachesCommand");
+    QTest::newRow("plain") << false << true;
+    QTest::newRow("while an input method composes") << true << false;
+}
+
+void TestNotchToolTab::fieldKeysPassTheKeyCommandFirst()
+{
+    QFETCH(bool, composing);
+    QFETCH(bool, reachesCommand);
+    HostFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::clipboard);
+    f.run(1.5);
+    QLineEdit* field = f.probe->field;
+    field->setFocus();
+    QVERIFY(f.view->isEditingText());
+    if (composing) {
+        QInputMethodEvent preedit(QStringLiteral("ka"), {});
+        QCoreApplication::sendEvent(field, &preedit);
+    }
+    // The field takes Left itself, so only the filter can show it to the command.
+    QTest::keyClick(field, Qt::Key_Left);
+    QCOMPARE(!f.keys.isEmpty(), reachesCommand);
+    // Typing stays the field's.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString());
+    QCoreApplication::sendEvent(field, &commit);
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QVERIFY(field->text().endsWith(QStringLiteral("ab")));
+}
+
+QTEST_MAIN(TestNotchToolTab)
+#include "tst_notch_tool_tab.moc"
