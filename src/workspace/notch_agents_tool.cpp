@@ -70,7 +70,8 @@ QFont noteButtonFont()
 
 qreal noteButtonWidth(const QString& title)
 {
-    return textWidth(capped(title), noteButtonFont()) + 22;
+    // A little over the padding, so the shaped title is never cut.
+    return textWidth(capped(title), noteButtonFont()) + 26;
 }
 
 QFont agentButtonFont()

@@ -1,5 +1,8 @@
 #include "workspace/notch_tool_tab.h"
 
+#include "workspace/notch_agents_tool.h"
+#include "workspace/notch_captures_tool.h"
+
 namespace pindle {
 
 // One line per tab: the tab's tool, or none while the tab keeps its stand-in.
@@ -18,9 +21,9 @@ std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolH
     case NotchWorkspaceTab::shelf:
         return nullptr;
     case NotchWorkspaceTab::captures:
-        return nullptr;
+        return std::make_unique<NotchCapturesTool>(host);
     case NotchWorkspaceTab::agents:
-        return nullptr;
+        return std::make_unique<NotchAgentsTool>(host);
     }
     return nullptr;
 }

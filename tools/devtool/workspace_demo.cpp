@@ -7,6 +7,7 @@
 #include "companion/companion_controller.h"
 #include "platform/reduce_motion.h"
 #include "platform/scheduler.h"
+#include "screenshots/recent_captures.h"
 #include "support/fake_hot_key_service.h"
 #include "workspace/notch_workspace_controller.h"
 #include "workspace/notch_workspace_view.h"
@@ -231,6 +232,7 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
     const auto refresh = [&] { view.setData(controller.makeData()); };
     refreshOnEverySignal(&model, &view, refresh);
     refreshOnEverySignal(&controller, &view, refresh);
+    refreshOnEverySignal(&controller.captures(), &view, refresh);
     refresh();
     window.show();
 

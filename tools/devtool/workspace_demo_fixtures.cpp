@@ -49,6 +49,9 @@ std::optional<bool> runFixtureCommand(const QStringList& words, NotchWorkspaceCo
         // Oldest first, so the newest ends up in front.
         for (int i = count - 1; i >= 0; --i)
             controller.captures().add(demoCapture(i));
+        QHash<NotchWorkspaceTab, int> counts = controller.model().counts();
+        counts.insert(NotchWorkspaceTab::captures, int(controller.captures().shots().size()));
+        controller.updateCounts(counts);
         return true;
     }
     AgentCenter* agents = controller.agents();
