@@ -2,6 +2,8 @@
 #include "workspace_demo_fixtures.h"
 #include "workspace_script.h"
 
+#include "agents/agent_center.h"
+#include "agents/agent_session_store.h"
 #include "app/app_coordinator.h"
 #include "character/display_link_clock.h"
 #include "companion/companion_controller.h"
@@ -13,6 +15,7 @@
 #include "workspace/notch_workspace_view.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -199,6 +202,11 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
         ReduceMotion::shared().setOverride(true);
 
     AppCoordinator::Environment environment = AppCoordinator::systemEnvironment();
+    // Agents connected from the demo get hooks that run the program beside
+    // this tool, never the tool itself.
+    if (const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pindle");
+        QFileInfo(program).isExecutable())
+        environment.executablePath = program;
     environment.hotKeys = std::make_unique<testing::FakeHotKeyService>();
     environment.companionPanel = [](CharacterAnimator&) { return std::unique_ptr<CompanionPanel>(); };
     AppCoordinator coordinator(std::move(environment));
@@ -233,6 +241,10 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
     refreshOnEverySignal(&model, &view, refresh);
     refreshOnEverySignal(&controller, &view, refresh);
     refreshOnEverySignal(&controller.captures(), &view, refresh);
+    if (AgentCenter* agents = controller.agents()) {
+        refreshOnEverySignal(agents, &view, refresh);
+        refreshOnEverySignal(&agents->store(), &view, refresh);
+    }
     refresh();
     window.show();
 
