@@ -30,20 +30,7 @@ namespace {
 
 const QSizeF toolSize(720, 150);
 
-double percentile(QList<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[qsizetype(double(values.size() - 1) * share)];
-}
-
-bool report(const char* what, const QList<double>& ms, double goal)
-{
-    const double p95 = percentile(ms, 0.95);
-    std::printf("%-34s median %6.3f ms  p95 %6.3f ms  worst %7.3f ms  (%lld runs; goal p95 %.1f ms)%s\n", what,
-                bench::median(ms), p95, bench::worst(ms), static_cast<long long>(ms.size()), goal,
-                p95 <= goal ? "" : "  OVER");
-    return p95 <= goal;
-}
+using bench::reportP95;
 
 NotchWorkspaceData captures()
 {
@@ -139,16 +126,16 @@ int main(int argc, char** argv)
     FakeNotchToolHost host;
     NotchCapturesTool capturesTool(host);
     capturesTool.setShown(true);
-    ok &= report("captures, 12, snapshot to frame", frames(capturesTool, captures(), scale, repeat), 4);
+    ok &= reportP95("captures, 12, snapshot to frame", frames(capturesTool, captures(), scale, repeat), 4);
 
     NotchAgentsTool agentsTool(host);
     agentsTool.setShown(true);
-    ok &= report("agents, 7 × 200 steps, cards", frames(agentsTool, agents(false), scale, repeat), 4);
+    ok &= reportP95("agents, 7 × 200 steps, cards", frames(agentsTool, agents(false), scale, repeat), 4);
     const NotchWorkspaceData asking = agents(true);
     agentsTool.update(asking, toolSize);
     if (const NotchAgentsTool::Spot* card = agentsTool.spot(QStringLiteral("agents.card.6")))
         card->press();
-    ok &= report("agents, open, 100-line request", frames(agentsTool, asking, scale, repeat), 4);
+    ok &= reportP95("agents, open, 100-line request", frames(agentsTool, asking, scale, repeat), 4);
 
     QList<double> switches;
     for (int i = 0; i < std::max(1, repeat / 10); ++i) {
@@ -161,7 +148,7 @@ int main(int argc, char** argv)
         switches << bench::milliseconds(timer);
         (void)first;
     }
-    ok &= report("agents, tab switch to first frame", switches, 16);
+    ok &= reportP95("agents, tab switch to first frame", switches, 16);
 
     agentsTool.setShown(false);
     const bool quiet = !agentsTool.isTicking() && !agentsTool.isRefreshingUsage();

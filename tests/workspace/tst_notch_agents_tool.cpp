@@ -63,6 +63,21 @@ void press(NotchAgentsTool& tool, const QString& key)
     tool.mouseRelease(&up, at);
 }
 
+// The tool shown over the sessions given.
+struct Shown
+{
+    FakeNotchToolHost host;
+    NotchAgentsTool tool{host};
+    NotchWorkspaceData data;
+
+    explicit Shown(const QList<AgentSession>& agents)
+    {
+        data.agents = agents;
+        tool.update(data, toolSize);
+        tool.setShown(true);
+    }
+};
+
 } // namespace
 
 class NotchAgentsToolTest : public QObject
@@ -83,12 +98,8 @@ private Q_SLOTS:
 
 void NotchAgentsToolTest::viewStateStartsAfreshEachShowing()
 {
-    FakeNotchToolHost host;
-    NotchAgentsTool tool(host);
-    NotchWorkspaceData data;
-    data.agents = {session("a", AgentPhase::working), session("b", AgentPhase::working)};
-    tool.update(data, toolSize);
-    tool.setShown(true);
+    Shown shown({session("a", AgentPhase::working), session("b", AgentPhase::working)});
+    auto& [host, tool, data] = shown;
     QCOMPARE(tool.tab().content, Content::cards);
     press(tool, QStringLiteral("agents.card.1"));
     QCOMPARE(tool.tab().content, Content::focus);
@@ -148,12 +159,8 @@ void NotchAgentsToolTest::timersRunOnlyWhileShown()
 
 void NotchAgentsToolTest::replyKeptThroughTheEchoAndSent()
 {
-    FakeNotchToolHost host;
-    NotchAgentsTool tool(host);
-    NotchWorkspaceData data;
-    data.agents = {resting("a")};
-    tool.update(data, toolSize);
-    tool.setShown(true);
+    Shown shown({resting("a")});
+    auto& [host, tool, data] = shown;
     QLineEdit* reply = tool.replyField();
     QVERIFY(reply);
     QVERIFY(reply->isVisible() || !host.widget()->isVisible());
@@ -218,12 +225,8 @@ void NotchAgentsToolTest::permissionAnswersOnlyItsRequest()
 
 void NotchAgentsToolTest::detailUnfoldsTheWholeCommand()
 {
-    FakeNotchToolHost host;
-    NotchAgentsTool tool(host);
-    NotchWorkspaceData data;
-    data.agents = {asking("a")};
-    tool.update(data, toolSize);
-    tool.setShown(true);
+    Shown shown({asking("a")});
+    auto& [host, tool, data] = shown;
     const NotchAgentsTool::Spot* detail = tool.spot(QStringLiteral("agents.row.1.detail"));
     QVERIFY(detail);
     QCOMPARE(detail->name, QStringLiteral("[3 lines] rm -rf build …"));
