@@ -265,6 +265,8 @@ struct NotchAgentsTool::Walk
     void focus(const QRectF& rect, const AgentSession& session) const;
     void bodyRow(const QRectF& row, const AgentSession& session, const Row& body, int index) const;
     void cards(const QRectF& rect) const;
+    void cardContent(const QRectF& note, const AgentSession& session, const Texts::Card& card,
+                     const QString& progress) const;
     void usageNote(const QRectF& rect) const;
     void usageOffer(const QRectF& rect) const;
 };
@@ -694,38 +696,42 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
         const Texts::Card card = Texts::card(session);
         const QRectF note(x, rect.top(), width, rect.height());
         x += width + 12;
-        if (painter) {
-            painter->save();
-            painter->translate(note.center());
-            painter->rotate(card.tilt);
-            painter->translate(-note.center());
-        }
-        paper(note);
-        const QRectF inner = note.adjusted(notePadding, 0, -notePadding, 0);
-        QRectF row(inner.left(), note.top(), inner.width(), rowHeight);
-        // Header: logo, short name, and the status at the end.
-        const QFont statusFont = PaperFonts::interface(10, QFont::DemiBold);
-        const qreal statusWidth = std::min(textWidth(card.status, statusFont) + 1, inner.width() / 2);
-        const QColor statusColor = card.statusDone ? QColor::fromRgbF(0.1f, 0.45f, 0.22f) : inkColor(card.statusInk);
-        logo(session.kind, QPointF(row.left() + agentLogoWidth(session.kind, 12) / 2, row.bottom() - 9), 12,
-             PaperColors::text());
-        const qreal nameLeft = row.left() + agentLogoWidth(session.kind, 12) + 6;
-        text(lineText(QRectF(nameLeft, row.top(), row.right() - statusWidth - 4 - nameLeft, rowHeight)),
-             card.shortName, noteFont(15, true), PaperColors::text());
-        text(lineText(QRectF(row.right() - statusWidth, row.top(), statusWidth, rowHeight)), card.status, statusFont,
-             statusColor, Qt::ElideRight, Qt::AlignRight);
-        row.translate(0, rowHeight);
-        text(lineText(row), card.title, noteFont(13), PaperColors::ink(0.55), Qt::ElideMiddle);
-        row.translate(0, rowHeight);
-        if (painter)
-            noteLine({}, row, card.activity);
-        row.translate(0, rowHeight);
         QString progress = card.progress;
         if (const std::optional<QString> elapsed = Texts::elapsed(session, now))
             progress = progress.isEmpty() ? *elapsed : progress + QLatin1Char(' ') + *elapsed;
-        text(lineText(row), progress, PaperFonts::interface(10, QFont::Medium), PaperColors::ink(0.55));
-        if (painter)
+        if (painter) {
+            // A card changes with its session and once a second at most:
+            // drawn upright once per look, then only turned and copied.
+            const qreal ratio = PaperPainter::pixelsPerPoint(*painter);
+            static QCache<QString, QImage> pictures(12);
+            const QString key = QStringList{caseName(session.kind), card.shortName, card.status,
+                                            QString::number(int(card.statusInk)), QString::number(card.statusDone),
+                                            capped(card.title), card.activity.symbol, capped(card.activity.text),
+                                            QString::number(int(card.activity.ink)),
+                                            QString::number(card.activity.marked), progress,
+                                            QString::number(note.width()), QString::number(note.height()),
+                                            QString::number(ratio)}
+                                    .join(QChar(0x1F));
+            QImage* picture = pictures.object(key);
+            if (!picture) {
+                picture = new QImage((note.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                picture->setDevicePixelRatio(ratio);
+                picture->fill(Qt::transparent);
+                QPainter upright(picture);
+                upright.setRenderHint(QPainter::Antialiasing);
+                const Walk drawing{tool, &upright, nullptr, now};
+                drawing.cardContent(QRectF(QPointF(0, 0), note.size()), session, card, progress);
+                upright.end();
+                pictures.insert(key, picture);
+            }
+            painter->save();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->translate(note.center());
+            painter->rotate(card.tilt);
+            painter->translate(-note.center());
+            painter->drawImage(note, *picture);
             painter->restore();
+        }
         const QString id = session.id;
         spot(QStringLiteral("agents.card.") + QString::number(index), note, card.accessibleName, [self, id] {
             Texts::ViewState state = self->state_;
@@ -733,6 +739,31 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
             self->setState(state);
         });
     }
+}
+
+void NotchAgentsTool::Walk::cardContent(const QRectF& note, const AgentSession& session, const Texts::Card& card,
+                                        const QString& progress) const
+{
+    paper(note);
+    const QRectF inner = note.adjusted(notePadding, 0, -notePadding, 0);
+    QRectF row(inner.left(), note.top(), inner.width(), rowHeight);
+    // Header: logo, short name, and the status at the end.
+    const QFont statusFont = PaperFonts::interface(10, QFont::DemiBold);
+    const qreal statusWidth = std::min(textWidth(card.status, statusFont) + 1, inner.width() / 2);
+    const QColor statusColor = card.statusDone ? QColor::fromRgbF(0.1f, 0.45f, 0.22f) : inkColor(card.statusInk);
+    logo(session.kind, QPointF(row.left() + agentLogoWidth(session.kind, 12) / 2, row.bottom() - 9), 12,
+         PaperColors::text());
+    const qreal nameLeft = row.left() + agentLogoWidth(session.kind, 12) + 6;
+    text(lineText(QRectF(nameLeft, row.top(), row.right() - statusWidth - 4 - nameLeft, rowHeight)),
+         card.shortName, noteFont(15, true), PaperColors::text());
+    text(lineText(QRectF(row.right() - statusWidth, row.top(), statusWidth, rowHeight)), card.status, statusFont,
+         statusColor, Qt::ElideRight, Qt::AlignRight);
+    row.translate(0, rowHeight);
+    text(lineText(row), card.title, noteFont(13), PaperColors::ink(0.55), Qt::ElideMiddle);
+    row.translate(0, rowHeight);
+    noteLine({}, row, card.activity);
+    row.translate(0, rowHeight);
+    text(lineText(row), progress, PaperFonts::interface(10, QFont::Medium), PaperColors::ink(0.55));
 }
 
 void NotchAgentsTool::Walk::usageNote(const QRectF& rect) const
