@@ -33,20 +33,7 @@ namespace {
 
 using Tab = NotchWorkspaceTab;
 
-double percentile(QList<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[qsizetype(double(values.size() - 1) * share)];
-}
-
-bool report(const char* what, const QList<double>& ms, double goal)
-{
-    const double p95 = percentile(ms, 0.95);
-    std::printf("%-30s median %6.3f ms  p95 %6.3f ms  worst %7.3f ms  (%lld runs; goal p95 %.1f ms)%s\n", what,
-                bench::median(ms), p95, bench::worst(ms), static_cast<long long>(ms.size()), goal,
-                p95 <= goal ? "" : "  OVER");
-    return p95 <= goal;
-}
+using bench::reportP95;
 
 struct Bench : NotchWorkspaceFixture
 {
@@ -138,7 +125,7 @@ int main(int argc, char** argv)
     QList<double> times;
     for (int i = 0; i < repeat; ++i)
         times << b.paint();
-    ok = report("expanded commands tab", times, big > 1 ? 4 : 2) && ok;
+    ok = reportP95("expanded commands tab", times, big > 1 ? 4 : 2) && ok;
 
     times.clear();
     for (int round = 0; round < std::max(4, repeat / 20); ++round) {
@@ -155,7 +142,7 @@ int main(int argc, char** argv)
         }
         b.run(1);
     }
-    ok = report("expand frames, materializing", times, big > 1 ? 8 : 5) && ok;
+    ok = reportP95("expand frames, materializing", times, big > 1 ? 8 : 5) && ok;
 
     times.clear();
     for (int i = 0; i < repeat; ++i) {
@@ -168,7 +155,7 @@ int main(int argc, char** argv)
         times << switched + b.paint();
         b.run(0.5);
     }
-    ok = report("tab switch", times, 3) && ok;
+    ok = reportP95("tab switch", times, 3) && ok;
 
     b.model().selectTab(Tab::commands);
     b.run(1.5);
@@ -191,7 +178,7 @@ int main(int argc, char** argv)
         const double typed = bench::milliseconds(timer);
         times << typed + b.paint();
     }
-    ok = report("search keystroke", times, 8) && ok;
+    ok = reportP95("search keystroke", times, 8) && ok;
 
     b.model().collapse();
     b.run(1.5);
@@ -200,7 +187,7 @@ int main(int argc, char** argv)
     times.clear();
     for (int i = 0; i < repeat; ++i)
         times << b.paint();
-    ok = report("compact notice", times, 1.5) && ok;
+    ok = reportP95("compact notice", times, 1.5) && ok;
 
     b.model().collapse();
     b.run(4);

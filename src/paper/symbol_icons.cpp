@@ -65,6 +65,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("textformat.size"), QStringLiteral("text-aa")},
         // The commands of the command paper.
         {QStringLiteral("camera.viewfinder"), QStringLiteral("camera")},
+        {QStringLiteral("ellipsis"), QStringLiteral("dots-three")},
         {QStringLiteral("tray.full"), QStringLiteral("tray")},
         {QStringLiteral("note.text"), QStringLiteral("note")},
         {QStringLiteral("eyedropper"), QStringLiteral("eyedropper")},

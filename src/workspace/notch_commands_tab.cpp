@@ -3,6 +3,7 @@
 #include "paper/search_reflow.h"
 #include "screenshots/screenshot_paper_view.h"
 #include "paper/symbol_icons.h"
+#include "workspace/notch_captures_texts.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_workspace_model.h"
 
@@ -121,19 +122,7 @@ std::optional<QString> NotchCommandsTab::shortcutLabel(const NotchCommandRow& ro
 
 QString NotchCommandsTab::tileSymbol(const NotchCommandRow& row)
 {
-    if (!row.mode)
-        return row.command.systemImage;
-    switch (*row.mode) {
-    case CaptureMode::area:
-        return QStringLiteral("rectangle.dashed");
-    case CaptureMode::window:
-        return QStringLiteral("macwindow");
-    case CaptureMode::display:
-        return QStringLiteral("display");
-    case CaptureMode::text:
-        return QStringLiteral("text.viewfinder");
-    }
-    return {};
+    return row.mode ? NotchCapturesTexts::modeSymbol(*row.mode) : row.command.systemImage;
 }
 
 QString NotchCommandsTab::tileLabel(const NotchCommandRow& row)

@@ -1,5 +1,7 @@
 #include "workspace/notch_tool_tab.h"
 
+#include "workspace/notch_agents_tool.h"
+#include "workspace/notch_captures_tool.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_notes_tool.h"
 #include "workspace/notch_shelf_tool.h"
@@ -20,9 +22,9 @@ std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolH
     case NotchWorkspaceTab::shelf:
         return std::make_unique<NotchShelfTool>(host);
     case NotchWorkspaceTab::captures:
-        return nullptr;
+        return std::make_unique<NotchCapturesTool>(host);
     case NotchWorkspaceTab::agents:
-        return nullptr;
+        return std::make_unique<NotchAgentsTool>(host);
     }
     return nullptr;
 }

@@ -47,13 +47,33 @@ public:
     QStringList actionNames() const override
     {
         const NotchAccessibleElement* shown = element();
-        return shown && shown->press ? QStringList{pressAction()} : QStringList{};
+        QStringList names;
+        if (!shown)
+            return names;
+        if (shown->press)
+            names << pressAction();
+        for (const auto& action : shown->actions)
+            names << action.first;
+        return names;
     }
     void doAction(const QString& name) override
     {
         const NotchAccessibleElement* shown = element();
-        if (shown && shown->press && name == pressAction())
-            shown->press();
+        if (!shown)
+            return;
+        if (shown->press && name == pressAction()) {
+            // Copied: the press may lay the view out again.
+            const std::function<void()> press = shown->press;
+            press();
+            return;
+        }
+        for (const auto& action : shown->actions) {
+            if (action.first == name) {
+                const std::function<void()> run = action.second;
+                run();
+                return;
+            }
+        }
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "paper/painted_list_accessible.h"
 
 #include <QAccessible>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -24,6 +25,8 @@ struct NotchAccessibleElement
     bool selectable = false;
     bool selected = false;
     std::function<void()> press; // none: nothing to press
+    // Further named actions ("Copy", "Remove"), offered after the press.
+    QList<std::pair<QString, std::function<void()>>> actions;
 };
 
 // What screen readers (Orca through AT-SPI) see of the workspace: its

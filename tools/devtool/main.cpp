@@ -1,4 +1,5 @@
 #include "devtool.h"
+#include "workspace_demo_fixtures.h"
 #include "workspace_script.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,8 @@ int usage(const QString& command, const QString& problem)
         QStringLiteral("usage: pindle-devtool workspace-demo [--scale S] [--reduce-motion] [--fixture] [< SCRIPT]\n"
                        "  the workspace over Pindle's services in this home, in a window; it also reads\n"
                        "  workspace-trace's commands on standard input (wait on the real clock; strip FILE.png\n"
-                       "  saves the window) and quits at the script's end");
+                       "  saves the window) and quits at the script's end; and:\n")
+        + fixtureCommandsUsage();
     const QString clip = QStringLiteral("usage: pindle-devtool render-clip NAME --out FOLDER\n"
                                         "  draws the onboarding clip NAME (")
                          + clipNames().join(QLatin1Char(' '))

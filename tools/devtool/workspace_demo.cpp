@@ -1,16 +1,21 @@
 #include "devtool.h"
+#include "workspace_demo_fixtures.h"
 #include "workspace_script.h"
 
+#include "agents/agent_center.h"
+#include "agents/agent_session_store.h"
 #include "app/app_coordinator.h"
 #include "character/display_link_clock.h"
 #include "companion/companion_controller.h"
 #include "platform/reduce_motion.h"
 #include "platform/scheduler.h"
+#include "screenshots/recent_captures.h"
 #include "support/fake_hot_key_service.h"
 #include "workspace/notch_workspace_controller.h"
 #include "workspace/notch_workspace_view.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -113,6 +118,8 @@ private:
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (const std::optional<bool> shared = runSharedCommand(words, controller_))
             return *shared;
+        if (const std::optional<bool> fixture = runFixtureCommand(words, controller_))
+            return *fixture;
         const QString verb = words.first();
         if (verb == QLatin1String("wait") && words.size() == 2) {
             bool ok = false;
@@ -278,6 +285,11 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
         ReduceMotion::shared().setOverride(true);
 
     AppCoordinator::Environment environment = AppCoordinator::systemEnvironment();
+    // Agents connected from the demo get hooks that run the program beside
+    // this tool, never the tool itself.
+    if (const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pindle");
+        QFileInfo(program).isExecutable())
+        environment.executablePath = program;
     environment.hotKeys = std::make_unique<testing::FakeHotKeyService>();
     environment.companionPanel = [](CharacterAnimator&) { return std::unique_ptr<CompanionPanel>(); };
     AppCoordinator coordinator(std::move(environment));
@@ -324,6 +336,11 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
     };
     refreshOnEverySignal(&model, &view, refresh);
     refreshOnEverySignal(&controller, &view, refresh);
+    refreshOnEverySignal(&controller.captures(), &view, refresh);
+    if (AgentCenter* agents = controller.agents()) {
+        refreshOnEverySignal(agents, &view, refresh);
+        refreshOnEverySignal(&agents->store(), &view, refresh);
+    }
     refresh();
     window.show();
 

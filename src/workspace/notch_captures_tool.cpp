@@ -1,0 +1,483 @@
+#include "workspace/notch_captures_tool.h"
+
+#include "paper/continuous_shapes.h"
+#include "paper/notch_palette.h"
+#include "paper/one_line_text.h"
+#include "paper/paper_colors.h"
+#include "paper/paper_fonts.h"
+#include "paper/paper_painter.h"
+#include "paper/symbol_icons.h"
+#include "workspace/notch_capture_stack_view.h"
+#include "workspace/notch_captures_texts.h"
+#include "workspace/notch_chrome.h"
+#include "workspace/notch_small_labels.h"
+#include "workspace/notch_workspace_model.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace pindle {
+
+namespace {
+
+namespace Texts = NotchCapturesTexts;
+using Kind = NotchWorkspaceAction::Kind;
+
+constexpr qreal buttonSize = 22;
+constexpr qreal buttonGap = 3;
+constexpr qreal cornerInset = 6;
+constexpr qreal showAllPadding = 0;
+
+const QString headerTitle = QStringLiteral("Recent Captures");
+
+} // namespace
+
+const std::array<NotchCapturesTool::Button, 3> NotchCapturesTool::buttons{{
+    {"doc.on.doc", "Copy", Kind::copyCapture},
+    {"square.and.arrow.down", "Save\u2026", Kind::saveCapture},
+    {"pencil.tip.crop.circle", "Edit\u2026 (Ctrl+E)", Kind::editCapture},
+}};
+
+NotchCapturesTool::NotchCapturesTool(NotchToolHost& host) : NotchToolTab(host) {}
+
+std::optional<QUuid> NotchCapturesTool::selected() const
+{
+    QList<QUuid> ids;
+    ids.reserve(data_.captures.size());
+    for (const NotchCapture& capture : data_.captures)
+        ids << capture.id;
+    return host_.model().selectedItem(NotchWorkspaceTab::captures, ids);
+}
+
+void NotchCapturesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
+{
+    data_ = data;
+    size_ = size;
+    for (auto block = blocks_.begin(); block != blocks_.end();) {
+        const bool kept = std::any_of(data_.captures.cbegin(), data_.captures.cend(),
+                                      [&](const NotchCapture& c) { return c.id == block.key(); });
+        block = kept ? std::next(block) : blocks_.erase(block);
+    }
+    const NotchWorkspaceModel& model = host_.model();
+    const int columns = model.layout().gridColumns(NotchWorkspaceLayout::capturesItemWidth);
+    const qsizetype count = data_.captures.size();
+
+    Layout layout;
+    layout.header = QRectF(0, 0, size.width(), NotchChrome::toolHeaderHeight);
+    if (Texts::offersShowAll(count, columns)) {
+        const qreal width = NotchChrome::pillWidth(NotchChrome::showAllTitle(model, NotchWorkspaceTab::captures));
+        layout.showAll = QRectF(size.width() - width - showAllPadding, 0, width, NotchChrome::pillHeight);
+    }
+    const qreal top = NotchChrome::toolHeaderHeight + NotchChrome::toolHeaderBottom;
+    layout.content = QRectF(0, top, size.width(), std::max<qreal>(0, size.height() - top));
+    layout.grid = count > 0 && model.showsAll().contains(NotchWorkspaceTab::captures);
+    const qreal step = Texts::cardWidth + Texts::spacing;
+    const qreal rowStep = Texts::cardHeight + Texts::spacing;
+    // A single row sits in the middle of the height it is given.
+    const qreal rowTop = layout.grid ? layout.content.top() + Texts::padding
+                                     : layout.content.top()
+                                           + std::max<qreal>(Texts::padding,
+                                                             (layout.content.height() - Texts::cardHeight) / 2);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype column = layout.grid ? i % columns : i;
+        const qsizetype row = layout.grid ? i / columns : 0;
+        Card card;
+        card.id = data_.captures.at(i).id;
+        card.rect = QRectF(Texts::padding + column * step, rowTop + row * rowStep, Texts::cardWidth, Texts::cardHeight);
+        card.photo = QRectF(card.rect.left() + (Texts::cardWidth - Texts::photoWidth) / 2, card.rect.top(),
+                            Texts::photoWidth, Texts::photoHeight);
+        qreal right = card.photo.right() - cornerInset;
+        for (int b = 2; b >= 0; --b) {
+            card.buttons[b] = QRectF(right - buttonSize, card.photo.bottom() - cornerInset - buttonSize, buttonSize,
+                                     buttonSize);
+            right -= buttonSize + buttonGap;
+        }
+        layout.cards << card;
+    }
+    if (count > 0) {
+        const qsizetype columnsUsed = layout.grid ? std::min<qsizetype>(columns, count) : count;
+        const qsizetype rows = layout.grid ? (count + columns - 1) / columns : 1;
+        layout.extent = QSizeF(2 * Texts::padding + columnsUsed * step - Texts::spacing,
+                               2 * Texts::padding + rows * rowStep - Texts::spacing);
+    }
+    const bool gridChanged = layout.grid != layout_.grid;
+    layout_ = layout;
+    if (gridChanged)
+        scroll_ = 0;
+    clampScroll();
+
+    // Scroll a newly selected card into view; not the one shown first.
+    const std::optional<QUuid> now = selected();
+    if (seenSelection_ && now && now != lastSelected_) {
+        for (const Card& card : std::as_const(layout_.cards)) {
+            if (card.id == *now)
+                scrollTo(card);
+        }
+    }
+    lastSelected_ = now;
+    seenSelection_ = true;
+}
+
+void NotchCapturesTool::setShown(bool shown)
+{
+    if (!shown) {
+        // The next showing starts where the first one did.
+        seenSelection_ = false;
+        hovered_.reset();
+        press_ = {};
+    }
+}
+
+QRectF NotchCapturesTool::shown(const QRectF& rect) const
+{
+    return layout_.grid ? rect.translated(0, -scroll_) : rect.translated(-scroll_, 0);
+}
+
+void NotchCapturesTool::clampScroll()
+{
+    const qreal room = layout_.grid ? layout_.extent.height() - layout_.content.height()
+                                    : layout_.extent.width() - layout_.content.width();
+    scroll_ = std::clamp<qreal>(scroll_, 0, std::max<qreal>(0, room));
+}
+
+void NotchCapturesTool::scrollTo(const Card& card)
+{
+    // The least movement that shows the whole card.
+    if (layout_.grid) {
+        const qreal top = card.rect.top() - Texts::padding - layout_.content.top();
+        const qreal bottom = card.rect.bottom() + Texts::padding - layout_.content.bottom();
+        if (top < scroll_)
+            scroll_ = top;
+        else if (bottom > scroll_)
+            scroll_ = bottom;
+    } else {
+        const qreal left = card.rect.left() - Texts::padding;
+        const qreal right = card.rect.right() + Texts::padding - layout_.content.width();
+        if (left < scroll_)
+            scroll_ = left;
+        else if (right > scroll_)
+            scroll_ = right;
+    }
+    clampScroll();
+}
+
+void NotchCapturesTool::paint(QPainter& painter, double now) const
+{
+    (void)now;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    NotchChrome::paintToolHeader(painter, layout_.header, headerTitle, Texts::headerDetail(data_),
+                                 NotchPalette::muted());
+    if (layout_.showAll)
+        NotchChrome::paintPillButton(painter, *layout_.showAll,
+                                     NotchChrome::showAllTitle(host_.model(), NotchWorkspaceTab::captures),
+                                     press_.kind == Press::Kind::showAll);
+    if (data_.captures.isEmpty()) {
+        const auto shortcut = data_.tabShortcuts.constFind(NotchWorkspaceTab::captures);
+        NotchChrome::paintEmptyState(painter, layout_.content, QStringLiteral("camera.viewfinder"),
+                                     Texts::emptyText(shortcut == data_.tabShortcuts.cend()
+                                                          ? std::nullopt
+                                                          : std::optional(*shortcut)));
+        painter.restore();
+        return;
+    }
+    painter.setClipRect(layout_.content.adjusted(-2, -2, 2, 2));
+    const std::optional<QUuid> chosen = selected();
+    const QRectF visible = layout_.content.adjusted(-20, -20, 20, 20);
+    for (const Card& card : layout_.cards) {
+        if (shown(card.rect).intersects(visible))
+            paintCard(painter, card, chosen == card.id);
+    }
+    painter.restore();
+}
+
+void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool isSelected) const
+{
+    const NotchWorkspaceModel& model = host_.model();
+    const auto found = std::find_if(data_.captures.cbegin(), data_.captures.cend(),
+                                    [&](const NotchCapture& c) { return c.id == placed.id; });
+    if (found == data_.captures.cend())
+        return;
+    const NotchCapture& capture = *found;
+    const bool reduceMotion = model.reduceMotion();
+    const double a = model.arrivingItem() == capture.id ? model.animator().frame().arrival : 1.0;
+    const Texts::Arrival arrival = Texts::arrival(a, reduceMotion);
+    const QRectF card = shown(placed.rect);
+    const QRectF photo = shown(placed.photo);
+
+    painter.save();
+    painter.setOpacity(painter.opacity() * arrival.opacity);
+    painter.translate(card.center() + QPointF(0, arrival.offset));
+    painter.scale(arrival.scale, arrival.scale);
+    painter.translate(-card.center());
+
+    // The photo block with its badge, buttons and ring, tilted as one.
+    const bool showsButtons = isSelected || hovered_ == capture.id;
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    const QImage& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(photo.center());
+    painter.rotate(Texts::tilt(capture.id, reduceMotion));
+    const QSizeF blockSize = QSizeF(block.size()) / block.devicePixelRatio();
+    painter.drawImage(QRectF(QPointF(-blockSize.width() / 2, -blockSize.height() / 2), blockSize), block);
+    painter.restore();
+
+    // The label block under the photo.
+    const qreal labelLeft = card.left() + 3;
+    const qreal labelWidth = card.width() - 6;
+    const qreal labelTop = photo.bottom() + 5;
+    const OneLineText summary =
+        OneLineText::shaped(notchCaptureSummary(capture), PaperFonts::interface(10, QFont::Medium), labelWidth);
+    summary.draw(painter, QPointF(labelLeft, labelTop), NotchPalette::ink());
+    const OneLineText age = OneLineText::shaped(Texts::age(capture.capturedAt, wallNow()),
+                                                PaperFonts::interface(9), labelWidth);
+    age.draw(painter, QPointF(labelLeft, labelTop + summary.size().height() + 1), NotchPalette::muted());
+    painter.restore();
+}
+
+const QImage& NotchCapturesTool::photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
+                                            qreal ratio) const
+{
+    const int down = press_.kind == Press::Kind::button && press_.id == capture.id ? press_.button : -1;
+    const int look = (buttons ? 1 : 0) | (ring ? 2 : 0) | ((down + 1) << 2);
+    const QImage thumbnail = data_.images.value(capture.id);
+    Block& block = blocks_[capture.id];
+    if (block.look == look && block.ratio == ratio && block.imageKey == thumbnail.cacheKey()
+        && !block.picture.isNull())
+        return block.picture;
+    // Room around the photo for its shadow and the ring outside it.
+    constexpr qreal margin = 6;
+    const QSizeF outer = size + QSizeF(2 * margin, 2 * margin);
+    QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF photo(QPointF(margin, margin), size);
+    NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
+
+    const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
+    painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
+    SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
+    if (buttons) {
+        qreal right = photo.right() - cornerInset;
+        for (int b = 2; b >= 0; --b) {
+            const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
+            right -= buttonSize + buttonGap;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
+            painter.drawEllipse(round);
+            SymbolIcons::paint(painter, QString::fromLatin1(NotchCapturesTool::buttons[size_t(b)].symbol), round, 10,
+                               Qt::white);
+        }
+    }
+    if (ring) {
+        painter.setPen(QPen(PaperColors::sheet(), 2));
+        painter.setBrush(Qt::NoBrush);
+        // Stroked inside an edge 2 points out from the photo.
+        painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
+    }
+    painter.end();
+    block = {thumbnail.cacheKey(), look, ratio, picture};
+    return block.picture;
+}
+
+NotchCapturesTool::Press NotchCapturesTool::hit(const QPointF& at) const
+{
+    Press found;
+    found.at = at;
+    if (layout_.showAll && layout_.showAll->contains(at)) {
+        found.kind = Press::Kind::showAll;
+        return found;
+    }
+    if (!layout_.content.contains(at))
+        return found;
+    const std::optional<QUuid> chosen = selected();
+    for (const Card& card : layout_.cards) {
+        if (!shown(card.rect).contains(at))
+            continue;
+        found.id = card.id;
+        if (chosen == card.id || hovered_ == card.id) {
+            for (int b = 0; b < 3; ++b) {
+                if (shown(card.buttons[b]).contains(at)) {
+                    found.kind = Press::Kind::button;
+                    found.button = b;
+                    return found;
+                }
+            }
+        }
+        found.kind = Press::Kind::card;
+        found.photo = shown(card.photo).contains(at);
+        return found;
+    }
+    return found;
+}
+
+void NotchCapturesTool::send(NotchWorkspaceAction::Kind kind, const QUuid& id)
+{
+    host_.perform(NotchWorkspaceAction::about(kind, id));
+}
+
+bool NotchCapturesTool::mousePress(QMouseEvent* event, const QPointF& at)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    press_ = hit(at);
+    if (press_.kind == Press::Kind::none)
+        return false;
+    host_.repaintTool();
+    return true;
+}
+
+void NotchCapturesTool::mouseMove(QMouseEvent* event, const QPointF& at)
+{
+    if (press_.kind == Press::Kind::none) {
+        // Hovering: the card under the pointer shows its buttons.
+        const Press over = hit(at);
+        const std::optional<QUuid> card =
+            over.kind == Press::Kind::card || over.kind == Press::Kind::button ? std::optional(over.id) : std::nullopt;
+        if (card != hovered_) {
+            hovered_ = card;
+            host_.repaintTool();
+        }
+        return;
+    }
+    // A photo dragged far enough leaves as a PNG file; the drag runs while
+    // the button is still down, so it starts here and not on release.
+    if (press_.kind == Press::Kind::card && press_.photo && !press_.dragged && (event->buttons() & Qt::LeftButton)
+        && QLineF(press_.at, at).length() >= NotchLiftable::startDistance) {
+        press_.dragged = true;
+        const QUuid id = press_.id;
+        host_.model().selectItem(NotchWorkspaceTab::captures, id);
+        if (data_.dragCapture)
+            data_.dragCapture(id, host_.widget());
+    }
+}
+
+void NotchCapturesTool::mouseRelease(QMouseEvent* event, const QPointF& at)
+{
+    (void)event;
+    const Press pressed = press_;
+    press_ = {};
+    const Press released = hit(at);
+    host_.repaintTool();
+    if (pressed.dragged || released.kind != pressed.kind || released.id != pressed.id)
+        return;
+    switch (pressed.kind) {
+    case Press::Kind::none:
+        return;
+    case Press::Kind::showAll:
+        NotchChrome::toggleShowAll(host_.model(), NotchWorkspaceTab::captures);
+        return;
+    case Press::Kind::button:
+        if (released.button == pressed.button)
+            send(buttons[pressed.button].action, pressed.id);
+        return;
+    case Press::Kind::card:
+        host_.model().selectItem(NotchWorkspaceTab::captures, pressed.id);
+        return;
+    }
+}
+
+void NotchCapturesTool::mouseDoubleClick(QMouseEvent* event, const QPointF& at)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Press over = hit(at);
+    if (over.kind == Press::Kind::card && over.photo)
+        send(Kind::copyCapture, over.id);
+}
+
+bool NotchCapturesTool::contextMenu(const QPointF& at, const QPoint& global)
+{
+    const Press over = hit(at);
+    if (over.kind != Press::Kind::card && over.kind != Press::Kind::button)
+        return false;
+    const QUuid id = over.id;
+    host_.model().selectItem(NotchWorkspaceTab::captures, id);
+    QMenu menu(host_.widget());
+    menu.addAction(QStringLiteral("Copy"), [this, id] { send(Kind::copyCapture, id); });
+    menu.addAction(QStringLiteral("Save\u2026"), [this, id] { send(Kind::saveCapture, id); });
+    menu.addAction(QStringLiteral("Edit\u2026"), [this, id] { send(Kind::editCapture, id); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Remove from Recent Captures"), [this, id] { send(Kind::removeCapture, id); });
+    menu.exec(global);
+    return true;
+}
+
+bool NotchCapturesTool::wheel(QWheelEvent* event, const QPointF& at)
+{
+    if (!layout_.content.contains(at) || layout_.cards.isEmpty())
+        return false;
+    const QPoint pixels = event->pixelDelta();
+    const QPointF delta = pixels.isNull() ? QPointF(event->angleDelta()) / 8.0 * 2 : QPointF(pixels);
+    // A row scrolls sideways with either wheel.
+    const qreal along = layout_.grid ? delta.y() : (std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y());
+    const qreal before = scroll_;
+    scroll_ -= along;
+    clampScroll();
+    if (scroll_ != before)
+        host_.repaintTool();
+    return true;
+}
+
+QString NotchCapturesTool::toolTip(const QPointF& at) const
+{
+    const Press over = hit(at);
+    if (over.kind == Press::Kind::button)
+        return QString::fromUtf8(buttons[over.button].label);
+    return {};
+}
+
+QList<NotchAccessibleElement> NotchCapturesTool::accessibleElements() const
+{
+    QList<NotchAccessibleElement> elements;
+    NotchWorkspaceModel& model = host_.model();
+    if (layout_.showAll) {
+        const QString title = NotchChrome::showAllTitle(model, NotchWorkspaceTab::captures);
+        elements << NotchAccessibleElement{QStringLiteral("captures.showAll"), QAccessible::Button, title, {},
+                                           *layout_.showAll, false, false,
+                                           [&model] { NotchChrome::toggleShowAll(model, NotchWorkspaceTab::captures); }};
+    }
+    if (data_.captures.isEmpty()) {
+        const auto shortcut = data_.tabShortcuts.constFind(NotchWorkspaceTab::captures);
+        elements << NotchAccessibleElement{
+            QStringLiteral("captures.empty"), QAccessible::StaticText,
+            Texts::emptyText(shortcut == data_.tabShortcuts.cend() ? std::nullopt : std::optional(*shortcut)),
+            {}, layout_.content, false, false, {}};
+        return elements;
+    }
+    const std::optional<QUuid> chosen = selected();
+    const QDateTime now = wallNow();
+    for (qsizetype i = 0; i < layout_.cards.size(); ++i) {
+        const Card& card = layout_.cards.at(i);
+        const NotchCapture& capture = data_.captures.at(i);
+        const QUuid id = card.id;
+        NotchAccessibleElement element{QStringLiteral("captures.") + id.toString(QUuid::WithoutBraces),
+                                       QAccessible::ListItem,
+                                       Texts::accessibleName(capture, now),
+                                       {},
+                                       shown(card.rect).intersected(layout_.content),
+                                       true,
+                                       chosen == id,
+                                       [&model, id] { model.selectItem(NotchWorkspaceTab::captures, id); }};
+        static const std::array<const char*, 4> names{"Copy", "Save", "Edit", "Remove"};
+        static const std::array<Kind, 4> kinds{Kind::copyCapture, Kind::saveCapture, Kind::editCapture,
+                                               Kind::removeCapture};
+        for (int a = 0; a < 4; ++a) {
+            const Kind kind = kinds[size_t(a)];
+            element.actions.append({QString::fromLatin1(names[size_t(a)]),
+                                    [this, kind, id] { host_.perform(NotchWorkspaceAction::about(kind, id)); }});
+        }
+        elements << element;
+    }
+    return elements;
+}
+
+} // namespace pindle

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "workspace/notch_tool_tab.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace pindle {
+
+// The captures tab: the recent screenshots as small tilted photo cards,
+// newest first, in one row or (Show All) a grid. A card is selected with a
+// click, copied with a double click, dragged out as a PNG file, and its
+// hover buttons and menu copy, save, edit or remove it. Selection and Show
+// All live in the workspace model; the tool keeps only the pointer's state
+// and the scroll.
+class NotchCapturesTool : public NotchToolTab
+{
+public:
+    // One card as laid out, in tool coordinates before scrolling.
+    struct Card
+    {
+        QUuid id;
+        QRectF rect;  // 150 × 122
+        QRectF photo; // 144 × 84 at the card's top
+        // Copy, Save…, Edit…: bottom-trailing over the photo.
+        std::array<QRectF, 3> buttons;
+    };
+    struct Layout
+    {
+        QRectF header;
+        std::optional<QRectF> showAll;
+        QRectF content; // where cards scroll
+        bool grid = false;
+        QList<Card> cards;
+        QSizeF extent; // all the cards with their padding
+    };
+
+    explicit NotchCapturesTool(NotchToolHost& host);
+
+    void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    void setShown(bool shown) override;
+    void paint(QPainter& painter, double now) const override;
+    bool mousePress(QMouseEvent* event, const QPointF& at) override;
+    void mouseMove(QMouseEvent* event, const QPointF& at) override;
+    void mouseRelease(QMouseEvent* event, const QPointF& at) override;
+    void mouseDoubleClick(QMouseEvent* event, const QPointF& at) override;
+    bool contextMenu(const QPointF& at, const QPoint& global) override;
+    bool wheel(QWheelEvent* event, const QPointF& at) override;
+    QString toolTip(const QPointF& at) const override;
+    QList<NotchAccessibleElement> accessibleElements() const override;
+
+    const Layout& layout() const { return layout_; }
+    // The scroll offset (x in a row, y in the grid).
+    qreal scroll() const { return scroll_; }
+    // The wall clock the ages are read against (tests set it).
+    std::function<QDateTime()> wallNow = [] { return QDateTime::currentDateTime(); };
+
+    // The three hover buttons' symbols, words and actions.
+    struct Button
+    {
+        const char* symbol;
+        const char* label;
+        NotchWorkspaceAction::Kind action;
+    };
+    static const std::array<Button, 3> buttons;
+
+private:
+    struct Press
+    {
+        enum class Kind { none, showAll, button, card };
+        Kind kind = Kind::none;
+        QUuid id;
+        int button = -1;
+        QPointF at;
+        bool photo = false;
+        bool dragged = false;
+    };
+
+    std::optional<QUuid> selected() const;
+    // The card, button or Show All under `at` (tool coordinates).
+    Press hit(const QPointF& at) const;
+    QRectF shown(const QRectF& rect) const; // moved by the scroll
+    void clampScroll();
+    void scrollTo(const Card& card);
+    void paintCard(QPainter& painter, const Card& card, bool isSelected) const;
+    // The photo block (photo, badge, buttons, ring) drawn upright once per
+    // look and pixel ratio, so a frame turns one picture per card.
+    const QImage& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
+                             qreal ratio) const;
+    void send(NotchWorkspaceAction::Kind kind, const QUuid& id);
+
+    NotchWorkspaceData data_;
+    QSizeF size_;
+    Layout layout_;
+    qreal scroll_ = 0;
+    std::optional<QUuid> lastSelected_;
+    bool seenSelection_ = false;
+    std::optional<QUuid> hovered_;
+    Press press_;
+    struct Block
+    {
+        qint64 imageKey = 0;
+        int look = -1; // buttons, ring and the pressed button
+        qreal ratio = 0;
+        QImage picture;
+    };
+    mutable QHash<QUuid, Block> blocks_;
+};
+
+} // namespace pindle

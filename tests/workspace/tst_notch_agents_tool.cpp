@@ -1,0 +1,318 @@
+// The agents tab's tool: its view state starts afresh at each showing, its
+// timers run only while it shows and only for what moves, the reply field
+// keeps what is typed across snapshots, and a permission's buttons answer
+// only the request that was pressed.
+
+#include "support/fake_notch_tool_host.h"
+#include "workspace/notch_agents_tool.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace pindle;
+using namespace pindle::testing;
+using Content = NotchAgentsTexts::Content;
+
+namespace {
+
+const QDateTime noon = QDateTime(QDate(2026, 5, 4), QTime(12, 0, 0), Qt::LocalTime);
+const QSizeF toolSize(700, 150);
+
+AgentSession session(const QString& id, AgentPhase phase)
+{
+    AgentSession s;
+    s.id = id;
+    s.title = id;
+    s.phase = phase;
+    s.updatedAt = noon;
+    return s;
+}
+
+AgentSession asking(const QString& id)
+{
+    AgentSession s = session(id, AgentPhase::needsPermission);
+    AgentPermissionRequest request;
+    request.id = QUuid::createUuid();
+    request.toolName = QStringLiteral("Bash");
+    request.title = QStringLiteral("Run command?");
+    request.detail = QStringLiteral("rm -rf build …");
+    request.command = QStringLiteral("rm -rf build\necho \u202Efdp.exe\nmake");
+    request.commandLineCount = 3;
+    s.permission = request;
+    return s;
+}
+
+AgentSession resting(const QString& id)
+{
+    AgentSession s = session(id, AgentPhase::done);
+    s.host.agentPid = 77;
+    return s;
+}
+
+void press(NotchAgentsTool& tool, const QString& key)
+{
+    const NotchAgentsTool::Spot* spot = tool.spot(key);
+    QVERIFY2(spot, qPrintable(key));
+    const QPointF at = spot->rect.center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QVERIFY(tool.mousePress(&down, at));
+    tool.mouseRelease(&up, at);
+}
+
+// The tool shown over the sessions given.
+struct Shown
+{
+    FakeNotchToolHost host;
+    NotchAgentsTool tool{host};
+    NotchWorkspaceData data;
+
+    explicit Shown(const QList<AgentSession>& agents)
+    {
+        data.agents = agents;
+        tool.update(data, toolSize);
+        tool.setShown(true);
+    }
+};
+
+} // namespace
+
+class NotchAgentsToolTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void viewStateStartsAfreshEachShowing();
+    void timersRunOnlyWhileShown_data();
+    void timersRunOnlyWhileShown();
+    void replyKeptThroughTheEchoAndSent();
+    void permissionAnswersOnlyItsRequest();
+    void detailUnfoldsTheWholeCommand();
+    void setupPageConnects();
+    void paintsEveryContent_data();
+    void paintsEveryContent();
+};
+
+void NotchAgentsToolTest::viewStateStartsAfreshEachShowing()
+{
+    Shown shown({session("a", AgentPhase::working), session("b", AgentPhase::working)});
+    auto& [host, tool, data] = shown;
+    QCOMPARE(tool.tab().content, Content::cards);
+    press(tool, QStringLiteral("agents.card.1"));
+    QCOMPARE(tool.tab().content, Content::focus);
+    QCOMPARE(tool.tab().focusedIndex, 1);
+    press(tool, QStringLiteral("agents.connect"));
+    QVERIFY(tool.viewState().managing);
+    QCOMPARE(tool.tab().content, Content::setup);
+
+    tool.setShown(false);
+    tool.setShown(true);
+    QCOMPARE(tool.viewState(), NotchAgentsTexts::ViewState{});
+    QCOMPARE(tool.tab().content, Content::cards);
+
+    // The open session ends: the cards come back, "All sessions" lit.
+    press(tool, QStringLiteral("agents.card.0"));
+    data.agents = {session("b", AgentPhase::working), session("c", AgentPhase::working)};
+    tool.update(data, toolSize);
+    QCOMPARE(tool.tab().content, Content::cards);
+    QVERIFY(host.actions.isEmpty());
+}
+
+void NotchAgentsToolTest::timersRunOnlyWhileShown_data()
+{
+    QTest::addColumn<bool>("turn");
+    QTest::addColumn<bool>("usageOn");
+    QTest::addColumn<bool>("ticking");
+    QTest::addColumn<bool>("refreshing");
+    QTest::newRow("a running turn") << true << false << true << false;
+    QTest::newRow("no turn") << false << false << false << false;
+    QTest::newRow("usage on") << false << true << false << true;
+}
+
+void NotchAgentsToolTest::timersRunOnlyWhileShown()
+{
+    QFETCH(bool, turn);
+    QFETCH(bool, usageOn);
+    QFETCH(bool, ticking);
+    QFETCH(bool, refreshing);
+    FakeNotchToolHost host;
+    NotchAgentsTool tool(host);
+    NotchWorkspaceData data;
+    AgentSession s = session("a", AgentPhase::working);
+    if (turn)
+        s.turnStartedAt = noon.addSecs(-5);
+    data.agents = {s};
+    data.agentUsageOn = usageOn;
+    tool.update(data, toolSize);
+    QVERIFY(!tool.isTicking());
+    QVERIFY(!tool.isRefreshingUsage());
+    tool.setShown(true);
+    QCOMPARE(tool.isTicking(), ticking);
+    QCOMPARE(tool.isRefreshingUsage(), refreshing);
+    tool.setShown(false);
+    QVERIFY(!tool.isTicking());
+    QVERIFY(!tool.isRefreshingUsage());
+}
+
+void NotchAgentsToolTest::replyKeptThroughTheEchoAndSent()
+{
+    Shown shown({resting("a")});
+    auto& [host, tool, data] = shown;
+    QLineEdit* reply = tool.replyField();
+    QVERIFY(reply);
+    QVERIFY(reply->isVisible() || !host.widget()->isVisible());
+    QCOMPARE(reply->placeholderText(), QStringLiteral("Reply to Claude"));
+    reply->setText(QStringLiteral("   "));
+    tool.update(data, toolSize); // the echo of a snapshot
+    QCOMPARE(reply->text(), QStringLiteral("   "));
+    Q_EMIT reply->returnPressed();
+    QVERIFY(host.actions.isEmpty());
+    QCOMPARE(reply->text(), QStringLiteral("   "));
+
+    reply->setText(QStringLiteral(" yes "));
+    Q_EMIT reply->returnPressed();
+    QCOMPARE(host.actions, (QList{NotchWorkspaceAction::replyToAgent("a", " yes ")}));
+    QCOMPARE(reply->text(), QString());
+
+    // Another session starts with an empty field.
+    reply->setText(QStringLiteral("half typed"));
+    data.agents = {resting("a"), resting("b")};
+    tool.update(data, toolSize);
+    press(tool, QStringLiteral("agents.card.1"));
+    QCOMPARE(reply->text(), QString());
+    QCOMPARE(reply->placeholderText(), QStringLiteral("Reply to Claude"));
+}
+
+void NotchAgentsToolTest::permissionAnswersOnlyItsRequest()
+{
+    FakeNotchToolHost host;
+    NotchAgentsTool tool(host);
+    NotchWorkspaceData data;
+    data.agents = {asking("a")};
+    data.agents[0].permission->canAlwaysAllow = true;
+    tool.update(data, toolSize);
+    tool.setShown(true);
+    QVERIFY(tool.spot(QStringLiteral("agents.deny")));
+    QVERIFY(tool.spot(QStringLiteral("agents.always")));
+    press(tool, QStringLiteral("agents.allow"));
+    QCOMPARE(host.actions, (QList{NotchWorkspaceAction::decideAgent("a", AgentDecision::allow())}));
+
+    // Withdrawn while the button is down: letting go answers nothing.
+    host.actions.clear();
+    const QPointF at = tool.spot(QStringLiteral("agents.deny"))->rect.center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QVERIFY(tool.mousePress(&down, at));
+    data.agents[0].permission.reset();
+    data.agents[0].phase = AgentPhase::working;
+    tool.update(data, toolSize);
+    tool.mouseRelease(&up, at);
+    QVERIFY(host.actions.isEmpty());
+
+    // Screen readers press Allow by name.
+    data.agents = {asking("a")};
+    tool.update(data, toolSize);
+    const QList<NotchAccessibleElement> elements = tool.accessibleElements();
+    const auto allow = std::find_if(elements.cbegin(), elements.cend(),
+                                    [](const NotchAccessibleElement& e) { return e.name == QLatin1String("Allow"); });
+    QVERIFY(allow != elements.cend());
+    allow->press();
+    QCOMPARE(host.actions, (QList{NotchWorkspaceAction::decideAgent("a", AgentDecision::allow())}));
+}
+
+void NotchAgentsToolTest::detailUnfoldsTheWholeCommand()
+{
+    Shown shown({asking("a")});
+    auto& [host, tool, data] = shown;
+    const NotchAgentsTool::Spot* detail = tool.spot(QStringLiteral("agents.row.1.detail"));
+    QVERIFY(detail);
+    QCOMPARE(detail->name, QStringLiteral("[3 lines] rm -rf build …"));
+    QCOMPARE(detail->toolTip, QStringLiteral("3 lines:\nrm -rf build\necho ‹RLO›fdp.exe\nmake"));
+    QVERIFY(!tool.commandView());
+    press(tool, QStringLiteral("agents.row.1.detail"));
+    QVERIFY(tool.commandView());
+    QCOMPARE(tool.commandView()->toPlainText(), QStringLiteral("rm -rf build\necho ‹RLO›fdp.exe\nmake"));
+    // Allow stays within reach while the command is read, and Fold folds it.
+    QVERIFY(tool.spot(QStringLiteral("agents.allow")));
+    QVERIFY(!tool.spot(QStringLiteral("agents.allow"))->rect.intersects(
+        QRectF(tool.commandView()->geometry()).translated(-host.origin)));
+    press(tool, QStringLiteral("agents.fold"));
+    QVERIFY(tool.commandView()->isHidden());
+    press(tool, QStringLiteral("agents.row.1.detail"));
+    QVERIFY(!tool.commandView()->isHidden());
+    // A new request starts folded.
+    data.agents = {asking("a")};
+    tool.update(data, toolSize);
+    QVERIFY(tool.commandView()->isHidden());
+}
+
+void NotchAgentsToolTest::setupPageConnects()
+{
+    FakeNotchToolHost host;
+    NotchAgentsTool tool(host);
+    NotchWorkspaceData data;
+    data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::disconnected},
+                             {AgentKind::codex, AgentCenter::Connection::connected},
+                             {AgentKind::cursor, AgentCenter::Connection::notFound},
+                             {AgentKind::antigravity, AgentCenter::Connection::notFound}};
+    tool.update(data, toolSize);
+    tool.setShown(true);
+    QCOMPARE(tool.tab().content, Content::setup);
+    press(tool, QStringLiteral("agents.tile.claude.connect"));
+    press(tool, QStringLiteral("agents.tile.codex.disconnect"));
+    QCOMPARE(host.actions,
+             (QList{NotchWorkspaceAction::agentKind(NotchWorkspaceAction::Kind::connectAgent, AgentKind::claude),
+                    NotchWorkspaceAction::agentKind(NotchWorkspaceAction::Kind::disconnectAgent, AgentKind::codex)}));
+    QCOMPARE(tool.spot(QStringLiteral("agents.tile.codex"))->name, QStringLiteral("Codex, Connected · trust its hooks"));
+    QCOMPARE(tool.toolTip(tool.spot(QStringLiteral("agents.tile.claude.connect"))->rect.center()),
+             QStringLiteral("Adds Pindle's hooks to ~/.claude/settings.json"));
+}
+
+void NotchAgentsToolTest::paintsEveryContent_data()
+{
+    QTest::addColumn<int>("sessions");
+    QTest::addColumn<bool>("usageOn");
+    QTest::addColumn<bool>("showUsage");
+    QTest::addColumn<Content>("content");
+    QTest::newRow("setup") << 0 << false << false << Content::setup;
+    QTest::newRow("usage note") << 0 << true << false << Content::usageNote;
+    QTest::newRow("offer") << 2 << false << true << Content::usageOffer;
+    QTest::newRow("one session") << 1 << false << false << Content::focus;
+    QTest::newRow("seven sessions") << 7 << true << false << Content::cards;
+}
+
+void NotchAgentsToolTest::paintsEveryContent()
+{
+    QFETCH(int, sessions);
+    QFETCH(bool, usageOn);
+    QFETCH(bool, showUsage);
+    QFETCH(Content, content);
+    FakeNotchToolHost host;
+    NotchAgentsTool tool(host);
+    NotchWorkspaceData data;
+    data.agentConnections.insert(AgentKind::claude, AgentCenter::Connection::connected);
+    data.agentUsageOn = usageOn;
+    data.agentUsage.insert(AgentUsageProvider::claude, AgentUsageReading{{AgentUsageWindow{300, 80.5, noon.addSecs(600), {}}}});
+    for (int i = 0; i < sessions; ++i) {
+        AgentSession s = i % 2 ? asking(QString::number(i)) : session(QString::number(i), AgentPhase::working);
+        s.prompt = QString(100'000, QLatin1Char('x'));
+        data.agents << s;
+    }
+    tool.update(data, toolSize);
+    tool.setShown(true);
+    if (showUsage)
+        press(tool, QStringLiteral("agents.usage"));
+    QCOMPARE(tool.tab().content, content);
+    QImage image(toolSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    tool.paint(painter, 0);
+    painter.end();
+    QVERIFY(!tool.accessibleElements().isEmpty());
+}
+
+QTEST_MAIN(NotchAgentsToolTest)
+#include "tst_notch_agents_tool.moc"

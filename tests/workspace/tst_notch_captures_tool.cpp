@@ -1,0 +1,195 @@
+// The captures tab's tool: cards built from the snapshot, a click selects,
+// a double click copies, the hover buttons, the menu's and screen readers'
+// actions send the capture's id, and Show All appears only when the
+// captures don't fit a row.
+
+#include "support/fake_notch_tool_host.h"
+#include "workspace/notch_captures_tool.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtTest>
+
+using namespace pindle;
+using namespace pindle::testing;
+using Kind = NotchWorkspaceAction::Kind;
+
+namespace {
+
+const QDateTime noon = QDateTime(QDate(2026, 5, 4), QTime(12, 0, 0), Qt::LocalTime);
+const QSizeF toolSize(700, 170);
+
+NotchWorkspaceData capturesData(int count)
+{
+    NotchWorkspaceData data;
+    for (int i = 0; i < count; ++i)
+        data.captures << NotchCapture{QUuid::createUuid(), CaptureMode::window, 1440, 900, noon.addSecs(-i * 60)};
+    return data;
+}
+
+void click(NotchToolTab& tool, const QPointF& at, bool twice = false)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    if (tool.mousePress(&press, at))
+        tool.mouseRelease(&release, at);
+    if (twice) {
+        QMouseEvent doubled(QEvent::MouseButtonDblClick, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        tool.mouseDoubleClick(&doubled, at);
+        if (tool.mousePress(&press, at))
+            tool.mouseRelease(&release, at);
+    }
+}
+
+} // namespace
+
+class NotchCapturesToolTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pointerActions_data();
+    void pointerActions();
+    void showAllAtColumnsPlusOne();
+    void selectionFallsBackAndScrollsOnChange();
+    void screenReaderActions();
+    void paintsEmptyAndFull();
+};
+
+void NotchCapturesToolTest::pointerActions_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<int>("action"); // -1: none
+    QTest::addColumn<int>("selected");
+    QTest::newRow("click selects") << "label" << false << -1 << 1;
+    QTest::newRow("double click copies") << "photo" << true << int(Kind::copyCapture) << 1;
+    QTest::newRow("copy button") << "button0" << false << int(Kind::copyCapture) << 0;
+    QTest::newRow("save button") << "button1" << false << int(Kind::saveCapture) << 0;
+    QTest::newRow("edit button") << "button2" << false << int(Kind::editCapture) << 0;
+}
+
+void NotchCapturesToolTest::pointerActions()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, twice);
+    QFETCH(int, action);
+    QFETCH(int, selected);
+    FakeNotchToolHost host;
+    NotchCapturesTool tool(host);
+    const NotchWorkspaceData data = capturesData(3);
+    tool.update(data, toolSize);
+    tool.setShown(true);
+    // The buttons show on the selected card (the first); the rest acts on the second.
+    const bool onButton = where.startsWith(QLatin1String("button"));
+    const NotchCapturesTool::Card& card = tool.layout().cards.at(onButton ? 0 : 1);
+    QPointF at = card.photo.center();
+    if (where == QLatin1String("label"))
+        at = QPointF(card.rect.center().x(), card.rect.bottom() - 8);
+    else if (onButton)
+        at = card.buttons[size_t(where.right(1).toInt())].center();
+    click(tool, at, twice);
+    if (action < 0)
+        QVERIFY(host.actions.isEmpty());
+    else
+        QCOMPARE(host.actions, (QList{NotchWorkspaceAction::about(Kind(action), card.id)}));
+    QCOMPARE(host.model().selection().value(NotchWorkspaceTab::captures, data.captures.at(0).id),
+             data.captures.at(selected).id);
+    if (onButton)
+        QCOMPARE(tool.toolTip(card.buttons[2].center()), QStringLiteral("Edit… (Ctrl+E)"));
+}
+
+void NotchCapturesToolTest::showAllAtColumnsPlusOne()
+{
+    FakeNotchToolHost host;
+    const int columns = host.model().layout().gridColumns(NotchWorkspaceLayout::capturesItemWidth);
+    NotchCapturesTool tool(host);
+    tool.update(capturesData(columns), toolSize);
+    QVERIFY(!tool.layout().showAll);
+    tool.update(capturesData(columns + 1), toolSize);
+    QVERIFY(tool.layout().showAll);
+    QVERIFY(!tool.layout().grid);
+    click(tool, tool.layout().showAll->center());
+    QVERIFY(host.model().showsAll().contains(NotchWorkspaceTab::captures));
+    tool.update(capturesData(columns + 1), toolSize);
+    QVERIFY(tool.layout().grid);
+    // The card after the first row starts the second.
+    QCOMPARE(tool.layout().cards.at(columns).rect.left(), tool.layout().cards.at(0).rect.left());
+    QVERIFY(tool.layout().cards.at(columns).rect.top() > tool.layout().cards.at(0).rect.bottom());
+}
+
+void NotchCapturesToolTest::selectionFallsBackAndScrollsOnChange()
+{
+    FakeNotchToolHost host;
+    NotchCapturesTool tool(host);
+    NotchWorkspaceData data = capturesData(12);
+    host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(11).id);
+    tool.update(data, toolSize);
+    tool.setShown(true);
+    // The first showing keeps its scroll, even with the last card chosen.
+    QCOMPARE(tool.scroll(), 0.0);
+    host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(10).id);
+    tool.update(data, toolSize);
+    const QRectF card = tool.layout().cards.at(10).rect.translated(-tool.scroll(), 0);
+    QVERIFY(card.left() >= 0 && card.right() <= toolSize.width());
+
+    // The chosen capture removed: the first takes its place, ring and buttons.
+    data.captures.removeAt(10);
+    tool.update(data, toolSize);
+    click(tool, tool.layout().cards.at(0).buttons[0].center());
+    QCOMPARE(host.actions, (QList{NotchWorkspaceAction::about(Kind::copyCapture, data.captures.at(0).id)}));
+}
+
+void NotchCapturesToolTest::screenReaderActions()
+{
+    FakeNotchToolHost host;
+    NotchCapturesTool tool(host);
+    tool.wallNow = [] { return noon.addSecs(4); };
+    const NotchWorkspaceData data = capturesData(2);
+    tool.update(data, toolSize);
+    const QList<NotchAccessibleElement> elements = tool.accessibleElements();
+    QCOMPARE(elements.size(), 2);
+    QCOMPARE(elements.at(0).name, QStringLiteral("Window · 1440×900, just now"));
+    QCOMPARE(elements.at(1).name, QStringLiteral("Window · 1440×900, 1 min. ago"));
+    QVERIFY(elements.at(0).selected);
+    QStringList names;
+    for (const auto& action : elements.at(1).actions) {
+        names << action.first;
+        action.second();
+    }
+    QCOMPARE(names, (QStringList{"Copy", "Save", "Edit", "Remove"}));
+    const QUuid id = data.captures.at(1).id;
+    QCOMPARE(host.actions, (QList{NotchWorkspaceAction::about(Kind::copyCapture, id),
+                                  NotchWorkspaceAction::about(Kind::saveCapture, id),
+                                  NotchWorkspaceAction::about(Kind::editCapture, id),
+                                  NotchWorkspaceAction::about(Kind::removeCapture, id)}));
+}
+
+void NotchCapturesToolTest::paintsEmptyAndFull()
+{
+    FakeNotchToolHost host;
+    NotchCapturesTool tool(host);
+    NotchWorkspaceData data;
+    tool.update(data, toolSize);
+    const QList<NotchAccessibleElement> empty = tool.accessibleElements();
+    QCOMPARE(empty.size(), 1);
+    QVERIFY(empty.at(0).name.contains(QStringLiteral("with the Screenshot shortcut")));
+    data.tabShortcuts.insert(NotchWorkspaceTab::captures, QStringLiteral("Super+Shift+S"));
+    tool.update(data, toolSize);
+    QVERIFY(tool.accessibleElements().at(0).name.contains(QStringLiteral("with Super+Shift+S.")));
+
+    // A capture without a thumbnail still paints its card.
+    data = capturesData(3);
+    data.images.insert(data.captures.at(0).id, QImage(64, 40, QImage::Format_RGB32));
+    tool.update(data, toolSize);
+    QImage image(toolSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    tool.paint(painter, 0);
+    painter.end();
+    const QPoint inPhoto = tool.layout().cards.at(2).photo.center().toPoint();
+    QVERIFY(image.pixelColor(inPhoto) != QColor(Qt::black));
+}
+
+QTEST_MAIN(NotchCapturesToolTest)
+#include "tst_notch_captures_tool.moc"
