@@ -37,6 +37,10 @@ LivingNotchLiveView::LivingNotchLiveView(LivingNotchModel& peek, NotchWorkspaceC
                                             this);
     workspaceView_->setRestingShoulder(shoulder);
     workspaceView_->keyCommand = [this](const OverlayKeyCommand& key) { return workspace_.handleKeyCommand(key); };
+    // The workspace grows to fit the items its tabs show.
+    workspaceView_->onItemCounts = [this](const QHash<NotchWorkspaceTab, int>& counts) {
+        workspace_.updateCounts(counts);
+    };
     // One snapshot a turn of the event loop, however many values changed.
     const auto changed = [this] { refreshData(); };
     NotchWorkspaceModel& model = workspace_.model();
