@@ -248,9 +248,7 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
 
 void NotchClipboardTool::placeFields()
 {
-    const QRect geometry = NotchChrome::searchTextRect(searchRect_).translated(host_.toolOrigin()).toAlignedRect();
-    if (search_->geometry() != geometry)
-        search_->setGeometry(geometry);
+    placeSearchField(searchRect_);
 }
 
 void NotchClipboardTool::setShown(bool shown)
@@ -264,9 +262,7 @@ void NotchClipboardTool::setShown(bool shown)
     // A tab that comes into view starts at its first card.
     grid_.scroll = 0;
     followed_ = selected_;
-    placeFields();
-    search_->show();
-    search_->setFocus(Qt::OtherFocusReason);
+    showSearchField(searchRect_);
     requestThumbnails();
 }
 

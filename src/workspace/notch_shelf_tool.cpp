@@ -164,11 +164,8 @@ void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 
 void NotchShelfTool::placeFields()
 {
-    if (searchRect_.isNull())
-        return;
-    const QRect geometry = NotchChrome::searchTextRect(searchRect_).translated(host_.toolOrigin()).toAlignedRect();
-    if (search_->geometry() != geometry)
-        search_->setGeometry(geometry);
+    if (!searchRect_.isNull())
+        placeSearchField(searchRect_);
 }
 
 void NotchShelfTool::setShown(bool shown)
@@ -181,11 +178,8 @@ void NotchShelfTool::setShown(bool shown)
     }
     grid_.scroll = 0;
     followed_ = selected_;
-    if (!searchRect_.isNull()) {
-        placeFields();
-        search_->show();
-        search_->setFocus(Qt::OtherFocusReason);
-    }
+    if (!searchRect_.isNull())
+        showSearchField(searchRect_);
     requestThumbnails();
 }
 

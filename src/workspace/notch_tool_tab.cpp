@@ -1,5 +1,6 @@
 #include "workspace/notch_tool_tab.h"
 
+#include "workspace/notch_chrome.h"
 #include "workspace/notch_search_field.h"
 
 #include <QPainter>
@@ -22,6 +23,20 @@ void NotchSearchToolTab::renderFields(QPainter& painter) const
 {
     if (search_->isVisible())
         search_->renderInto(painter, (QPointF(search_->geometry().topLeft()) - host_.toolOrigin()).toPoint());
+}
+
+void NotchSearchToolTab::placeSearchField(const QRectF& searchRect)
+{
+    const QRect geometry = NotchChrome::searchTextRect(searchRect).translated(host_.toolOrigin()).toAlignedRect();
+    if (search_->geometry() != geometry)
+        search_->setGeometry(geometry);
+}
+
+void NotchSearchToolTab::showSearchField(const QRectF& searchRect)
+{
+    placeSearchField(searchRect);
+    search_->show();
+    search_->setFocus(Qt::OtherFocusReason);
 }
 
 bool NotchSearchToolTab::isEditingText() const

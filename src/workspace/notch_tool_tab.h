@@ -172,6 +172,12 @@ public:
     NotchSearchField* searchField() const { return search_; }
 
 protected:
+    // Puts the field over the text of the search bar drawn at `searchRect`
+    // (the tool's coordinates).
+    void placeSearchField(const QRectF& searchRect);
+    // Places and shows the field, with the keyboard.
+    void showSearchField(const QRectF& searchRect);
+
     NotchSearchField* search_ = nullptr;
 };
 
