@@ -100,10 +100,19 @@ QString keyHintsAccessibleText(const QList<NotchKeyHint>& hints)
     return QStringLiteral("Keyboard: ") + spoken.join(QStringLiteral(", "));
 }
 
-void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints)
+QList<NotchKeyHint> fittingKeyHints(const QList<NotchKeyHint>& hints, qreal width)
 {
-    if (hints.isEmpty() || !(rect.width() > 0) || !(rect.height() > 0))
+    QList<NotchKeyHint> shown = hints;
+    while (shown.size() > 1 && lineWidth(shown, minimumScale) > width)
+        shown.removeFirst();
+    return shown;
+}
+
+void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& allHints)
+{
+    if (allHints.isEmpty() || !(rect.width() > 0) || !(rect.height() > 0))
         return;
+    const QList<NotchKeyHint> hints = fittingKeyHints(allHints, rect.width());
     const qreal natural = lineWidth(hints, 1);
     const qreal scale = natural > rect.width() ? std::max(minimumScale, rect.width() / natural) : 1.0;
     const QFont keys = keyFont(scale);

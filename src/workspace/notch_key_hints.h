@@ -27,8 +27,13 @@ QList<NotchKeyHint> keyHints(NotchWorkspaceTab tab, bool returnPastes);
 // What a screen reader says of the hint line: "Keyboard: Enter run, Esc close".
 QString keyHintsAccessibleText(const QList<NotchKeyHint>& hints);
 
-// Draws the hints on one line at the trailing edge of `rect`, shrinking the
-// line as far as 75 % when it does not fit (then cutting it at the front).
+// The hints that fit on one line `width` wide once shrunk as far as 75 %:
+// those at the front go whole rather than show cut in half (the last one
+// always stays).
+QList<NotchKeyHint> fittingKeyHints(const QList<NotchKeyHint>& hints, qreal width);
+
+// Draws the fitting hints on one line at the trailing edge of `rect`,
+// shrinking the line as far as 75 % when it does not fit.
 void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints);
 
 } // namespace pindle
