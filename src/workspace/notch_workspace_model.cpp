@@ -698,7 +698,7 @@ void NotchWorkspaceModel::pointerExited()
 
 // ---- Selection and choosers ----
 
-void NotchWorkspaceModel::selectItem(NotchWorkspaceTab tab, const QUuid& id)
+void NotchWorkspaceModel::selectItem(NotchWorkspaceTab tab, QUuid id)
 {
     storeSelection(tab, id);
     if (onSelect)

@@ -179,7 +179,9 @@ public:
     void pointerEntered();
     void pointerExited();
     // Stores the tab's selection and tells onSelect.
-    void selectItem(NotchWorkspaceTab tab, const QUuid& id);
+    // `id` is taken by value: it often comes from a list that the selection
+    // itself lays out again.
+    void selectItem(NotchWorkspaceTab tab, QUuid id);
     // The stored selection when it is among `ids`, else the first of them.
     std::optional<QUuid> selectedItem(NotchWorkspaceTab tab, const QList<QUuid>& ids) const;
     // Moves the highlighted command row by `step`, wrapping among `count`.

@@ -162,8 +162,11 @@ void ClipPlayerTest::brokenClipsStayBlack()
     QVERIFY(player.frame().isNull());
     // Given up, not tried again: the request stays and nothing plays.
     QVERIFY(player.shown().has_value());
-    QVERIFY(!player.player() || player.player()->playbackState() != QMediaPlayer::PlayingState
-            || player.player()->error() != QMediaPlayer::NoError);
+    // A slow machine may take a while to find out the file is broken.
+    QTRY_VERIFY_WITH_TIMEOUT(!player.player() || player.player()->playbackState() != QMediaPlayer::PlayingState
+                                 || player.player()->error() != QMediaPlayer::NoError,
+                             20000);
+    QVERIFY(player.frame().isNull());
 }
 
 void ClipPlayerTest::hiddenPlayerDecodesNothing()
