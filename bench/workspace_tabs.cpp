@@ -21,6 +21,7 @@
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_shelf_tool.h"
 #include "workspace/notch_workspace_view.h"
+#include "housing_paint.h"
 #include "timings.h"
 
 #include <QApplication>
@@ -135,16 +136,7 @@ struct Bench : NotchWorkspaceFixture
     }
     double paint()
     {
-        const QRect area = view->housingRect().toAlignedRect();
-        const qreal ratio = view->devicePixelRatioF();
-        if (canvas.size() != view->size() * ratio) {
-            canvas = QImage(view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            canvas.setDevicePixelRatio(ratio);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        view->render(&canvas, area.topLeft(), QRegion(area), QWidget::DrawChildren);
-        return bench::milliseconds(timer);
+        return bench::paintHousing(*view, canvas);
     }
     QPointF toolPoint(const QPointF& inTool) const
     {

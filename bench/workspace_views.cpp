@@ -18,6 +18,7 @@
 #include "support/notch_workspace_fixture.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
+#include "housing_paint.h"
 #include "timings.h"
 
 #include <QApplication>
@@ -83,16 +84,7 @@ struct Bench : NotchWorkspaceFixture
     // the view's own painting, into a picture as its backing store is.
     double paint()
     {
-        const QRect area = view->housingRect().toAlignedRect();
-        const qreal ratio = view->devicePixelRatioF();
-        if (canvas.size() != view->size() * ratio) {
-            canvas = QImage(view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            canvas.setDevicePixelRatio(ratio);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        view->render(&canvas, area.topLeft(), QRegion(area), QWidget::DrawChildren);
-        return bench::milliseconds(timer);
+        return bench::paintHousing(*view, canvas);
     }
     QImage canvas;
 };
