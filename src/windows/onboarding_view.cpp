@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
+#include <QTextLayout>
+#include <QtMath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -89,17 +91,23 @@ FeatureText featureText(Feature feature)
     return {"", "", ""};
 }
 
+template<typename Label>
+Label* styled(Label* label, const QFont& font, const QColor& colour)
+{
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return styled(label, font, colour);
 }
 
 // The mascot, still, a little tilted, as wide as the page.
@@ -206,6 +214,70 @@ private:
 };
 
 } // namespace
+
+// --- Spaced text
+
+SpacedLabel::SpacedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+qreal SpacedLabel::layOut(QTextLayout& layout, qreal width) const
+{
+    layout.setText(text());
+    layout.setFont(font());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + lineSpacing;
+    }
+    layout.endLayout();
+    return layout.lineCount() > 0 ? y - lineSpacing : 0;
+}
+
+int SpacedLabel::lineCount(int width) const
+{
+    QTextLayout layout;
+    layOut(layout, width);
+    return layout.lineCount();
+}
+
+int SpacedLabel::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    return qCeil(layOut(layout, width));
+}
+
+QSize SpacedLabel::sizeHint() const
+{
+    // As wide as the text would be on one line, up to what a page offers.
+    const int width = qMin(qCeil(QFontMetricsF(font()).horizontalAdvance(text())), 640);
+    return {width, heightForWidth(width)};
+}
+
+QSize SpacedLabel::minimumSizeHint() const
+{
+    return {0, heightForWidth(width() > 0 ? width() : sizeHint().width())};
+}
+
+void SpacedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    QTextLayout layout;
+    layOut(layout, width());
+    layout.draw(&painter, QPointF(0, 0));
+}
 
 // --- Texts
 
@@ -459,8 +531,8 @@ OnboardingPage::OnboardingPage(const OnboardingModel& model, const AppSettings& 
         titleFont = PaperFonts::serif(size);
     title_ = textLabel(title, titleFont, OnboardingPalette::ink(), this);
     title_->setAccessibleDescription(QStringLiteral("Heading"));
-    body_ = textLabel(OnboardingTexts::body(page_, settings), PaperFonts::interface(14), OnboardingPalette::muted(),
-                      this);
+    body_ = styled(new SpacedLabel(OnboardingTexts::body(page_, settings), this), PaperFonts::interface(14),
+                   OnboardingPalette::muted());
     heading->addWidget(title_);
     heading->addWidget(body_);
     column->addLayout(heading);

@@ -5,13 +5,14 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QLabel;
+class QTextLayout;
 class QVariantAnimation;
 
 namespace pindle {
@@ -43,6 +44,31 @@ QString stepLabel(const OnboardingModel& model);
 // when the feature has no shortcut or it is off.
 QStringList keycaps(const OnboardingModel::Page& page, const AppSettings& settings);
 } // namespace OnboardingTexts
+
+// A label of plain text, its lines centred with a little more space between
+// them than the font gives. Screen readers read it as any label.
+class SpacedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    // Added between two lines, in pixels.
+    static constexpr qreal lineSpacing = 3;
+
+    SpacedLabel(const QString& text, QWidget* parent = nullptr);
+    // How many lines the text takes at `width`.
+    int lineCount(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out at `width`; gives its height.
+    qreal layOut(QTextLayout& layout, qreal width) const;
+};
 
 // A row of keycaps, read as one element: "Shortcut: Super+Shift+V".
 class Keycaps : public QWidget
@@ -118,7 +144,7 @@ public:
     StepDots* dots() const { return dots_; }
     Keycaps* keycaps() const { return keycaps_; }
     QLabel* titleLabel() const { return title_; }
-    QLabel* bodyLabel() const { return body_; }
+    SpacedLabel* bodyLabel() const { return body_; }
     void setReduceMotion(bool on);
 
 private:
@@ -127,7 +153,7 @@ private:
     StepDots* dots_ = nullptr;
     Keycaps* keycaps_ = nullptr;
     QLabel* title_ = nullptr;
-    QLabel* body_ = nullptr;
+    SpacedLabel* body_ = nullptr;
 };
 
 // What the onboarding window shows: the page on show, the Back and Close

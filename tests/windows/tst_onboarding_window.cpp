@@ -80,6 +80,7 @@ private Q_SLOTS:
     void keycapParts_data();
     void keycapParts();
     void summonOffReadsTheTrayMenu();
+    void bodyLinesHaveRoomBetweenThem();
     void reducedMotionHoldsAStillFrame();
 };
 
@@ -294,6 +295,19 @@ void OnboardingWindowTest::summonOffReadsTheTrayMenu()
     shortcuts.insert(ShortcutAction::summon, KeyBinding{{49, ModifierMask::super | ModifierMask::shift}});
     o.settings.setShortcuts(shortcuts);
     QVERIFY(o.page().bodyLabel()->text().endsWith(QStringLiteral("wake Pindle with Super+Shift+Space.")));
+}
+
+void OnboardingWindowTest::bodyLinesHaveRoomBetweenThem()
+{
+    // Three more pixels between the lines of a page's text than its font
+    // gives, and none below the last.
+    Onboarding o;
+    o.open(OnboardingModel::firstRunPages());
+    const SpacedLabel* body = o.page().bodyLabel();
+    const int lines = body->lineCount(body->width());
+    QVERIFY(lines >= 2);
+    const qreal expected = lines * QFontMetricsF(body->font()).height() + (lines - 1) * 3;
+    QVERIFY2(qAbs(body->height() - expected) <= 1, qPrintable(QStringLiteral("%1 against %2").arg(body->height()).arg(expected)));
 }
 
 void OnboardingWindowTest::reducedMotionHoldsAStillFrame()
