@@ -2,11 +2,13 @@
 //   - from showing the first-run tour to the window painted;
 //   - from a page shown to the first frame of its clip, for each clip;
 //   - the paints of a crossfade between pages;
-//   - a clip playing for five seconds: processor time and the frames that
+//   - a clip playing for ten seconds: processor time and the frames that
 //     arrived against the 24 a second the clip holds;
 //   - the resident set before opening and after closing (and its players
-//     let go), and whether anything still decodes or ticks once closed;
-//     the first opening, which loads the media backend, is not counted;
+//     let go), split into heap, other anonymous memory and mapped files,
+//     and whether anything still decodes or ticks once closed; the first
+//     opening, which loads the media backend and its libraries, is shown
+//     apart;
 //   - the size of the shipped clips.
 //
 // Run under Xvfb, with the clips in the build tree:
@@ -28,6 +30,8 @@
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QWindow>
 
 #include <malloc.h>
@@ -72,6 +76,42 @@ void waitFor(int milliseconds)
     loop.exec();
 }
 
+// The resident set split by where it lies: the main heap, other anonymous
+// memory (the allocator's arenas of other threads, large blocks, stacks) and
+// mapped files (the libraries), in MiB.
+struct ResidentParts
+{
+    double heap = 0;
+    double anonymous = 0;
+    double files = 0;
+};
+
+ResidentParts residentParts()
+{
+    ResidentParts parts;
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return parts;
+    double* current = nullptr;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            const QByteArray path = fields.size() >= 6 ? fields[5] : QByteArray();
+            current = path == "[heap]" ? &parts.heap : path.startsWith('/') ? &parts.files : &parts.anonymous;
+        } else if (current && line.startsWith("Rss:")) {
+            *current += line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return parts;
+}
+
+void printResidentParts(const char* what)
+{
+    const ResidentParts parts = residentParts();
+    std::printf("%-44s heap %6.1f, other anonymous %6.1f, files %6.1f MiB\n", what, parts.heap, parts.anonymous,
+                parts.files);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,15 +126,20 @@ int main(int argc, char** argv)
 
     // The first opening loads the media backend and its decoders once for
     // the process; the figures are of an opening after that.
+    const double cold = residentMiB();
     controller.show(std::make_unique<OnboardingModel>(OnboardingModel::allFeatures()));
     QElapsedTimer warm;
     warm.start();
     waitUntil([&] { return controller.view()->page()->clip()->player() != nullptr; }, 20000);
     std::printf("%-44s %7.1f ms\n", "first clip player of the process made in", milliseconds(warm));
     controller.window()->close();
-    waitFor(500);
+    // The window gives back what the clips took a second after closing.
+    waitFor(1500);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double before = residentMiB();
+    std::printf("%-44s %6.1f MiB before, %6.1f MiB after (%+.1f)\n", "resident set, first opening", cold, before,
+                before - cold);
+    printResidentParts("  of which, before");
 
     QWidget* window = controller.window();
     QElapsedTimer shown;
@@ -140,30 +185,52 @@ int main(int argc, char** argv)
     std::printf("%-44s median %6.2f ms  worst %6.2f ms  (%lld frames; goal 8 ms)\n", "crossfade frame",
                 median(fadePaints), worst(fadePaints), qlonglong(fadePaints.size()));
 
-    // A clip playing for five seconds.
+    // A clip playing for ten seconds.
     model.setPage(OnboardingModel::Page::of(OnboardingModel::Feature::clipboard));
     ClipPlayer* clip = controller.view()->page()->clip();
     waitUntil([&] { return !clip->frame().isNull(); });
     int frames = 0;
     QObject::connect(clip, &ClipPlayer::frameArrived, clip, [&frames] { ++frames; });
     const double cpuBefore = processorSeconds();
-    waitFor(5000);
+    constexpr int playSeconds = 10;
+    waitFor(playSeconds * 1000);
     const double cpu = processorSeconds() - cpuBefore;
-    std::printf("%-44s %6.1f %% of one core  (goal 15 %%)\n", "a clip playing", cpu / 5 * 100);
-    std::printf("%-44s %d of %d  (%d dropped)\n", "frames in five seconds", frames, 5 * 24, qMax(0, 120 - frames));
+    std::printf("%-44s %6.1f %% of one core  (goal 15 %%)\n", "a clip playing", cpu / playSeconds * 100);
+    std::printf("%-44s %d of %d  (%d dropped)\n", "frames in ten seconds", frames, playSeconds * 24,
+                qMax(0, playSeconds * 24 - frames));
+
+    // What each of those frames costs on the main thread: its conversion
+    // to the painted size, then its paint.
+    QList<double> conversions;
+    QList<double> paints;
+    const QVideoFrame current = clip->player()->videoSink()->videoFrame();
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage converted = ClipPlayer::frameImage(current, clip->size() * clip->devicePixelRatioF());
+        conversions << milliseconds(timer);
+        timer.restart();
+        clip->repaint();
+        paints << milliseconds(timer);
+    }
+    std::printf("%-44s median %6.2f ms  worst %6.2f ms\n", "a clip frame converted", median(conversions),
+                worst(conversions));
+    std::printf("%-44s median %6.2f ms  worst %6.2f ms\n", "a clip frame painted", median(paints), worst(paints));
 
     // Closed: the view, its players and its timers are let go.
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    waitFor(1000);
+    waitFor(1500);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double after = residentMiB();
     std::printf("%-44s %6.1f MiB before, %6.1f MiB after (%+.1f; goal within 8)\n", "resident set", before, after,
                 after - before);
     // What of that the allocator only keeps for later (the decoders' threads
     // each leave an arena behind).
+    printResidentParts("  of which, after");
     malloc_trim(0);
     std::printf("%-44s %6.1f MiB\n", "resident set, the allocator's spare returned", residentMiB());
+    printResidentParts("  of which, spare returned");
     // A second opening through every clip: what a leak would add each time.
     controller.show(std::make_unique<OnboardingModel>(OnboardingModel::firstRunPages()));
     for (int page = 0; page < 10; ++page) {

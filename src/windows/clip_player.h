@@ -57,13 +57,15 @@ public:
     // The player of the current request; none while black.
     QMediaPlayer* player() const { return player_; }
     const QImage& frame() const { return frame_; }
-    // The clip's own frame size (the image above is scaled to the widget).
+    // The clip's own frame size (the image above is cropped and scaled to
+    // the widget's size in device pixels).
     QSize videoSize() const { return videoSize_; }
     // Where the frame on show stands in its clip, in microseconds.
     qint64 frameTime() const { return frameTime_; }
     void setCornerRadius(qreal radius);
-    // A frame as an image at about the size it is drawn (`drawn`, in pixels).
-    static QImage frameImage(const QVideoFrame& frame, QSizeF drawn);
+    // A frame as an image of `target` size in pixels, filled keeping the
+    // frame's aspect: its middle part, what overflows cut off.
+    static QImage frameImage(const QVideoFrame& frame, QSize target);
 
 Q_SIGNALS:
     // A new frame arrived and will be painted.
@@ -71,12 +73,15 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void startPlayer();
     void takeFrame(const QVideoFrame& frame);
+    // The frame_ of a video frame, at the widget's size.
+    void convert(const QVideoFrame& frame);
     void giveUp();
 
     QString folder_;
@@ -85,6 +90,8 @@ private:
     QVideoSink* sink_ = nullptr;
     QImage frame_;
     qint64 frameTime_ = -1;
+    // Frames shown since the clip last started from its beginning.
+    int framesThisRound_ = 0;
     QSize videoSize_;
     qreal cornerRadius_ = 16;
     bool painted_ = false;

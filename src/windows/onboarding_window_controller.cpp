@@ -1,6 +1,7 @@
 #include "windows/onboarding_window_controller.h"
 
 #include "platform/activation_policy.h"
+#include "platform/media_backend.h"
 #include "platform/reduce_motion.h"
 #include "platform/x11_full_screen_window.h"
 #include "platform/x11_user_time.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace pindle {
@@ -138,6 +140,9 @@ bool OnboardingWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (window_ && watched == window_.get() && event->type() == QEvent::Hide && !event->spontaneous()) {
         dropContent();
+        // Once the clips' players are gone (the content goes from the event
+        // loop), the memory their decoders took is given back.
+        QTimer::singleShot(releaseDelay, this, [] { releaseMediaMemory(); });
         if (policy_)
             restoreAccessoryPolicy(window_.get(), *policy_);
     }

@@ -50,6 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // From closing to giving back the memory the clips took, in milliseconds.
+    static constexpr int releaseDelay = 1000;
+
     void makeWindow();
     void dropContent();
 

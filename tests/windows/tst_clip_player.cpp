@@ -54,6 +54,7 @@ private Q_SLOTS:
     void sameRequestKeepsThePlayer();
     void pausedHoldsTheFrameAtThreeSeconds();
     void loopingShowsMovingFrames();
+    void loopingStartsAgainAfterTheEnd();
     void missingClipIsBlackAndNotTriedAgain();
     void brokenClipsStayBlack_data();
     void brokenClipsStayBlack();
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void shippedClipsFitTheirBudget();
     void alertSoundsStillLoad();
     void planarFramesConvertLikeQt();
+    void backendKeepsItsDebugLinesToItself();
 };
 
 void ClipPlayerTest::sameRequestKeepsThePlayer()
@@ -105,6 +107,23 @@ void ClipPlayerTest::loopingShowsMovingFrames()
     const QImage first = shown.player.frame();
     QTRY_VERIFY_WITH_TIMEOUT(shown.player.frame() != first, 5000);
     QCOMPARE(shown.player.player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+void ClipPlayerTest::loopingStartsAgainAfterTheEnd()
+{
+    Shown shown;
+    shown.player.showClip("meet-pindle", false);
+    QVERIFY(waitForFrame(shown.player));
+    QMediaPlayer* player = shown.player.player();
+    // Near the end, then past it: the clip comes round to its start and
+    // goes on playing.
+    player->setPosition(player->duration() - 300);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.player.frameTime() >= (player->duration() - 400) * 1000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.player.frameTime() >= 0 && shown.player.frameTime() < 1'000'000, 3000);
+    const qint64 restarted = shown.player.frameTime();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.player.frameTime() > restarted, 3000);
+    QCOMPARE(shown.player.player(), player);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
 }
 
 void ClipPlayerTest::missingClipIsBlackAndNotTriedAgain()
@@ -266,22 +285,56 @@ void ClipPlayerTest::planarFramesConvertLikeQt()
             frame.bits(2)[y * frame.bytesPerLine(2) + x] = uchar(blocks[x / 4][2]);
         }
     frame.unmap();
-    const QImage ours = ClipPlayer::frameImage(frame, QSizeF(32, 16));
+    const QImage ours = ClipPlayer::frameImage(frame, QSize(32, 16));
     const QImage qts = frame.toImage();
     QCOMPARE(ours.size(), QSize(32, 16));
+    const auto near = [](const QColor& a, const QColor& b) {
+        return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+    };
     for (int block = 0; block < 4; ++block) {
         const QColor a = ours.pixelColor(block * 8 + 4, 8);
         const QColor b = qts.pixelColor(block * 8 + 4, 8);
-        QVERIFY2(qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3,
-                 qPrintable(QStringLiteral("%1 against %2").arg(a.name(), b.name())));
+        QVERIFY2(near(a, b), qPrintable(QStringLiteral("%1 against %2").arg(a.name(), b.name())));
     }
     // Drawn smaller, it is converted smaller.
-    QCOMPARE(ClipPlayer::frameImage(frame, QSizeF(16, 8)).size(), QSize(16, 8));
+    QCOMPARE(ClipPlayer::frameImage(frame, QSize(16, 8)).size(), QSize(16, 8));
+    // Drawn square, it keeps its aspect: the middle two blocks fill it.
+    const QImage square = ClipPlayer::frameImage(frame, QSize(8, 8));
+    QCOMPARE(square.size(), QSize(8, 8));
+    QVERIFY(near(square.pixelColor(1, 4), qts.pixelColor(12, 8)));
+    QVERIFY(near(square.pixelColor(6, 4), qts.pixelColor(20, 8)));
+}
+
+namespace {
+QStringList defaultDebugLines;
+QtMessageHandler previousHandler = nullptr;
+void recordDefaultDebug(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg && context.category && QByteArray(context.category) == "default")
+        defaultDebugLines << message;
+    previousHandler(type, context, message);
+}
+} // namespace
+
+void ClipPlayerTest::backendKeepsItsDebugLinesToItself()
+{
+    // The backend's hardware probe runs for every clip and writes plain
+    // debug lines; a user starting the program from a terminal sees none.
+    defaultDebugLines.clear();
+    previousHandler = qInstallMessageHandler(recordDefaultDebug);
+    {
+        Shown shown;
+        shown.player.showClip("agents", false);
+        QVERIFY(waitForFrame(shown.player));
+    }
+    qInstallMessageHandler(previousHandler);
+    QVERIFY2(defaultDebugLines.isEmpty(), qPrintable(defaultDebugLines.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char** argv)
 {
     qunsetenv("QT_MEDIA_BACKEND");
+    qunsetenv("QT_LOGGING_RULES");
     chooseMediaBackend();
     QApplication application(argc, argv);
     ClipPlayerTest test;
