@@ -169,7 +169,7 @@ QStringList NotchClipboardTool::menuTitles(const ClipEntry& clip)
 }
 
 NotchClipboardTool::NotchClipboardTool(NotchToolHost& host)
-    : NotchSearchToolTab(host, QStringLiteral("Search clipboard"))
+    : NotchCardGridTool(host, tab, QStringLiteral("Search clipboard"))
 {
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) {
         perform(NotchWorkspaceAction::searchClips(text));
@@ -182,11 +182,6 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
     data_ = data;
     size_ = size;
     shown_ = shownClips(data);
-    QList<QUuid> ids;
-    ids.reserve(shown_.size());
-    for (const ClipEntry& clip : shown_)
-        ids.append(clip.id);
-    selected_ = model.selectedItem(tab, ids);
     showAll_ = offersShowAll(model, shown_.size());
     trailing_ = trailing(data);
 
@@ -231,15 +226,15 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
     grid_.columns = strip ? 1 : model.layout().gridColumns(cardWidth);
     grid_.inset = 2;
     grid_.top = areaPadding;
-    grid_.count = shown_.size();
-    grid_.setScroll(grid_.scroll);
+    QList<QUuid> ids;
+    ids.reserve(shown_.size());
+    for (const ClipEntry& clip : shown_)
+        ids.append(clip.id);
+    setCards(std::move(ids));
     // Texts of clips gone or changed are laid out again when next drawn.
     if (texts_.size() > 4 * std::max<qsizetype>(64, shown_.size()))
         texts_.clear();
-    if (shownNow_)
-        followSelection();
-    else
-        followed_ = selected_;
+    followSelection(4); // the ring too
     placeFields();
     search_->setTextInPlace(data.clipQuery);
     if (shownNow_)
@@ -251,50 +246,17 @@ void NotchClipboardTool::placeFields()
     placeSearchField(searchRect_);
 }
 
-void NotchClipboardTool::setShown(bool shown)
-{
-    shownNow_ = shown;
-    if (!shown) {
-        search_->hide();
-        thumbnailsAsked_.clear();
-        return;
-    }
-    // A tab that comes into view starts at its first card.
-    grid_.scroll = 0;
-    followed_ = selected_;
-    showSearchField(searchRect_);
-    requestThumbnails();
-}
-
-
 QRectF NotchClipboardTool::cardRect(qsizetype position) const
 {
     return grid_.cardRect(position);
 }
 
-void NotchClipboardTool::followSelection()
+std::optional<NotchWorkspaceAction> NotchClipboardTool::thumbnailRequest(qsizetype position) const
 {
-    if (selected_ == followed_)
-        return;
-    followed_ = selected_;
-    if (!selected_)
-        return;
-    const auto found = std::find_if(shown_.cbegin(), shown_.cend(),
-                                    [&](const ClipEntry& clip) { return clip.id == *selected_; });
-    if (found != shown_.cend())
-        grid_.reveal(found - shown_.cbegin(), 4); // the ring too
-}
-
-void NotchClipboardTool::requestThumbnails()
-{
-    const auto [first, end] = grid_.visibleRange();
-    for (qsizetype i = first; i < end; ++i) {
-        const ClipEntry& clip = shown_[i];
-        if (clip.kind != ClipKind::image || data_.images.contains(clip.id) || thumbnailsAsked_.contains(clip.id))
-            continue;
-        thumbnailsAsked_.insert(clip.id);
-        perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadClipThumbnail, clip.id));
-    }
+    const ClipEntry& clip = shown_[position];
+    if (clip.kind != ClipKind::image || data_.images.contains(clip.id))
+        return std::nullopt;
+    return NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadClipThumbnail, clip.id);
 }
 
 void NotchClipboardTool::paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const
@@ -546,8 +508,7 @@ bool NotchClipboardTool::wheel(QWheelEvent* event, const QPointF& at)
         return false;
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    grid_.setScroll(grid_.scroll - along);
-    requestThumbnails();
+    scrollBy(-along);
     host_.repaintTool(area_.adjusted(-4, -4, 4, 4));
     return true;
 }

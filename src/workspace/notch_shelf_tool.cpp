@@ -113,7 +113,8 @@ QString NotchShelfTool::accessibleName(const FileShelfItem& item, bool missing)
     return plainName(item.name) + (missing ? QStringLiteral(", missing") : QString());
 }
 
-NotchShelfTool::NotchShelfTool(NotchToolHost& host) : NotchSearchToolTab(host, QStringLiteral("Search shelf"))
+NotchShelfTool::NotchShelfTool(NotchToolHost& host)
+    : NotchCardGridTool(host, tab, QStringLiteral("Search shelf"))
 {
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString& text) { host_.model().setShelfQuery(text); });
@@ -124,11 +125,6 @@ void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     const NotchWorkspaceModel& model = host_.model();
     data_ = data;
     shown_ = shownItems(data.shelf, model.shelfQuery());
-    QList<QUuid> ids;
-    ids.reserve(shown_.size());
-    for (const FileShelfItem& item : shown_)
-        ids << item.id;
-    selected_ = model.selectedItem(tab, ids);
 
     const bool searches = !data.shelf.isEmpty();
     searchRect_ = searches ? QRectF(0, 0, size.width(), NotchChrome::searchFieldHeight) : QRectF();
@@ -143,17 +139,13 @@ void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     grid_.columns = model.layout().gridColumns(cardSide);
     grid_.inset = gridInset;
     grid_.top = gridInset;
-    grid_.count = shown_.size() + offset();
-    grid_.setScroll(grid_.scroll);
-    if (shownNow_ && selected_ != followed_) {
-        followed_ = selected_;
-        const auto found = std::find_if(shown_.cbegin(), shown_.cend(),
-                                        [&](const FileShelfItem& item) { return selected_ && item.id == *selected_; });
-        if (found != shown_.cend())
-            grid_.reveal(found - shown_.cbegin() + offset(), 2);
-    } else if (!shownNow_) {
-        followed_ = selected_;
-    }
+    QList<QUuid> ids;
+    ids.reserve(shown_.size());
+    for (const FileShelfItem& item : shown_)
+        ids << item.id;
+    // The drop tile, when it shows, takes the first place.
+    setCards(std::move(ids), data.isFileDragOver ? 1 : 0);
+    followSelection(2);
     search_->setTextInPlace(model.shelfQuery());
     if (shownNow_) {
         search_->setVisible(searches);
@@ -168,44 +160,17 @@ void NotchShelfTool::placeFields()
         placeSearchField(searchRect_);
 }
 
-void NotchShelfTool::setShown(bool shown)
-{
-    shownNow_ = shown;
-    if (!shown) {
-        search_->hide();
-        thumbnailsAsked_.clear();
-        return;
-    }
-    grid_.scroll = 0;
-    followed_ = selected_;
-    if (!searchRect_.isNull())
-        showSearchField(searchRect_);
-    requestThumbnails();
-}
-
-
 QRectF NotchShelfTool::cardRect(qsizetype position) const
 {
-    return grid_.cardRect(position + offset());
+    return placeOf(position);
 }
 
-qsizetype NotchShelfTool::itemAt(const QPointF& at) const
+std::optional<NotchWorkspaceAction> NotchShelfTool::thumbnailRequest(qsizetype position) const
 {
-    const qsizetype place = grid_.cardAt(at);
-    return place < offset() ? -1 : place - offset();
-}
-
-void NotchShelfTool::requestThumbnails()
-{
-    const auto [first, end] = grid_.visibleRange();
-    for (qsizetype place = std::max(first, offset()); place < end; ++place) {
-        const FileShelfItem& item = shown_[place - offset()];
-        if (item.isDirectory || data_.shelfThumbnails.contains(item.id) || data_.missingShelfItems.contains(item.id)
-            || thumbnailsAsked_.contains(item.id))
-            continue;
-        thumbnailsAsked_.insert(item.id);
-        host_.perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadShelfThumbnail, item.id));
-    }
+    const FileShelfItem& item = shown_[position];
+    if (item.isDirectory || data_.shelfThumbnails.contains(item.id) || data_.missingShelfItems.contains(item.id))
+        return std::nullopt;
+    return NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadShelfThumbnail, item.id);
 }
 
 void NotchShelfTool::paintDropTile(QPainter& painter, const QRectF& rect) const
@@ -322,10 +287,10 @@ void NotchShelfTool::paint(QPainter& painter, double) const
     painter.setClipRect(grid_.area);
     const auto [first, end] = grid_.visibleRange();
     for (qsizetype place = first; place < end; ++place) {
-        if (place < offset())
+        if (place < leading())
             paintDropTile(painter, grid_.cardRect(place));
         else
-            paintCard(painter, shown_[place - offset()], grid_.cardRect(place));
+            paintCard(painter, shown_[place - leading()], grid_.cardRect(place));
     }
     painter.restore();
 }
@@ -341,7 +306,7 @@ bool NotchShelfTool::mousePress(QMouseEvent* event, const QPointF& at)
         host_.repaintTool(addRect_);
         return true;
     }
-    const qsizetype item = itemAt(at);
+    const qsizetype item = cardAt(at);
     if (item < 0)
         return false;
     pressedItem_ = item;
@@ -369,7 +334,7 @@ void NotchShelfTool::mouseRelease(QMouseEvent* event, const QPointF& at)
         return;
     }
     const std::optional<qsizetype> pressed = std::exchange(pressedItem_, std::nullopt);
-    if (pressed && itemAt(at) == *pressed && *pressed < shown_.size())
+    if (pressed && cardAt(at) == *pressed && *pressed < shown_.size())
         host_.model().selectItem(tab, shown_[*pressed].id);
 }
 
@@ -377,7 +342,7 @@ void NotchShelfTool::mouseDoubleClick(QMouseEvent* event, const QPointF& at)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype item = itemAt(at);
+    const qsizetype item = cardAt(at);
     if (item < 0 || item >= shown_.size() || data_.missingShelfItems.contains(shown_[item].id))
         return;
     host_.perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::openShelfItem, shown_[item].id));
@@ -386,7 +351,7 @@ void NotchShelfTool::mouseDoubleClick(QMouseEvent* event, const QPointF& at)
 bool NotchShelfTool::contextMenu(const QPointF& at, const QPoint& global)
 {
     using Kind = NotchWorkspaceAction::Kind;
-    const qsizetype index = itemAt(at);
+    const qsizetype index = cardAt(at);
     if (index < 0 || index >= shown_.size())
         return false;
     const QUuid id = shown_[index].id;
@@ -403,15 +368,14 @@ bool NotchShelfTool::wheel(QWheelEvent* event, const QPointF& at)
     if (!grid_.area.contains(at))
         return false;
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
-    grid_.setScroll(grid_.scroll - delta.y());
-    requestThumbnails();
+    scrollBy(-delta.y());
     host_.repaintTool(grid_.area);
     return true;
 }
 
 QString NotchShelfTool::toolTip(const QPointF& at) const
 {
-    const qsizetype item = itemAt(at);
+    const qsizetype item = cardAt(at);
     return item >= 0 && item < shown_.size() ? plainName(shown_[item].name) : QString();
 }
 
@@ -445,8 +409,8 @@ QList<NotchAccessibleElement> NotchShelfTool::accessibleElements() const
         return out;
     }
     const auto [first, end] = grid_.visibleRange();
-    for (qsizetype place = std::max(first, offset()); place < end; ++place) {
-        const FileShelfItem& item = shown_[place - offset()];
+    for (qsizetype place = std::max(first, leading()); place < end; ++place) {
+        const FileShelfItem& item = shown_[place - leading()];
         const bool missing = data_.missingShelfItems.contains(item.id);
         NotchAccessibleElement card;
         card.key = QStringLiteral("item.") + item.id.toString(QUuid::WithoutBraces);
