@@ -171,6 +171,8 @@ QStringList NotchClipboardTool::menuTitles(const ClipEntry& clip)
 NotchClipboardTool::NotchClipboardTool(NotchToolHost& host)
     : NotchCardGridTool(host, tab, QStringLiteral("Search clipboard"))
 {
+    // Past the first rows the blur would cost more than it shows.
+    setBlurLimit(12);
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) {
         perform(NotchWorkspaceAction::searchClips(text));
     });
@@ -259,23 +261,9 @@ std::optional<NotchWorkspaceAction> NotchClipboardTool::thumbnailRequest(qsizety
     return NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadClipThumbnail, clip.id);
 }
 
-void NotchClipboardTool::paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const
+void NotchClipboardTool::drawCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect) const
 {
-    (void)now;
-    const NotchWorkspaceModel& model = host_.model();
     const bool selected = selected_ == clip.id;
-    const bool reduceMotion = model.reduceMotion();
-    const qreal arrival = model.arrivingItem() == clip.id ? model.animator().frame().arrival : 1.0;
-    painter.save();
-    painter.setOpacity(painter.opacity() * arrivalOpacity(arrival));
-    const QPointF centre = rect.center();
-    painter.translate(centre);
-    const qreal scale = arrivalScale(arrival, reduceMotion);
-    painter.scale(scale, scale);
-    painter.translate(-centre);
-    if (selected && !reduceMotion)
-        painter.translate(0, -2);
-
     const bool image = clip.kind == ClipKind::image;
     CardTexts& texts = texts_[clip.id];
     if (texts.preview != clip.preview || texts.body.isEmpty()) {
@@ -344,10 +332,27 @@ void NotchClipboardTool::paintCard(QPainter& painter, const ClipEntry& clip, con
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ContinuousShapes::roundedRect(rect.adjusted(-3 + 0.75, -3 + 0.75, 3 - 0.75, 3 - 0.75), 4));
     }
-    painter.restore();
 }
 
-void NotchClipboardTool::paint(QPainter& painter, double now) const
+void NotchClipboardTool::paintClip(QPainter& painter, qsizetype position) const
+{
+    const NotchWorkspaceModel& model = host_.model();
+    const ClipEntry& clip = shown_[position];
+    const bool reduceMotion = model.reduceMotion();
+    const qreal arrival = model.arrivingItem() == clip.id ? model.animator().frame().arrival : 1.0;
+    const bool selected = selected_ == clip.id;
+    const QImage image = data_.images.value(clip.id);
+    const size_t look = qHashMulti(0, clip.preview, int(clip.kind), clip.isPinned, clip.isFavorite, selected,
+                                   data_.pendingClipDeletion == clip.id, image.cacheKey(),
+                                   clip.source && clip.source->name ? *clip.source->name : QString(),
+                                   clip.imageWidth.value_or(0), clip.imageHeight.value_or(0), clip.payloadSize);
+    paintCard(
+        painter, position, clip.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, clip, rect); },
+        arrivalOpacity(arrival), arrivalScale(arrival, reduceMotion),
+        selected && !reduceMotion ? QPointF(0, -2) : QPointF());
+}
+
+void NotchClipboardTool::paint(QPainter& painter, double) const
 {
     const NotchWorkspaceModel& model = host_.model();
     NotchChrome::paintSearchField(painter, searchRect_);
@@ -386,6 +391,7 @@ void NotchClipboardTool::paint(QPainter& painter, double now) const
         if (!startRect_.isNull())
             NotchChrome::paintPillButton(painter, startRect_, QStringLiteral("Start Recording"),
                                          pressed_.kind == Hit::Kind::start);
+        paintLeavingCards(painter);
         return;
     }
     painter.save();
@@ -393,7 +399,8 @@ void NotchClipboardTool::paint(QPainter& painter, double now) const
     painter.setClipRect(area_.adjusted(-4, -12, 4, 2));
     const auto [first, end] = grid_.visibleRange();
     for (qsizetype i = first; i < end; ++i)
-        paintCard(painter, shown_[i], cardRect(i), now);
+        paintClip(painter, i);
+    paintLeavingCards(painter);
     painter.restore();
 }
 

@@ -83,7 +83,9 @@ private:
     void press(const Hit& hit);
     std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
     QRectF searchPlace() const override { return searchRect_; }
-    void paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const;
+    // A card at rest into `rect`; paintClip draws it at its place from its picture.
+    void drawCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect) const;
+    void paintClip(QPainter& painter, qsizetype position) const;
     void perform(const NotchWorkspaceAction& action) { host_.perform(action); }
 
     NotchWorkspaceData data_;

@@ -190,20 +190,23 @@ void NotchShelfTool::paintDropTile(QPainter& painter, const QRectF& rect) const
                      full ? QStringLiteral("Shelf is full") : QStringLiteral("Drop to add"));
 }
 
-void NotchShelfTool::paintCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const
+void NotchShelfTool::paintItem(QPainter& painter, qsizetype position) const
 {
     const NotchWorkspaceModel& model = host_.model();
-    const bool selected = selected_ == item.id;
+    const FileShelfItem& item = shown_[position];
     const bool missing = data_.missingShelfItems.contains(item.id);
     const qreal arrival = model.arrivingItem() == item.id ? model.animator().frame().arrival : 1.0;
-    painter.save();
-    painter.setOpacity(painter.opacity() * std::clamp<qreal>(arrival, 0, 1));
-    if (!model.reduceMotion()) {
-        const qreal scale = 0.8 + 0.2 * arrival;
-        painter.translate(rect.center());
-        painter.scale(scale, scale);
-        painter.translate(-rect.center());
-    }
+    const size_t look = qHashMulti(0, item.name, item.isDirectory, selected_ == item.id, missing,
+                                   missing ? 0 : data_.shelfThumbnails.value(item.id).cacheKey());
+    paintCard(
+        painter, position, item.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, item, rect); },
+        std::clamp<qreal>(arrival, 0, 1), model.reduceMotion() ? 1.0 : 0.8 + 0.2 * arrival);
+}
+
+void NotchShelfTool::drawCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const
+{
+    const bool selected = selected_ == item.id;
+    const bool missing = data_.missingShelfItems.contains(item.id);
     const QPainterPath shape = ContinuousShapes::roundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), 12);
     painter.fillPath(shape, NotchPalette::withOpacity(Qt::white, selected ? 0.13 : 0.06));
     if (selected)
@@ -261,7 +264,6 @@ void NotchShelfTool::paintCard(QPainter& painter, const FileShelfItem& item, con
         painter.setPen(Qt::white);
         painter.drawText(badge, Qt::AlignCenter, text);
     }
-    painter.restore();
 }
 
 void NotchShelfTool::paint(QPainter& painter, double) const
@@ -281,6 +283,7 @@ void NotchShelfTool::paint(QPainter& painter, double) const
         NotchChrome::paintEmptyState(painter, grid_.area,
                                      data_.shelf.isEmpty() ? QStringLiteral("tray") : QStringLiteral("magnifyingglass"),
                                      empty);
+        paintLeavingCards(painter);
         return;
     }
     painter.save();
@@ -290,8 +293,9 @@ void NotchShelfTool::paint(QPainter& painter, double) const
         if (place < leading())
             paintDropTile(painter, grid_.cardRect(place));
         else
-            paintCard(painter, shown_[place - leading()], grid_.cardRect(place));
+            paintItem(painter, place - leading());
     }
+    paintLeavingCards(painter);
     painter.restore();
 }
 

@@ -58,7 +58,9 @@ public:
 private:
     std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
     QRectF searchPlace() const override { return searchRect_; }
-    void paintCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const;
+    // A card at rest into `rect`; paintItem draws it at its place from its picture.
+    void drawCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const;
+    void paintItem(QPainter& painter, qsizetype position) const;
     void paintDropTile(QPainter& painter, const QRectF& rect) const;
 
     NotchWorkspaceData data_;
