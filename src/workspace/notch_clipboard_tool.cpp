@@ -315,7 +315,7 @@ void NotchClipboardTool::drawCard(QPainter& painter, const ClipEntry& clip, cons
     const qreal side = FavoriteStarButton::side(starSize);
     const QRectF star(rect.right() - 1 - side, rect.top() + (image ? 2 : 1), side, side);
     FavoriteStarButton::paint(painter, star, clip.isFavorite, image ? QColor(Qt::white) : PaperColors::ink(), starSize,
-                              false);
+                              hoveredStar_ == clip.id);
     if (data_.pendingClipDeletion == clip.id) {
         const QFont font = PaperFonts::interface(9, QFont::Bold);
         const qreal w = QFontMetricsF(font).horizontalAdvance(deleteBadge()) + 10;
@@ -345,7 +345,8 @@ void NotchClipboardTool::paintClip(QPainter& painter, qsizetype position) const
     const size_t look = qHashMulti(0, clip.preview, int(clip.kind), clip.isPinned, clip.isFavorite, selected,
                                    data_.pendingClipDeletion == clip.id, image.cacheKey(),
                                    clip.source && clip.source->name ? *clip.source->name : QString(),
-                                   clip.imageWidth.value_or(0), clip.imageHeight.value_or(0), clip.payloadSize);
+                                   clip.imageWidth.value_or(0), clip.imageHeight.value_or(0), clip.payloadSize,
+                                   hoveredStar_ == clip.id);
     paintCard(
         painter, position, clip.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, clip, rect); },
         arrivalOpacity(arrival), arrivalScale(arrival, reduceMotion),
@@ -422,6 +423,21 @@ NotchClipboardTool::Hit NotchClipboardTool::hitAt(const QPointF& at) const
     const qreal side = FavoriteStarButton::side(starSize);
     const QRectF star(card.right() - 1 - side, card.top() + 1, side, side);
     return {star.contains(at) ? Hit::Kind::star : Hit::Kind::card, int(i)};
+}
+
+void NotchClipboardTool::hover(const std::optional<QPointF>& at)
+{
+    // The star answers the pointer; the card itself has no hover lift.
+    std::optional<QUuid> star;
+    if (at) {
+        const Hit hit = hitAt(*at);
+        if (hit.kind == Hit::Kind::star && hit.index < shown_.size())
+            star = shown_[hit.index].id;
+    }
+    if (star == hoveredStar_)
+        return;
+    hoveredStar_ = star;
+    host_.repaintTool(area_.adjusted(-4, -12, 4, 2));
 }
 
 void NotchClipboardTool::press(const Hit& hit)

@@ -70,6 +70,8 @@ public:
     // scrolling).
     QRectF cardRect(qsizetype position) const;
     const QList<ClipEntry>& shown() const { return shown_; }
+    // The clip whose star the pointer is over.
+    std::optional<QUuid> hoveredStar() const { return hoveredStar_; }
 
 private:
     // What a point of the tool is.
@@ -83,6 +85,7 @@ private:
     void press(const Hit& hit);
     std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
     QRectF searchPlace() const override { return searchRect_; }
+    void hover(const std::optional<QPointF>& at) override;
     // A card at rest into `rect`; paintClip draws it at its place from its picture.
     void drawCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect) const;
     void paintClip(QPainter& painter, qsizetype position) const;
@@ -101,6 +104,7 @@ private:
     QRectF area_;
     QRectF startRect_;
     Hit pressed_;
+    std::optional<QUuid> hoveredStar_;
     // Laid-out texts by clip, made when a card is first drawn.
     struct CardTexts
     {

@@ -3,6 +3,7 @@
 // tab hosted in the view: cards drawn and found, a click selecting, the
 // search field keeping what is typed through the snapshot that echoes it.
 
+#include "clipboard/favorite_star_button.h"
 #include "support/notch_tool_view_fixture.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_search_field.h"
@@ -257,6 +258,14 @@ void TestNotchClipboardTool::hostedInTheView()
     view.setData(data);
     QCOMPARE(field->text(), QStringLiteral("cl"));
     QVERIFY(view.isEditingText());
+
+    // The pointer over a card's star, with no button down, makes it answer; away, it rests again.
+    const QRectF card = tool->cardRect(2);
+    const qreal side = FavoriteStarButton::side(11);
+    QTest::mouseMove(&view, f.at(QRectF(card.right() - 1 - side, card.top() + 1, side, side)));
+    QCOMPARE(tool->hoveredStar(), std::optional(tool->shown().at(2).id));
+    QTest::mouseMove(&view, f.at(card.adjusted(0, 40, 0, 0)));
+    QCOMPARE(tool->hoveredStar(), std::nullopt);
 }
 
 void TestNotchClipboardTool::cardMotion_data()
