@@ -262,14 +262,20 @@ void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
         drawPicture(painter, it->picture, it->place.translated(scrolled), motion(it.key()), 1);
         painter.restore();
     }
-    // Pictures of cards out of view for a whole paint are dropped, but a
-    // few spare ones keep a short scroll back cheap.
+    // Pictures of cards out of view are dropped, those seen longest ago
+    // first, but a few spare ones keep a short scroll back cheap.
+    constexpr qsizetype spare = 32;
     qsizetype painted = 0;
     for (const Picture& picture : std::as_const(pictures_))
         painted += picture.paintedIn == paintPass_ ? 1 : 0;
-    if (pictures_.size() > 2 * painted + 16) {
-        for (auto it = pictures_.begin(); it != pictures_.end();)
-            it = it->paintedIn == paintPass_ ? std::next(it) : pictures_.erase(it);
+    if (pictures_.size() > painted + spare) {
+        QList<std::pair<quint64, QUuid>> unseen;
+        for (auto it = pictures_.cbegin(); it != pictures_.cend(); ++it)
+            if (it->paintedIn != paintPass_)
+                unseen.append({it->paintedIn, it.key()});
+        std::sort(unseen.begin(), unseen.end());
+        for (qsizetype i = 0; i < unseen.size() - spare; ++i)
+            pictures_.remove(unseen[i].second);
     }
     ++paintPass_;
 }
