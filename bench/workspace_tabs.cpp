@@ -5,6 +5,9 @@
 //     500 clips (100 of them images), 50 shelf items (goal 4 ms);
 //   - scrolling: a wheel step of the clip strip, the clip grid and the shelf
 //     grid to its painted frame (goal p99 8 ms a frame at scale 2);
+//   - reflow: each frame of the cards moving after the first clip is deleted
+//     or comes back, the leaving and arriving ones blurring (goal p99 8 ms a
+//     frame at scale 2);
 //   - keystroke: a letter in the clipboard's search field to the repaint
 //     (goal 4 ms);
 //   - tab switch: from the commands tab to a tool tab and its first frame
@@ -154,6 +157,29 @@ struct Bench : NotchWorkspaceFixture
         }
         return ms;
     }
+    // Frames of the motion after each change of the clips: the first one
+    // deleted, then back; each frame is the clock's tick and its paint.
+    QList<double> reflowing(int repeat)
+    {
+        QList<double> ms;
+        const NotchWorkspaceData full = data;
+        NotchWorkspaceData fewer = data;
+        fewer.clips.removeFirst();
+        for (int i = 0; ms.size() < repeat; ++i) {
+            view->setData(i % 2 ? full : fewer);
+            paint();
+            for (int frame = 0; frame < 32 && ms.size() < repeat; ++frame) {
+                QElapsedTimer timer;
+                timer.start();
+                now += 1.0 / 60;
+                viewClock.tick(now);
+                ms << bench::milliseconds(timer) + paint();
+            }
+        }
+        data = full;
+        view->setData(data);
+        return ms;
+    }
     QList<double> scrolling(const QPointF& at, int repeat)
     {
         QList<double> ms;
@@ -191,9 +217,12 @@ bool benchClipboard(int repeat)
         ok &= report("clipboard: snapshot to frame", b.snapshots(repeat), 4);
         auto* tool = static_cast<NotchClipboardTool*>(b.view->tool(Tab::clipboard));
         ok &= report("clipboard: strip scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+        ok &= report("clipboard: strip reflow frame", b.reflowing(repeat), 8, 0.99);
         b.model().setShowsAll({Tab::clipboard});
         b.run(1.0);
         ok &= report("clipboard: grid scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+        ok &= report("clipboard: grid reflow frame", b.reflowing(repeat), 8, 0.99);
+        b.run(1.0);
         QList<double> keys;
         NotchSearchField* field = tool->searchField();
         field->setFocus();

@@ -169,8 +169,10 @@ QStringList NotchClipboardTool::menuTitles(const ClipEntry& clip)
 }
 
 NotchClipboardTool::NotchClipboardTool(NotchToolHost& host)
-    : NotchSearchToolTab(host, QStringLiteral("Search clipboard"))
+    : NotchCardGridTool(host, tab, QStringLiteral("Search clipboard"))
 {
+    // Past the first rows the blur would cost more than it shows.
+    setBlurLimit(12);
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) {
         perform(NotchWorkspaceAction::searchClips(text));
     });
@@ -182,11 +184,6 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
     data_ = data;
     size_ = size;
     shown_ = shownClips(data);
-    QList<QUuid> ids;
-    ids.reserve(shown_.size());
-    for (const ClipEntry& clip : shown_)
-        ids.append(clip.id);
-    selected_ = model.selectedItem(tab, ids);
     showAll_ = offersShowAll(model, shown_.size());
     trailing_ = trailing(data);
 
@@ -231,15 +228,15 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
     grid_.columns = strip ? 1 : model.layout().gridColumns(cardWidth);
     grid_.inset = 2;
     grid_.top = areaPadding;
-    grid_.count = shown_.size();
-    grid_.setScroll(grid_.scroll);
+    QList<QUuid> ids;
+    ids.reserve(shown_.size());
+    for (const ClipEntry& clip : shown_)
+        ids.append(clip.id);
+    setCards(std::move(ids));
     // Texts of clips gone or changed are laid out again when next drawn.
     if (texts_.size() > 4 * std::max<qsizetype>(64, shown_.size()))
         texts_.clear();
-    if (shownNow_)
-        followSelection();
-    else
-        followed_ = selected_;
+    followSelection(4); // the ring too
     placeFields();
     search_->setTextInPlace(data.clipQuery);
     if (shownNow_)
@@ -251,69 +248,22 @@ void NotchClipboardTool::placeFields()
     placeSearchField(searchRect_);
 }
 
-void NotchClipboardTool::setShown(bool shown)
-{
-    shownNow_ = shown;
-    if (!shown) {
-        search_->hide();
-        thumbnailsAsked_.clear();
-        return;
-    }
-    // A tab that comes into view starts at its first card.
-    grid_.scroll = 0;
-    followed_ = selected_;
-    showSearchField(searchRect_);
-    requestThumbnails();
-}
-
-
 QRectF NotchClipboardTool::cardRect(qsizetype position) const
 {
     return grid_.cardRect(position);
 }
 
-void NotchClipboardTool::followSelection()
+std::optional<NotchWorkspaceAction> NotchClipboardTool::thumbnailRequest(qsizetype position) const
 {
-    if (selected_ == followed_)
-        return;
-    followed_ = selected_;
-    if (!selected_)
-        return;
-    const auto found = std::find_if(shown_.cbegin(), shown_.cend(),
-                                    [&](const ClipEntry& clip) { return clip.id == *selected_; });
-    if (found != shown_.cend())
-        grid_.reveal(found - shown_.cbegin(), 4); // the ring too
+    const ClipEntry& clip = shown_[position];
+    if (clip.kind != ClipKind::image || data_.images.contains(clip.id))
+        return std::nullopt;
+    return NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadClipThumbnail, clip.id);
 }
 
-void NotchClipboardTool::requestThumbnails()
+void NotchClipboardTool::drawCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect) const
 {
-    const auto [first, end] = grid_.visibleRange();
-    for (qsizetype i = first; i < end; ++i) {
-        const ClipEntry& clip = shown_[i];
-        if (clip.kind != ClipKind::image || data_.images.contains(clip.id) || thumbnailsAsked_.contains(clip.id))
-            continue;
-        thumbnailsAsked_.insert(clip.id);
-        perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadClipThumbnail, clip.id));
-    }
-}
-
-void NotchClipboardTool::paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const
-{
-    (void)now;
-    const NotchWorkspaceModel& model = host_.model();
     const bool selected = selected_ == clip.id;
-    const bool reduceMotion = model.reduceMotion();
-    const qreal arrival = model.arrivingItem() == clip.id ? model.animator().frame().arrival : 1.0;
-    painter.save();
-    painter.setOpacity(painter.opacity() * arrivalOpacity(arrival));
-    const QPointF centre = rect.center();
-    painter.translate(centre);
-    const qreal scale = arrivalScale(arrival, reduceMotion);
-    painter.scale(scale, scale);
-    painter.translate(-centre);
-    if (selected && !reduceMotion)
-        painter.translate(0, -2);
-
     const bool image = clip.kind == ClipKind::image;
     CardTexts& texts = texts_[clip.id];
     if (texts.preview != clip.preview || texts.body.isEmpty()) {
@@ -365,7 +315,7 @@ void NotchClipboardTool::paintCard(QPainter& painter, const ClipEntry& clip, con
     const qreal side = FavoriteStarButton::side(starSize);
     const QRectF star(rect.right() - 1 - side, rect.top() + (image ? 2 : 1), side, side);
     FavoriteStarButton::paint(painter, star, clip.isFavorite, image ? QColor(Qt::white) : PaperColors::ink(), starSize,
-                              false);
+                              hoveredStar_ == clip.id);
     if (data_.pendingClipDeletion == clip.id) {
         const QFont font = PaperFonts::interface(9, QFont::Bold);
         const qreal w = QFontMetricsF(font).horizontalAdvance(deleteBadge()) + 10;
@@ -382,10 +332,28 @@ void NotchClipboardTool::paintCard(QPainter& painter, const ClipEntry& clip, con
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ContinuousShapes::roundedRect(rect.adjusted(-3 + 0.75, -3 + 0.75, 3 - 0.75, 3 - 0.75), 4));
     }
-    painter.restore();
 }
 
-void NotchClipboardTool::paint(QPainter& painter, double now) const
+void NotchClipboardTool::paintClip(QPainter& painter, qsizetype position) const
+{
+    const NotchWorkspaceModel& model = host_.model();
+    const ClipEntry& clip = shown_[position];
+    const bool reduceMotion = model.reduceMotion();
+    const qreal arrival = model.arrivingItem() == clip.id ? model.animator().frame().arrival : 1.0;
+    const bool selected = selected_ == clip.id;
+    const QImage image = data_.images.value(clip.id);
+    const size_t look = qHashMulti(0, clip.preview, int(clip.kind), clip.isPinned, clip.isFavorite, selected,
+                                   data_.pendingClipDeletion == clip.id, image.cacheKey(),
+                                   clip.source && clip.source->name ? *clip.source->name : QString(),
+                                   clip.imageWidth.value_or(0), clip.imageHeight.value_or(0), clip.payloadSize,
+                                   hoveredStar_ == clip.id);
+    paintCard(
+        painter, position, clip.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, clip, rect); },
+        arrivalOpacity(arrival), arrivalScale(arrival, reduceMotion),
+        selected && !reduceMotion ? QPointF(0, -2) : QPointF());
+}
+
+void NotchClipboardTool::paint(QPainter& painter, double) const
 {
     const NotchWorkspaceModel& model = host_.model();
     NotchChrome::paintSearchField(painter, searchRect_);
@@ -424,6 +392,7 @@ void NotchClipboardTool::paint(QPainter& painter, double now) const
         if (!startRect_.isNull())
             NotchChrome::paintPillButton(painter, startRect_, QStringLiteral("Start Recording"),
                                          pressed_.kind == Hit::Kind::start);
+        paintLeavingCards(painter);
         return;
     }
     painter.save();
@@ -431,7 +400,8 @@ void NotchClipboardTool::paint(QPainter& painter, double now) const
     painter.setClipRect(area_.adjusted(-4, -12, 4, 2));
     const auto [first, end] = grid_.visibleRange();
     for (qsizetype i = first; i < end; ++i)
-        paintCard(painter, shown_[i], cardRect(i), now);
+        paintClip(painter, i);
+    paintLeavingCards(painter);
     painter.restore();
 }
 
@@ -453,6 +423,21 @@ NotchClipboardTool::Hit NotchClipboardTool::hitAt(const QPointF& at) const
     const qreal side = FavoriteStarButton::side(starSize);
     const QRectF star(card.right() - 1 - side, card.top() + 1, side, side);
     return {star.contains(at) ? Hit::Kind::star : Hit::Kind::card, int(i)};
+}
+
+void NotchClipboardTool::hover(const std::optional<QPointF>& at)
+{
+    // The star answers the pointer; the card itself has no hover lift.
+    std::optional<QUuid> star;
+    if (at) {
+        const Hit hit = hitAt(*at);
+        if (hit.kind == Hit::Kind::star && hit.index < shown_.size())
+            star = shown_[hit.index].id;
+    }
+    if (star == hoveredStar_)
+        return;
+    hoveredStar_ = star;
+    host_.repaintTool(area_.adjusted(-4, -12, 4, 2));
 }
 
 void NotchClipboardTool::press(const Hit& hit)
@@ -546,8 +531,7 @@ bool NotchClipboardTool::wheel(QWheelEvent* event, const QPointF& at)
         return false;
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    grid_.setScroll(grid_.scroll - along);
-    requestThumbnails();
+    scrollBy(-along);
     host_.repaintTool(area_.adjusted(-4, -4, 4, 4));
     return true;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "paper/swatched_text.h"
-#include "workspace/notch_card_grid.h"
-#include "workspace/notch_tool_tab.h"
+#include "workspace/notch_card_grid_tool.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,7 +16,7 @@ namespace pindle {
 // reason the history is empty. Cards are drawn only where they can be
 // seen; their texts are laid out once per clip and kept while it shows.
 // Every gesture becomes one workspace action; the keys are the controller's.
-class NotchClipboardTool : public NotchSearchToolTab
+class NotchClipboardTool : public NotchCardGridTool
 {
 public:
     static constexpr qreal cardWidth = 132;
@@ -58,7 +57,6 @@ public:
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
     void placeFields() override;
-    void setShown(bool shown) override;
     void paint(QPainter& painter, double now) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
     void mouseRelease(QMouseEvent* event, const QPointF& at) override;
@@ -68,12 +66,12 @@ public:
     QString toolTip(const QPointF& at) const override;
     QList<NotchAccessibleElement> accessibleElements() const override;
 
-    // For tests: the search field, the card rectangles drawn now (tool
-    // coordinates, after scrolling), the scroll.
+    // For tests: the card rectangles drawn now (tool coordinates, after
+    // scrolling).
     QRectF cardRect(qsizetype position) const;
-    qreal scroll() const { return grid_.scroll; }
     const QList<ClipEntry>& shown() const { return shown_; }
-    std::optional<QUuid> selected() const { return selected_; }
+    // The clip whose star the pointer is over.
+    std::optional<QUuid> hoveredStar() const { return hoveredStar_; }
 
 private:
     // What a point of the tool is.
@@ -85,17 +83,17 @@ private:
     };
     Hit hitAt(const QPointF& at) const;
     void press(const Hit& hit);
-    void followSelection();
-    void requestThumbnails();
-    void paintCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect, double now) const;
+    std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
+    QRectF searchPlace() const override { return searchRect_; }
+    void hover(const std::optional<QPointF>& at) override;
+    // A card at rest into `rect`; paintClip draws it at its place from its picture.
+    void drawCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect) const;
+    void paintClip(QPainter& painter, qsizetype position) const;
     void perform(const NotchWorkspaceAction& action) { host_.perform(action); }
 
     NotchWorkspaceData data_;
     QSizeF size_;
     QList<ClipEntry> shown_;
-    std::optional<QUuid> selected_;
-    std::optional<QUuid> followed_;
-    NotchCardGrid grid_;
     bool showAll_ = false;
     Trailing trailing_;
     QRectF searchRect_;
@@ -105,8 +103,8 @@ private:
     QRectF trailingButton_;
     QRectF area_;
     QRectF startRect_;
-    bool shownNow_ = false;
     Hit pressed_;
+    std::optional<QUuid> hoveredStar_;
     // Laid-out texts by clip, made when a card is first drawn.
     struct CardTexts
     {
@@ -116,7 +114,6 @@ private:
         QString caption;
     };
     mutable QHash<QUuid, CardTexts> texts_;
-    QSet<QUuid> thumbnailsAsked_;
 };
 
 } // namespace pindle

@@ -113,7 +113,8 @@ QString NotchShelfTool::accessibleName(const FileShelfItem& item, bool missing)
     return plainName(item.name) + (missing ? QStringLiteral(", missing") : QString());
 }
 
-NotchShelfTool::NotchShelfTool(NotchToolHost& host) : NotchSearchToolTab(host, QStringLiteral("Search shelf"))
+NotchShelfTool::NotchShelfTool(NotchToolHost& host)
+    : NotchCardGridTool(host, tab, QStringLiteral("Search shelf"))
 {
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString& text) { host_.model().setShelfQuery(text); });
@@ -124,11 +125,6 @@ void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     const NotchWorkspaceModel& model = host_.model();
     data_ = data;
     shown_ = shownItems(data.shelf, model.shelfQuery());
-    QList<QUuid> ids;
-    ids.reserve(shown_.size());
-    for (const FileShelfItem& item : shown_)
-        ids << item.id;
-    selected_ = model.selectedItem(tab, ids);
 
     const bool searches = !data.shelf.isEmpty();
     searchRect_ = searches ? QRectF(0, 0, size.width(), NotchChrome::searchFieldHeight) : QRectF();
@@ -143,17 +139,13 @@ void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     grid_.columns = model.layout().gridColumns(cardSide);
     grid_.inset = gridInset;
     grid_.top = gridInset;
-    grid_.count = shown_.size() + offset();
-    grid_.setScroll(grid_.scroll);
-    if (shownNow_ && selected_ != followed_) {
-        followed_ = selected_;
-        const auto found = std::find_if(shown_.cbegin(), shown_.cend(),
-                                        [&](const FileShelfItem& item) { return selected_ && item.id == *selected_; });
-        if (found != shown_.cend())
-            grid_.reveal(found - shown_.cbegin() + offset(), 2);
-    } else if (!shownNow_) {
-        followed_ = selected_;
-    }
+    QList<QUuid> ids;
+    ids.reserve(shown_.size());
+    for (const FileShelfItem& item : shown_)
+        ids << item.id;
+    // The drop tile, when it shows, takes the first place.
+    setCards(std::move(ids), data.isFileDragOver ? 1 : 0);
+    followSelection(2);
     search_->setTextInPlace(model.shelfQuery());
     if (shownNow_) {
         search_->setVisible(searches);
@@ -168,44 +160,17 @@ void NotchShelfTool::placeFields()
         placeSearchField(searchRect_);
 }
 
-void NotchShelfTool::setShown(bool shown)
-{
-    shownNow_ = shown;
-    if (!shown) {
-        search_->hide();
-        thumbnailsAsked_.clear();
-        return;
-    }
-    grid_.scroll = 0;
-    followed_ = selected_;
-    if (!searchRect_.isNull())
-        showSearchField(searchRect_);
-    requestThumbnails();
-}
-
-
 QRectF NotchShelfTool::cardRect(qsizetype position) const
 {
-    return grid_.cardRect(position + offset());
+    return placeOf(position);
 }
 
-qsizetype NotchShelfTool::itemAt(const QPointF& at) const
+std::optional<NotchWorkspaceAction> NotchShelfTool::thumbnailRequest(qsizetype position) const
 {
-    const qsizetype place = grid_.cardAt(at);
-    return place < offset() ? -1 : place - offset();
-}
-
-void NotchShelfTool::requestThumbnails()
-{
-    const auto [first, end] = grid_.visibleRange();
-    for (qsizetype place = std::max(first, offset()); place < end; ++place) {
-        const FileShelfItem& item = shown_[place - offset()];
-        if (item.isDirectory || data_.shelfThumbnails.contains(item.id) || data_.missingShelfItems.contains(item.id)
-            || thumbnailsAsked_.contains(item.id))
-            continue;
-        thumbnailsAsked_.insert(item.id);
-        host_.perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadShelfThumbnail, item.id));
-    }
+    const FileShelfItem& item = shown_[position];
+    if (item.isDirectory || data_.shelfThumbnails.contains(item.id) || data_.missingShelfItems.contains(item.id))
+        return std::nullopt;
+    return NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::loadShelfThumbnail, item.id);
 }
 
 void NotchShelfTool::paintDropTile(QPainter& painter, const QRectF& rect) const
@@ -225,20 +190,23 @@ void NotchShelfTool::paintDropTile(QPainter& painter, const QRectF& rect) const
                      full ? QStringLiteral("Shelf is full") : QStringLiteral("Drop to add"));
 }
 
-void NotchShelfTool::paintCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const
+void NotchShelfTool::paintItem(QPainter& painter, qsizetype position) const
 {
     const NotchWorkspaceModel& model = host_.model();
-    const bool selected = selected_ == item.id;
+    const FileShelfItem& item = shown_[position];
     const bool missing = data_.missingShelfItems.contains(item.id);
     const qreal arrival = model.arrivingItem() == item.id ? model.animator().frame().arrival : 1.0;
-    painter.save();
-    painter.setOpacity(painter.opacity() * std::clamp<qreal>(arrival, 0, 1));
-    if (!model.reduceMotion()) {
-        const qreal scale = 0.8 + 0.2 * arrival;
-        painter.translate(rect.center());
-        painter.scale(scale, scale);
-        painter.translate(-rect.center());
-    }
+    const size_t look = qHashMulti(0, item.name, item.isDirectory, selected_ == item.id, missing,
+                                   missing ? 0 : data_.shelfThumbnails.value(item.id).cacheKey());
+    paintCard(
+        painter, position, item.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, item, rect); },
+        std::clamp<qreal>(arrival, 0, 1), model.reduceMotion() ? 1.0 : 0.8 + 0.2 * arrival);
+}
+
+void NotchShelfTool::drawCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const
+{
+    const bool selected = selected_ == item.id;
+    const bool missing = data_.missingShelfItems.contains(item.id);
     const QPainterPath shape = ContinuousShapes::roundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), 12);
     painter.fillPath(shape, NotchPalette::withOpacity(Qt::white, selected ? 0.13 : 0.06));
     if (selected)
@@ -296,7 +264,6 @@ void NotchShelfTool::paintCard(QPainter& painter, const FileShelfItem& item, con
         painter.setPen(Qt::white);
         painter.drawText(badge, Qt::AlignCenter, text);
     }
-    painter.restore();
 }
 
 void NotchShelfTool::paint(QPainter& painter, double) const
@@ -316,17 +283,19 @@ void NotchShelfTool::paint(QPainter& painter, double) const
         NotchChrome::paintEmptyState(painter, grid_.area,
                                      data_.shelf.isEmpty() ? QStringLiteral("tray") : QStringLiteral("magnifyingglass"),
                                      empty);
+        paintLeavingCards(painter);
         return;
     }
     painter.save();
     painter.setClipRect(grid_.area);
     const auto [first, end] = grid_.visibleRange();
     for (qsizetype place = first; place < end; ++place) {
-        if (place < offset())
+        if (place < leading())
             paintDropTile(painter, grid_.cardRect(place));
         else
-            paintCard(painter, shown_[place - offset()], grid_.cardRect(place));
+            paintItem(painter, place - leading());
     }
+    paintLeavingCards(painter);
     painter.restore();
 }
 
@@ -341,7 +310,7 @@ bool NotchShelfTool::mousePress(QMouseEvent* event, const QPointF& at)
         host_.repaintTool(addRect_);
         return true;
     }
-    const qsizetype item = itemAt(at);
+    const qsizetype item = cardAt(at);
     if (item < 0)
         return false;
     pressedItem_ = item;
@@ -369,7 +338,7 @@ void NotchShelfTool::mouseRelease(QMouseEvent* event, const QPointF& at)
         return;
     }
     const std::optional<qsizetype> pressed = std::exchange(pressedItem_, std::nullopt);
-    if (pressed && itemAt(at) == *pressed && *pressed < shown_.size())
+    if (pressed && cardAt(at) == *pressed && *pressed < shown_.size())
         host_.model().selectItem(tab, shown_[*pressed].id);
 }
 
@@ -377,7 +346,7 @@ void NotchShelfTool::mouseDoubleClick(QMouseEvent* event, const QPointF& at)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype item = itemAt(at);
+    const qsizetype item = cardAt(at);
     if (item < 0 || item >= shown_.size() || data_.missingShelfItems.contains(shown_[item].id))
         return;
     host_.perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::openShelfItem, shown_[item].id));
@@ -386,7 +355,7 @@ void NotchShelfTool::mouseDoubleClick(QMouseEvent* event, const QPointF& at)
 bool NotchShelfTool::contextMenu(const QPointF& at, const QPoint& global)
 {
     using Kind = NotchWorkspaceAction::Kind;
-    const qsizetype index = itemAt(at);
+    const qsizetype index = cardAt(at);
     if (index < 0 || index >= shown_.size())
         return false;
     const QUuid id = shown_[index].id;
@@ -403,15 +372,14 @@ bool NotchShelfTool::wheel(QWheelEvent* event, const QPointF& at)
     if (!grid_.area.contains(at))
         return false;
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
-    grid_.setScroll(grid_.scroll - delta.y());
-    requestThumbnails();
+    scrollBy(-delta.y());
     host_.repaintTool(grid_.area);
     return true;
 }
 
 QString NotchShelfTool::toolTip(const QPointF& at) const
 {
-    const qsizetype item = itemAt(at);
+    const qsizetype item = cardAt(at);
     return item >= 0 && item < shown_.size() ? plainName(shown_[item].name) : QString();
 }
 
@@ -445,8 +413,8 @@ QList<NotchAccessibleElement> NotchShelfTool::accessibleElements() const
         return out;
     }
     const auto [first, end] = grid_.visibleRange();
-    for (qsizetype place = std::max(first, offset()); place < end; ++place) {
-        const FileShelfItem& item = shown_[place - offset()];
+    for (qsizetype place = std::max(first, leading()); place < end; ++place) {
+        const FileShelfItem& item = shown_[place - leading()];
         const bool missing = data_.missingShelfItems.contains(item.id);
         NotchAccessibleElement card;
         card.key = QStringLiteral("item.") + item.id.toString(QUuid::WithoutBraces);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "workspace/notch_card_grid.h"
-#include "workspace/notch_tool_tab.h"
+#include "workspace/notch_card_grid_tool.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -17,7 +16,7 @@ namespace pindle {
 // over the notch), else why none show. Missing files are marked; a card is
 // selected with a click, shown in its folder with a double click and
 // dragged out of the program with the pointer. Keys are the controller's.
-class NotchShelfTool : public NotchSearchToolTab
+class NotchShelfTool : public NotchCardGridTool
 {
 public:
     static constexpr qreal cardSide = 96;
@@ -42,7 +41,6 @@ public:
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
     void placeFields() override;
-    void setShown(bool shown) override;
     void paint(QPainter& painter, double now) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
     void mouseMove(QMouseEvent* event, const QPointF& at) override;
@@ -58,26 +56,21 @@ public:
     QRectF cardRect(qsizetype position) const;
 
 private:
-    // Grid places: the drop tile, when it shows, takes the first.
-    qsizetype offset() const { return data_.isFileDragOver ? 1 : 0; }
-    qsizetype itemAt(const QPointF& at) const;
-    void requestThumbnails();
-    void paintCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const;
+    std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
+    QRectF searchPlace() const override { return searchRect_; }
+    // A card at rest into `rect`; paintItem draws it at its place from its picture.
+    void drawCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const;
+    void paintItem(QPainter& painter, qsizetype position) const;
     void paintDropTile(QPainter& painter, const QRectF& rect) const;
 
     NotchWorkspaceData data_;
     QList<FileShelfItem> shown_;
-    std::optional<QUuid> selected_;
-    std::optional<QUuid> followed_;
     QRectF searchRect_;
     QRectF headerRect_;
     QRectF addRect_;
-    NotchCardGrid grid_;
-    bool shownNow_ = false;
     bool addPressed_ = false;
     std::optional<qsizetype> pressedItem_;
     QPointF pressedAt_;
-    QSet<QUuid> thumbnailsAsked_;
     // Drawn once and kept: each item's name lines, each kind of icon.
     mutable QHash<QUuid, std::pair<QString, QStringList>> names_;
     mutable QHash<QString, QPixmap> icons_;

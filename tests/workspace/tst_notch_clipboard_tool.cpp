@@ -3,6 +3,7 @@
 // tab hosted in the view: cards drawn and found, a click selecting, the
 // search field keeping what is typed through the snapshot that echoes it.
 
+#include "clipboard/favorite_star_button.h"
 #include "support/notch_tool_view_fixture.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_search_field.h"
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void arrival();
     void menuAndHelp();
     void hostedInTheView();
+    void cardMotion_data();
+    void cardMotion();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -255,6 +258,89 @@ void TestNotchClipboardTool::hostedInTheView()
     view.setData(data);
     QCOMPARE(field->text(), QStringLiteral("cl"));
     QVERIFY(view.isEditingText());
+
+    // The pointer over a card's star, with no button down, makes it answer; away, it rests again.
+    const QRectF card = tool->cardRect(2);
+    const qreal side = FavoriteStarButton::side(11);
+    QTest::mouseMove(&view, f.at(QRectF(card.right() - 1 - side, card.top() + 1, side, side)));
+    QCOMPARE(tool->hoveredStar(), std::optional(tool->shown().at(2).id));
+    QTest::mouseMove(&view, f.at(card.adjusted(0, 40, 0, 0)));
+    QCOMPARE(tool->hoveredStar(), std::nullopt);
+}
+
+void TestNotchClipboardTool::cardMotion_data()
+{
+    QTest::addColumn<int>("insertAt"); // −1: the first clip is deleted instead
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<bool>("blurs");
+    QTest::newRow("insertion at position 0 blurs") << 0 << false << true;
+    QTest::newRow("insertion at position 12 only fades") << 12 << false << false;
+    QTest::newRow("reduced motion: no motion") << 0 << true << false;
+    QTest::newRow("reflow after delete") << -1 << false << true;
+}
+
+void TestNotchClipboardTool::cardMotion()
+{
+    QFETCH(int, insertAt);
+    QFETCH(bool, reduceMotion);
+    QFETCH(bool, blurs);
+    NotchToolViewFixture f;
+    f.data.clipStatus = Status::of(Status::Kind::recording);
+    for (int i = 0; i < 30; ++i)
+        f.data.clips << clip(QStringLiteral("clip %1").arg(i));
+    f.model().setReduceMotion(reduceMotion);
+    // The grid, so that position 12 is in view.
+    f.model().setShowsAll({Tab::clipboard});
+    f.open(Tab::clipboard);
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    f.view->grab(); // the cards' pictures are made
+    QVERIFY(!tool->isMoving());
+
+    QUuid watched;
+    qreal startShift = 0;
+    if (insertAt >= 0) {
+        const ClipEntry added = clip(QStringLiteral("new"));
+        f.data.clips.insert(insertAt, added);
+        f.view->setData(f.data);
+        QCOMPARE(tool->shown().at(insertAt).id, added.id);
+        watched = added.id;
+        if (reduceMotion) {
+            QVERIFY(!tool->isMoving());
+            QCOMPARE(tool->motion(watched).opacity, 1.0);
+            return;
+        }
+        const NotchCardGridTool::CardMotion start = tool->motion(watched);
+        QCOMPARE(start.opacity, 0.0);
+        QCOMPARE(start.blur > 0, blurs);
+        QVERIFY(start.shift.y() > 0); // it rises into its place
+        f.run(0.15);
+        const NotchCardGridTool::CardMotion during = tool->motion(watched);
+        QVERIFY2(during.opacity > 0 && during.opacity < 1, qPrintable(QString::number(during.opacity)));
+        QCOMPARE(during.blur > 0, blurs);
+    } else {
+        const QUuid gone = tool->shown().at(0).id;
+        watched = tool->shown().at(1).id;
+        const QPointF from = tool->cardRect(1).topLeft() - tool->cardRect(0).topLeft();
+        f.data.clips.removeFirst();
+        f.view->setData(f.data);
+        QCOMPARE(tool->shown().first().id, watched);
+        // The next card starts at its old place; the deleted one fades out blurring where it was.
+        QCOMPARE(tool->motion(watched).shift, from);
+        const NotchCardGridTool::CardMotion leaving = tool->motion(gone);
+        QVERIFY(leaving.leaving);
+        QCOMPARE(leaving.opacity, 1.0);
+        startShift = from.x();
+        f.run(0.15);
+        const qreal during = tool->motion(watched).shift.x();
+        QVERIFY2(std::abs(during) < std::abs(startShift) && std::abs(during) > 0, qPrintable(QString::number(during)));
+        QCOMPARE(tool->motion(gone).blur > 0, blurs);
+    }
+    f.run(0.6);
+    QVERIFY(!tool->isMoving());
+    const NotchCardGridTool::CardMotion rest = tool->motion(watched);
+    QCOMPARE(rest.opacity, 1.0);
+    QCOMPARE(rest.shift, QPointF());
 }
 
 QTEST_MAIN(TestNotchClipboardTool)

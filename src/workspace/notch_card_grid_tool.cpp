@@ -1,0 +1,350 @@
+#include "workspace/notch_card_grid_tool.h"
+
+#include "paper/gaussian_blur.h"
+#include "paper/search_reflow.h"
+#include "workspace/notch_search_field.h"
+#include "workspace/notch_workspace_model.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QWidget>
+
+#include <cmath>
+
+namespace pindle {
+
+namespace {
+
+// Hands the pointer's moves over the view, with no button down, to the tool
+// that shows: the view itself passes on only the moves of a press.
+class HoverWatch : public QObject
+{
+public:
+    explicit HoverWatch(std::function<void(const std::optional<QPointF>&)> hover) : hover_(std::move(hover)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (move->buttons() == Qt::NoButton)
+                hover_(move->position());
+        } else if (event->type() == QEvent::Leave) {
+            hover_(std::nullopt);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(const std::optional<QPointF>&)> hover_;
+};
+
+} // namespace
+
+NotchCardGridTool::NotchCardGridTool(NotchToolHost& host, NotchWorkspaceTab tab, const QString& prompt)
+    : NotchSearchToolTab(host, prompt), tab_(tab)
+{
+}
+
+NotchCardGridTool::~NotchCardGridTool() = default;
+
+void NotchCardGridTool::setCards(QList<QUuid> ids, qsizetype leading)
+{
+    NotchCardGrid before = grid_;
+    before.count = ids_.size() + leading_;
+    const bool changed = ids != ids_;
+    QList<QUuid> was = std::exchange(ids_, std::move(ids));
+    const qsizetype wasLeading = std::exchange(leading_, leading);
+    selected_ = host_.model().selectedItem(tab_, ids_);
+    grid_.count = ids_.size() + leading_;
+    grid_.setScroll(grid_.scroll);
+    if (changed || wasLeading != leading_)
+        startMotions(before, was, wasLeading);
+}
+
+QRectF NotchCardGridTool::contentPlace(const NotchCardGrid& grid, qsizetype place)
+{
+    NotchCardGrid resting = grid;
+    resting.scroll = 0;
+    return resting.cardRect(place);
+}
+
+void NotchCardGridTool::startMotions(const NotchCardGrid& before, const QList<QUuid>& was, qsizetype wasLeading)
+{
+    if (!shownNow_ || host_.model().reduceMotion()) {
+        motions_.clear();
+        return;
+    }
+    const double now = host_.now();
+    now_ = now;
+    // A change during a motion starts from where the cards are drawn now.
+    QHash<QUuid, QPointF> drawnShift;
+    for (auto it = motions_.cbegin(); it != motions_.cend(); ++it)
+        if (!it->leaving)
+            drawnShift.insert(it.key(), motion(it.key()).shift);
+    QHash<QUuid, Motion> leaving;
+    for (auto it = motions_.cbegin(); it != motions_.cend(); ++it)
+        if (it->leaving && !ids_.contains(it.key()))
+            leaving.insert(it.key(), *it);
+    motions_ = std::move(leaving);
+
+    QHash<QUuid, qsizetype> wasAt;
+    wasAt.reserve(was.size());
+    for (qsizetype i = 0; i < was.size(); ++i)
+        wasAt.insert(was[i], i);
+    const auto [oldFirst, oldEnd] = before.visibleRange();
+    const auto [newFirst, newEnd] = grid_.visibleRange();
+    const auto seenBefore = [&](qsizetype place) { return place >= oldFirst && place < oldEnd; };
+    const auto seenNow = [&](qsizetype place) { return place >= newFirst && place < newEnd; };
+    QSet<QUuid> staying;
+    for (qsizetype i = 0; i < ids_.size(); ++i) {
+        const QUuid& id = ids_[i];
+        staying.insert(id);
+        const qsizetype place = i + leading_;
+        const auto old = wasAt.constFind(id);
+        if (old == wasAt.cend()) {
+            if (!seenNow(place))
+                continue;
+            Motion arrival;
+            arrival.start = now;
+            arrival.arriving = true;
+            arrival.blurs = i < blurLimit_;
+            motions_.insert(id, arrival);
+            continue;
+        }
+        const qsizetype oldPlace = *old + wasLeading;
+        if (!seenBefore(oldPlace) && !seenNow(place))
+            continue;
+        const QPointF from = contentPlace(before, oldPlace).topLeft() - contentPlace(grid_, place).topLeft()
+                             + drawnShift.value(id);
+        if (from.manhattanLength() < 0.5)
+            continue;
+        Motion move;
+        move.start = now;
+        move.from = from;
+        motions_.insert(id, move);
+    }
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        const QUuid& id = was[i];
+        const qsizetype oldPlace = i + wasLeading;
+        if (staying.contains(id) || !seenBefore(oldPlace))
+            continue;
+        const auto picture = pictures_.constFind(id);
+        if (picture == pictures_.cend())
+            continue;
+        Motion leave;
+        leave.start = now;
+        leave.leaving = true;
+        leave.blurs = i < blurLimit_;
+        leave.place = contentPlace(before, oldPlace);
+        leave.picture = *picture;
+        if (leave.blurs && leave.picture.blurred.isNull())
+            leave.picture.blurred = blurredCopy(leave.picture.pixmap);
+        motions_.insert(id, leave);
+    }
+    if (!motions_.isEmpty())
+        host_.animateTool();
+}
+
+qreal NotchCardGridTool::progress(const Motion& motion) const
+{
+    const double t = now_ - motion.start;
+    return t >= motionTime ? 1.0 : SearchReflow::springProgress(std::max(0.0, t));
+}
+
+NotchCardGridTool::CardMotion NotchCardGridTool::motion(const QUuid& id) const
+{
+    const auto found = motions_.constFind(id);
+    if (found == motions_.cend())
+        return {};
+    const qreal p = progress(*found);
+    const qreal shown = std::clamp<qreal>(p, 0, 1);
+    CardMotion out;
+    if (found->arriving || found->leaving) {
+        // Both rise: a card comes up into its place and leaves upwards.
+        const qreal along = found->arriving ? 1 - shown : shown;
+        out.opacity = found->arriving ? shown : 1 - shown;
+        out.shift = QPointF(0, found->arriving ? riseDistance * along : -riseDistance * along);
+        out.blur = found->blurs ? along : 0;
+        out.leaving = found->leaving;
+    } else {
+        out.shift = found->from * (1 - p);
+    }
+    return out;
+}
+
+bool NotchCardGridTool::tick(double now)
+{
+    now_ = now;
+    for (auto it = motions_.begin(); it != motions_.end();) {
+        if (now - it->start >= motionTime)
+            it = motions_.erase(it);
+        else
+            ++it;
+    }
+    return !motions_.isEmpty();
+}
+
+QPixmap NotchCardGridTool::blurredCopy(const QPixmap& pixmap)
+{
+    // Blurred at half the pixels: a soft picture loses nothing by it.
+    const qreal ratio = pixmap.devicePixelRatio();
+    QImage small = pixmap.toImage()
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       .scaled(pixmap.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    small.setDevicePixelRatio(ratio / 2);
+    GaussianBlur::blur(small, blurRadius, ratio / 2);
+    return QPixmap::fromImage(std::move(small));
+}
+
+void NotchCardGridTool::drawPicture(QPainter& painter, const Picture& picture, const QRectF& card,
+                                    const CardMotion& motion, qreal opacity) const
+{
+    const QRectF target = card.adjusted(-pictureMargin, -pictureMargin, pictureMargin, pictureMargin)
+                              .translated(motion.shift);
+    const qreal base = painter.opacity() * opacity * motion.opacity;
+    if (motion.blur > 0.001 && !picture.blurred.isNull()) {
+        painter.setOpacity(base * motion.blur);
+        painter.drawPixmap(target, picture.blurred, QRectF(QPointF(), picture.blurred.size()));
+        painter.setOpacity(base * (1 - motion.blur));
+    } else {
+        painter.setOpacity(base);
+    }
+    painter.drawPixmap(target, picture.pixmap, QRectF(QPointF(), picture.pixmap.size()));
+}
+
+void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, const QUuid& id, size_t look,
+                                  const std::function<void(QPainter&, const QRectF&)>& draw, qreal opacity,
+                                  qreal scale, const QPointF& lift) const
+{
+    const QRectF card = placeOf(position);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    look = qHashMulti(look, ratio);
+    Picture& picture = pictures_[id];
+    if (picture.pixmap.isNull() || picture.look != look) {
+        const QSizeF size = card.size() + QSizeF(2 * pictureMargin, 2 * pictureMargin);
+        QPixmap pixmap((size * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter into(&pixmap);
+        into.setRenderHints(painter.renderHints());
+        draw(into, QRectF(QPointF(pictureMargin, pictureMargin), card.size()));
+        into.end();
+        picture.look = look;
+        picture.pixmap = std::move(pixmap);
+        picture.blurred = QPixmap();
+    }
+    picture.paintedIn = paintPass_;
+    const CardMotion moving = motion(id);
+    if (moving.blur > 0.001 && picture.blurred.isNull())
+        picture.blurred = blurredCopy(picture.pixmap);
+    painter.save();
+    if (scale != 1) {
+        const QPointF centre = card.center() + moving.shift;
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+    }
+    painter.translate(lift);
+    drawPicture(painter, picture, card, moving, opacity);
+    painter.restore();
+}
+
+void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
+{
+    const QPointF scrolled = grid_.strip ? QPointF(-grid_.scroll, 0) : QPointF(0, -grid_.scroll);
+    for (auto it = motions_.cbegin(); it != motions_.cend(); ++it) {
+        if (!it->leaving)
+            continue;
+        painter.save();
+        drawPicture(painter, it->picture, it->place.translated(scrolled), motion(it.key()), 1);
+        painter.restore();
+    }
+    // Pictures of cards out of view are dropped, those seen longest ago
+    // first, but a few spare ones keep a short scroll back cheap.
+    constexpr qsizetype spare = 32;
+    qsizetype painted = 0;
+    for (const Picture& picture : std::as_const(pictures_))
+        painted += picture.paintedIn == paintPass_ ? 1 : 0;
+    if (pictures_.size() > painted + spare) {
+        QList<std::pair<quint64, QUuid>> unseen;
+        for (auto it = pictures_.cbegin(); it != pictures_.cend(); ++it)
+            if (it->paintedIn != paintPass_)
+                unseen.append({it->paintedIn, it.key()});
+        std::sort(unseen.begin(), unseen.end());
+        for (qsizetype i = 0; i < unseen.size() - spare; ++i)
+            pictures_.remove(unseen[i].second);
+    }
+    ++paintPass_;
+}
+
+void NotchCardGridTool::followSelection(qreal margin)
+{
+    if (!shownNow_ || selected_ == followed_) {
+        followed_ = selected_;
+        return;
+    }
+    followed_ = selected_;
+    if (!selected_)
+        return;
+    const qsizetype position = ids_.indexOf(*selected_);
+    if (position >= 0)
+        grid_.reveal(position + leading_, margin);
+}
+
+void NotchCardGridTool::setShown(bool shown)
+{
+    shownNow_ = shown;
+    if (!shown) {
+        search_->hide();
+        thumbnailsAsked_.clear();
+        hoverWatch_.reset();
+        hover(std::nullopt);
+        return;
+    }
+    if (!hoverWatch_) {
+        hoverWatch_ = std::make_unique<HoverWatch>([this](const std::optional<QPointF>& at) {
+            hover(at ? std::optional(*at - host_.toolOrigin()) : std::nullopt);
+        });
+        host_.widget()->setMouseTracking(true);
+        host_.widget()->installEventFilter(hoverWatch_.get());
+    }
+    // A tab that comes into view starts at its first card.
+    grid_.scroll = 0;
+    followed_ = selected_;
+    const QRectF search = searchPlace();
+    if (!search.isNull())
+        showSearchField(search);
+    requestThumbnails();
+}
+
+void NotchCardGridTool::requestThumbnails()
+{
+    const auto [first, end] = grid_.visibleRange();
+    for (qsizetype place = std::max(first, leading_); place < end; ++place) {
+        const qsizetype position = place - leading_;
+        const QUuid& id = ids_[position];
+        if (thumbnailsAsked_.contains(id))
+            continue;
+        if (const std::optional<NotchWorkspaceAction> request = thumbnailRequest(position)) {
+            thumbnailsAsked_.insert(id);
+            host_.perform(*request);
+        }
+    }
+}
+
+void NotchCardGridTool::scrollBy(qreal delta)
+{
+    grid_.setScroll(grid_.scroll + delta);
+    requestThumbnails();
+}
+
+qsizetype NotchCardGridTool::cardAt(const QPointF& at) const
+{
+    const qsizetype place = grid_.cardAt(at);
+    return place < leading_ ? -1 : place - leading_;
+}
+
+} // namespace pindle

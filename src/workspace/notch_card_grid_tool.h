@@ -1,0 +1,153 @@
+#pragma once
+
+#include "workspace/notch_card_grid.h"
+#include "workspace/notch_tool_tab.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace pindle {
+
+// A tool whose items are cards in a scrolled strip or grid under a search
+// field (the clipboard and shelf tabs). It keeps what those share: the
+// grid, the selection and whether the view has followed it, the thumbnails
+// asked for while the tab shows, and how the tab shows and hides.
+//
+// A subclass lays its grid out in update() and then hands over the ids of
+// the cards it shows (setCards); it answers which card needs a thumbnail.
+//
+// Cards are drawn from pictures made once per look, so a frame costs a
+// copy per card in view however rich the card. The same pictures carry the
+// cards' motion when the shown list changes: a card that comes or goes
+// fades with a short blur while rising (only fades from the blur limit on),
+// and the cards that stay move to their new places with the reflow spring.
+// Under reduced motion every change is immediate.
+class NotchCardGridTool : public NotchSearchToolTab
+{
+public:
+    NotchCardGridTool(NotchToolHost& host, NotchWorkspaceTab tab, const QString& prompt);
+    ~NotchCardGridTool() override;
+
+    void setShown(bool shown) override;
+
+    bool tick(double now) override;
+
+    qreal scroll() const { return grid_.scroll; }
+    std::optional<QUuid> selected() const { return selected_; }
+
+    // How a card is drawn now, for its motion: moved from its place, faded,
+    // blurred (0 sharp to 1 fully blurred) and whether it is leaving.
+    struct CardMotion
+    {
+        QPointF shift;
+        qreal opacity = 1;
+        qreal blur = 0;
+        bool leaving = false;
+    };
+    CardMotion motion(const QUuid& id) const;
+    // Whether any card still moves.
+    bool isMoving() const { return !motions_.isEmpty(); }
+    // How long a change moves, in seconds.
+    static constexpr double motionTime = 0.52;
+    // How far a card that comes or goes rises, and how far it blurs.
+    static constexpr qreal riseDistance = 8;
+    static constexpr qreal blurRadius = 6;
+
+protected:
+    // The shown cards, in order, after `leading` places that are not cards
+    // (the shelf's drop tile): the selection is taken from the model over
+    // them and the grid counts them. Call after the grid's geometry is set.
+    void setCards(QList<QUuid> ids, qsizetype leading = 0);
+    // Scrolls the least that shows the selected card (with `margin` around
+    // it) when the selection moved while the tab shows; a tab coming into
+    // view keeps its first card in place instead.
+    void followSelection(qreal margin);
+    // Asks once per showing for the thumbnails of the cards in view.
+    void requestThumbnails();
+    // Scrolls by `delta` along the grid and asks for what came into view.
+    void scrollBy(qreal delta);
+
+    // The place of the card at `position` among the shown cards.
+    QRectF placeOf(qsizetype position) const { return grid_.cardRect(position + leading_); }
+    // The shown card under `at`, or −1.
+    qsizetype cardAt(const QPointF& at) const;
+    qsizetype leading() const { return leading_; }
+
+    // The thumbnail request for the shown card at `position`, or none when
+    // it has one, cannot have one or is not an image.
+    virtual std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const = 0;
+    // Where the search field goes; null while the tool shows none.
+    virtual QRectF searchPlace() const = 0;
+
+    // Cards from this position on only fade when they come or go.
+    void setBlurLimit(qsizetype limit) { blurLimit_ = limit; }
+    // Draws the shown card at `position` (its `id`) at its place with its
+    // motion, from its picture; `look` sums up everything that changes the
+    // picture, and `draw` paints the card at rest into the rectangle it is
+    // given when the picture is (re)made. `transform` is applied about the
+    // card's centre (the arrival and the lift).
+    void paintCard(QPainter& painter, qsizetype position, const QUuid& id, size_t look,
+                   const std::function<void(QPainter&, const QRectF&)>& draw, qreal opacity = 1, qreal scale = 1,
+                   const QPointF& lift = QPointF()) const;
+    // Draws the cards that are leaving (after the others, over the gaps).
+    void paintLeavingCards(QPainter& painter) const;
+    // The pointer moved over the tool with no button down (`at` in tool
+    // coordinates), or left it (none). Heard only while the tab shows.
+    virtual void hover(const std::optional<QPointF>& at) { (void)at; }
+    // Room around a card's picture for what reaches past the card (pins, rings, shadows).
+    static constexpr qreal pictureMargin = 12;
+
+    const NotchWorkspaceTab tab_;
+    NotchCardGrid grid_;
+    QList<QUuid> ids_;
+    std::optional<QUuid> selected_;
+    bool shownNow_ = false;
+
+private:
+    struct Picture
+    {
+        size_t look = 0;
+        QPixmap pixmap;
+        QPixmap blurred; // made when a motion first needs it
+        quint64 paintedIn = 0;
+    };
+    struct Motion
+    {
+        double start = 0;
+        QPointF from;     // old place − new place, content coordinates
+        bool arriving = false;
+        bool leaving = false;
+        bool blurs = false;
+        QRectF place;     // a leaving card's last place, content coordinates
+        Picture picture;  // a leaving card's last look
+    };
+    // A card's place without the scroll.
+    static QRectF contentPlace(const NotchCardGrid& grid, qsizetype place);
+    void startMotions(const NotchCardGrid& before, const QList<QUuid>& was, qsizetype wasLeading);
+    // How far a motion has gone, 0 to about 1 (the spring overshoots).
+    qreal progress(const Motion& motion) const;
+    void drawPicture(QPainter& painter, const Picture& picture, const QRectF& card, const CardMotion& motion,
+                     qreal opacity) const;
+    static QPixmap blurredCopy(const QPixmap& pixmap);
+
+    std::unique_ptr<QObject> hoverWatch_;
+    qsizetype leading_ = 0;
+    qsizetype blurLimit_ = std::numeric_limits<qsizetype>::max();
+    std::optional<QUuid> followed_;
+    QSet<QUuid> thumbnailsAsked_;
+    mutable QHash<QUuid, Picture> pictures_;
+    mutable quint64 paintPass_ = 0;
+    QHash<QUuid, Motion> motions_;
+    double now_ = 0;
+};
+
+} // namespace pindle
