@@ -4,7 +4,9 @@
 // fields' keys passing the workspace's key command first, and its
 // painted parts found by screen readers.
 
+#include "support/notch_tool_view_fixture.h"
 #include "support/notch_workspace_fixture.h"
+#include "support/paint_counter.h"
 #include "workspace/notch_tool_tab.h"
 #include "workspace/notch_workspace_view.h"
 
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void pointerAndScreenReaders();
     void fieldKeysPassTheKeyCommandFirst_data();
     void fieldKeysPassTheKeyCommandFirst();
+    void snapshotRepaintsWhatItChanges_data();
+    void snapshotRepaintsWhatItChanges();
 };
 
 void TestNotchToolTab::madeOnceAndUpdatedInPlace()
@@ -157,9 +161,14 @@ void TestNotchToolTab::madeOnceAndUpdatedInPlace()
     QVERIFY(f.view->expandedLayout()->hostsTool);
     QLineEdit* field = f.probe->field;
     const int updates = f.probe->updates;
+    // The same snapshot again changes nothing the tool shows; a new clip does.
     f.refresh();
+    QCOMPARE(f.probe->updates, updates);
+    f.source.history.prepend(FakeClipboardHistorySource::entry("epsilon", ClipKind::text, 9));
+    f.clipboard.refresh();
     f.refresh();
-    QCOMPARE(f.probe->updates, updates + 2);
+    QCOMPARE(f.probe->updates, updates + 1);
+    QCOMPARE(f.probe->clipCount, 5);
     QCOMPARE(f.probe->field, field);
     // Another tab hides it; a tab without a tool keeps its stand-in; back
     // again it is the same tool.
@@ -256,6 +265,72 @@ void TestNotchToolTab::fieldKeysPassTheKeyCommandFirst()
     QCoreApplication::sendEvent(field, &commit);
     QTest::keyClicks(field, QStringLiteral("ab"));
     QVERIFY(field->text().endsWith(QStringLiteral("ab")));
+}
+
+void TestNotchToolTab::snapshotRepaintsWhatItChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("repaints");
+    QTest::newRow("the same snapshot") << "none" << "nothing";
+    QTest::newRow("a clip added") << "clip" << "tool";
+    QTest::newRow("a clip's thumbnail arrives") << "thumbnail" << "tool";
+    QTest::newRow("a note added behind the clipboard") << "note" << "nothing";
+    QTest::newRow("Enter now pastes: the key hints") << "returnPastes" << "housing";
+    QTest::newRow("another tab") << "tab" << "housing";
+}
+
+// A host sends a snapshot each frame: only what reads a changed part of it
+// is painted again.
+void TestNotchToolTab::snapshotRepaintsWhatItChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, repaints);
+    NotchToolViewFixture f;
+    for (int i = 0; i < 6; ++i) {
+        ClipEntry clip;
+        clip.id = QUuid::createUuid();
+        clip.kind = i == 2 ? ClipKind::image : ClipKind::text;
+        clip.preview = QStringLiteral("clip %1").arg(i);
+        f.data.clips << clip;
+    }
+    f.open(Tab::clipboard);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.run(1.0);
+    QCoreApplication::processEvents();
+    const QRect housing = f.view->housingRect().toAlignedRect();
+    const QRect tool = f.view->expandedLayout()->tool.translated(f.view->contentOrigin()).toAlignedRect();
+
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    if (change == QLatin1String("clip")) {
+        ClipEntry clip;
+        clip.id = QUuid::createUuid();
+        clip.preview = QStringLiteral("a new clip");
+        f.data.clips.prepend(clip);
+    } else if (change == QLatin1String("thumbnail")) {
+        QImage thumbnail(40, 30, QImage::Format_RGB32);
+        thumbnail.fill(Qt::darkCyan);
+        f.data.images.insert(f.data.clips[2].id, thumbnail);
+    } else if (change == QLatin1String("note")) {
+        f.data.notes << QuickNote{};
+    } else if (change == QLatin1String("returnPastes")) {
+        f.data.returnPastes = !f.data.returnPastes;
+    } else if (change == QLatin1String("tab")) {
+        f.model().selectTab(Tab::notes);
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+        f.run(1.0 / 60);
+        QCoreApplication::processEvents();
+    }
+    if (repaints == QLatin1String("nothing")) {
+        QCOMPARE(counter.paints, 0);
+    } else if (repaints == QLatin1String("tool")) {
+        QVERIFY(counter.paints > 0);
+        QVERIFY2((counter.region - tool).isEmpty(), "painted outside the tool");
+    } else {
+        QVERIFY(counter.paints > 0);
+        QVERIFY2((QRegion(housing) - counter.region).isEmpty(), "the housing is not painted whole");
+    }
 }
 
 QTEST_MAIN(TestNotchToolTab)
