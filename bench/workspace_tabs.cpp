@@ -9,7 +9,11 @@
 //     (goal 4 ms);
 //   - tab switch: from the commands tab to a tool tab and its first frame
 //     (goal 16 ms);
-//   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB).
+//   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB);
+//   - agents: 7 sessions of 200 steps, the last one open and asking to run a
+//     100-line command, each snapshot a new step of a running session, to
+//     its painted frame (goal 4 ms); the same snapshot again (nothing to
+//     paint); the tab switch (goal 16 ms).
 //
 // Each tab has its function; `main` calls them in turn.
 //
@@ -17,10 +21,12 @@
 //   build/bin/bench_workspace_tabs [--scale S] [--repeat N]
 
 #include "support/notch_workspace_fixture.h"
+#include "workspace/notch_agents_tool.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_shelf_tool.h"
 #include "workspace/notch_workspace_view.h"
+#include "agents_data.h"
 #include "housing_paint.h"
 #include "timings.h"
 
@@ -233,6 +239,68 @@ bool benchShelf(int repeat)
     return ok;
 }
 
+bool benchAgents(int repeat)
+{
+    Bench b;
+    b.data = bench::agentsData(true);
+    b.view->setData(b.data);
+    b.open(Tab::agents);
+    auto* tool = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
+    if (const NotchAgentsTool::Spot* card = tool ? tool->spot(QStringLiteral("agents.card.6")) : nullptr)
+        card->press();
+    b.run(0.5);
+    b.paint();
+    // A session at work: each snapshot brings its running step a new text.
+    QList<double> steps;
+    for (int i = 0; i < repeat; ++i) {
+        b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        steps << bench::milliseconds(timer) + b.paint();
+    }
+    bool ok = report("agents: open request, whole housing", steps, 4);
+    // What a frame costs: the snapshot and the paint of what it changed.
+    QList<double> frames;
+    QRegion painted;
+    for (int i = 0; i < repeat; ++i) {
+        b.data.agents[6].steps.last().title = QStringLiteral("Read src/third%1.cpp").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        frames << bench::milliseconds(timer) + bench::paintPending(*b.view);
+        painted += b.view->lastPaintRegion();
+    }
+    ok &= report("agents: open request, snapshot", frames, 4);
+    std::printf("%-34s %d × %d of %d × %d\n", "agents: area painted", painted.boundingRect().width(),
+                painted.boundingRect().height(), b.view->housingRect().toAlignedRect().width(),
+                b.view->housingRect().toAlignedRect().height());
+    QList<double> same;
+    const int paints = b.view->paintCount();
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        QCoreApplication::processEvents();
+        same << bench::milliseconds(timer);
+    }
+    ok &= report("agents: the same snapshot again", same, 4);
+    std::printf("%-34s %d\n", "agents: paints for the same", b.view->paintCount() - paints);
+    QList<double> switches;
+    for (int i = 0; i < std::min(repeat, 60); ++i) {
+        b.model().selectTab(Tab::commands);
+        b.run(0.5);
+        QElapsedTimer timer;
+        timer.start();
+        b.model().selectTab(Tab::agents);
+        b.view->setData(b.data);
+        switches << bench::milliseconds(timer) + b.paint();
+        b.run(0.5);
+    }
+    ok &= report("agents: tab switch", switches, 16);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +318,6 @@ int main(int argc, char** argv)
     std::printf("scale %.1f\n", scale);
     bool ok = benchClipboard(repeat);
     ok &= benchShelf(repeat);
-    // The captures' and agents' benches follow here.
+    ok &= benchAgents(repeat);
     return ok ? 0 : 1;
 }
