@@ -5,10 +5,8 @@
 // painted parts found by screen readers.
 
 #include "support/notch_tool_view_fixture.h"
-#include "support/notch_workspace_fixture.h"
 #include "support/paint_counter.h"
 #include "workspace/notch_tool_tab.h"
-#include "workspace/notch_workspace_view.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -83,54 +81,31 @@ public:
     std::optional<QPointF> releasedAt;
 };
 
-struct HostFixture : NotchWorkspaceFixture
+// The view with the probe as the clipboard's tool and no tool for the
+// other tabs; keys reach a key command that takes only Escape.
+struct HostFixture : NotchViewFixture
 {
-    ManualFrameClock viewClock;
-    QWidget window;
-    std::unique_ptr<NotchWorkspaceView> view;
     QList<Tab> made;
     ProbeTool* probe = nullptr;
     QList<OverlayKeyCommand::Kind> keys;
 
     HostFixture()
+        : NotchViewFixture({.actionsReachController = true,
+                            .makeTool = [this](Tab tab, NotchToolHost& host) -> std::unique_ptr<NotchToolTab> {
+                                made << tab;
+                                if (tab != Tab::clipboard)
+                                    return nullptr;
+                                auto tool = std::make_unique<ProbeTool>(host);
+                                probe = tool.get();
+                                return tool;
+                            }})
     {
-        model().setLayout({QSizeF(185, 32), 1920, 1048});
-        window.resize(900, 760);
-        view = std::make_unique<NotchWorkspaceView>(
-            NotchWorkspaceView::Services{.model = model(),
-                                         .perform = [this](const NotchWorkspaceAction& a) { c->perform(a); },
-                                         .scheduler = scheduler,
-                                         .clock = viewClock,
-                                         .now = [this] { return now; },
-                                         .makeTool =
-                                             [this](Tab tab, NotchToolHost& host) -> std::unique_ptr<NotchToolTab> {
-                                                 made << tab;
-                                                 if (tab != Tab::clipboard)
-                                                     return nullptr;
-                                                 auto tool = std::make_unique<ProbeTool>(host);
-                                                 probe = tool.get();
-                                                 return tool;
-                                             }},
-            &window);
-        view->setGeometry(window.rect());
         view->keyCommand = [this](const OverlayKeyCommand& key) {
             keys << key.kind;
             return key.kind == OverlayKeyCommand::Kind::escape;
         };
         refresh();
     }
-    void refresh() { view->setData(c->makeData()); }
-    void run(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 1.0 / 60;
-            scheduler.advance(std::chrono::milliseconds(17));
-            clock.tick(now);
-            viewClock.tick(now);
-            refresh();
-        }
-    }
-    QPointF toolOrigin() const { return view->contentOrigin() + view->expandedLayout()->tool.topLeft(); }
 };
 
 } // namespace
@@ -319,7 +294,7 @@ void TestNotchToolTab::snapshotRepaintsWhatItChanges()
         f.model().selectTab(Tab::notes);
     }
     for (int frame = 0; frame < 10; ++frame) {
-        f.run(1.0 / 60);
+        f.frame();
         QCoreApplication::processEvents();
     }
     if (repaints == QLatin1String("nothing")) {
