@@ -167,6 +167,22 @@ struct Bench : NotchWorkspaceFixture
         }
         return ms;
     }
+    // From the commands tab to `tab` and its first frame, at most 60 times.
+    QList<double> tabSwitches(Tab tab, int repeat)
+    {
+        QList<double> ms;
+        for (int i = 0; i < std::min(repeat, 60); ++i) {
+            model().selectTab(Tab::commands);
+            run(0.5);
+            QElapsedTimer timer;
+            timer.start();
+            model().selectTab(tab);
+            view->setData(data);
+            ms << bench::milliseconds(timer) + paint();
+            run(0.5);
+        }
+        return ms;
+    }
     QList<double> scrolling(const QPointF& at, int repeat)
     {
         QList<double> ms;
@@ -218,18 +234,7 @@ bool benchClipboard(int repeat)
             keys << bench::milliseconds(timer) + b.paint();
         }
         ok &= report("clipboard: keystroke to frame", keys, 4);
-        QList<double> switches;
-        for (int i = 0; i < std::min(repeat, 60); ++i) {
-            b.model().selectTab(Tab::commands);
-            b.run(0.5);
-            QElapsedTimer timer;
-            timer.start();
-            b.model().selectTab(Tab::clipboard);
-            b.view->setData(b.data);
-            switches << bench::milliseconds(timer) + b.paint();
-            b.run(0.5);
-        }
-        ok &= report("clipboard: tab switch", switches, 16);
+        ok &= report("clipboard: tab switch", b.tabSwitches(Tab::clipboard, repeat), 16);
         std::printf("%-34s %.1f MiB (goal 20 MiB)%s\n", "clipboard: 500 clips add", double(after - before) / 1024,
                     after - before <= 20 * 1024 ? "" : "  OVER");
     }
@@ -293,18 +298,7 @@ bool benchAgents(int repeat)
     }
     ok &= report("agents: the same snapshot again", same, 4);
     std::printf("%-34s %d\n", "agents: paints for the same", b.view->paintCount() - paints);
-    QList<double> switches;
-    for (int i = 0; i < std::min(repeat, 60); ++i) {
-        b.model().selectTab(Tab::commands);
-        b.run(0.5);
-        QElapsedTimer timer;
-        timer.start();
-        b.model().selectTab(Tab::agents);
-        b.view->setData(b.data);
-        switches << bench::milliseconds(timer) + b.paint();
-        b.run(0.5);
-    }
-    ok &= report("agents: tab switch", switches, 16);
+    ok &= report("agents: tab switch", b.tabSwitches(Tab::agents, repeat), 16);
     return ok;
 }
 
