@@ -3,6 +3,7 @@
 #include "workspace/notch_workspace_view.h"
 #include "timings.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 
@@ -21,6 +22,17 @@ inline double paintHousing(NotchWorkspaceView& view, QImage& canvas)
     QElapsedTimer timer;
     timer.start();
     view.render(&canvas, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+    return milliseconds(timer);
+}
+
+// The time to paint what the view has marked to repaint, in milliseconds:
+// the pending events handled, the paint among them.
+inline double paintPending(NotchWorkspaceView& view)
+{
+    (void)view;
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::processEvents();
     return milliseconds(timer);
 }
 

@@ -12,7 +12,15 @@
 //     (goal 4 ms);
 //   - tab switch: from the commands tab to a tool tab and its first frame
 //     (goal 16 ms);
-//   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB).
+//   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB);
+//   - agents: 7 sessions of 200 steps, the last one open and asking to run a
+//     100-line command, each snapshot a new step of a running session, to
+//     its painted frame (goal 4 ms); the same snapshot again (nothing to
+//     paint); the tab switch (goal 16 ms);
+//   - notes: a letter typed in the editor of one of 1,000 notes, with the
+//     snapshot that echoes it, to the repaint (goal 4 ms);
+//   - hidden tabs: every tab shown once, then the commands tab: no tool's
+//     timer fires (goal none).
 //
 // Each tab has its function; `main` calls them in turn.
 //
@@ -20,16 +28,21 @@
 //   build/bin/bench_workspace_tabs [--scale S] [--repeat N]
 
 #include "support/notch_workspace_fixture.h"
+#include "workspace/notch_agents_tool.h"
 #include "workspace/notch_clipboard_tool.h"
+#include "workspace/notch_notes_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_shelf_tool.h"
 #include "workspace/notch_workspace_view.h"
+#include "agents_data.h"
 #include "housing_paint.h"
 #include "timings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdio>
@@ -180,6 +193,23 @@ struct Bench : NotchWorkspaceFixture
         view->setData(data);
         return ms;
     }
+
+    // From the commands tab to `tab` and its first frame, at most 60 times.
+    QList<double> tabSwitches(Tab tab, int repeat)
+    {
+        QList<double> ms;
+        for (int i = 0; i < std::min(repeat, 60); ++i) {
+            model().selectTab(Tab::commands);
+            run(0.5);
+            QElapsedTimer timer;
+            timer.start();
+            model().selectTab(tab);
+            view->setData(data);
+            ms << bench::milliseconds(timer) + paint();
+            run(0.5);
+        }
+        return ms;
+    }
     QList<double> scrolling(const QPointF& at, int repeat)
     {
         QList<double> ms;
@@ -234,18 +264,7 @@ bool benchClipboard(int repeat)
             keys << bench::milliseconds(timer) + b.paint();
         }
         ok &= report("clipboard: keystroke to frame", keys, 4);
-        QList<double> switches;
-        for (int i = 0; i < std::min(repeat, 60); ++i) {
-            b.model().selectTab(Tab::commands);
-            b.run(0.5);
-            QElapsedTimer timer;
-            timer.start();
-            b.model().selectTab(Tab::clipboard);
-            b.view->setData(b.data);
-            switches << bench::milliseconds(timer) + b.paint();
-            b.run(0.5);
-        }
-        ok &= report("clipboard: tab switch", switches, 16);
+        ok &= report("clipboard: tab switch", b.tabSwitches(Tab::clipboard, repeat), 16);
         std::printf("%-34s %.1f MiB (goal 20 MiB)%s\n", "clipboard: 500 clips add", double(after - before) / 1024,
                     after - before <= 20 * 1024 ? "" : "  OVER");
     }
@@ -260,6 +279,166 @@ bool benchShelf(int repeat)
     auto* tool = static_cast<NotchShelfTool*>(b.view->tool(Tab::shelf));
     ok &= report("shelf: grid scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
     return ok;
+}
+
+bool benchAgents(int repeat)
+{
+    Bench b;
+    b.data = bench::agentsData(true);
+    b.view->setData(b.data);
+    b.open(Tab::agents);
+    auto* tool = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
+    if (const NotchAgentsTool::Spot* card = tool ? tool->spot(QStringLiteral("agents.card.6")) : nullptr)
+        card->press();
+    b.run(0.5);
+    b.paint();
+    // A session at work: each snapshot brings its running step a new text.
+    QList<double> steps;
+    for (int i = 0; i < repeat; ++i) {
+        b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        steps << bench::milliseconds(timer) + b.paint();
+    }
+    bool ok = report("agents: open request, whole housing", steps, 4);
+    // What a frame costs: the snapshot and the paint of what it changed.
+    QList<double> frames;
+    QRegion painted;
+    for (int i = 0; i < repeat; ++i) {
+        b.data.agents[6].steps.last().title = QStringLiteral("Read src/third%1.cpp").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        frames << bench::milliseconds(timer) + bench::paintPending(*b.view);
+        painted += b.view->lastPaintRegion();
+    }
+    ok &= report("agents: open request, snapshot", frames, 4);
+    std::printf("%-34s %d × %d of %d × %d\n", "agents: area painted", painted.boundingRect().width(),
+                painted.boundingRect().height(), b.view->housingRect().toAlignedRect().width(),
+                b.view->housingRect().toAlignedRect().height());
+    QList<double> same;
+    const int paints = b.view->paintCount();
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        QCoreApplication::processEvents();
+        same << bench::milliseconds(timer);
+    }
+    ok &= report("agents: the same snapshot again", same, 4);
+    std::printf("%-34s %d\n", "agents: paints for the same", b.view->paintCount() - paints);
+    ok &= report("agents: tab switch", b.tabSwitches(Tab::agents, repeat), 16);
+    return ok;
+}
+
+bool benchNotesEditor(int repeat)
+{
+    Bench b;
+    b.data = NotchWorkspaceData();
+    for (int i = 0; i < 1000; ++i) {
+        QuickNote note;
+        note.id = QUuid::createUuid();
+        note.title = QStringLiteral("Note %1").arg(i);
+        note.body = QStringLiteral("Line one of note %1\nand a second line with #FF8800").arg(i);
+        note.createdAt = note.modifiedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(-i * 60);
+        b.data.notes << note;
+    }
+    b.view->setData(b.data);
+    b.open(Tab::notes);
+    auto* tool = static_cast<NotchNotesTool*>(b.view->tool(Tab::notes));
+    QPlainTextEdit* editor = tool ? tool->bodyField() : nullptr;
+    if (!editor || !editor->isVisible()) {
+        std::printf("notes: no editor shows\n");
+        return false;
+    }
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    b.paint();
+    QCoreApplication::processEvents();
+    const QUuid id = tool->shown().isEmpty() ? QUuid() : tool->shown().first().id;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < b.data.notes.size(); ++i)
+        if (b.data.notes[i].id == id)
+            at = i;
+    QList<double> keys;
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(editor, i % 2 ? Qt::Key_Backspace : Qt::Key_A);
+        // The store's echo of what was typed comes back as the next snapshot.
+        if (at >= 0)
+            b.data.notes[at].body = editor->toPlainText();
+        b.view->setData(b.data);
+        keys << bench::milliseconds(timer) + bench::paintPending(*b.view);
+    }
+    return report("notes: editor keystroke to frame", keys, 4);
+}
+
+// Timer events, over `ms` of the event loop, for the view and what it holds
+// (the focused field's blinking caret aside) and for any QTimer (the
+// tools' own). Qt's caches clean up on their own timers, which are not counted.
+int timersFiring(const QWidget& view, int ms)
+{
+    struct Counter : QObject
+    {
+        const QWidget* view = nullptr;
+        int fired = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Timer)
+                return false;
+            const QWidget* focused = QApplication::focusWidget();
+            bool caret = false;
+            bool inView = false;
+            for (const QObject* at = watched; at; at = at->parent()) {
+                caret = caret || at == focused;
+                inView = inView || at == view;
+            }
+            if ((inView && !caret) || qobject_cast<QTimer*>(watched)) {
+                ++fired;
+                std::printf("  timer event for a %s\n", watched->metaObject()->className());
+            }
+            return false;
+        }
+    } counter;
+    counter.view = &view;
+    qApp->installEventFilter(&counter);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    qApp->removeEventFilter(&counter);
+    return counter.fired;
+}
+
+bool benchHiddenTabs()
+{
+    Bench b;
+    NotchWorkspaceData data = bench::agentsData(false);
+    data.clips = b.data.clips;
+    data.images = b.data.images;
+    data.shelf = b.data.shelf;
+    b.data = data;
+    b.view->setData(b.data);
+    for (const Tab tab : {Tab::clipboard, Tab::notes, Tab::prompter, Tab::shelf, Tab::captures, Tab::agents}) {
+        b.model().expandToTab(tab);
+        b.run(1.0);
+    }
+    auto* agents = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
+    const bool agentsTicked = agents && agents->isTicking();
+    // Long enough for the tab pill's spring to settle from the far end.
+    b.model().selectTab(Tab::commands);
+    b.run(3.0);
+    const int fired = timersFiring(*b.view, 2500);
+    const bool quiet = fired == 0 && agents && !agents->isTicking() && !agents->isRefreshingUsage()
+                       && !b.viewClock.isRunning();
+    std::printf("%-34s %s (agents ticked while shown: %s; then ticking %s, refreshing usage %s, view's clock %s;"
+                " %d timer events in 2.5 s)\n",
+                "hidden tabs run no timer", quiet ? "yes" : "NO", agentsTicked ? "yes" : "no",
+                agents && agents->isTicking() ? "yes" : "no", agents && agents->isRefreshingUsage() ? "yes" : "no",
+                b.viewClock.isRunning() ? "running" : "stopped", fired);
+    return quiet;
 }
 
 } // namespace
@@ -279,6 +458,8 @@ int main(int argc, char** argv)
     std::printf("scale %.1f\n", scale);
     bool ok = benchClipboard(repeat);
     ok &= benchShelf(repeat);
-    // The captures' and agents' benches follow here.
+    ok &= benchAgents(repeat);
+    ok &= benchNotesEditor(repeat);
+    ok &= benchHiddenTabs();
     return ok ? 0 : 1;
 }

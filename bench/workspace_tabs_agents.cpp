@@ -13,6 +13,7 @@
 //   build/bin/bench_workspace_tabs_agents [--scale S] [--repeat N]
 
 #include "support/fake_notch_tool_host.h"
+#include "agents_data.h"
 #include "timings.h"
 #include "workspace/notch_agents_tool.h"
 #include "workspace/notch_captures_tool.h"
@@ -41,47 +42,6 @@ NotchWorkspaceData captures()
         QImage thumbnail(288, 180, QImage::Format_RGB32);
         thumbnail.fill(QColor::fromHsv(i * 30, 80, 220));
         data.images.insert(id, thumbnail);
-    }
-    return data;
-}
-
-NotchWorkspaceData agents(bool asking)
-{
-    NotchWorkspaceData data;
-    data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::connected},
-                             {AgentKind::codex, AgentCenter::Connection::connected}};
-    data.agentUsageOn = true;
-    data.agentUsage.insert(AgentUsageProvider::claude,
-                           AgentUsageReading{{AgentUsageWindow{300, 42, QDateTime::currentDateTime().addSecs(3000), {}},
-                                              AgentUsageWindow{10080, 70, {}, {}}}});
-    for (int s = 0; s < 7; ++s) {
-        AgentSession session;
-        session.id = QStringLiteral("session-%1").arg(s);
-        session.kind = AgentKind(s % 2);
-        session.title = QStringLiteral("Refactor the parser, part %1").arg(s);
-        session.phase = AgentPhase::working;
-        session.prompt = QString(100'000, QLatin1Char('p'));
-        session.turnStartedAt = QDateTime::currentDateTime().addSecs(-95);
-        session.updatedAt = QDateTime::currentDateTime();
-        for (int i = 0; i < 200; ++i)
-            session.steps << AgentStep{QString::number(i), AgentStep::Kind::read,
-                                       QStringLiteral("Read src/file%1.cpp").arg(i),
-                                       i == 199 ? AgentStep::State::running : AgentStep::State::done};
-        data.agents << session;
-    }
-    if (asking) {
-        QStringList lines;
-        for (int i = 0; i < 100; ++i)
-            lines << QStringLiteral("echo step %1 \u202E && make").arg(i);
-        AgentPermissionRequest request;
-        request.id = QUuid::createUuid();
-        request.toolName = QStringLiteral("Bash");
-        request.title = QStringLiteral("Run command?");
-        request.detail = lines.first();
-        request.command = lines.join(QLatin1Char('\n'));
-        request.commandLineCount = 100;
-        data.agents[6].permission = request;
-        data.agents[6].phase = AgentPhase::needsPermission;
     }
     return data;
 }
@@ -130,8 +90,8 @@ int main(int argc, char** argv)
 
     NotchAgentsTool agentsTool(host);
     agentsTool.setShown(true);
-    ok &= reportP95("agents, 7 × 200 steps, cards", frames(agentsTool, agents(false), scale, repeat), 4);
-    const NotchWorkspaceData asking = agents(true);
+    ok &= reportP95("agents, 7 × 200 steps, cards", frames(agentsTool, bench::agentsData(false), scale, repeat), 4);
+    const NotchWorkspaceData asking = bench::agentsData(true);
     agentsTool.update(asking, toolSize);
     if (const NotchAgentsTool::Spot* card = agentsTool.spot(QStringLiteral("agents.card.6")))
         card->press();

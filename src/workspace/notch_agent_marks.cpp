@@ -3,6 +3,7 @@
 #include "paper/continuous_shapes.h"
 #include "paper/notch_palette.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <cmath>
@@ -159,19 +160,44 @@ void paintAgentLogo(QPainter& painter, AgentKind kind, const QPointF& center, qr
 {
     if (!(size > 0) || !std::isfinite(size))
         return;
-    QPainterPath path;
-    if (kind == AgentKind::claude) {
-        // The crab keeps its 16 : 10 shape inside a 1.25 s × s frame.
-        const qreal width = 1.25 * size;
-        const qreal height = width / 1.6;
-        path = claudeCrabPath(QRectF(center.x() - width / 2, center.y() - height / 2, width, height));
-    } else {
-        path = agentPicture(kind, QRectF(center.x() - size / 2, center.y() - size / 2, size, size));
+    // The crab keeps its 16 : 10 shape inside a 1.25 s × s frame.
+    const QSizeF frame = kind == AgentKind::claude ? QSizeF(1.25 * size, 1.25 * size / 1.6) : QSizeF(size, size);
+    const auto pathIn = [kind](const QRectF& rect) {
+        return kind == AgentKind::claude ? claudeCrabPath(rect) : agentPicture(kind, rect);
+    };
+    // Logos are drawn on every frame of the agents tab: each look is filled
+    // once into a picture and copied after, unless the painter turns or
+    // shears it (then the picture would blur).
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform& turned = painter.worldTransform();
+    if (turned.type() > QTransform::TxScale || size > 64) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(pathIn(QRectF(center - QPointF(frame.width(), frame.height()) / 2, frame)), color);
+        painter.restore();
+        return;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, color);
-    painter.restore();
+    const qreal pixelsPerPoint = ratio * std::max(std::abs(turned.m11()), std::abs(turned.m22()));
+    static QCache<QString, QImage> pictures(32);
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(int(kind))
+                            .arg(size)
+                            .arg(color.rgba())
+                            .arg(pixelsPerPoint);
+    QImage* picture = pictures.object(key);
+    if (!picture) {
+        // A pixel of margin for the antialiased edge.
+        const QSizeF padded = frame + QSizeF(2, 2);
+        picture = new QImage((padded * pixelsPerPoint).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        picture->setDevicePixelRatio(pixelsPerPoint);
+        picture->fill(Qt::transparent);
+        QPainter fill(picture);
+        fill.setRenderHint(QPainter::Antialiasing);
+        fill.fillPath(pathIn(QRectF(QPointF(1, 1), frame)), color);
+        fill.end();
+        pictures.insert(key, picture);
+    }
+    painter.drawImage(center - QPointF(frame.width(), frame.height()) / 2 - QPointF(1, 1), *picture);
 }
 
 void paintAgentMark(QPainter& painter, AgentKind kind, const QRectF& rect)

@@ -53,19 +53,35 @@ QString capped(const QString& text)
     return text.left(most / 2) + QStringLiteral("\u2026") + text.right(most / 2);
 }
 
+// The tab measures the same few texts on every frame: each is shaped once.
 qreal textWidth(const QString& text, const QFont& font)
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    static QHash<QString, qreal> widths;
+    const QString key = font.key() + QChar(0x1F) + text;
+    if (const auto found = widths.constFind(key); found != widths.cend())
+        return *found;
+    if (widths.size() > 2048)
+        widths.clear();
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(key, width);
+    return width;
 }
 
+// Fonts are kept, so their font engines are looked up once and not per text drawn.
 QFont noteFont(qreal size, bool bold = false)
 {
-    return PaperFonts::handwriting(size, bold ? QFont::Bold : QFont::Normal);
+    static QHash<int, QFont> fonts;
+    const int key = int(std::lround(size * 4)) * 2 + (bold ? 1 : 0);
+    auto found = fonts.find(key);
+    if (found == fonts.end())
+        found = fonts.insert(key, PaperFonts::handwriting(size, bold ? QFont::Bold : QFont::Normal));
+    return *found;
 }
 
 QFont noteButtonFont()
 {
-    return PaperFonts::rounded(11, QFont::DemiBold);
+    static const QFont font = PaperFonts::rounded(11, QFont::DemiBold);
+    return font;
 }
 
 qreal noteButtonWidth(const QString& title)
@@ -76,7 +92,8 @@ qreal noteButtonWidth(const QString& title)
 
 QFont agentButtonFont()
 {
-    return PaperFonts::interface(11, QFont::DemiBold);
+    static const QFont font = PaperFonts::interface(11, QFont::DemiBold);
+    return font;
 }
 
 QColor providerTint(AgentUsageProvider provider)
@@ -632,11 +649,12 @@ void NotchAgentsTool::Walk::bodyRow(const QRectF& row, const AgentSession& sessi
             lines > 1 ? QStringLiteral("[%1 lines] ").arg(lines) + body.text : body.text;
         text(lineText(place), shown, mono, PaperColors::red(), Qt::ElideMiddle);
         const QUuid request = permission.id;
-        spot(key + QStringLiteral(".detail"), place, shown, [self, request] {
-            self->unfolded_ = self->unfolded_ == request ? std::nullopt : std::optional(request);
-            self->relayout();
-            self->host_.repaintTool();
-        }, Texts::commandTooltip(permission), QAccessible::Button);
+        if (spots)
+            spot(key + QStringLiteral(".detail"), place, shown, [self, request] {
+                self->unfolded_ = self->unfolded_ == request ? std::nullopt : std::optional(request);
+                self->relayout();
+                self->host_.repaintTool();
+            }, tool.commandTooltip(permission), QAccessible::Button);
         return;
     }
     case Row::Kind::decisions: {
@@ -864,6 +882,22 @@ NotchAgentsTool::NotchAgentsTool(NotchToolHost& host) : NotchToolTab(host)
     });
 }
 
+const NotchAgentsTool::CommandShown& NotchAgentsTool::commandShown(const AgentPermissionRequest& permission) const
+{
+    // A long command is made visible once per request, not on every snapshot.
+    if (!commandShown_ || commandShown_->request != permission.id || commandShown_->command != permission.command
+        || commandShown_->detail != permission.detail || commandShown_->lines != permission.commandLineCount)
+        commandShown_ = CommandShown{permission.id, permission.command, permission.detail, permission.commandLineCount,
+                                     Texts::visibleLines(Texts::commandText(permission)),
+                                     Texts::commandTooltip(permission)};
+    return *commandShown_;
+}
+
+QString NotchAgentsTool::commandTooltip(const AgentPermissionRequest& permission) const
+{
+    return commandShown(permission).tooltip;
+}
+
 const AgentSession* NotchAgentsTool::focusedSession() const
 {
     if (tab_.content != Content::focus || !tab_.focusedIndex)
@@ -925,7 +959,7 @@ void NotchAgentsTool::relayout()
     if (!unfold)
         unfolded_.reset();
     if (unfold) {
-        const QString all = Texts::visibleLines(Texts::commandText(*session->permission));
+        const QString& all = commandShown(*session->permission).all;
         if (!command_) {
             command_ = new QPlainTextEdit;
             command_->setReadOnly(true);

@@ -79,6 +79,19 @@ private:
     void submitReply();
     void setState(const NotchAgentsTexts::ViewState& state);
     const AgentSession* focusedSession() const;
+    // A permission request's whole command as the unfolded view and the
+    // tooltip show it, made once per request.
+    struct CommandShown
+    {
+        QUuid request;
+        QString command;
+        QString detail;
+        int lines = 0;
+        QString all;
+        QString tooltip;
+    };
+    const CommandShown& commandShown(const AgentPermissionRequest& permission) const;
+    QString commandTooltip(const AgentPermissionRequest& permission) const;
 
     NotchWorkspaceData data_;
     QSizeF size_;
@@ -98,6 +111,7 @@ private:
     std::optional<QRectF> commandRect_;
     QTimer elapsedTimer_;
     QTimer usageTimer_;
+    mutable std::optional<CommandShown> commandShown_;
 };
 
 } // namespace pindle

@@ -191,6 +191,16 @@ NotchExpandedView::Layout NotchExpandedView::layout(const NotchWorkspaceModel& m
     return out;
 }
 
+bool NotchExpandedView::readsChange(NotchWorkspaceTab tab, const NotchWorkspaceData& a, const NotchWorkspaceData& b)
+{
+    if (a.returnPastes != b.returnPastes || a.toolNotes.value(tab) != b.toolNotes.value(tab))
+        return true;
+    if (tab != NotchWorkspaceTab::commands)
+        return false;
+    return a.commands != b.commands || a.choices != b.choices || a.choicesTitle != b.choicesTitle
+           || a.shortcutLabels != b.shortcutLabels || a.screenshotDefaultMode != b.screenshotDefaultMode;
+}
+
 void NotchExpandedView::paint(QPainter& painter, const Layout& layout, const NotchWorkspaceModel& model, double now,
                               double drift, const SearchReflow* reflow, const StatusMotion& status) const
 {

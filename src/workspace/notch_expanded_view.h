@@ -75,6 +75,11 @@ public:
     static Layout layout(const NotchWorkspaceModel& model, const NotchWorkspaceData& data, NotchWorkspaceTab tab,
                          const QSizeF& size);
 
+    // Whether the parts of a snapshot this content reads around the tool of
+    // `tab` (the hints, the commands tab, a stand-in's note) differ from one
+    // snapshot to the next. What a tab's own tool reads is its own business.
+    static bool readsChange(NotchWorkspaceTab tab, const NotchWorkspaceData& before, const NotchWorkspaceData& after);
+
     // The status pill's title and width for a notice.
     static QString statusTitle(const NotchWorkspaceNotice& notice);
     static qreal statusWidth(const NotchWorkspaceNotice& notice);

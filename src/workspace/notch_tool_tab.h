@@ -189,4 +189,10 @@ std::unique_ptr<NotchToolTab> makeNotchToolTab(NotchWorkspaceTab tab, NotchToolH
 // workspace's height follows them); tabs without a tool keep theirs.
 QHash<NotchWorkspaceTab, int> notchToolItemCounts(const NotchWorkspaceData& data, QHash<NotchWorkspaceTab, int> counts);
 
+// Whether the parts of a snapshot the tool of `tab` shows differ from one
+// snapshot to the next: a host that sends a snapshot every frame repaints
+// a tool only when they do. A tool that starts reading another part of the
+// snapshot adds it here.
+bool notchToolSeesChange(NotchWorkspaceTab tab, const NotchWorkspaceData& before, const NotchWorkspaceData& after);
+
 } // namespace pindle

@@ -38,4 +38,39 @@ QHash<NotchWorkspaceTab, int> notchToolItemCounts(const NotchWorkspaceData& data
     return counts;
 }
 
+bool notchToolSeesChange(NotchWorkspaceTab tab, const NotchWorkspaceData& a, const NotchWorkspaceData& b)
+{
+    // The drags are closures and cannot be compared; only whether there is one matters.
+    const auto sameDrag = [](const NotchWorkspaceData::Drag& x, const NotchWorkspaceData::Drag& y) {
+        return bool(x) == bool(y);
+    };
+    if (a.toolNotes.contains(tab) != b.toolNotes.contains(tab) || a.toolNotes.value(tab) != b.toolNotes.value(tab))
+        return true;
+    switch (tab) {
+    case NotchWorkspaceTab::commands:
+        return false;
+    case NotchWorkspaceTab::clipboard:
+        return a.clips != b.clips || a.images != b.images || a.clipQuery != b.clipQuery
+               || a.clipFilter != b.clipFilter || a.clipsAreFiltered != b.clipsAreFiltered
+               || a.clipStatus != b.clipStatus || a.pendingClipDeletion != b.pendingClipDeletion;
+    case NotchWorkspaceTab::notes:
+        return a.notes != b.notes;
+    case NotchWorkspaceTab::prompter:
+        return a.scripts != b.scripts;
+    case NotchWorkspaceTab::shelf:
+        return a.shelf != b.shelf || a.missingShelfItems != b.missingShelfItems || a.shelfLimit != b.shelfLimit
+               || a.shelfThumbnails != b.shelfThumbnails || a.isFileDragOver != b.isFileDragOver
+               || !sameDrag(a.dragShelfItem, b.dragShelfItem);
+    case NotchWorkspaceTab::captures:
+        return a.captures != b.captures || a.images != b.images || a.tabShortcuts != b.tabShortcuts
+               || !sameDrag(a.dragCapture, b.dragCapture);
+    case NotchWorkspaceTab::agents:
+        return a.agents != b.agents || a.agentConnections != b.agentConnections || a.agentNote != b.agentNote
+               || a.agentSessionNote != b.agentSessionNote || a.agentUsageOn != b.agentUsageOn
+               || a.agentUsage != b.agentUsage || a.agentUsageNotes != b.agentUsageNotes
+               || a.agentUsageFound != b.agentUsageFound;
+    }
+    return true;
+}
+
 } // namespace pindle

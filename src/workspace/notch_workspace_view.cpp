@@ -120,7 +120,7 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
     for (const auto signal :
          {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
-          &NotchWorkspaceModel::reduceMotionChanged, &NotchWorkspaceModel::countsChanged,
+          &NotchWorkspaceModel::reduceMotionChanged,
           &NotchWorkspaceModel::showsAllChanged, &NotchWorkspaceModel::stateChanged, &NotchWorkspaceModel::tabChanged,
           &NotchWorkspaceModel::unseenChanged, &NotchWorkspaceModel::commandQueryChanged,
           &NotchWorkspaceModel::commandIndexChanged, &NotchWorkspaceModel::choosingCaptureModeChanged,
@@ -132,6 +132,13 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
           &NotchWorkspaceModel::shelfQueryChanged})
         connect(&model, signal, this, &NotchWorkspaceView::modelChanged);
     connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
+    // A tab's tool shows its own count from the snapshot; only a stand-in
+    // shows the model's. The workspace's size follows the counts through
+    // the animator's frames.
+    connect(&model, &NotchWorkspaceModel::countsChanged, this, [this] {
+        if (!layout_ || !layout_->hostsTool)
+            modelChanged();
+    });
     connect(&model, &NotchWorkspaceModel::liveActivityChanged, this, &NotchWorkspaceView::syncLiveActivity);
     lastFrame_ = model.animator().frame();
     lastHousing_ = housingRectOf(lastFrame_);
@@ -219,14 +226,36 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
 
 void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
 {
-    data_ = data;
+    const NotchWorkspaceData before = std::exchange(data_, data);
     const QHash<NotchWorkspaceTab, int> counts = notchToolItemCounts(data, services_.model.counts());
     if (counts != itemCounts_) {
         itemCounts_ = counts;
         if (onItemCounts)
             onItemCounts(counts);
     }
-    invalidateLayout();
+    // Hosts may send a snapshot every frame: only what reads a changed part
+    // of it is laid out and painted again.
+    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    if (frame.shows.notice()) {
+        // A notice shows the first thumbnails and the first shelf file.
+        if (before.captures != data_.captures || before.images != data_.images || before.shelf != data_.shelf) {
+            noticeLayout_.reset();
+            update(housingRect().toAlignedRect());
+        }
+        return;
+    }
+    const std::optional<NotchWorkspaceTab> tab = frame.shows.tab();
+    if (!tab)
+        return;
+    if (!layout_ || layout_->tab != *tab || NotchExpandedView::readsChange(*tab, before, data_)) {
+        invalidateLayout();
+        return;
+    }
+    NotchToolTab* hosted = layout_->hostsTool ? tool(*tab) : nullptr;
+    if (!hosted || !notchToolSeesChange(*tab, before, data_))
+        return;
+    hosted->update(data_, layout_->tool.size());
+    toolHost_->repaintTool(QRectF());
 }
 
 void NotchWorkspaceView::setRestingShoulder(qreal shoulder)

@@ -37,8 +37,8 @@ class SearchReflow;
 // model operations and workspace actions; the view keeps only what a
 // pointer or a spring needs between frames.
 //
-// Laid out once per snapshot and size, and that layout answers the hit
-// tests. Only what changed is repainted: a frame repaints the old and new
+// Laid out once per size and per snapshot that changes what it shows, and
+// that layout answers the hit tests. Only what changed is repainted: a frame repaints the old and new
 // housing, a moving pill or tile only its own rows. The search field is a
 // child line edit that lives as long as the view, so focus, caret,
 // selection and a running composition survive every snapshot; while the
@@ -69,8 +69,10 @@ public:
     explicit NotchWorkspaceView(Services services, QWidget* parent = nullptr);
     ~NotchWorkspaceView() override;
 
-    // A new snapshot: laid out again on the next paint; the fields take
-    // their texts in place.
+    // A new snapshot: only what reads a part of it that changed is laid out
+    // and painted again (the open tab's tool alone when only its parts
+    // changed; nothing for the same snapshot again); the fields take their
+    // texts in place.
     void setData(const NotchWorkspaceData& data);
     const NotchWorkspaceData& data() const { return data_; }
 

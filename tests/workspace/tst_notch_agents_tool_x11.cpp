@@ -3,8 +3,7 @@
 // and pressing "Connect" and "Allow" through their actions sends the
 // same actions a click does.
 
-#include "support/notch_workspace_fixture.h"
-#include "workspace/notch_workspace_view.h"
+#include "support/notch_view_fixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -16,38 +15,12 @@ namespace {
 
 using Action = NotchWorkspaceAction;
 
-struct AgentsViewFixture : NotchWorkspaceFixture
+struct AgentsViewFixture : NotchViewFixture
 {
-    QList<Action> performed;
-    ManualFrameClock viewClock;
-    QWidget window;
-    std::unique_ptr<NotchWorkspaceView> view;
-    NotchWorkspaceData data;
-
-    AgentsViewFixture()
+    AgentsViewFixture() : NotchViewFixture({.ownsSnapshot = true})
     {
-        model().setLayout({QSizeF(185, 32), 1920, 1048});
-        window.resize(900, 760);
-        view = std::make_unique<NotchWorkspaceView>(
-            NotchWorkspaceView::Services{.model = model(),
-                                         .perform = [this](const Action& action) { performed << action; },
-                                         .scheduler = scheduler,
-                                         .clock = viewClock,
-                                         .now = [this] { return now; }},
-            &window);
-        view->setGeometry(window.rect());
         window.show();
         data = c->makeData();
-    }
-    void run(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 1.0 / 60;
-            scheduler.advance(std::chrono::milliseconds(17));
-            clock.tick(now);
-            viewClock.tick(now);
-            view->setData(data);
-        }
     }
     // The view's accessible child named `name`, pressed by its first action.
     bool press(const QString& name)

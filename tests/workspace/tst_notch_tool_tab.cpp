@@ -4,9 +4,9 @@
 // fields' keys passing the workspace's key command first, and its
 // painted parts found by screen readers.
 
-#include "support/notch_workspace_fixture.h"
+#include "support/notch_tool_view_fixture.h"
+#include "support/paint_counter.h"
 #include "workspace/notch_tool_tab.h"
-#include "workspace/notch_workspace_view.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -81,54 +81,31 @@ public:
     std::optional<QPointF> releasedAt;
 };
 
-struct HostFixture : NotchWorkspaceFixture
+// The view with the probe as the clipboard's tool and no tool for the
+// other tabs; keys reach a key command that takes only Escape.
+struct HostFixture : NotchViewFixture
 {
-    ManualFrameClock viewClock;
-    QWidget window;
-    std::unique_ptr<NotchWorkspaceView> view;
     QList<Tab> made;
     ProbeTool* probe = nullptr;
     QList<OverlayKeyCommand::Kind> keys;
 
     HostFixture()
+        : NotchViewFixture({.actionsReachController = true,
+                            .makeTool = [this](Tab tab, NotchToolHost& host) -> std::unique_ptr<NotchToolTab> {
+                                made << tab;
+                                if (tab != Tab::clipboard)
+                                    return nullptr;
+                                auto tool = std::make_unique<ProbeTool>(host);
+                                probe = tool.get();
+                                return tool;
+                            }})
     {
-        model().setLayout({QSizeF(185, 32), 1920, 1048});
-        window.resize(900, 760);
-        view = std::make_unique<NotchWorkspaceView>(
-            NotchWorkspaceView::Services{.model = model(),
-                                         .perform = [this](const NotchWorkspaceAction& a) { c->perform(a); },
-                                         .scheduler = scheduler,
-                                         .clock = viewClock,
-                                         .now = [this] { return now; },
-                                         .makeTool =
-                                             [this](Tab tab, NotchToolHost& host) -> std::unique_ptr<NotchToolTab> {
-                                                 made << tab;
-                                                 if (tab != Tab::clipboard)
-                                                     return nullptr;
-                                                 auto tool = std::make_unique<ProbeTool>(host);
-                                                 probe = tool.get();
-                                                 return tool;
-                                             }},
-            &window);
-        view->setGeometry(window.rect());
         view->keyCommand = [this](const OverlayKeyCommand& key) {
             keys << key.kind;
             return key.kind == OverlayKeyCommand::Kind::escape;
         };
         refresh();
     }
-    void refresh() { view->setData(c->makeData()); }
-    void run(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 1.0 / 60;
-            scheduler.advance(std::chrono::milliseconds(17));
-            clock.tick(now);
-            viewClock.tick(now);
-            refresh();
-        }
-    }
-    QPointF toolOrigin() const { return view->contentOrigin() + view->expandedLayout()->tool.topLeft(); }
 };
 
 } // namespace
@@ -142,6 +119,8 @@ private Q_SLOTS:
     void pointerAndScreenReaders();
     void fieldKeysPassTheKeyCommandFirst_data();
     void fieldKeysPassTheKeyCommandFirst();
+    void snapshotRepaintsWhatItChanges_data();
+    void snapshotRepaintsWhatItChanges();
 };
 
 void TestNotchToolTab::madeOnceAndUpdatedInPlace()
@@ -157,9 +136,14 @@ void TestNotchToolTab::madeOnceAndUpdatedInPlace()
     QVERIFY(f.view->expandedLayout()->hostsTool);
     QLineEdit* field = f.probe->field;
     const int updates = f.probe->updates;
+    // The same snapshot again changes nothing the tool shows; a new clip does.
     f.refresh();
+    QCOMPARE(f.probe->updates, updates);
+    f.source.history.prepend(FakeClipboardHistorySource::entry("epsilon", ClipKind::text, 9));
+    f.clipboard.refresh();
     f.refresh();
-    QCOMPARE(f.probe->updates, updates + 2);
+    QCOMPARE(f.probe->updates, updates + 1);
+    QCOMPARE(f.probe->clipCount, 5);
     QCOMPARE(f.probe->field, field);
     // Another tab hides it; a tab without a tool keeps its stand-in; back
     // again it is the same tool.
@@ -256,6 +240,72 @@ void TestNotchToolTab::fieldKeysPassTheKeyCommandFirst()
     QCoreApplication::sendEvent(field, &commit);
     QTest::keyClicks(field, QStringLiteral("ab"));
     QVERIFY(field->text().endsWith(QStringLiteral("ab")));
+}
+
+void TestNotchToolTab::snapshotRepaintsWhatItChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("repaints");
+    QTest::newRow("the same snapshot") << "none" << "nothing";
+    QTest::newRow("a clip added") << "clip" << "tool";
+    QTest::newRow("a clip's thumbnail arrives") << "thumbnail" << "tool";
+    QTest::newRow("a note added behind the clipboard") << "note" << "nothing";
+    QTest::newRow("Enter now pastes: the key hints") << "returnPastes" << "housing";
+    QTest::newRow("another tab") << "tab" << "housing";
+}
+
+// A host sends a snapshot each frame: only what reads a changed part of it
+// is painted again.
+void TestNotchToolTab::snapshotRepaintsWhatItChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, repaints);
+    NotchToolViewFixture f;
+    for (int i = 0; i < 6; ++i) {
+        ClipEntry clip;
+        clip.id = QUuid::createUuid();
+        clip.kind = i == 2 ? ClipKind::image : ClipKind::text;
+        clip.preview = QStringLiteral("clip %1").arg(i);
+        f.data.clips << clip;
+    }
+    f.open(Tab::clipboard);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.run(1.0);
+    QCoreApplication::processEvents();
+    const QRect housing = f.view->housingRect().toAlignedRect();
+    const QRect tool = f.view->expandedLayout()->tool.translated(f.view->contentOrigin()).toAlignedRect();
+
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    if (change == QLatin1String("clip")) {
+        ClipEntry clip;
+        clip.id = QUuid::createUuid();
+        clip.preview = QStringLiteral("a new clip");
+        f.data.clips.prepend(clip);
+    } else if (change == QLatin1String("thumbnail")) {
+        QImage thumbnail(40, 30, QImage::Format_RGB32);
+        thumbnail.fill(Qt::darkCyan);
+        f.data.images.insert(f.data.clips[2].id, thumbnail);
+    } else if (change == QLatin1String("note")) {
+        f.data.notes << QuickNote{};
+    } else if (change == QLatin1String("returnPastes")) {
+        f.data.returnPastes = !f.data.returnPastes;
+    } else if (change == QLatin1String("tab")) {
+        f.model().selectTab(Tab::notes);
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+        f.frame();
+        QCoreApplication::processEvents();
+    }
+    if (repaints == QLatin1String("nothing")) {
+        QCOMPARE(counter.paints, 0);
+    } else if (repaints == QLatin1String("tool")) {
+        QVERIFY(counter.paints > 0);
+        QVERIFY2((counter.region - tool).isEmpty(), "painted outside the tool");
+    } else {
+        QVERIFY(counter.paints > 0);
+        QVERIFY2((QRegion(housing) - counter.region).isEmpty(), "the housing is not painted whole");
+    }
 }
 
 QTEST_MAIN(TestNotchToolTab)

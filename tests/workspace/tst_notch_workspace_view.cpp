@@ -2,17 +2,15 @@
 // the search field's focus across snapshots and the fade-in, what it
 // repaints and what it sends back, over the program's models on fakes.
 
-#include "support/notch_workspace_fixture.h"
+#include "support/notch_view_fixture.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_search_field.h"
-#include "workspace/notch_workspace_view.h"
 
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 
 using namespace pindle;
 using namespace pindle::testing;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -34,53 +32,20 @@ void registerCommands(CommandRegistry& commands, QStringList* ran, int count = 5
     }
 }
 
-// The view over the fixture's controller, in a window of the demo's size,
-// with its own manual clock for its motions.
-struct ViewFixture : NotchWorkspaceFixture
+// The view over the fixture's controller with five commands, its actions
+// kept and performed.
+struct ViewFixture : NotchViewFixture
 {
     QStringList ran;
-    QList<Action> performed;
-    ManualFrameClock viewClock;
-    QWidget window;
-    std::unique_ptr<NotchWorkspaceView> view;
 
-    explicit ViewFixture(int commandCount = 5)
+    explicit ViewFixture(int commandCount = 5) : NotchViewFixture({.actionsReachController = true})
     {
         registerCommands(commands, &ran, commandCount);
-        model().setLayout({QSizeF(185, 32), 1920, 1048});
-        window.resize(900, 760);
-        view = std::make_unique<NotchWorkspaceView>(
-            NotchWorkspaceView::Services{.model = model(),
-                                         .perform =
-                                             [this](const Action& action) {
-                                                 performed << action;
-                                                 c->perform(action);
-                                             },
-                                         .scheduler = scheduler,
-                                         .clock = viewClock,
-                                         .now = [this] { return now; },
-                                         .wallNow = [this] { return scheduler.wallNow(); }},
-            &window);
-        view->setGeometry(window.rect());
-        view->keyCommand = [this](const OverlayKeyCommand& key) { return c->handleKeyCommand(key); };
         refresh();
-    }
-    void refresh() { view->setData(c->makeData()); }
-    // Display frames at 60 Hz for both clocks.
-    void run(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 1.0 / 60;
-            scheduler.advance(std::chrono::milliseconds(17));
-            clock.tick(now);
-            viewClock.tick(now);
-            refresh();
-        }
     }
     void open(Tab tab)
     {
-        model().expandToTab(tab);
-        run(1.5);
+        NotchViewFixture::open(tab);
         QCOMPARE(model().state(), NotchWorkspaceState::expanded);
     }
     const NotchExpandedView::Layout& layout() const { return *view->expandedLayout(); }
@@ -559,10 +524,7 @@ void TestNotchWorkspaceView::liveActivityBesideTheNotch()
         std::pair<QRegion, int> painted;
         for (int frame = 0; frame < int(std::lround(seconds * 60)); ++frame) {
             const int before = f.view->paintCount();
-            f.now += 1.0 / 60;
-            f.scheduler.advance(17ms);
-            f.clock.tick(f.now);
-            f.viewClock.tick(f.now);
+            f.frame(false);
             QCoreApplication::processEvents();
             if (f.view->paintCount() != before)
                 painted.first += f.view->lastPaintRegion(), ++painted.second;
