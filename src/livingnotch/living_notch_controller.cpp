@@ -537,10 +537,17 @@ std::unique_ptr<LivingNotchController::Surface> LivingNotchController::makeSurfa
     surface->model->reset();
     surface->interaction = std::make_unique<LivingNotchInteraction>(*surface->model);
     const QString id = display.id;
+    const std::optional<QSizeF> restingEntry =
+        entry.style != NotchEntryStyle::hardware ? std::optional<QSizeF>(notch) : std::nullopt;
     surface->view = new LivingNotchLiveView(*surface->model, workspace_, scheduler_, *surface->viewClock,
-                                            *surface->opennessClock, entry.style != NotchEntryStyle::hardware,
+                                            *surface->opennessClock, restingEntry,
                                             [self, id] { return self && self->hostsWorkspace(id); });
     surface->panel = std::make_unique<LivingNotchPanel>(surface->view);
+    surface->panel->drawnDeviceRegion = [view = QPointer<LivingNotchLiveView>(surface->view)] {
+        return view ? view->drawnDeviceRegion() : QRegion();
+    };
+    if (env_.panelMade)
+        env_.panelMade(*surface->panel);
     wireSurface(*surface);
     if (entry.style != NotchEntryStyle::hardware)
         surface->panel->setAboveFullScreen(false);

@@ -85,6 +85,8 @@ public:
         std::unique_ptr<PointerMonitor> pointerMonitor;
         // Hears of waking from sleep: calls the given action on wake.
         std::function<void(QObject* context, std::function<void()> woke)> watchWake = watchSystemWake;
+        // Told of every panel made (screenshots leave them out).
+        std::function<void(LivingNotchPanel&)> panelMade;
     };
 
     LivingNotchController(LivingNotchCompanion& companion, AppSettings& settings, Scheduler& scheduler,
