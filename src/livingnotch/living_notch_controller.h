@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ namespace pindle {
 
 class AppSettings;
 class FrameClock;
+class FrameClockFanOut;
 class LivingNotchInteraction;
 class LivingNotchLiveView;
 class LivingNotchModel;
@@ -54,9 +56,13 @@ public:
         NotchWorkspaceLayout layout;
         // The panel's frame while the notch or the workspace is open.
         DesktopRect expandedFrame;
+        // The frame clock of the display's screen, shared with any other
+        // surface there; each animation below takes its frames from it.
+        std::shared_ptr<FrameClockFanOut> frameClock;
         std::unique_ptr<FrameClock> notchClock;
         std::unique_ptr<FrameClock> pindleClock;
         std::unique_ptr<FrameClock> opennessClock;
+        std::unique_ptr<FrameClock> glowClock;
         std::unique_ptr<FrameClock> viewClock;
         std::unique_ptr<LivingNotchModel> model;
         std::unique_ptr<LivingNotchInteraction> interaction;
@@ -70,7 +76,8 @@ public:
         std::function<QList<NotchDisplay>()> findDisplays = &NotchDisplay::currentDisplays;
         // The pointer in desktop coordinates.
         std::function<DesktopPoint()> pointerLocation = systemPointerLocation;
-        // A frame clock for a display's screen.
+        // The frame clock of a display's screen: one per screen, shared by
+        // the surfaces there, running only while one of them animates.
         std::function<std::unique_ptr<FrameClock>(const NotchDisplay&)> makeClock = systemClock;
         // Whether Alt is held (a drop then copies the paths).
         std::function<bool()> isOptionHeld = systemOptionHeld;
@@ -120,6 +127,8 @@ public:
     const NotchWorkspaceOwnership& ownership() const { return ownership_; }
     Surface* hostSurface() const;
     Surface* surfaceOn(const QString& displayID) const;
+    // The shared frame clock of a display's screen while a surface uses it.
+    FrameClockFanOut* frameClockOn(const QString& displayID) const;
 
     // Files dropped on the notch, to be copied as paths.
     std::function<void(const QList<QUrl>&)> onCopyPaths;
@@ -174,6 +183,7 @@ Q_SIGNALS:
     void hostIDChanged();
 
 private:
+    std::shared_ptr<FrameClockFanOut> frameClockFor(const NotchDisplay& display);
     std::unique_ptr<Surface> makeSurface(const NotchEntry& entry, const NotchDisplay& display);
     void wireSurface(Surface& surface);
     void wireWorkspace();
@@ -210,6 +220,8 @@ private:
     bool hasHardwareNotch_ = false;
     std::optional<QString> hostID_;
     std::vector<std::unique_ptr<Surface>> surfaces_;
+    // The screens' frame clocks, by display id, while surfaces hold them.
+    std::map<QString, std::weak_ptr<FrameClockFanOut>> frameClocks_;
     QList<NotchDisplay> displays_;
     NotchWorkspaceOwnership ownership_;
     bool started_ = false;

@@ -3,9 +3,12 @@
 // displays get a notch and when it could show at all, what a screen change
 // keeps and a wake rebuilds, the workspace following a display that starts
 // mirroring another, the notch's mode after the companion's, the sizes of a
-// surface, the panels widening while a live activity shows, and where drops
-// and wheel turns go.
+// surface, the panels widening while a live activity shows, where drops and
+// wheel turns go, and the one frame clock of each screen that the surface's
+// animations share and that runs only while one of them moves.
 
+#include "character/display_link_clock.h"
+#include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_interaction.h"
 #include "livingnotch/living_notch_model.h"
@@ -44,6 +47,7 @@ struct Fixture
     std::unique_ptr<LivingNotchController> notch;
     QList<QList<QUrl>> copied;
     QList<std::pair<bool, double>> scrolls;
+    QMap<QString, int> clocksMade;
 
     explicit Fixture(bool virtualNotch = true)
     {
@@ -52,6 +56,10 @@ struct Fixture
         environment.findDisplays = [this] { return screens; };
         environment.pointerLocation = [this] { return pointer; };
         environment.isOptionHeld = [this] { return optionHeld; };
+        environment.makeClock = [this](const NotchDisplay& d) {
+            ++clocksMade[d.id];
+            return std::make_unique<ManualFrameClock>();
+        };
         environment.watchWake = [this](QObject*, std::function<void()> woke) {
             ++wakeWatchers;
             wake = std::move(woke);
@@ -68,6 +76,13 @@ struct Fixture
         for (const auto& s : notch->surfaces())
             list << s.get();
         return list;
+    }
+
+    // The hand-ticked clock of a display's screen, none once no surface uses it.
+    ManualFrameClock* frameClock(const QString& id) const
+    {
+        FrameClockFanOut* fanOut = notch->frameClockOn(id);
+        return fanOut ? &static_cast<ManualFrameClock&>(fanOut->source()) : nullptr;
     }
 };
 
@@ -304,6 +319,88 @@ private Q_SLOTS:
         QCOMPARE(s.model->notch().stage() == LivingNotchStage::peek, peeks);
         // Opening, the panel takes the stage's whole frame.
         QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
+    }
+
+    void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves_data()
+    {
+        QTest::addColumn<bool>("peek");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("glow");
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("the notch peeks") << true << false << false << false;
+        QTest::newRow("a live activity opens it") << false << true << false << false;
+        QTest::newRow("it opens and glows under a drag") << false << true << true << false;
+        QTest::newRow("the display goes while it peeks") << true << false << false << true;
+    }
+
+    void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves()
+    {
+        QFETCH(bool, peek);
+        QFETCH(bool, live);
+        QFETCH(bool, glow);
+        QFETCH(bool, unplug);
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        const auto a = QStringLiteral("A");
+        const auto b = QStringLiteral("B");
+        QCOMPARE(f.clocksMade, (QMap<QString, int>{{a, 2}, {b, 1}})); // A's first surface, then the rebuild
+        ManualFrameClock* clockA = f.frameClock(a);
+        ManualFrameClock* clockB = f.frameClock(b);
+        QVERIFY(clockA && clockB);
+        // At rest nothing ticks.
+        QVERIFY(!clockA->isRunning());
+        QVERIFY(!clockB->isRunning());
+
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        if (peek) {
+            f.notch->trackPointer({s.entry.rect.midX(), s.entry.rect.maxY() - 4});
+            f.w.scheduler.advance(std::chrono::milliseconds(150));
+            QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+            QVERIFY(s.notchClock->isRunning());
+            QVERIFY(s.pindleClock->isRunning());
+        }
+        if (live) {
+            f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{true}});
+            QTRY_VERIFY(s.model->restsOpen());
+            QVERIFY(s.opennessClock->isRunning());
+        }
+        if (glow)
+            s.model->setCatching(true);
+        // A live activity opens every notch; the rest happens on A alone.
+        QVERIFY(clockA->isRunning());
+        QCOMPARE(clockB->isRunning(), live);
+        // The views time their own changes on the monotonic clock, as the
+        // screen's clock does.
+        double now = DisplayLinkClock::now();
+        clockA->tick(now);
+
+        if (unplug) {
+            f.screens.removeFirst();
+            f.notch->refreshDisplays(true);
+            QCOMPARE(int(f.notch->surfaces().size()), 1);
+            QCOMPARE(f.frameClock(a), nullptr);
+            QVERIFY(!f.frameClock(b)->isRunning());
+            return;
+        }
+
+        const auto run = [&](double seconds) {
+            for (const double end = now + seconds; clockA->isRunning() && now < end;)
+                clockA->tick(now += 1.0 / 60);
+        };
+        run(2);
+        if (live)
+            QCOMPARE(s.model->openness(), 1.0);
+        if (glow) {
+            // The openness has settled; the glow still breathes on the same clock.
+            QVERIFY(clockA->isRunning());
+            QVERIFY(s.glowClock->isRunning());
+            s.model->setCatching(false);
+            run(2);
+        }
+        QVERIFY(!clockA->isRunning());
+        QCOMPARE(f.notch->frameClockOn(a)->runningCount(), 0);
+        QCOMPARE(f.clocksMade.value(a), 2);
     }
 
     void dropsAndWheelTurns_data()
