@@ -711,12 +711,21 @@ void LivingNotchController::ensureClickWatch()
     watch->setParent(this);
     qApp->installEventFilter(watch);
     clickWatch_ = watch;
+    // Presses in other programs; ours the watch above hears of.
+    if (env_.pointerMonitor) {
+        env_.pointerMonitor->watchPresses([this](const PointerPress& press) {
+            if (!press.inOwnWindow && (press.button == Qt::LeftButton || press.button == Qt::RightButton))
+                clickOutside();
+        });
+    }
 }
 
 void LivingNotchController::removeClickWatch()
 {
     delete clickWatch_;
     clickWatch_ = nullptr;
+    if (env_.pointerMonitor)
+        env_.pointerMonitor->stopWatchingPresses();
 }
 
 // ---- Events ----

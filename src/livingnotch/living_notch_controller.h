@@ -81,14 +81,17 @@ public:
         std::function<std::unique_ptr<FrameClock>(const NotchDisplay&)> makeClock = systemClock;
         // Whether Alt is held (a drop then copies the paths).
         std::function<bool()> isOptionHeld = systemOptionHeld;
-        // Installs the global click watch; false under a test runner.
+        // Watches clicks outside the notches while one is open: in our own
+        // windows, and through `pointerMonitor` in other programs; false
+        // under a test runner.
         bool watchesClicks = true;
         // Puts the notches on screen; without, the controller only follows
         // whether they could show.
         bool buildsSurfaces = true;
         bool makesPanelsKey = true;
-        // Follows the pointer over other programs' windows; none keeps the
-        // pointer followed only by the panels' own events.
+        // Follows the pointer over other programs' windows, and hears of
+        // clicks there; none keeps the pointer followed only by the panels'
+        // own events.
         std::unique_ptr<PointerMonitor> pointerMonitor;
         // Hears of waking from sleep: calls the given action on wake.
         std::function<void(QObject* context, std::function<void()> woke)> watchWake = watchSystemWake;

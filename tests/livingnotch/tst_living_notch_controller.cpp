@@ -14,8 +14,10 @@
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
 #include "support/fake_living_notch_companion.h"
+#include "support/fake_pointer_motion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
+#include "system/pointer_monitor.h"
 
 #include <QtTest>
 
@@ -35,6 +37,11 @@ NotchDisplay display(const QString& id, double x, double width = 1512, double he
     return d;
 }
 
+// Whether clicks in other programs are heard of: not at all (no pointer
+// monitor), or through a pointer monitor with the click watch on, or off as
+// under a test runner.
+enum class Clicks { unheard, heard, guarded };
+
 struct Fixture
 {
     NotchWorkspaceFixture w;
@@ -48,8 +55,9 @@ struct Fixture
     QList<QList<QUrl>> copied;
     QList<std::pair<bool, double>> scrolls;
     QMap<QString, int> clocksMade;
+    testing::FakePointerMotion* motion = nullptr;
 
-    explicit Fixture(bool virtualNotch = true)
+    explicit Fixture(bool virtualNotch = true, Clicks clicks = Clicks::unheard)
     {
         w.settings.setVirtualNotchEnabled(virtualNotch);
         LivingNotchController::Environment environment = testing::quietNotchEnvironment();
@@ -64,6 +72,13 @@ struct Fixture
             ++wakeWatchers;
             wake = std::move(woke);
         };
+        if (clicks != Clicks::unheard) {
+            auto fake = std::make_unique<testing::FakePointerMotion>();
+            motion = fake.get();
+            environment.pointerMonitor = std::make_unique<PointerMonitor>(
+                w.scheduler, [this] { return DesktopCoordinates::current().toQt(pointer); }, std::move(fake));
+            environment.watchesClicks = clicks == Clicks::heard;
+        }
         notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
         notch->onCopyPaths = [this](const QList<QUrl>& urls) { copied << urls; };
         notch->onScroll = [this](bool precise, double delta) { scrolls.append({precise, delta}); };
@@ -87,6 +102,8 @@ struct Fixture
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Clicks)
 
 class TestLivingNotchController : public QObject
 {
@@ -440,6 +457,52 @@ private Q_SLOTS:
         QCOMPARE(f.notch->handleFileDrop({file}, point, s), taken);
         QCOMPARE(f.copied.size(), copies);
         QTRY_COMPARE(int(f.w.shelfFiles.service->items().size()), before + shelved);
+    }
+
+    void clicksInOtherProgramsCloseTheWorkspace_data()
+    {
+        QTest::addColumn<Clicks>("clicks");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("inOwnWindow");
+        QTest::addColumn<bool>("heard");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("left, elsewhere") << Clicks::heard << true << int(Qt::LeftButton) << false << true << true;
+        QTest::newRow("right, elsewhere") << Clicks::heard << true << int(Qt::RightButton) << false << true << true;
+        QTest::newRow("middle, elsewhere") << Clicks::heard << true << int(Qt::MiddleButton) << false << true << false;
+        QTest::newRow("in our own window") << Clicks::heard << true << int(Qt::LeftButton) << true << true << false;
+        QTest::newRow("workspace closed") << Clicks::heard << false << int(Qt::LeftButton) << false << false << false;
+        QTest::newRow("under a test runner") << Clicks::guarded << true << int(Qt::LeftButton) << false << false
+                                             << false;
+    }
+
+    void clicksInOtherProgramsCloseTheWorkspace()
+    {
+        QFETCH(Clicks, clicks);
+        QFETCH(bool, open);
+        QFETCH(int, button);
+        QFETCH(bool, inOwnWindow);
+        QFETCH(bool, heard);
+        QFETCH(bool, closes);
+        Fixture f(true, clicks);
+        QVERIFY(!f.motion->pressed);
+        if (open)
+            f.w.expand(NotchWorkspaceTab::clipboard);
+        // Presses are asked for only while something of the notch is open.
+        QCOMPARE(bool(f.motion->pressed), heard);
+        QCOMPARE(f.notch->hasClickWatch(), heard);
+        if (!heard)
+            return;
+        f.motion->pressed({Qt::MouseButton(button), inOwnWindow});
+        QCOMPARE(f.w.model().state() != NotchWorkspaceState::expanded, closes);
+        if (!closes)
+            return;
+        f.w.frames();
+        QVERIFY(!f.w.c->isShowing());
+        QVERIFY(!f.motion->pressed);
+        QVERIFY(!f.notch->hasClickWatch());
+        // Motion is still followed.
+        QVERIFY(f.motion->isWatching());
     }
 };
 
