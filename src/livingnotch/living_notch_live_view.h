@@ -44,6 +44,7 @@ protected:
 private:
     QRect stageBox() const;
     void refreshData();
+    void showData();
 
     LivingNotchModel& peek_;
     NotchWorkspaceController& workspace_;
@@ -51,6 +52,8 @@ private:
     LivingNotchStageWidget* stage_ = nullptr;
     NotchWorkspaceView* workspaceView_ = nullptr;
     bool dataQueued_ = false;
+    // The workspace view holds the controller's latest snapshot.
+    bool hasCurrentData_ = false;
 };
 
 } // namespace pindle
