@@ -60,16 +60,17 @@ LivingNotchLiveView::LivingNotchLiveView(LivingNotchModel& peek, NotchWorkspaceC
     };
     connect(&workspace_.model().animator(), &NotchWorkspaceAnimator::frameChanged, this,
             &LivingNotchLiveView::followWorkspaceFrame);
-    // One snapshot a turn of the event loop, however many values changed.
-    const auto changed = [this] { refreshData(); };
+    connect(&workspace_, &NotchWorkspaceController::isFileDragOverChanged, this,
+            &LivingNotchLiveView::followWorkspaceFrame);
+    // Whether the workspace is drawn here follows the model's state and
+    // notice; what it shows follows the controller, at most once a frame.
     NotchWorkspaceModel& model = workspace_.model();
-    for (auto signal : {&NotchWorkspaceModel::stateChanged, &NotchWorkspaceModel::tabChanged,
-                        &NotchWorkspaceModel::noticeChanged, &NotchWorkspaceModel::countsChanged,
-                        &NotchWorkspaceModel::selectionChanged, &NotchWorkspaceModel::liveActivityChanged})
-        connect(&model, signal, this, changed);
-    for (auto signal : {&NotchWorkspaceController::toolNotesChanged, &NotchWorkspaceController::isFileDragOverChanged,
-                        &NotchWorkspaceController::shelfThumbnailsChanged})
-        connect(&workspace_, signal, this, changed);
+    for (auto signal : {&NotchWorkspaceModel::stateChanged, &NotchWorkspaceModel::noticeChanged})
+        connect(&model, signal, this, [this] { refreshData(); });
+    connect(&workspace_, &NotchWorkspaceController::dataChanged, this, [this] {
+        hasCurrentData_ = false;
+        showData();
+    });
     refresh();
 }
 
@@ -193,13 +194,24 @@ void LivingNotchLiveView::refreshData()
     dataQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         dataQueued_ = false;
-        const bool shows = showsWorkspace();
-        if (shows != workspaceView_->isVisible())
-            workspaceView_->setVisible(shows);
-        if (shows)
-            workspaceView_->setData(workspace_.makeData());
+        showData();
         followWorkspaceFrame();
     });
+}
+
+void LivingNotchLiveView::showData()
+{
+    const bool shows = showsWorkspace();
+    if (shows != workspaceView_->isVisible())
+        workspaceView_->setVisible(shows);
+    if (!shows) {
+        hasCurrentData_ = false;
+        return;
+    }
+    if (!hasCurrentData_) {
+        workspaceView_->setData(workspace_.data());
+        hasCurrentData_ = true;
+    }
 }
 
 } // namespace pindle

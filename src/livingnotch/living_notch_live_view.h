@@ -54,6 +54,7 @@ protected:
 private:
     QRect stageBox() const;
     void refreshData();
+    void showData();
     // The drop glow and the welcome card follow the workspace's frame.
     void followWorkspaceFrame();
     // The drawn notch at rest, in this view's coordinates; empty for a
@@ -69,6 +70,8 @@ private:
     NotchWorkspaceView* workspaceView_ = nullptr;
     NotchWelcomeWidget* welcome_ = nullptr;
     bool dataQueued_ = false;
+    // The workspace view holds the controller's latest snapshot.
+    bool hasCurrentData_ = false;
 };
 
 } // namespace pindle
