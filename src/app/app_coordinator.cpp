@@ -23,6 +23,7 @@
 #include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_service.h"
 #include "livingnotch/living_notch_controller.h"
+#include "livingnotch/living_notch_panel.h"
 #include "platform/activation_policy.h"
 #include "platform/app_paths.h"
 #include "platform/file_choosers.h"
@@ -447,6 +448,10 @@ LivingNotchController& AppCoordinator::livingNotch()
         // The notches stay off the screen until the companion hands its
         // papers and notices over to them.
         environment.buildsSurfaces = false;
+        // Kept out of the pictures the program takes, as the companion is.
+        environment.panelMade = [own = &screenshotStack_->ownWindows()](LivingNotchPanel& panel) {
+            own->add(panel.window());
+        };
         livingNotch_ = std::make_unique<LivingNotchController>(*companion_, *settings_, scheduler(),
                                                                std::move(environment));
         connect(livingNotch_.get(), &LivingNotchController::isAvailableChanged, livingNotchAvailability_.get(),

@@ -5,6 +5,7 @@
 #include "character/character_animator.h"
 #include "character/paperclip_character_view.h"
 #include "paper/gaussian_blur.h"
+#include "platform/x11_overlay_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -30,36 +31,6 @@ bool finitePose(const CharacterPose& p)
         if (!std::isfinite(v))
             return false;
     return true;
-}
-
-// The runs of pixels at least half opaque, row by row, as rectangles moved
-// by `origin`: what a shaped window shows of an antialiased drawing.
-QRegion opaqueRegion(const QImage& image, QPoint origin)
-{
-    std::vector<QRect> rects;
-    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Read once: the scan runs for every frame the mascot moves in.
-    const int width = argb.width();
-    const int height = argb.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        int start = -1;
-        for (int x = 0; x <= width; ++x) {
-            const bool opaque = x < width && qAlpha(row[x]) >= 128;
-            if (opaque && start < 0)
-                start = x;
-            else if (!opaque && start >= 0) {
-                rects.emplace_back(origin.x() + start, origin.y() + y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    QRegion region;
-    if (!rects.empty())
-        region.setRects(rects.data(), int(rects.size()));
-    return region;
 }
 
 QRect deviceRect(const QRectF& rect, qreal dpr)
@@ -566,7 +537,7 @@ QRegion CompanionView::drawnDeviceRegion() const
             image.setDevicePixelRatio(dpr);
             image.fill(Qt::transparent);
             paper_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            paperShape_ = opaqueRegion(image, QPoint());
+            paperShape_ = x11::opaqueRegion(image, QPoint());
             if (paperShape_.isNull())
                 paperShape_ = QRect(QPoint(), image.size());
         }
@@ -585,7 +556,7 @@ QRegion CompanionView::drawnDeviceRegion() const
     }
     const QImage& mascot = mascotImage();
     if (!mascot.isNull()) {
-        QRegion body = opaqueRegion(mascot, (mascotImageRect_.topLeft() * dpr).toPoint());
+        QRegion body = x11::opaqueRegion(mascot, (mascotImageRect_.topLeft() * dpr).toPoint());
         const double clip = topClipHeight(scene_);
         if (clip > 0)
             body &= QRect(0, int(std::ceil(clip * dpr)), int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));

@@ -1,6 +1,7 @@
 #include "livingnotch/living_notch_controller.h"
 
 #include "character/display_link_clock.h"
+#include "character/frame_clock_fan_out.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "livingnotch/living_notch_interaction.h"
 #include "livingnotch/living_notch_live_view.h"
@@ -509,6 +510,24 @@ DesktopRect LivingNotchController::expandedFrame(const NotchEntry& entry, const 
     return {x, top - h, w, h};
 }
 
+std::shared_ptr<FrameClockFanOut> LivingNotchController::frameClockFor(const NotchDisplay& display)
+{
+    std::erase_if(frameClocks_, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<FrameClockFanOut>& known = frameClocks_[display.id];
+    std::shared_ptr<FrameClockFanOut> clock = known.lock();
+    if (!clock) {
+        clock = FrameClockFanOut::make(env_.makeClock(display));
+        known = clock;
+    }
+    return clock;
+}
+
+FrameClockFanOut* LivingNotchController::frameClockOn(const QString& displayID) const
+{
+    const auto at = frameClocks_.find(displayID);
+    return at == frameClocks_.end() ? nullptr : at->second.lock().get();
+}
+
 std::unique_ptr<LivingNotchController::Surface> LivingNotchController::makeSurface(const NotchEntry& entry,
                                                                                    const NotchDisplay& display)
 {
@@ -519,10 +538,12 @@ std::unique_ptr<LivingNotchController::Surface> LivingNotchController::makeSurfa
     const QSizeF stage = stageSize(notch.width(), notch.height(), display.frame.width, display.visibleFrame.height);
     surface->layout = NotchWorkspaceLayout{notch, display.frame.width, display.visibleFrame.height};
     surface->expandedFrame = expandedFrame(entry, display);
-    surface->notchClock = env_.makeClock(display);
-    surface->pindleClock = env_.makeClock(display);
-    surface->opennessClock = env_.makeClock(display);
-    surface->viewClock = env_.makeClock(display);
+    surface->frameClock = frameClockFor(display);
+    surface->notchClock = surface->frameClock->makeClock();
+    surface->pindleClock = surface->frameClock->makeClock();
+    surface->opennessClock = surface->frameClock->makeClock();
+    surface->glowClock = surface->frameClock->makeClock();
+    surface->viewClock = surface->frameClock->makeClock();
     surface->model = std::make_unique<LivingNotchModel>(*surface->notchClock, *surface->pindleClock,
                                                         *surface->opennessClock, scheduler_);
     QPointer<LivingNotchController> self(this);
@@ -537,10 +558,17 @@ std::unique_ptr<LivingNotchController::Surface> LivingNotchController::makeSurfa
     surface->model->reset();
     surface->interaction = std::make_unique<LivingNotchInteraction>(*surface->model);
     const QString id = display.id;
+    const std::optional<QSizeF> restingEntry =
+        entry.style != NotchEntryStyle::hardware ? std::optional<QSizeF>(notch) : std::nullopt;
     surface->view = new LivingNotchLiveView(*surface->model, workspace_, scheduler_, *surface->viewClock,
-                                            *surface->opennessClock, entry.style != NotchEntryStyle::hardware,
+                                            *surface->glowClock, restingEntry,
                                             [self, id] { return self && self->hostsWorkspace(id); });
     surface->panel = std::make_unique<LivingNotchPanel>(surface->view);
+    surface->panel->drawnDeviceRegion = [view = QPointer<LivingNotchLiveView>(surface->view)] {
+        return view ? view->drawnDeviceRegion() : QRegion();
+    };
+    if (env_.panelMade)
+        env_.panelMade(*surface->panel);
     wireSurface(*surface);
     if (entry.style != NotchEntryStyle::hardware)
         surface->panel->setAboveFullScreen(false);
@@ -683,12 +711,21 @@ void LivingNotchController::ensureClickWatch()
     watch->setParent(this);
     qApp->installEventFilter(watch);
     clickWatch_ = watch;
+    // Presses in other programs; ours the watch above hears of.
+    if (env_.pointerMonitor) {
+        env_.pointerMonitor->watchPresses([this](const PointerPress& press) {
+            if (!press.inOwnWindow && (press.button == Qt::LeftButton || press.button == Qt::RightButton))
+                clickOutside();
+        });
+    }
 }
 
 void LivingNotchController::removeClickWatch()
 {
     delete clickWatch_;
     clickWatch_ = nullptr;
+    if (env_.pointerMonitor)
+        env_.pointerMonitor->stopWatchingPresses();
 }
 
 // ---- Events ----

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ namespace pindle {
 
 class AppSettings;
 class FrameClock;
+class FrameClockFanOut;
 class LivingNotchInteraction;
 class LivingNotchLiveView;
 class LivingNotchModel;
@@ -54,9 +56,13 @@ public:
         NotchWorkspaceLayout layout;
         // The panel's frame while the notch or the workspace is open.
         DesktopRect expandedFrame;
+        // The frame clock of the display's screen, shared with any other
+        // surface there; each animation below takes its frames from it.
+        std::shared_ptr<FrameClockFanOut> frameClock;
         std::unique_ptr<FrameClock> notchClock;
         std::unique_ptr<FrameClock> pindleClock;
         std::unique_ptr<FrameClock> opennessClock;
+        std::unique_ptr<FrameClock> glowClock;
         std::unique_ptr<FrameClock> viewClock;
         std::unique_ptr<LivingNotchModel> model;
         std::unique_ptr<LivingNotchInteraction> interaction;
@@ -70,21 +76,27 @@ public:
         std::function<QList<NotchDisplay>()> findDisplays = &NotchDisplay::currentDisplays;
         // The pointer in desktop coordinates.
         std::function<DesktopPoint()> pointerLocation = systemPointerLocation;
-        // A frame clock for a display's screen.
+        // The frame clock of a display's screen: one per screen, shared by
+        // the surfaces there, running only while one of them animates.
         std::function<std::unique_ptr<FrameClock>(const NotchDisplay&)> makeClock = systemClock;
         // Whether Alt is held (a drop then copies the paths).
         std::function<bool()> isOptionHeld = systemOptionHeld;
-        // Installs the global click watch; false under a test runner.
+        // Watches clicks outside the notches while one is open: in our own
+        // windows, and through `pointerMonitor` in other programs; false
+        // under a test runner.
         bool watchesClicks = true;
         // Puts the notches on screen; without, the controller only follows
         // whether they could show.
         bool buildsSurfaces = true;
         bool makesPanelsKey = true;
-        // Follows the pointer over other programs' windows; none keeps the
-        // pointer followed only by the panels' own events.
+        // Follows the pointer over other programs' windows, and hears of
+        // clicks there; none keeps the pointer followed only by the panels'
+        // own events.
         std::unique_ptr<PointerMonitor> pointerMonitor;
         // Hears of waking from sleep: calls the given action on wake.
         std::function<void(QObject* context, std::function<void()> woke)> watchWake = watchSystemWake;
+        // Told of every panel made (screenshots leave them out).
+        std::function<void(LivingNotchPanel&)> panelMade;
     };
 
     LivingNotchController(LivingNotchCompanion& companion, AppSettings& settings, Scheduler& scheduler,
@@ -118,6 +130,8 @@ public:
     const NotchWorkspaceOwnership& ownership() const { return ownership_; }
     Surface* hostSurface() const;
     Surface* surfaceOn(const QString& displayID) const;
+    // The shared frame clock of a display's screen while a surface uses it.
+    FrameClockFanOut* frameClockOn(const QString& displayID) const;
 
     // Files dropped on the notch, to be copied as paths.
     std::function<void(const QList<QUrl>&)> onCopyPaths;
@@ -172,6 +186,7 @@ Q_SIGNALS:
     void hostIDChanged();
 
 private:
+    std::shared_ptr<FrameClockFanOut> frameClockFor(const NotchDisplay& display);
     std::unique_ptr<Surface> makeSurface(const NotchEntry& entry, const NotchDisplay& display);
     void wireSurface(Surface& surface);
     void wireWorkspace();
@@ -208,6 +223,8 @@ private:
     bool hasHardwareNotch_ = false;
     std::optional<QString> hostID_;
     std::vector<std::unique_ptr<Surface>> surfaces_;
+    // The screens' frame clocks, by display id, while surfaces hold them.
+    std::map<QString, std::weak_ptr<FrameClockFanOut>> frameClocks_;
     QList<NotchDisplay> displays_;
     NotchWorkspaceOwnership ownership_;
     bool started_ = false;

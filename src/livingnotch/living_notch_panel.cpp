@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -57,6 +58,25 @@ LivingNotchPanel::LivingNotchPanel(QWidget* content, QObject* parent)
     }
     window_->installEventFilter(this);
     qApp->installEventFilter(compositionWatcher_.get());
+    if (x11::qtConnection()) {
+        watcher_ = std::make_unique<X11OverlayWatcher>();
+        composited_ = !watcher_->isConnected() || watcher_->isCompositing();
+        connect(watcher_.get(), &X11OverlayWatcher::compositingChanged, this, &LivingNotchPanel::setComposited);
+        connect(watcher_.get(), &X11OverlayWatcher::windowManagerChanged, this,
+                &LivingNotchPanel::reassertPlacement);
+        connect(watcher_.get(), &X11OverlayWatcher::windowsRestacked, this, [this] {
+            if (placeQueued_ || !shown_)
+                return;
+            // Once per turn of the event loop, after the companion's panel
+            // has put itself back on top.
+            placeQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                placeQueued_ = false;
+                if (shown_ && !isInPlace())
+                    place();
+            });
+        });
+    }
 }
 
 LivingNotchPanel::~LivingNotchPanel()
@@ -86,8 +106,11 @@ void LivingNotchPanel::ensureCreated()
     if (QWindow* handle = window_->windowHandle())
         handle->installEventFilter(this);
     if (x11::qtConnection()) {
+        if (watcher_)
+            watcher_->setOwnWindow(windowId());
         x11::markAsOverlay(windowId());
         applyInputShape();
+        applyBoundingShape();
     }
 }
 
@@ -130,6 +153,45 @@ void LivingNotchPanel::applyInputShape()
     setX11InputRegion(id, rects);
 }
 
+void LivingNotchPanel::applyBoundingShape()
+{
+    const uint32_t id = windowId();
+    if (!id || !x11::qtConnection())
+        return;
+    std::optional<QList<QRect>> shape;
+    if (!composited_) {
+        QRegion drawn;
+        if (shown_ && drawnDeviceRegion)
+            drawn = drawnDeviceRegion();
+        shape = x11::regionRects(drawn);
+    }
+    // Most frames (the mascot's eyes following the pointer) keep the outline.
+    bounding_.apply(id, std::move(shape));
+}
+
+void LivingNotchPanel::setComposited(bool composited)
+{
+    if (composited == composited_)
+        return;
+    composited_ = composited;
+    applyBoundingShape();
+    // What was cut away was never painted for a compositor: all of it once.
+    if (shown_)
+        window_->update();
+}
+
+void LivingNotchPanel::reassertPlacement()
+{
+    if (!window_->windowHandle() || !x11::qtConnection())
+        return;
+    x11::markAsOverlay(windowId());
+    applyInputShape();
+    bounding_.forget();
+    applyBoundingShape();
+    if (shown_)
+        place();
+}
+
 void LivingNotchPanel::setAboveFullScreen(bool above)
 {
     aboveFullScreen_ = above;
@@ -143,18 +205,44 @@ void LivingNotchPanel::orderFront()
 void LivingNotchPanel::orderBelow(uint32_t window)
 {
     ensureCreated();
+    below_ = window;
     shown_ = true;
     if (!window_->isVisible()) {
+        // Cut to its drawing before it is mapped, so it never shows black.
+        applyBoundingShape();
         window_->show();
         if (x11::qtConnection())
             x11::markAsOverlay(windowId());
     }
-    if (!x11::qtConnection())
+    if (x11::qtConnection())
+        place();
+}
+
+void LivingNotchPanel::place()
+{
+    const uint32_t id = windowId();
+    if (!id)
         return;
-    if (window)
-        x11::stackUnder(windowId(), window);
+    if (!aboveFullScreen_) {
+        if (const uint32_t fullScreen = x11::fullScreenActiveWindow()) {
+            x11::stackUnder(id, fullScreen);
+            return;
+        }
+    }
+    // Under the companion's panel while that one is on top; when it is not
+    // (it puts itself back there), on top until it does.
+    if (below_ && x11::isOverlayOnTop(below_, id))
+        x11::stackUnder(id, below_);
     else
-        x11::raiseOverlay(windowId());
+        x11::raiseOverlay(id);
+}
+
+bool LivingNotchPanel::isInPlace() const
+{
+    const uint32_t id = windowId();
+    if (!aboveFullScreen_ && x11::fullScreenActiveWindow())
+        return false;
+    return x11::isOverlayOnTop(id, below_);
 }
 
 void LivingNotchPanel::orderOut()
@@ -165,6 +253,8 @@ void LivingNotchPanel::orderOut()
     shown_ = false;
     dragAnswer_.reset();
     window_->hide();
+    // The next show is cut afresh before it is mapped.
+    applyBoundingShape();
 }
 
 void LivingNotchPanel::close()
@@ -230,6 +320,10 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
+    // Every repaint of the content comes after one of these: the outline
+    // follows what is about to be drawn.
+    if (watched == window_.get() && event->type() == QEvent::UpdateRequest && !composited_)
+        applyBoundingShape();
     if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && key_) {
         key_ = false;
         if (onResignKey)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QUrl>
 
 #include <cstdint>
@@ -21,6 +22,7 @@ class QWidget;
 namespace pindle {
 
 class X11OverlayKeyboard;
+class X11OverlayWatcher;
 
 // The window of one notch: an override-redirect overlay over the top edge of
 // its display that the controller alone moves, sizes and stacks. It hosts one
@@ -28,6 +30,13 @@ class X11OverlayKeyboard;
 // presses, keys, wheel turns and file drags that reach it to its callbacks
 // before the content sees them; what any of them means is the controller's
 // business.
+//
+// With a compositing manager it is translucent; without one it is cut to
+// what its content draws (its bounding shape), so the desktop shows around
+// the notch instead of black, and it follows a compositor starting and
+// quitting. It keeps its place in the stack: once ordered in, it goes back
+// there whenever a window is mapped or restacked over it or a window manager
+// starts.
 //
 // It takes the mouse only inside the shape it is given (the notch's outline,
 // or the open workspace): a click or a file drag anywhere else in its frame
@@ -59,6 +68,9 @@ public:
     std::function<void()> onResignKey;
     // Whether the panel may take the keyboard at all.
     bool allowsKey = false;
+    // Where the content draws now, in the window's device pixels (at least
+    // half opaque): without a compositor the window shows only that.
+    std::function<QRegion()> drawnDeviceRegion;
 
     QWidget* window() const;
     QWidget* content() const { return content_; }
@@ -79,8 +91,9 @@ public:
 
     // Shows the panel above every other window.
     void orderFront();
-    // Shows the panel right under `window` (a window of ours), or above
-    // every other window without one.
+    // Shows the panel right under `window` (a window of ours) while that one
+    // lies on top, or above every other window without one. Not above
+    // full-screen windows, a full-screen active window keeps it below.
     void orderBelow(uint32_t window);
     void orderOut();
     bool isShown() const { return shown_; }
@@ -93,6 +106,9 @@ public:
     bool isKey() const;
     // An input method is composing in the content.
     bool isComposing() const { return composing_; }
+    // Whether a compositing manager shows it translucent (else it is cut to
+    // what it draws).
+    bool isComposited() const { return composited_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +118,12 @@ private:
 
     void ensureCreated();
     void applyInputShape();
+    void applyBoundingShape();
+    void setComposited(bool composited);
+    // Puts the window where it belongs in the stack, or checks it is there.
+    void place();
+    bool isInPlace() const;
+    void reassertPlacement();
     bool handleMousePress(QEvent* event);
     bool handleKey(QEvent* event);
     bool handleWheel(QEvent* event);
@@ -111,12 +133,18 @@ private:
     std::unique_ptr<X11OverlayWindow> window_;
     std::unique_ptr<X11OverlayKeyboard> keyboard_;
     std::unique_ptr<CompositionWatcher> compositionWatcher_;
+    std::unique_ptr<X11OverlayWatcher> watcher_;
+    X11BoundingShape bounding_;
     QPointer<QWidget> content_;
     DesktopRect frame_;
     QPainterPath mouseShape_;
     bool ignoresMouse_ = false;
     bool aboveFullScreen_ = true;
     bool shown_ = false;
+    bool composited_ = true;
+    bool placeQueued_ = false;
+    // The window of ours it stays under (0: on top).
+    uint32_t below_ = 0;
     bool composing_ = false;
     bool key_ = false;
     // The answer to the drag's last position, which its drop keeps.

@@ -4,11 +4,15 @@
 #include "character/paperclip_character_view.h"
 #include "livingnotch/living_notch_model.h"
 #include "paper/continuous_shapes.h"
+#include "platform/x11_overlay_window.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 
 namespace pindle {
 
@@ -16,6 +20,33 @@ namespace {
 
 constexpr LivingNotchFrame restingFrame{0, 0, 1, 0};
 constexpr double openRestExtra = 112; // how much wider a notch resting open is
+
+// What `paint` covers at least half opaque inside `area`, in device pixels
+// of a window drawn at `dpr`: drawn once more on the side, so the pixels
+// decide (antialiased edges, the mascot's wire, a glow's rim alike).
+QRegion paintedRegion(const QRectF& area, qreal dpr, const std::function<void(QPainter&)>& paint)
+{
+    if (area.isEmpty())
+        return {};
+    const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(-QPointF(pixels.topLeft()));
+    painter.scale(dpr, dpr);
+    paint(painter);
+    painter.end();
+    return x11::opaqueRegion(image, pixels.topLeft());
+}
+
+// Where a glow paints now, when it shows at all.
+QRectF glowArea(const NotchDropGlow& glow, double now)
+{
+    if (!(glow.opacity(now) > 0))
+        return {};
+    const NotchDropGlowFrame frame = glow.frame(now);
+    return frame.shown > 0 ? frame.paintedRect() : QRectF();
+}
 
 } // namespace
 
@@ -90,6 +121,30 @@ void LivingNotchStageView::paint(QPainter& painter, const QRectF& bounds, const 
     painter.restore();
 }
 
+QRegion LivingNotchStageView::drawnDeviceRegion(const QRectF& bounds, const NotchDropGlow& glow, double now,
+                                                qreal dpr) const
+{
+    const Measures m = measure();
+    const QPointF origin = stageRect(bounds).topLeft();
+    QRectF area;
+    if (m.drawsHousing)
+        area |= NotchHousingShape{m.corner, m.shoulder, false}.path(m.housing).boundingRect();
+    if (m.drawsMascot) {
+        // A box the mascot stays inside however it turns, bends or stretches.
+        const CharacterPose& pose = model_.pindle().pose();
+        const QPointF scale = PaperclipCharacterView(pose, {}).bodyScale();
+        const qreal reach = 0.5 * std::hypot(PaperclipCharacterView::designWidth + 40,
+                                             PaperclipCharacterView::designHeight + 40)
+                            * std::max({std::abs(scale.x()), std::abs(scale.y()), 1.0});
+        const QPointF centre = model_.home() + QPointF(pose.offset.x, pose.offset.y);
+        if (std::isfinite(centre.x()) && std::isfinite(centre.y()) && std::isfinite(reach))
+            area |= QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    }
+    area |= glowArea(glow, now);
+    return paintedRegion(area.translated(origin) & bounds, dpr,
+                         [&](QPainter& painter) { paint(painter, bounds, glow, now); });
+}
+
 LivingNotchStageWidget::LivingNotchStageWidget(LivingNotchModel& model, FrameClock& glowClock, qreal restingShoulder,
                                                QWidget* parent)
     : QWidget(parent), model_(model), glowClock_(glowClock), view_(model, restingShoulder)
@@ -130,12 +185,50 @@ QSize LivingNotchStageWidget::sizeHint() const
     return model_.stageSize().toSize();
 }
 
+QRegion LivingNotchStageWidget::drawnDeviceRegion() const
+{
+    const qreal dpr = devicePixelRatioF();
+    QRegion region = view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
+    const QPointF origin = view_.stageRect(rect()).topLeft();
+    region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,
+                            [&](QPainter& painter) {
+                                painter.translate(origin);
+                                workspaceGlow_.paint(painter, glowNow_);
+                            });
+    return region;
+}
+
+void LivingNotchStageWidget::setWorkspaceGlow(const QRectF& rect, qreal cornerRadius, qreal shoulder, bool on,
+                                              bool reduceMotion)
+{
+    const double time = now();
+    const bool moved = rect != workspaceGlow_.rect || cornerRadius != workspaceGlow_.cornerRadius
+                       || shoulder != workspaceGlow_.shoulder;
+    workspaceGlow_.rect = rect;
+    workspaceGlow_.cornerRadius = cornerRadius;
+    workspaceGlow_.shoulder = shoulder;
+    const bool switched = on != workspaceGlow_.isOn() || reduceMotion != workspaceGlow_.reduceMotion();
+    workspaceGlow_.setReduceMotion(reduceMotion, time);
+    workspaceGlow_.setOn(on, time);
+    if (!switched && !(moved && glowArea(workspaceGlow_, time).isValid()))
+        return;
+    glowNow_ = time;
+    if (glowsMove(time))
+        glowClock_.start();
+    update();
+}
+
+bool LivingNotchStageWidget::glowsMove(double time) const
+{
+    return glow_.needsFrames(time) || workspaceGlow_.needsFrames(time);
+}
+
 void LivingNotchStageWidget::glowChanged()
 {
     const double time = now();
     view_.updateGlow(glow_, time);
     glowNow_ = time;
-    if (glow_.needsFrames(time))
+    if (glowsMove(time))
         glowClock_.start();
     update();
 }
@@ -143,7 +236,7 @@ void LivingNotchStageWidget::glowChanged()
 void LivingNotchStageWidget::glowFrame(double time)
 {
     glowNow_ = time;
-    if (!glow_.needsFrames(time))
+    if (!glowsMove(time))
         glowClock_.stop();
     update();
 }
@@ -152,6 +245,10 @@ void LivingNotchStageWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     view_.paint(painter, rect(), glow_, glowNow_);
+    // Over the stage, under the workspace that is drawn above this widget.
+    painter.translate(view_.stageRect(rect()).topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    workspaceGlow_.paint(painter, glowNow_);
 }
 
 } // namespace pindle

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,10 @@ public:
     // Paints glow, mascot and housing, back to front, at `now` (the glow's
     // time) with the stage centred in `bounds`.
     void paint(QPainter& painter, const QRectF& bounds, const NotchDropGlow& glow, double now) const;
+    // What that painting covers at least half opaque, in device pixels of a
+    // window drawn at `dpr` (the bounds' coordinates): a window cut to it
+    // shows the notch, and the desktop around it rather than black.
+    QRegion drawnDeviceRegion(const QRectF& bounds, const NotchDropGlow& glow, double now, qreal dpr) const;
 
 private:
     const LivingNotchModel& model_;
@@ -70,6 +75,13 @@ public:
 
     const NotchDropGlow& glow() const { return glow_; }
     QSize sizeHint() const override;
+    // What it paints now, in its own device pixels.
+    QRegion drawnDeviceRegion() const;
+
+    // The glow around the open workspace while files are dragged over it,
+    // over the stage (stage coordinates).
+    void setWorkspaceGlow(const QRectF& rect, qreal cornerRadius, qreal shoulder, bool on, bool reduceMotion);
+    const NotchDropGlow& workspaceGlow() const { return workspaceGlow_; }
 
     // Seconds on the glow clock's time line (steady clock); tests replace it.
     std::function<double()> now;
@@ -80,11 +92,13 @@ protected:
 private:
     void glowChanged();
     void glowFrame(double now);
+    bool glowsMove(double now) const;
 
     LivingNotchModel& model_;
     FrameClock& glowClock_;
     LivingNotchStageView view_;
     NotchDropGlow glow_;
+    NotchDropGlow workspaceGlow_;
     double glowNow_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "paper/symbol_icons.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -298,6 +299,81 @@ bool NotchWelcomeView::click(const QRectF& bounds, QPointF point) const
     if (choose_)
         choose_(laid.buttons.at(*hit).choice);
     return true;
+}
+
+NotchWelcomeWidget::NotchWelcomeWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(NotchWelcomeView::titleText());
+    hide();
+}
+
+NotchWelcomeView NotchWelcomeWidget::view() const
+{
+    return NotchWelcomeView(step_.value_or(NotchWelcomeStep{}), notchHeight_, [this](NotchWelcomeChoice choice) {
+        if (choose)
+            choose(choice);
+    });
+}
+
+void NotchWelcomeWidget::present(const std::optional<NotchWelcomeStep>& step, qreal notchHeight, const QRectF& bounds,
+                                 qreal shown, const QPainterPath& housing)
+{
+    const bool changed = step != step_ || notchHeight != notchHeight_ || bounds != bounds_ || shown != shown_
+                         || housing != housing_;
+    housing_ = housing;
+    if (step != step_)
+        pressed_.reset();
+    step_ = step;
+    notchHeight_ = notchHeight;
+    bounds_ = bounds;
+    shown_ = shown;
+    const bool visible = step_.has_value() && !bounds_.isEmpty() && shown_ > 0;
+    if (visible != isVisible())
+        setVisible(visible);
+    if (changed && visible)
+        update();
+}
+
+void NotchWelcomeWidget::paintEvent(QPaintEvent*)
+{
+    if (!step_ || bounds_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(std::clamp<qreal>(shown_, 0, 1));
+    if (!housing_.isEmpty())
+        painter.setClipPath(housing_);
+    view().paint(painter, bounds_, pressed_);
+}
+
+void NotchWelcomeWidget::mousePressEvent(QMouseEvent* event)
+{
+    pressed_.reset();
+    if (step_ && event->button() == Qt::LeftButton && shown_ >= 1) {
+        const NotchWelcomeView card = view();
+        pressed_ = card.buttonAt(card.layout(bounds_), event->position());
+    }
+    if (!pressed_) {
+        event->ignore();
+        return;
+    }
+    update();
+}
+
+void NotchWelcomeWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressed_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const int pressed = *pressed_;
+    pressed_.reset();
+    update();
+    const NotchWelcomeView card = view();
+    const NotchWelcomeView::Layout laid = card.layout(bounds_);
+    if (card.buttonAt(laid, event->position()) == pressed && choose)
+        choose(laid.buttons.at(pressed).choice);
 }
 
 } // namespace pindle

@@ -3,8 +3,10 @@
 #include "workspace/notch_workspace_notice.h"
 
 #include <QList>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -73,6 +75,41 @@ private:
     NotchWelcomeStep step_;
     qreal notchHeight_;
     std::function<void(NotchWelcomeChoice)> choose_;
+};
+
+// The welcome card on screen, over the workspace that shows it: painted in
+// the housing while the welcome notice is up, fading in as the housing
+// grows; a press on a button shows it pressed, and the release on the same
+// button answers through `choose`. It takes no other click.
+class NotchWelcomeWidget : public QWidget
+{
+public:
+    explicit NotchWelcomeWidget(QWidget* parent = nullptr);
+
+    // What it shows: the step (none hides it), the notch's height, the
+    // housing's content rectangle in this widget, how far the content has
+    // come in (0…1) and the housing's outline, which it stays inside.
+    void present(const std::optional<NotchWelcomeStep>& step, qreal notchHeight, const QRectF& bounds, qreal shown,
+                 const QPainterPath& housing);
+    const std::optional<NotchWelcomeStep>& step() const { return step_; }
+    QRectF cardBounds() const { return bounds_; }
+
+    std::function<void(NotchWelcomeChoice)> choose;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    NotchWelcomeView view() const;
+
+    std::optional<NotchWelcomeStep> step_;
+    qreal notchHeight_ = 0;
+    QRectF bounds_;
+    QPainterPath housing_;
+    qreal shown_ = 0;
+    std::optional<int> pressed_;
 };
 
 } // namespace pindle

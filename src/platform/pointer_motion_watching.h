@@ -1,11 +1,23 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 namespace pindle {
 
+// A mouse button pressed somewhere on screen.
+struct PointerPress
+{
+    Qt::MouseButton button = Qt::NoButton;
+    // Whether it landed in one of this program's own windows, which hear of
+    // it themselves.
+    bool inOwnWindow = false;
+};
+
 // Tells that the pointer moved, without looking where it is, so that a
-// pointer left alone costs nothing to follow. Main thread only.
+// pointer left alone costs nothing to follow; and, asked, that a mouse
+// button went down anywhere. Main thread only.
 class PointerMotionWatching
 {
 public:
@@ -17,8 +29,21 @@ public:
     // Returns false, and calls nothing, when moves cannot be watched here.
     virtual bool start(std::function<void()> moved, std::function<void()> lost) = 0;
     // Stops the calls and lets go of what watching held; safe at any time,
-    // also from inside a call.
+    // also from inside a call. Presses watched go on.
     virtual void stop() = 0;
+
+    // Starts calling `pressed` after each mouse button press anywhere on
+    // screen, apart from watching moves. The press still goes to the window
+    // it was meant for: hearing of it takes nothing away. Returns false, and
+    // calls nothing, when presses cannot be watched here; if watching breaks
+    // off later, the calls just end.
+    virtual bool watchPresses(std::function<void(const PointerPress&)> pressed)
+    {
+        Q_UNUSED(pressed);
+        return false;
+    }
+    // Stops those calls; safe at any time, also from inside one.
+    virtual void stopWatchingPresses() {}
 };
 
 } // namespace pindle

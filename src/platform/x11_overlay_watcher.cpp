@@ -31,6 +31,7 @@ X11OverlayWatcher::X11OverlayWatcher(QObject* parent) : QObject(parent)
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber(connection_));
     compositorSelection_ = x11::atom(c, selection.constData());
     wmCheckAtom_ = x11::atom(c, "_NET_SUPPORTING_WM_CHECK");
+    activeWindowAtom_ = x11::atom(c, "_NET_ACTIVE_WINDOW");
 
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
@@ -110,6 +111,8 @@ void X11OverlayWatcher::readEvents()
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
             if (property->atom == wmCheckAtom_)
                 managerNews = true;
+            else if (property->atom == activeWindowAtom_)
+                restacked = true;
         } else if (type == XCB_MAP_NOTIFY) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
             if (!map->override_redirect && map->window != ownWindow_)
@@ -346,6 +349,24 @@ void stackUnder(uint32_t window, uint32_t other)
     const uint32_t values[] = {top, XCB_STACK_MODE_BELOW};
     Reply<xcb_generic_error_t> error(xcb_request_check(
         c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
+}
+
+uint32_t fullScreenActiveWindow()
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return 0;
+    const uint32_t active = windowProperty(c, rootOf(c), atom(c, "_NET_ACTIVE_WINDOW"));
+    if (!active)
+        return 0;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, active, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32), nullptr));
+    if (!reply || reply->format != 32)
+        return 0;
+    const auto* states = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const uint32_t fullScreen = atom(c, "_NET_WM_STATE_FULLSCREEN");
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(states, states + count, fullScreen) != states + count ? active : 0;
 }
 
 } // namespace x11

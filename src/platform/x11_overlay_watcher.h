@@ -15,8 +15,8 @@ namespace pindle {
 // private connection: whether a compositing manager runs (the owner of
 // _NET_WM_CM_S<screen>, told through XFixes as it comes and goes), a window
 // manager starting or restarting (_NET_SUPPORTING_WM_CHECK changing on the
-// root), and managed windows mapped or restacked (which may now lie above
-// the overlay). Another program's pop-ups (override-redirect windows) are
+// root), and managed windows mapped, restacked or made active (which may
+// now lie above the overlay, or be full-screen). Another program's pop-ups (override-redirect windows) are
 // left alone, so two overlays never fight over the top.
 class X11OverlayWatcher : public QObject
 {
@@ -51,6 +51,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     uint32_t compositorSelection_ = 0;
     uint32_t wmCheckAtom_ = 0;
+    uint32_t activeWindowAtom_ = 0;
     uint8_t xfixesFirstEvent_ = 0;
     bool hasXFixes_ = false;
     bool compositing_ = false;
@@ -90,6 +91,8 @@ void markAsOverlay(uint32_t window);
 // Puts the window right under the top-level window that holds `other` (a
 // window manager's frame around it, where there is one).
 void stackUnder(uint32_t window, uint32_t other);
+// The active window (_NET_ACTIVE_WINDOW) when it is full-screen, else 0.
+uint32_t fullScreenActiveWindow();
 
 } // namespace x11
 

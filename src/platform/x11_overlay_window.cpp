@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <vector>
+
 namespace pindle {
 
 X11OverlayWindow::X11OverlayWindow()
@@ -48,6 +50,34 @@ QRegion deviceRegion(const QPainterPath& path, qreal dpr)
     QRegion region;
     for (const QPolygonF& polygon : path.toFillPolygons(QTransform::fromScale(dpr, dpr)))
         region += QRegion(polygon.toPolygon(), path.fillRule());
+    return region;
+}
+
+QRegion opaqueRegion(const QImage& image, QPoint origin)
+{
+    std::vector<QRect> rects;
+    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Read once: the scan runs for every frame a drawing moves in.
+    const int width = argb.width();
+    const int height = argb.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= width; ++x) {
+            const bool opaque = x < width && qAlpha(row[x]) >= 128;
+            if (opaque && start < 0)
+                start = x;
+            else if (!opaque && start >= 0) {
+                rects.emplace_back(origin.x() + start, origin.y() + y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), int(rects.size()));
     return region;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QRect>
@@ -33,6 +34,9 @@ namespace x11 {
 QList<QRect> regionRects(const QRegion& region);
 // The area a path fills, in device pixels of a window drawn at `dpr`.
 QRegion deviceRegion(const QPainterPath& path, qreal dpr);
+// The runs of pixels at least half opaque, row by row, moved by `origin`:
+// what a window cut to its drawing shows of an antialiased picture.
+QRegion opaqueRegion(const QImage& image, QPoint origin);
 
 } // namespace x11
 

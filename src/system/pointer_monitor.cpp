@@ -15,6 +15,7 @@ PointerMonitor::PointerMonitor(Scheduler& scheduler, Position position, std::uni
 PointerMonitor::~PointerMonitor()
 {
     stop();
+    stopWatchingPresses();
 }
 
 PointerMonitor::Position PointerMonitor::systemPosition()
@@ -58,6 +59,19 @@ void PointerMonitor::stop()
     last_.reset();
     stillLooks_ = 0;
     slow_ = false;
+}
+
+bool PointerMonitor::watchPresses(PressHandler handler)
+{
+    watchingPresses_ = motion_ && motion_->watchPresses(std::move(handler));
+    return watchingPresses_;
+}
+
+void PointerMonitor::stopWatchingPresses()
+{
+    if (motion_ && watchingPresses_)
+        motion_->stopWatchingPresses();
+    watchingPresses_ = false;
 }
 
 void PointerMonitor::look()

@@ -59,6 +59,14 @@ public:
     // Whether moves are heard of rather than polled for.
     bool isWatchingMotion() const { return watching_; }
 
+    using PressHandler = std::function<void(const PointerPress&)>;
+    // Hands every mouse button press anywhere on screen to `handler`, apart
+    // from tracking, until `stopWatchingPresses`. False, and nothing is
+    // handed, where the display cannot tell of presses.
+    bool watchPresses(PressHandler handler);
+    void stopWatchingPresses();
+    bool isWatchingPresses() const { return watchingPresses_; }
+
     // Between looks while the pointer moves (about a frame).
     static constexpr Scheduler::Duration interval{16};
     // Between looks once the pointer has stood still for `settleAfter`.
@@ -85,6 +93,7 @@ private:
     std::optional<QPointF> last_;
     bool tracking_ = false;
     bool watching_ = false;
+    bool watchingPresses_ = false;
     WaitHandle poll_;
     // Polling: looks in a row that found the pointer where it was.
     int stillLooks_ = 0;

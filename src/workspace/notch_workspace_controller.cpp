@@ -1,6 +1,7 @@
 #include "workspace/notch_workspace_controller.h"
 
 #include "agents/agent_center.h"
+#include "agents/agent_session_store.h"
 #include "clipboard/clip_display_texts.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_history_model.h"
@@ -96,6 +97,53 @@ NotchWorkspaceController::NotchWorkspaceController(Services services, QObject* p
         connect(services_.clipboard, &ClipboardHistoryModel::thumbnailsChanged, this, [this] { imagesCache_.reset(); });
         connect(services_.clipboard, &ClipboardHistoryModel::resultsChanged, this, [this] { clipsCache_.reset(); });
     }
+    watchDataSources();
+    watchScripts();
+}
+
+void NotchWorkspaceController::watchDataSources()
+{
+    // Connected after the caches above, so a snapshot made on the change
+    // already reads the new values.
+    const auto feed = [this](const auto* sender, auto signal) {
+        connect(sender, signal, this, &NotchWorkspaceController::noteDataChange);
+    };
+    feed(&services_.commands, &CommandRegistry::commandsChanged);
+    feed(&services_.settings, &AppSettings::shortcutsChanged);
+    feed(&services_.settings, &AppSettings::screenshotDefaultModeChanged);
+    feed(&services_.settings, &AppSettings::clipboardReturnActionChanged);
+    feed(&services_.captures, &RecentCaptures::shotsChanged);
+    feed(&services_.captures, &RecentCaptures::thumbnailsChanged);
+    if (ClipboardHistoryModel* clipboard = services_.clipboard) {
+        for (auto signal : {&ClipboardHistoryModel::resultsChanged, &ClipboardHistoryModel::thumbnailsChanged,
+                            &ClipboardHistoryModel::queryChanged, &ClipboardHistoryModel::filterChanged,
+                            &ClipboardHistoryModel::pendingDeletionIDChanged})
+            feed(clipboard, signal);
+        feed(&clipboard->service(), &ClipboardHistorySource::statusChanged);
+        // The history reloads when the stored clips change (a copy made in
+        // another app), while its tab is open; an opening reloads it anyway.
+        connect(&clipboard->service(), &ClipboardHistorySource::revisionChanged, this, [this, clipboard] {
+            if (preparedTab_ == NotchWorkspaceTab::clipboard)
+                clipboard->refresh();
+        });
+    }
+    feed(&quickNotes().service(), &QuickNotesService::notesChanged);
+    if (services_.fileShelf)
+        feed(services_.fileShelf, &FileShelfPaperModel::changed);
+    for (auto signal : {&NotchWorkspaceController::isFileDragOverChanged, &NotchWorkspaceController::toolNotesChanged,
+                        &NotchWorkspaceController::shelfThumbnailsChanged,
+                        &NotchWorkspaceController::closingNotesChanged,
+                        &NotchWorkspaceController::closingScriptsChanged})
+        feed(this, signal);
+    feed(model_.get(), &NotchWorkspaceModel::choosingChanged);
+}
+
+void NotchWorkspaceController::watchScripts()
+{
+    disconnect(scriptsWatch_);
+    scriptsWatch_ = connect(&scripts_->service(), &QuickNotesService::notesChanged, this,
+                            &NotchWorkspaceController::noteDataChange);
+    noteDataChange();
 }
 
 NotchWorkspaceController::~NotchWorkspaceController()
@@ -162,11 +210,23 @@ void NotchWorkspaceController::setClosingScripts(const std::optional<QList<Quick
 
 void NotchWorkspaceController::setAgents(AgentCenter* agents)
 {
-    if (agents_ && agents_ != agents)
+    if (agents_ && agents_ != agents) {
         agents_->yieldKeyboard = nullptr;
+        disconnect(agents_, nullptr, this, nullptr);
+        disconnect(&agents_->store(), nullptr, this, nullptr);
+    }
+    const bool changed = agents_ != agents;
     agents_ = agents;
     if (!agents)
         return;
+    if (changed) {
+        for (auto signal : {&AgentCenter::connectionsChanged, &AgentCenter::noteChanged, &AgentCenter::sessionNoteChanged,
+                            &AgentCenter::usageOnChanged, &AgentCenter::usageChanged, &AgentCenter::usageNotesChanged,
+                            &AgentCenter::usageFoundChanged})
+            connect(agents, signal, this, &NotchWorkspaceController::noteDataChange);
+        connect(&agents->store(), &AgentSessionStore::sessionsChanged, this, &NotchWorkspaceController::noteDataChange);
+        noteDataChange();
+    }
     agents->yieldKeyboard = [self = QPointer<NotchWorkspaceController>(this)] {
         if (self)
             self->collapseIfShowing();
@@ -177,6 +237,7 @@ void NotchWorkspaceController::setScripts(std::unique_ptr<QuickNotesPaperModel> 
 {
     ownScripts_ = std::move(scripts);
     scripts_ = ownScripts_ ? ownScripts_.get() : placeholderScripts_.get();
+    watchScripts();
 }
 
 QuickNotesPaperModel& NotchWorkspaceController::quickNotes() const
@@ -321,6 +382,47 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
         data.agentUsageFound = agents->usageFound();
     }
     return data;
+}
+
+const NotchWorkspaceData& NotchWorkspaceController::data()
+{
+    if (dataIsStale_ || !data_) {
+        data_ = makeData();
+        dataIsStale_ = false;
+    }
+    return *data_;
+}
+
+void NotchWorkspaceController::noteDataChange()
+{
+    dataIsStale_ = true;
+    dataChangeUntold_ = true;
+    scheduleDataChanged();
+}
+
+void NotchWorkspaceController::scheduleDataChanged()
+{
+    // While the notch rests, nothing reads the snapshot: no wait is set,
+    // and the change is told when the workspace shows again.
+    if (!dataChangeUntold_ || dataChangeWait_.isPending() || !isShowing())
+        return;
+    // Many changes in one frame (a clip brings its list, its thumbnail and
+    // a count) are told once, after the one that came first.
+    Scheduler::Duration delay = Scheduler::Duration::zero();
+    if (lastDataChange_) {
+        const auto since = std::chrono::duration_cast<Scheduler::Duration>(services_.scheduler.now() - *lastDataChange_);
+        delay = std::max(Scheduler::Duration::zero(), dataChangeInterval - since);
+    }
+    dataChangeWait_ = services_.scheduler.after(delay, [this] { sendDataChanged(); });
+}
+
+void NotchWorkspaceController::sendDataChanged()
+{
+    if (!dataChangeUntold_ || !isShowing())
+        return;
+    dataChangeUntold_ = false;
+    lastDataChange_ = services_.scheduler.now();
+    Q_EMIT dataChanged();
 }
 
 // ---- Opening, closing, showing ----
@@ -468,6 +570,8 @@ void NotchWorkspaceController::stateDidChange(NotchWorkspaceState state)
 {
     if (onShowingChanged)
         onShowingChanged();
+    // Changes held back while the notch rested are told now it shows.
+    scheduleDataChanged();
     if (state == NotchWorkspaceState::expanded) {
         if (preparedTab_)
             return;
@@ -475,6 +579,7 @@ void NotchWorkspaceController::stateDidChange(NotchWorkspaceState state)
         // layout may have changed since).
         shortcutLabelsCache_.reset();
         commandPaperShortcutCache_.reset();
+        noteDataChange();
         // Asked before the workspace takes the keyboard: the app in front
         // now is where Enter on a clip pastes.
         ClipboardReturning* returning = clipboardReturning();

@@ -169,6 +169,11 @@ public:
     // ---- Entry points ----
     // The snapshot every workspace view reads.
     NotchWorkspaceData makeData();
+    // The latest snapshot, made again only when something it reads changed
+    // since (dataChanged tells the views when to read it again).
+    const NotchWorkspaceData& data();
+    // The shortest time between two dataChanged: one display frame.
+    static constexpr Scheduler::Duration dataChangeInterval{16};
     void perform(const NotchWorkspaceAction& action);
     // The keyboard of the expanded workspace; true when the key was used.
     bool handleKeyCommand(const OverlayKeyCommand& command);
@@ -249,6 +254,11 @@ public:
     void dragCapture(const QUuid& id, QWidget* source);
 
 Q_SIGNALS:
+    // Something the snapshot reads changed: the clips, notes, scripts,
+    // shelf, captures, agents, settings or the controller's own values.
+    // Sent at most once a frame, and only while the workspace shows;
+    // changes made while it is hidden are told once it shows again.
+    void dataChanged();
     void isFileDragOverChanged();
     void toolNotesChanged();
     void shelfThumbnailsChanged();
@@ -280,6 +290,11 @@ private:
     void finishNotesSession(QuickNotesPaperModel* notes);
     void finishShelfThumbnail(const QUuid& id, const QImage& image);
     void keepTask(WaitHandle task) { keptTasks_.keep(std::move(task)); }
+    void watchDataSources();
+    void watchScripts();
+    void noteDataChange();
+    void scheduleDataChanged();
+    void sendDataChanged();
     QuickNotesPaperModel& quickNotes() const;
 
     Services services_;
@@ -316,6 +331,14 @@ private:
     // when the bindings change, not for every snapshot.
     std::optional<QHash<CommandID, QString>> shortcutLabelsCache_;
     std::optional<std::optional<QString>> commandPaperShortcutCache_;
+    // The snapshot views read, and whether it (or what views were last told)
+    // is behind its sources.
+    std::optional<NotchWorkspaceData> data_;
+    bool dataIsStale_ = true;
+    bool dataChangeUntold_ = true;
+    WaitHandle dataChangeWait_;
+    std::optional<Scheduler::TimePoint> lastDataChange_;
+    QMetaObject::Connection scriptsWatch_;
 };
 
 } // namespace pindle

@@ -3,16 +3,21 @@
 // displays get a notch and when it could show at all, what a screen change
 // keeps and a wake rebuilds, the workspace following a display that starts
 // mirroring another, the notch's mode after the companion's, the sizes of a
-// surface, the panels widening while a live activity shows, and where drops
-// and wheel turns go.
+// surface, the panels widening while a live activity shows, where drops and
+// wheel turns go, and the one frame clock of each screen that the surface's
+// animations share and that runs only while one of them moves.
 
+#include "character/display_link_clock.h"
+#include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_interaction.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
 #include "support/fake_living_notch_companion.h"
+#include "support/fake_pointer_motion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
+#include "system/pointer_monitor.h"
 
 #include <QtTest>
 
@@ -32,6 +37,11 @@ NotchDisplay display(const QString& id, double x, double width = 1512, double he
     return d;
 }
 
+// Whether clicks in other programs are heard of: not at all (no pointer
+// monitor), or through a pointer monitor with the click watch on, or off as
+// under a test runner.
+enum class Clicks { unheard, heard, guarded };
+
 struct Fixture
 {
     NotchWorkspaceFixture w;
@@ -44,18 +54,31 @@ struct Fixture
     std::unique_ptr<LivingNotchController> notch;
     QList<QList<QUrl>> copied;
     QList<std::pair<bool, double>> scrolls;
+    QMap<QString, int> clocksMade;
+    testing::FakePointerMotion* motion = nullptr;
 
-    explicit Fixture(bool virtualNotch = true)
+    explicit Fixture(bool virtualNotch = true, Clicks clicks = Clicks::unheard)
     {
         w.settings.setVirtualNotchEnabled(virtualNotch);
         LivingNotchController::Environment environment = testing::quietNotchEnvironment();
         environment.findDisplays = [this] { return screens; };
         environment.pointerLocation = [this] { return pointer; };
         environment.isOptionHeld = [this] { return optionHeld; };
+        environment.makeClock = [this](const NotchDisplay& d) {
+            ++clocksMade[d.id];
+            return std::make_unique<ManualFrameClock>();
+        };
         environment.watchWake = [this](QObject*, std::function<void()> woke) {
             ++wakeWatchers;
             wake = std::move(woke);
         };
+        if (clicks != Clicks::unheard) {
+            auto fake = std::make_unique<testing::FakePointerMotion>();
+            motion = fake.get();
+            environment.pointerMonitor = std::make_unique<PointerMonitor>(
+                w.scheduler, [this] { return DesktopCoordinates::current().toQt(pointer); }, std::move(fake));
+            environment.watchesClicks = clicks == Clicks::heard;
+        }
         notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
         notch->onCopyPaths = [this](const QList<QUrl>& urls) { copied << urls; };
         notch->onScroll = [this](bool precise, double delta) { scrolls.append({precise, delta}); };
@@ -69,9 +92,18 @@ struct Fixture
             list << s.get();
         return list;
     }
+
+    // The hand-ticked clock of a display's screen, none once no surface uses it.
+    ManualFrameClock* frameClock(const QString& id) const
+    {
+        FrameClockFanOut* fanOut = notch->frameClockOn(id);
+        return fanOut ? &static_cast<ManualFrameClock&>(fanOut->source()) : nullptr;
+    }
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Clicks)
 
 class TestLivingNotchController : public QObject
 {
@@ -306,6 +338,88 @@ private Q_SLOTS:
         QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
     }
 
+    void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves_data()
+    {
+        QTest::addColumn<bool>("peek");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("glow");
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("the notch peeks") << true << false << false << false;
+        QTest::newRow("a live activity opens it") << false << true << false << false;
+        QTest::newRow("it opens and glows under a drag") << false << true << true << false;
+        QTest::newRow("the display goes while it peeks") << true << false << false << true;
+    }
+
+    void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves()
+    {
+        QFETCH(bool, peek);
+        QFETCH(bool, live);
+        QFETCH(bool, glow);
+        QFETCH(bool, unplug);
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        const auto a = QStringLiteral("A");
+        const auto b = QStringLiteral("B");
+        QCOMPARE(f.clocksMade, (QMap<QString, int>{{a, 2}, {b, 1}})); // A's first surface, then the rebuild
+        ManualFrameClock* clockA = f.frameClock(a);
+        ManualFrameClock* clockB = f.frameClock(b);
+        QVERIFY(clockA && clockB);
+        // At rest nothing ticks.
+        QVERIFY(!clockA->isRunning());
+        QVERIFY(!clockB->isRunning());
+
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        if (peek) {
+            f.notch->trackPointer({s.entry.rect.midX(), s.entry.rect.maxY() - 4});
+            f.w.scheduler.advance(std::chrono::milliseconds(150));
+            QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+            QVERIFY(s.notchClock->isRunning());
+            QVERIFY(s.pindleClock->isRunning());
+        }
+        if (live) {
+            f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{true}});
+            QTRY_VERIFY(s.model->restsOpen());
+            QVERIFY(s.opennessClock->isRunning());
+        }
+        if (glow)
+            s.model->setCatching(true);
+        // A live activity opens every notch; the rest happens on A alone.
+        QVERIFY(clockA->isRunning());
+        QCOMPARE(clockB->isRunning(), live);
+        // The views time their own changes on the monotonic clock, as the
+        // screen's clock does.
+        double now = DisplayLinkClock::now();
+        clockA->tick(now);
+
+        if (unplug) {
+            f.screens.removeFirst();
+            f.notch->refreshDisplays(true);
+            QCOMPARE(int(f.notch->surfaces().size()), 1);
+            QCOMPARE(f.frameClock(a), nullptr);
+            QVERIFY(!f.frameClock(b)->isRunning());
+            return;
+        }
+
+        const auto run = [&](double seconds) {
+            for (const double end = now + seconds; clockA->isRunning() && now < end;)
+                clockA->tick(now += 1.0 / 60);
+        };
+        run(2);
+        if (live)
+            QCOMPARE(s.model->openness(), 1.0);
+        if (glow) {
+            // The openness has settled; the glow still breathes on the same clock.
+            QVERIFY(clockA->isRunning());
+            QVERIFY(s.glowClock->isRunning());
+            s.model->setCatching(false);
+            run(2);
+        }
+        QVERIFY(!clockA->isRunning());
+        QCOMPARE(f.notch->frameClockOn(a)->runningCount(), 0);
+        QCOMPARE(f.clocksMade.value(a), 2);
+    }
+
     void dropsAndWheelTurns_data()
     {
         QTest::addColumn<bool>("alt");
@@ -343,6 +457,52 @@ private Q_SLOTS:
         QCOMPARE(f.notch->handleFileDrop({file}, point, s), taken);
         QCOMPARE(f.copied.size(), copies);
         QTRY_COMPARE(int(f.w.shelfFiles.service->items().size()), before + shelved);
+    }
+
+    void clicksInOtherProgramsCloseTheWorkspace_data()
+    {
+        QTest::addColumn<Clicks>("clicks");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("inOwnWindow");
+        QTest::addColumn<bool>("heard");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("left, elsewhere") << Clicks::heard << true << int(Qt::LeftButton) << false << true << true;
+        QTest::newRow("right, elsewhere") << Clicks::heard << true << int(Qt::RightButton) << false << true << true;
+        QTest::newRow("middle, elsewhere") << Clicks::heard << true << int(Qt::MiddleButton) << false << true << false;
+        QTest::newRow("in our own window") << Clicks::heard << true << int(Qt::LeftButton) << true << true << false;
+        QTest::newRow("workspace closed") << Clicks::heard << false << int(Qt::LeftButton) << false << false << false;
+        QTest::newRow("under a test runner") << Clicks::guarded << true << int(Qt::LeftButton) << false << false
+                                             << false;
+    }
+
+    void clicksInOtherProgramsCloseTheWorkspace()
+    {
+        QFETCH(Clicks, clicks);
+        QFETCH(bool, open);
+        QFETCH(int, button);
+        QFETCH(bool, inOwnWindow);
+        QFETCH(bool, heard);
+        QFETCH(bool, closes);
+        Fixture f(true, clicks);
+        QVERIFY(!f.motion->pressed);
+        if (open)
+            f.w.expand(NotchWorkspaceTab::clipboard);
+        // Presses are asked for only while something of the notch is open.
+        QCOMPARE(bool(f.motion->pressed), heard);
+        QCOMPARE(f.notch->hasClickWatch(), heard);
+        if (!heard)
+            return;
+        f.motion->pressed({Qt::MouseButton(button), inOwnWindow});
+        QCOMPARE(f.w.model().state() != NotchWorkspaceState::expanded, closes);
+        if (!closes)
+            return;
+        f.w.frames();
+        QVERIFY(!f.w.c->isShowing());
+        QVERIFY(!f.motion->pressed);
+        QVERIFY(!f.notch->hasClickWatch());
+        // Motion is still followed.
+        QVERIFY(f.motion->isWatching());
     }
 };
 

@@ -1,11 +1,18 @@
 // The notch's window on a real X display: a click beside the notch's outline
 // reaches the window below, a press the content is not meant to have never
 // reaches it, keys of a running input method composition stay with the text
-// field, and a file drag is answered with a link when the source allows one
-// and with a copy otherwise.
+// field, a file drag is answered with a link when the source allows one and
+// with a copy otherwise, the desktop shows around what it draws with and
+// without a compositor, and it keeps its place in the stack.
 
 #include "livingnotch/living_notch_panel.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_overlay_watcher.h"
+#include "platform/x11_overlay_window.h"
 #include "support/x11_fake_pointer.h"
+#include "support/x11_test_display.h"
+
+#include <xcb/xcb.h>
 
 #include <QDrag>
 #include <QInputMethodEvent>
@@ -19,8 +26,17 @@
 
 using namespace pindle;
 using pindle::testing::FakePointer;
+using pindle::testing::X11Compositor;
 
 namespace {
+
+// The panel lies at the top of the screen, 400 × 120 at x = 200; only its
+// top 280 × 60 in the middle takes the mouse, and only that is drawn.
+const QRect panelRect(200, 0, 400, 120);
+const QRectF outline(60, 0, 280, 60);
+const QPoint onNotch(400, 20);
+const QPoint beside(220, 100);
+const QColor desktop(0x3a, 0x7d, 0x44);
 
 // An ordinary window under the notch that counts the presses it gets.
 class Below : public QWidget
@@ -29,12 +45,12 @@ public:
     int presses = 0;
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x3a, 0x7d, 0x44)); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), desktop); }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-// What the notch hosts: it counts the presses that reach it and holds a
-// text field.
+// What the notch hosts: a black notch it says it draws, counting the
+// presses that reach it, and a text field.
 class Content : public QWidget
 {
 public:
@@ -46,17 +62,54 @@ public:
     int presses = 0;
     QLineEdit* field;
 
+    static QPainterPath notch()
+    {
+        QPainterPath path;
+        path.addRoundedRect(outline, 9, 9);
+        return path;
+    }
+
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(notch(), Qt::black);
+    }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-// The panel lies at the top of the screen, 400 × 120 at x = 200; only its
-// top 280 × 60 in the middle takes the mouse.
-const QRect panelRect(200, 0, 400, 120);
-const QRectF outline(60, 0, 280, 60);
-const QPoint onNotch(400, 20);
-const QPoint beside(220, 100);
+QColor screenPixel(QPoint point)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// The root's children, bottom first.
+QList<uint32_t> stackingOrder()
+{
+    x11::Connection connection;
+    x11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return QList<uint32_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+uint32_t idOf(QWidget& window)
+{
+    return uint32_t(window.winId());
+}
+
+// Sets a window property of 32-bit values, as a window manager would.
+void setWindowProperty(uint32_t window, const char* name, uint32_t type, const QList<uint32_t>& values)
+{
+    x11::Connection connection;
+    xcb_connection_t* c = connection.get();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window ? window : connection.root(), x11::atom(c, name), type, 32,
+                        uint32_t(values.size()), values.constData());
+    xcb_flush(c);
+}
 
 struct Fixture
 {
@@ -75,9 +128,10 @@ struct Fixture
         below.setGeometry(QGuiApplication::primaryScreen()->geometry());
         below.show();
         panel.setFrame(DesktopCoordinates::current().fromQt(QRectF(panelRect)));
-        QPainterPath shape;
-        shape.addRoundedRect(outline, 9, 9);
-        panel.setMouseShape(shape);
+        panel.setMouseShape(Content::notch());
+        panel.drawnDeviceRegion = [this] {
+            return x11::deviceRegion(Content::notch(), panel.window()->devicePixelRatioF());
+        };
         panel.onMouseDown = [this](DesktopPoint at) {
             ++mouseDowns;
             mouseDownAt.append(at);
@@ -187,6 +241,92 @@ private Q_SLOTS:
         QCOMPARE(f.content->field->text(), QStringLiteral("你a"));
         f.panel.giveBackKey();
         QTRY_VERIFY(!f.panel.isKey());
+    }
+
+    void theDesktopShowsAroundWhatItDrawsWithOrWithoutACompositor()
+    {
+        if (X11Compositor::runs())
+            QSKIP("A compositing manager runs on this display already.");
+        Fixture f;
+        QVERIFY(f.ready());
+        // Cut to its drawing: black only on the notch.
+        QVERIFY(!f.panel.isComposited());
+        QTRY_COMPARE(screenPixel(beside), desktop);
+        QTRY_COMPARE(screenPixel(onNotch), QColor(Qt::black));
+        X11Compositor compositor;
+        if (!compositor.start())
+            QSKIP(qPrintable(compositor.problem()));
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel.isComposited(), 10000);
+        QTRY_COMPARE(screenPixel(beside), desktop);
+        QTRY_COMPARE(screenPixel(onNotch), QColor(Qt::black));
+        // The compositor quits while the notch shows: never black.
+        compositor.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel.isComposited(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(screenPixel(beside), desktop);
+        QCOMPARE(screenPixel(onNotch), QColor(Qt::black));
+        // What it draws next follows: the notch grows and so does its cut.
+        f.panel.drawnDeviceRegion = [] { return QRegion(QRect(QPoint(), panelRect.size())); };
+        f.panel.window()->update();
+        QTRY_COMPARE(screenPixel(beside), QColor(Qt::black));
+    }
+
+    void keepsItsPlaceInTheStack_data()
+    {
+        QTest::addColumn<bool>("underCompanion");
+        QTest::addColumn<bool>("aboveFullScreen");
+        QTest::addColumn<bool>("fullScreenActive");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("on top") << false << true << false << "top";
+        QTest::newRow("under the companion") << true << true << false << "under companion";
+        QTest::newRow("full-screen window active") << false << false << true << "under full screen";
+        QTest::newRow("full-screen, but hosting the open workspace") << false << true << true << "top";
+        QTest::newRow("full-screen window not active") << false << false << false << "top";
+    }
+
+    // Ordered in, it goes back to its place when a window is mapped over it;
+    // a pill stays under a full-screen active window.
+    void keepsItsPlaceInTheStack()
+    {
+        QFETCH(bool, underCompanion);
+        QFETCH(bool, aboveFullScreen);
+        QFETCH(bool, fullScreenActive);
+        QFETCH(QString, expected);
+        Fixture f;
+        QVERIFY(f.ready());
+        X11OverlayWindow companion;
+        companion.setGeometry(0, 0, 10, 10);
+        companion.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&companion));
+        x11::raiseOverlay(idOf(companion));
+        f.panel.setAboveFullScreen(aboveFullScreen);
+        f.panel.orderBelow(underCompanion ? idOf(companion) : 0);
+
+        // An ordinary window comes up over everything.
+        QWidget other;
+        other.setGeometry(100, 100, 200, 200);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        setWindowProperty(idOf(other), "_NET_WM_STATE", XCB_ATOM_ATOM,
+                    {x11::atom(x11::qtConnection(), fullScreenActive || !aboveFullScreen ? "_NET_WM_STATE_FULLSCREEN"
+                                                                                          : "_NET_WM_STATE_ABOVE")});
+        setWindowProperty(0, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {fullScreenActive ? idOf(other) : 0u});
+        x11::raiseOverlay(idOf(other));
+        if (underCompanion)
+            x11::raiseOverlay(idOf(companion));
+
+        const uint32_t panel = f.panel.windowId();
+        const auto placed = [&] {
+            const QList<uint32_t> order = stackingOrder();
+            const qsizetype at = order.indexOf(panel);
+            if (expected == QLatin1String("top"))
+                return at > order.indexOf(idOf(other)) && (at > order.indexOf(idOf(companion)));
+            if (expected == QLatin1String("under companion"))
+                return at + 1 == order.indexOf(idOf(companion)) && at > order.indexOf(idOf(other));
+            return at + 1 == order.indexOf(idOf(other));
+        };
+        QTRY_VERIFY(placed());
+        setWindowProperty(0, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {0u});
     }
 
     void fileDragsAreAnsweredWithALinkElseACopy_data()

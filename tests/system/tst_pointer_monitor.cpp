@@ -1,3 +1,4 @@
+#include "support/fake_pointer_motion.h"
 #include "support/fake_scheduler.h"
 #include "system/pointer_monitor.h"
 
@@ -25,35 +26,7 @@ private Q_SLOTS:
     void pollsWhenMovesCannotBeWatched();
 };
 
-namespace {
-
-// Tells of moves when the test says so.
-class FakeMotion : public PointerMotionWatching
-{
-public:
-    bool available = true;
-    std::function<void()> moved;
-    std::function<void()> lost;
-    int stops = 0;
-
-    bool start(std::function<void()> onMoved, std::function<void()> onLost) override
-    {
-        if (!available)
-            return false;
-        moved = std::move(onMoved);
-        lost = std::move(onLost);
-        return true;
-    }
-    void stop() override
-    {
-        ++stops;
-        moved = nullptr;
-        lost = nullptr;
-    }
-    bool isWatching() const { return bool(moved); }
-};
-
-} // namespace
+using FakeMotion = pindle::testing::FakePointerMotion;
 
 void PointerMonitorTest::reportsAtStartAndOnMovesOnly()
 {

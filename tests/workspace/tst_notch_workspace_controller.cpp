@@ -1,6 +1,8 @@
 // The workspace controller's keys, commands, opening and closing, snapshot
 // and notices, over the program's models on fakes.
 
+#include "agents/agent_center.h"
+#include "support/agent_hook_events.h"
 #include "support/notch_workspace_fixture.h"
 
 #include <QSignalSpy>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void escapeSteps_data();
     void escapeSteps();
     void snapshot();
+    void dataChangedFromTheServices_data();
+    void dataChangedFromTheServices();
     void noticesFromTheServices_data();
     void noticesFromTheServices();
     void welcome_data();
@@ -485,6 +489,116 @@ void NotchWorkspaceControllerTest::snapshot()
     QCOMPARE(data.toolNotes.value(Tab::shelf), "mine");
     QCOMPARE(data.choices->size(), 2);
     QCOMPARE(data.choicesTitle, std::optional<QString>("Timer"));
+}
+
+void NotchWorkspaceControllerTest::dataChangedFromTheServices_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a clip copied in another app") << "clip";
+    QTest::newRow("a note edited elsewhere") << "note";
+    QTest::newRow("a file added to the shelf") << "shelf";
+    QTest::newRow("an agent asks for permission") << "ask";
+    QTest::newRow("an agent's request is withdrawn") << "withdraw";
+}
+
+// Each change of what the snapshot reads is told once, after the change
+// and at most once a frame, while the workspace shows; while the notch
+// rests nothing is told (and no snapshot made) until it shows again.
+void NotchWorkspaceControllerTest::dataChangedFromTheServices()
+{
+    QFETCH(QString, change);
+    Fixture f;
+    QTemporaryDir agentsDir;
+    AgentCenter agents(nullptr, agentsDir.filePath("home"), agentsDir.filePath("bin/pindle"),
+                       agentsDir.filePath("agents.sock"), f.defaults, f.scheduler);
+    f.c->setAgents(&agents);
+    const auto detach = qScopeGuard([&] { f.c->setAgents(nullptr); });
+    const std::optional<QuickNote> note = f.notes.newNote();
+    QVERIFY(note);
+    QSignalSpy told(f.c.get(), &NotchWorkspaceController::dataChanged);
+
+    int n = 0;
+    std::optional<QUuid> waiting;
+    // Readies the change (a request to withdraw); makes it.
+    const auto ready = [&] {
+        if (change == "withdraw")
+            waiting = feedAgentHook(agents.store(), AgentKind::claude, "s", "PermissionRequest", {},
+                                    {{"tool_name", "Bash"}, {"tool_input", {{"command", "ls"}}}},
+                                    [](const std::optional<QByteArray>&) {});
+    };
+    const auto make = [&] {
+        const QString name = QStringLiteral("new%1").arg(++n);
+        if (change == "clip") {
+            f.source.history.prepend(FakeClipboardHistorySource::entry(name));
+            f.source.bumpRevision();
+        } else if (change == "note") {
+            f.notes.setBody(note->id, name);
+        } else if (change == "shelf") {
+            f.shelfFiles.add({name + ".pdf"});
+        } else if (change == "ask") {
+            feedAgentHook(agents.store(), AgentKind::claude, name, "PermissionRequest", {},
+                          {{"tool_name", "Bash"}, {"tool_input", {{"command", "ls"}}}},
+                          [](const std::optional<QByteArray>&) {});
+        } else {
+            agents.store().peerGone(*waiting);
+        }
+    };
+    // What the snapshot shows of the change.
+    const auto shown = [&](const NotchWorkspaceData& data) -> QString {
+        if (change == "clip")
+            return data.clips.first().preview;
+        if (change == "note")
+            return data.notes.first().body;
+        if (change == "shelf")
+            return data.shelf.last().name;
+        if (change == "ask")
+            return data.agents.last().id;
+        return data.agents.first().permission ? "waiting" : "withdrawn";
+    };
+    const QString expected = [&](int at) -> QString {
+        if (change == "shelf")
+            return QStringLiteral("new%1.pdf").arg(at);
+        if (change == "withdraw")
+            return QStringLiteral("withdrawn");
+        return QStringLiteral("new%1").arg(at);
+    }(1);
+
+    f.expand(Tab::clipboard);
+    ready();
+    f.scheduler.advance(100ms);
+    told.clear();
+    make();
+    // Another change in the same frame is told with it.
+    f.c->setToolNote(Tab::notes, "busy");
+    QCOMPARE(told.size(), 0);
+    f.scheduler.runDue();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(shown(f.c->data()), expected);
+    // The next change waits for the next frame.
+    f.c->setToolNote(Tab::notes, "still busy");
+    f.scheduler.advance(15ms);
+    QCOMPARE(told.size(), 1);
+    f.scheduler.advance(1ms);
+    QCOMPARE(told.size(), 2);
+
+    // Hidden: nothing told, no wait set, however long.
+    f.c->collapseIfShowing();
+    f.frames();
+    QVERIFY(!f.c->isShowing());
+    f.scheduler.advance(1s);
+    ready();
+    told.clear();
+    make();
+    f.scheduler.advance(10s);
+    QCOMPARE(told.size(), 0);
+    // Showing again tells it once.
+    f.expand(Tab::clipboard);
+    f.scheduler.runDue();
+    QCOMPARE(told.size(), 1);
+    if (change != "withdraw")
+        QCOMPARE(shown(f.c->data()), change == "shelf" ? "new2.pdf" : "new2");
+    else
+        QCOMPARE(shown(f.c->data()), "withdrawn");
 }
 
 void NotchWorkspaceControllerTest::noticesFromTheServices_data()

@@ -2,8 +2,6 @@
 #include "workspace_demo_fixtures.h"
 #include "workspace_script.h"
 
-#include "agents/agent_center.h"
-#include "agents/agent_session_store.h"
 #include "app/app_coordinator.h"
 #include "character/display_link_clock.h"
 #include "companion/companion_controller.h"
@@ -17,7 +15,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -240,22 +237,6 @@ void addFixture(NotchWorkspaceData& data)
     data.missingShelfItems = {shelf[1].id};
 }
 
-// Calls `refresh` once, soon, after any signal of `sender`.
-void refreshOnEverySignal(QObject* sender, QObject* receiver, const std::function<void()>& refresh)
-{
-    const QMetaObject* meta = sender->metaObject();
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() != QMetaMethod::Signal)
-            continue;
-        auto* relay = new QTimer(receiver);
-        relay->setSingleShot(true);
-        relay->setInterval(0);
-        QObject::connect(relay, &QTimer::timeout, receiver, refresh);
-        QObject::connect(sender, method, relay, relay->metaObject()->method(relay->metaObject()->indexOfSlot("start()")));
-    }
-}
-
 } // namespace
 
 int workspaceDemo(int argc, char** argv, const QStringList& arguments)
@@ -328,19 +309,15 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
         window.activateWindow();
         window.raise();
     };
+    // As the notch's live view does: a new snapshot when the controller
+    // says what it reads changed.
     const auto refresh = [&] {
-        NotchWorkspaceData data = controller.makeData();
+        NotchWorkspaceData data = controller.data();
         if (fixture)
             addFixture(data);
         view.setData(data);
     };
-    refreshOnEverySignal(&model, &view, refresh);
-    refreshOnEverySignal(&controller, &view, refresh);
-    refreshOnEverySignal(&controller.captures(), &view, refresh);
-    if (AgentCenter* agents = controller.agents()) {
-        refreshOnEverySignal(agents, &view, refresh);
-        refreshOnEverySignal(&agents->store(), &view, refresh);
-    }
+    QObject::connect(&controller, &NotchWorkspaceController::dataChanged, &view, refresh);
     refresh();
     window.show();
 

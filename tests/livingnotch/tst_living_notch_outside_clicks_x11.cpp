@@ -1,0 +1,157 @@
+// Clicks while the notch's workspace is open, on a real X display with the
+// pointer watched as the program watches it: a click in another program's
+// window closes the workspace and still reaches that window, a click on the
+// workspace itself does not close it, and once it is closed presses are no
+// longer asked for.
+
+#include "livingnotch/living_notch_controller.h"
+#include "livingnotch/living_notch_panel.h"
+#include "support/fake_living_notch_companion.h"
+#include "support/living_notch_environment.h"
+#include "support/notch_workspace_fixture.h"
+#include "support/run_shell.h"
+#include "system/pointer_monitor.h"
+
+#include <QScreen>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+using namespace pindle;
+using pindle::testing::NotchWorkspaceFixture;
+
+namespace {
+
+// A window of another program, low on the screen, counting its presses.
+class OtherProgram
+{
+public:
+    static constexpr QRect area{100, 500, 300, 150};
+
+    OtherProgram() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(area.x()),
+                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(connection_, window_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~OtherProgram() { xcb_disconnect(connection_); }
+
+    int presses()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+                ++presses_;
+            std::free(event);
+        }
+        return presses_;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+    int presses_ = 0;
+};
+
+struct Fixture
+{
+    NotchWorkspaceFixture w;
+    testing::FakeLivingNotchCompanion companion{w};
+    std::unique_ptr<LivingNotchController> notch;
+    PointerMonitor* monitor = nullptr;
+
+    Fixture()
+    {
+        w.settings.setVirtualNotchEnabled(true);
+        LivingNotchController::Environment environment = testing::quietNotchEnvironment();
+        auto pointerMonitor = std::make_unique<PointerMonitor>(w.scheduler, PointerMonitor::systemPosition(),
+                                                               PointerMonitor::systemMotion());
+        monitor = pointerMonitor.get();
+        environment.pointerMonitor = std::move(pointerMonitor);
+        environment.watchesClicks = true;
+        notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
+        notch->start();
+    }
+
+    LivingNotchController::Surface& surface() { return *notch->surfaces().front(); }
+
+    // A point on the open workspace, in the display's pixels.
+    QPoint onWorkspace()
+    {
+        const DesktopRect e = surface().expandedFrame;
+        return DesktopCoordinates::current().toQt(DesktopPoint{e.midX(), e.maxY() - 60}).toPoint();
+    }
+};
+
+} // namespace
+
+class TestLivingNotchOutsideClicksX11 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Needs an X display.");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is needed");
+    }
+
+    // The pointer is left away from the top of the screen, where the next
+    // program's windows would find it resting on them.
+    void cleanup() { testing::runShell(QStringLiteral("xdotool mousemove 640 700")); }
+
+    void clicks_data()
+    {
+        QTest::addColumn<bool>("inOtherProgram");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("left in another program") << true << 1 << true;
+        QTest::newRow("right in another program") << true << 3 << true;
+        QTest::newRow("middle in another program") << true << 2 << false;
+        QTest::newRow("on the workspace") << false << 1 << false;
+    }
+
+    void clicks()
+    {
+        QFETCH(bool, inOtherProgram);
+        QFETCH(int, button);
+        QFETCH(bool, closes);
+        OtherProgram other;
+        Fixture f;
+        QCOMPARE(f.notch->surfaces().size(), size_t(1));
+        QVERIFY(!f.monitor->isWatchingPresses());
+        f.w.expand(NotchWorkspaceTab::clipboard);
+        QVERIFY(QTest::qWaitForWindowExposed(f.surface().panel->window()));
+        QVERIFY2(f.monitor->isWatchingPresses(), "the display tells of no presses");
+
+        // A warp makes no raw motion: the notch hears of it as the panel's
+        // own pointer events would tell it.
+        const QPoint at = inOtherProgram ? OtherProgram::area.center() : f.onWorkspace();
+        testing::runShell(QStringLiteral("xdotool mousemove %1 %2").arg(at.x()).arg(at.y()));
+        f.notch->trackPointer(DesktopCoordinates::current().fromQt(QPointF(at)));
+        QCOMPARE(f.surface().panel->ignoresMouse(), inOtherProgram);
+        testing::runShell(QStringLiteral("xdotool click %1").arg(button));
+        if (closes) {
+            QTRY_VERIFY(f.w.model().state() != NotchWorkspaceState::expanded);
+            f.w.frames();
+            QVERIFY(!f.w.c->isShowing());
+            QVERIFY(!f.monitor->isWatchingPresses());
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(f.w.model().state(), NotchWorkspaceState::expanded);
+        }
+        // Heard of, the press was not taken from the window it was meant for.
+        if (inOtherProgram)
+            QTRY_COMPARE(other.presses(), 1);
+    }
+};
+
+QTEST_MAIN(TestLivingNotchOutsideClicksX11)
+#include "tst_living_notch_outside_clicks_x11.moc"
