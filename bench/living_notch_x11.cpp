@@ -30,6 +30,7 @@
 #include "support/fake_living_notch_companion.h"
 #include "support/x11_fake_pointer.h"
 #include "system/pointer_monitor.h"
+#include "event_loop_waits.h"
 #include "timings.h"
 #include "workspace/notch_workspace_view.h"
 
@@ -49,6 +50,8 @@
 #include <numeric>
 
 using namespace pindle;
+using bench::runFor;
+using bench::runUntil;
 
 namespace {
 
@@ -140,30 +143,6 @@ qint64 wakeups()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_nvcsw + usage.ru_nivcsw);
-}
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void line(const char* what, const QList<double>& ms, double goal, const char* unit = "ms")
