@@ -16,7 +16,7 @@
 //
 // Run under a bare X server, at 1× and at 2× (xdotool moves the pointer):
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
-//   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S]
+//   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
 //   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 
 #include "character/display_link_clock.h"
@@ -176,8 +176,11 @@ int main(int argc, char** argv)
     SystemScheduler scheduler;
     LivingNotchController::Environment environment;
     environment.watchWake = [](QObject*, std::function<void()>) {};
-    environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler, PointerMonitor::systemPosition(),
-                                                                  PointerMonitor::systemMotion());
+    // Without the monitor (--no-pointer-monitor) only the panels' own
+    // events follow the pointer: what the notch costs at rest on its own.
+    if (!args.contains(QStringLiteral("--no-pointer-monitor")))
+        environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler, PointerMonitor::systemPosition(),
+                                                                      PointerMonitor::systemMotion());
     PointerMonitor* monitor = environment.pointerMonitor.get();
     LivingNotchController notch(companion, w.settings, scheduler, std::move(environment));
 
@@ -204,99 +207,103 @@ int main(int argc, char** argv)
     pointer.moveTo(away);
     runFor(300);
 
-    // ---- Click on the pill, then the expand frame by frame ----
-    QList<double> clicks;
-    QList<double> frameCosts;
-    QList<double> rates;
     double peakAfterOpen = 0;
-    workspaceLink.start();
-    app.breakdown = true;
-    for (int r = 0; r < repeat; ++r) {
-        pointer.moveTo(pill);
-        if (!runUntil([&] { return !s.panel->ignoresMouse(); }, 1000)) {
-            std::printf("the pill never took the mouse\n");
-            return 1;
+    // Without the monitor the pill takes the mouse only once the pointer is
+    // followed: the rest is measured alone.
+    if (monitor) {
+        // ---- Click on the pill, then the expand frame by frame ----
+        QList<double> clicks;
+        QList<double> frameCosts;
+        QList<double> rates;
+        workspaceLink.start();
+        app.breakdown = true;
+        for (int r = 0; r < repeat; ++r) {
+            pointer.moveTo(pill);
+            if (!runUntil([&] { return !s.panel->ignoresMouse(); }, 1000)) {
+                std::printf("the pill never took the mouse\n");
+                return 1;
+            }
+            runFor(400); // the peek plays out first
+            double clickAt = 0;
+            double firstFrame = 0;
+            double lastFrame = 0;
+            int frames = 0;
+            app.resetBusy();
+            app.onFrame = [&](double busy, double end) {
+                if (!clickAt || w.model().state() != NotchWorkspaceState::expanded || !s.view->showsWorkspace())
+                    return;
+                if (!firstFrame) {
+                    firstFrame = end;
+                    clicks << end - clickAt;
+                    return; // the first frame carries the click, the window's growth and the tab's first layout
+                }
+                frameCosts << busy;
+                lastFrame = end;
+                ++frames;
+            };
+            clickAt = nowMs();
+            pointer.press(pill);
+            pointer.release(pill);
+            runUntil([&] { return firstFrame && !w.clock.isRunning(); }, 3000);
+            runFor(50);
+            if (frames > 1 && lastFrame > firstFrame)
+                rates << double(frames) * 1000.0 / (lastFrame - firstFrame);
+            app.onFrame = nullptr;
+            peakAfterOpen = std::max(peakAfterOpen, bench::residentMiB());
+            w.c->collapseIfShowing();
+            pointer.moveTo(away);
+            runUntil([&] { return !w.clock.isRunning() && !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
+            runFor(200);
         }
-        runFor(400); // the peek plays out first
-        double clickAt = 0;
-        double firstFrame = 0;
-        double lastFrame = 0;
-        int frames = 0;
-        app.resetBusy();
-        app.onFrame = [&](double busy, double end) {
-            if (!clickAt || w.model().state() != NotchWorkspaceState::expanded || !s.view->showsWorkspace())
-                return;
-            if (!firstFrame) {
-                firstFrame = end;
-                clicks << end - clickAt;
-                return; // the first frame carries the click, the window's growth and the tab's first layout
-            }
-            frameCosts << busy;
-            lastFrame = end;
-            ++frames;
-        };
-        clickAt = nowMs();
-        pointer.press(pill);
-        pointer.release(pill);
-        runUntil([&] { return firstFrame && !w.clock.isRunning(); }, 3000);
-        runFor(50);
-        if (frames > 1 && lastFrame > firstFrame)
-            rates << double(frames) * 1000.0 / (lastFrame - firstFrame);
-        app.onFrame = nullptr;
-        peakAfterOpen = std::max(peakAfterOpen, bench::residentMiB());
-        w.c->collapseIfShowing();
-        pointer.moveTo(away);
-        runUntil([&] { return !w.clock.isRunning() && !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
-        runFor(200);
-    }
-    app.breakdown = false;
-    line("click on the pill to the workspace's frame", clicks, 16.7);
-    line(ratio > 1.5 ? "expand frame at 2x" : "expand frame at 1x", frameCosts, ratio > 1.5 ? 6.0 : 4.0);
-    std::printf("  of which painted and handed to the display: %.1f ms in all; the rest: %.1f ms\n", app.paintMs_,
-                app.otherMs_);
-    for (auto it = app.paintBy.cbegin(); it != app.paintBy.cend(); ++it)
-        std::printf("    painting %s (with what it holds): %.1f ms in all\n", qPrintable(it.key()), it.value());
-    std::printf("%-44s median %7.1f  worst %7.1f  (goal >= 57)\n", "expand frames a second", bench::median(rates),
-                rates.isEmpty() ? 0.0 : *std::min_element(rates.cbegin(), rates.cend()));
+        app.breakdown = false;
+        line("click on the pill to the workspace's frame", clicks, 16.7);
+        line(ratio > 1.5 ? "expand frame at 2x" : "expand frame at 1x", frameCosts, ratio > 1.5 ? 6.0 : 4.0);
+        std::printf("  of which painted and handed to the display: %.1f ms in all; the rest: %.1f ms\n", app.paintMs_,
+                    app.otherMs_);
+        for (auto it = app.paintBy.cbegin(); it != app.paintBy.cend(); ++it)
+            std::printf("    painting %s (with what it holds): %.1f ms in all\n", qPrintable(it.key()), it.value());
+        std::printf("%-44s median %7.1f  worst %7.1f  (goal >= 57)\n", "expand frames a second", bench::median(rates),
+                    rates.isEmpty() ? 0.0 : *std::min_element(rates.cbegin(), rates.cend()));
 
-    // ---- Resting on the pill to the peek's first frame ----
-    QList<double> peeks;
-    for (int r = 0; r < repeat; ++r) {
-        double restAt = 0;
-        app.onFrame = [&](double, double end) {
-            if (restAt && s.model->notch().frame().pocket > 0) {
-                peeks << end - restAt;
-                restAt = 0;
-            }
-        };
-        restAt = nowMs();
-        pointer.moveTo(pill);
-        runUntil([&] { return restAt == 0; }, 2000);
-        app.onFrame = nullptr;
-        pointer.moveTo(away);
-        runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
-        runFor(200);
-    }
-    line("resting on the pill to the peek's frame", peeks, 150 + 16.7);
+        // ---- Resting on the pill to the peek's first frame ----
+        QList<double> peeks;
+        for (int r = 0; r < repeat; ++r) {
+            double restAt = 0;
+            app.onFrame = [&](double, double end) {
+                if (restAt && s.model->notch().frame().pocket > 0) {
+                    peeks << end - restAt;
+                    restAt = 0;
+                }
+            };
+            restAt = nowMs();
+            pointer.moveTo(pill);
+            runUntil([&] { return restAt == 0; }, 2000);
+            app.onFrame = nullptr;
+            pointer.moveTo(away);
+            runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
+            runFor(200);
+        }
+        line("resting on the pill to the peek's frame", peeks, 150 + 16.7);
 
-    // ---- A recorded copy to its notice's first frame ----
-    QList<double> notices;
-    for (int r = 0; r < repeat; ++r) {
-        double copiedAt = 0;
-        app.onFrame = [&](double, double end) {
-            if (copiedAt && s.view->showsWorkspace() && s.view->workspaceView()->isVisible()) {
-                notices << end - copiedAt;
-                copiedAt = 0;
-            }
-        };
-        copiedAt = nowMs();
-        w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied text %1").arg(r)));
-        runUntil([&] { return copiedAt == 0; }, 2000);
-        app.onFrame = nullptr;
-        runUntil([&] { return !w.model().notice() && !w.clock.isRunning(); }, 8000);
-        runFor(300);
+        // ---- A recorded copy to its notice's first frame ----
+        QList<double> notices;
+        for (int r = 0; r < repeat; ++r) {
+            double copiedAt = 0;
+            app.onFrame = [&](double, double end) {
+                if (copiedAt && s.view->showsWorkspace() && s.view->workspaceView()->isVisible()) {
+                    notices << end - copiedAt;
+                    copiedAt = 0;
+                }
+            };
+            copiedAt = nowMs();
+            w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied text %1").arg(r)));
+            runUntil([&] { return copiedAt == 0; }, 2000);
+            app.onFrame = nullptr;
+            runUntil([&] { return !w.model().notice() && !w.clock.isRunning(); }, 8000);
+            runFor(300);
+        }
+        line("recorded copy to its notice's frame", notices, 16.7);
     }
-    line("recorded copy to its notice's frame", notices, 16.7);
     workspaceLink.stop();
     runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
     runFor(1000);
@@ -320,7 +327,8 @@ int main(int argc, char** argv)
     };
     app.window = nullptr; // the surfaces go with the notch switched off
     std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
-                anyClock() ? "yes" : "no", monitor->isWatchingMotion() ? "yes" : "no (polling)");
+                anyClock() ? "yes" : "no",
+                !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
     app.tracing = true;
     const auto [onWakeups, onProcessor] = measure(idleSeconds);
     app.tracing = false;
@@ -373,8 +381,12 @@ int main(int argc, char** argv)
                 "processor while the pointer moves", movingProcessor, movingWakeups,
                 movingProcessor <= 1 ? "" : "  OVER");
 
-    std::printf("%-44s resting %6.2f MiB  after opening %6.2f MiB  (goal <= 8 MiB)%s\n",
-                "resident memory of one surface", resting - before, peakAfterOpen - before,
-                peakAfterOpen - before <= 8 ? "" : "  OVER");
+    if (peakAfterOpen > 0)
+        std::printf("%-44s resting %6.2f MiB  after opening %6.2f MiB  (goal <= 8 MiB)%s\n",
+                    "resident memory of one surface", resting - before, peakAfterOpen - before,
+                    peakAfterOpen - before <= 8 ? "" : "  OVER");
+    else
+        std::printf("%-44s resting %6.2f MiB  (goal <= 8 MiB)%s\n", "resident memory of one surface",
+                    resting - before, resting - before <= 8 ? "" : "  OVER");
     return 0;
 }
