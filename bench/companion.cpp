@@ -27,6 +27,8 @@
 #include "settings/app_settings.h"
 #include "system/resting_position_store.h"
 
+#include "event_loop_waits.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +47,8 @@
 #include <vector>
 
 using namespace pindle;
+using bench::runFor;
+using bench::runUntil;
 
 namespace {
 
@@ -139,32 +143,6 @@ double processorSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs the event loop until `done` or the time is up; false on time out.
-// The loop sleeps between events, as the program's does.
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 Command command(const QString& id, const QString& title)

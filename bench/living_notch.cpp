@@ -10,10 +10,12 @@
 //     breathes (what the live view repaints each frame of a drag), and
 //     without the glow, the mascot or both;
 //   - trackPointer: the controller following one pointer move over four
-//     displays with the mascot asleep in the notch (it runs on every move).
+//     displays with the mascot asleep in the notch (it runs on every move);
+//   - one screen's frame handed out to the five animations of a surface.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_living_notch [--repeat N]
 
+#include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_stage_view.h"
 #include "paper/notch_glow.h"
@@ -166,6 +168,31 @@ int main(int argc, char** argv)
             tracks << double(timer.nsecsElapsed()) / 1e3;
         }
         report("trackPointer, four displays", tracks);
+        std::printf("%-36s goal: 95%% within 20 µs: %s\n", "", bench::percentile(tracks, 0.95) <= 20 ? "met" : "OVER");
+    }
+
+    {
+        // One screen's frame handed to the five animations of a surface.
+        auto source = std::make_unique<ManualFrameClock>();
+        ManualFrameClock& screen = *source;
+        const std::shared_ptr<FrameClockFanOut> fanOut = FrameClockFanOut::make(std::move(source));
+        std::vector<std::unique_ptr<FrameClock>> receivers;
+        int frames = 0;
+        for (int i = 0; i < 5; ++i) {
+            receivers.push_back(fanOut->makeClock());
+            receivers.back()->onFrame = [&frames](double) { ++frames; };
+            receivers.back()->start();
+        }
+        QList<double> ticks;
+        QElapsedTimer timer;
+        for (int r = 0; r < repeat * 20; ++r) {
+            timer.start();
+            screen.tick(r / 60.0);
+            ticks << double(timer.nsecsElapsed()) / 1e3;
+        }
+        report("screen frame to five receivers", ticks);
+        if (frames != 5 * repeat * 20)
+            std::printf("  %d frames delivered, not %d\n", frames, 5 * repeat * 20);
     }
     return 0;
 }

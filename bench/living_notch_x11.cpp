@@ -1,0 +1,392 @@
+// The living notch on a real X display, its surfaces built (the program
+// keeps them switched off for now), over the workspace's real controller and
+// model on the test suite's fakes:
+//   - a click on the pill to the first frame of the growing workspace;
+//   - the expand, frame by frame: what each frame cost the main thread (the
+//     clocks' ticks, layout and window shape updates, the paint handed to
+//     the display) and how many frames a second reached the display;
+//   - the pointer coming to rest on the pill to the first frame of the peek;
+//   - a recorded copy to the first frame of its notice;
+//   - at rest: whether any frame clock runs, wakeups and processor time with
+//     the notch on and with it off, and processor time while another
+//     program moves the pointer about;
+//   - the resident memory a surface adds, resting and once it has opened.
+// The workspace's own frame clock is the fixture's hand clock, ticked by a
+// display-link clock on the same screen while the benchmark measures motion.
+//
+// Run under a bare X server, at 1× and at 2× (xdotool moves the pointer):
+//   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
+//   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
+//   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
+
+#include "character/display_link_clock.h"
+#include "character/frame_clock_fan_out.h"
+#include "livingnotch/living_notch_controller.h"
+#include "livingnotch/living_notch_live_view.h"
+#include "livingnotch/living_notch_model.h"
+#include "livingnotch/living_notch_panel.h"
+#include "platform/desktop_coordinates.h"
+#include "platform/scheduler.h"
+#include "support/fake_living_notch_companion.h"
+#include "support/x11_fake_pointer.h"
+#include "system/pointer_monitor.h"
+#include "event_loop_waits.h"
+#include "timings.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <numeric>
+
+using namespace pindle;
+using bench::runFor;
+using bench::runUntil;
+
+namespace {
+
+QElapsedTimer wall;
+
+double nowMs()
+{
+    return double(wall.nsecsElapsed()) / 1e6;
+}
+
+// Times the main thread's work: every event handled from the event loop
+// adds to the frame in the making, and the host panel's repaint (its update
+// request or expose) closes that frame.
+class BenchApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    QWidget* window = nullptr;
+    std::function<void(double busyMs, double endMs)> onFrame;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0) {
+            if (!breakdown || event->type() != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            const char* name = receiver->metaObject()->className();
+            const double start = nowMs();
+            const bool result = QApplication::notify(receiver, event);
+            paintBy[QString::fromLatin1(name)] += nowMs() - start;
+            return result;
+        }
+        ++depth_;
+        // Named first: a single-shot timer goes with its own event.
+        const char* className = tracing ? receiver->metaObject()->className() : nullptr;
+        const QEvent::Type type = event->type();
+        const double start = nowMs();
+        const bool result = QApplication::notify(receiver, event);
+        const double end = nowMs();
+        --depth_;
+        busy_ += end - start;
+        if (tracing) {
+            QString what = QString::fromLatin1(className);
+            if (type == QEvent::Timer)
+                what += QStringLiteral(" timer");
+            else
+                what += QStringLiteral(" event %1").arg(int(type));
+            ++seen[what];
+        }
+        if (breakdown && frameStarted_)
+            (type == QEvent::UpdateRequest || type == QEvent::Expose ? paintMs_ : otherMs_) += end - start;
+        const bool repaint = type == QEvent::UpdateRequest || type == QEvent::Expose;
+        if (window && repaint && (receiver == window || receiver == window->windowHandle())) {
+            if (onFrame)
+                onFrame(busy_, end);
+            busy_ = 0;
+        }
+        return result;
+    }
+
+    void resetBusy() { busy_ = 0; }
+
+    // What the main thread handled from the event loop, while tracing.
+    bool tracing = false;
+    QHash<QString, int> seen;
+    bool breakdown = false;
+    bool frameStarted_ = true;
+    double paintMs_ = 0;
+    double otherMs_ = 0;
+    QHash<QString, double> paintBy;
+
+private:
+    int depth_ = 0;
+    double busy_ = 0;
+};
+
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Context switches of every thread of this process, those that ended too:
+// how often it woke.
+qint64 wakeups()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
+void line(const char* what, const QList<double>& ms, double goal, const char* unit = "ms")
+{
+    std::printf("%-44s median %7.2f %s  p95 %7.2f %s  worst %7.2f %s  (%lld runs; goal %.1f %s)%s\n", what,
+                bench::median(ms), unit, bench::percentile(ms, 0.95), unit, bench::worst(ms), unit,
+                static_cast<long long>(ms.size()), goal, unit, bench::percentile(ms, 0.95) <= goal ? "" : "  OVER");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wall.start();
+    // Read before the platform connects: the mover below needs it.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    BenchApplication app(argc, argv);
+    int repeat = 10;
+    int idleSeconds = 20;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--repeat")); at >= 0 && at + 1 < args.size())
+        repeat = std::max(1, args.at(at + 1).toInt());
+    if (const qsizetype at = args.indexOf(QStringLiteral("--idle-seconds")); at >= 0 && at + 1 < args.size())
+        idleSeconds = std::max(1, args.at(at + 1).toInt());
+    const qreal ratio = app.primaryScreen()->devicePixelRatio();
+    std::printf("living notch on X11 at %.2gx, screen %dx%d\n", ratio, app.primaryScreen()->size().width(),
+                app.primaryScreen()->size().height());
+
+    testing::NotchWorkspaceFixture w;
+    testing::FakeLivingNotchCompanion companion(w);
+    SystemScheduler scheduler;
+    LivingNotchController::Environment environment;
+    environment.watchWake = [](QObject*, std::function<void()>) {};
+    // Without the monitor (--no-pointer-monitor) only the panels' own
+    // events follow the pointer: what the notch costs at rest on its own.
+    if (!args.contains(QStringLiteral("--no-pointer-monitor")))
+        environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler, PointerMonitor::systemPosition(),
+                                                                      PointerMonitor::systemMotion());
+    PointerMonitor* monitor = environment.pointerMonitor.get();
+    LivingNotchController notch(companion, w.settings, scheduler, std::move(environment));
+
+    // The workspace's clock, moved at the display's rate while it runs.
+    DisplayLinkClock workspaceLink;
+    workspaceLink.onFrame = [&w](double now) { w.clock.tick(now); };
+
+    const double before = bench::residentMiB();
+    notch.start();
+    if (notch.surfaces().empty()) {
+        std::printf("no surface was built\n");
+        return 1;
+    }
+    LivingNotchController::Surface& s = *notch.surfaces().front();
+    runFor(500);
+    const double resting = bench::residentMiB();
+
+    app.window = s.panel->window();
+    QWidget* window = s.panel->window();
+    const auto pixels = [&](QPointF logical) { return (logical * ratio).toPoint(); };
+    const QPoint pill = pixels(QRectF(window->geometry()).center());
+    const QPoint away = pixels(QPointF(window->screen()->geometry().center().x(), 500));
+    testing::FakePointer pointer;
+    pointer.moveTo(away);
+    runFor(300);
+
+    double peakAfterOpen = 0;
+    // Without the monitor the pill takes the mouse only once the pointer is
+    // followed: the rest is measured alone.
+    if (monitor) {
+        // ---- Click on the pill, then the expand frame by frame ----
+        QList<double> clicks;
+        QList<double> frameCosts;
+        QList<double> rates;
+        workspaceLink.start();
+        app.breakdown = true;
+        for (int r = 0; r < repeat; ++r) {
+            pointer.moveTo(pill);
+            if (!runUntil([&] { return !s.panel->ignoresMouse(); }, 1000)) {
+                std::printf("the pill never took the mouse\n");
+                return 1;
+            }
+            runFor(400); // the peek plays out first
+            double clickAt = 0;
+            double firstFrame = 0;
+            double lastFrame = 0;
+            int frames = 0;
+            app.resetBusy();
+            app.onFrame = [&](double busy, double end) {
+                if (!clickAt || w.model().state() != NotchWorkspaceState::expanded || !s.view->showsWorkspace())
+                    return;
+                if (!firstFrame) {
+                    firstFrame = end;
+                    clicks << end - clickAt;
+                    return; // the first frame carries the click, the window's growth and the tab's first layout
+                }
+                frameCosts << busy;
+                lastFrame = end;
+                ++frames;
+            };
+            clickAt = nowMs();
+            pointer.press(pill);
+            pointer.release(pill);
+            runUntil([&] { return firstFrame && !w.clock.isRunning(); }, 3000);
+            runFor(50);
+            if (frames > 1 && lastFrame > firstFrame)
+                rates << double(frames) * 1000.0 / (lastFrame - firstFrame);
+            app.onFrame = nullptr;
+            peakAfterOpen = std::max(peakAfterOpen, bench::residentMiB());
+            w.c->collapseIfShowing();
+            pointer.moveTo(away);
+            runUntil([&] { return !w.clock.isRunning() && !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
+            runFor(200);
+        }
+        app.breakdown = false;
+        line("click on the pill to the workspace's frame", clicks, 16.7);
+        line(ratio > 1.5 ? "expand frame at 2x" : "expand frame at 1x", frameCosts, ratio > 1.5 ? 6.0 : 4.0);
+        std::printf("  of which painted and handed to the display: %.1f ms in all; the rest: %.1f ms\n", app.paintMs_,
+                    app.otherMs_);
+        for (auto it = app.paintBy.cbegin(); it != app.paintBy.cend(); ++it)
+            std::printf("    painting %s (with what it holds): %.1f ms in all\n", qPrintable(it.key()), it.value());
+        std::printf("%-44s median %7.1f  worst %7.1f  (goal >= 57)\n", "expand frames a second", bench::median(rates),
+                    rates.isEmpty() ? 0.0 : *std::min_element(rates.cbegin(), rates.cend()));
+
+        // ---- Resting on the pill to the peek's first frame ----
+        QList<double> peeks;
+        for (int r = 0; r < repeat; ++r) {
+            double restAt = 0;
+            app.onFrame = [&](double, double end) {
+                if (restAt && s.model->notch().frame().pocket > 0) {
+                    peeks << end - restAt;
+                    restAt = 0;
+                }
+            };
+            restAt = nowMs();
+            pointer.moveTo(pill);
+            runUntil([&] { return restAt == 0; }, 2000);
+            app.onFrame = nullptr;
+            pointer.moveTo(away);
+            runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
+            runFor(200);
+        }
+        line("resting on the pill to the peek's frame", peeks, 150 + 16.7);
+
+        // ---- A recorded copy to its notice's first frame ----
+        QList<double> notices;
+        for (int r = 0; r < repeat; ++r) {
+            double copiedAt = 0;
+            app.onFrame = [&](double, double end) {
+                if (copiedAt && s.view->showsWorkspace() && s.view->workspaceView()->isVisible()) {
+                    notices << end - copiedAt;
+                    copiedAt = 0;
+                }
+            };
+            copiedAt = nowMs();
+            w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied text %1").arg(r)));
+            runUntil([&] { return copiedAt == 0; }, 2000);
+            app.onFrame = nullptr;
+            runUntil([&] { return !w.model().notice() && !w.clock.isRunning(); }, 8000);
+            runFor(300);
+        }
+        line("recorded copy to its notice's frame", notices, 16.7);
+    }
+    workspaceLink.stop();
+    runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
+    runFor(1000);
+
+    // ---- At rest ----
+    const auto anyClock = [&] {
+        for (const auto& surface : notch.surfaces()) {
+            if (surface->frameClock->isRunning())
+                return true;
+        }
+        return w.clock.isRunning();
+    };
+    const auto measure = [&](int seconds) {
+        const qint64 w0 = wakeups();
+        const double p0 = processorSeconds();
+        const double t0 = nowMs();
+        runFor(seconds * 1000);
+        const double elapsed = (nowMs() - t0) / 1000;
+        return std::pair<double, double>{double(wakeups() - w0) * 60.0 / elapsed,
+                                         (processorSeconds() - p0) / elapsed * 100};
+    };
+    app.window = nullptr; // the surfaces go with the notch switched off
+    std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
+                anyClock() ? "yes" : "no",
+                !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
+    app.tracing = true;
+    const auto [onWakeups, onProcessor] = measure(idleSeconds);
+    app.tracing = false;
+    {
+        // What woke the main thread most, at rest with the notch on.
+        QList<std::pair<int, QString>> top;
+        for (auto it = app.seen.cbegin(); it != app.seen.cend(); ++it)
+            top.append({it.value(), it.key()});
+        std::sort(top.begin(), top.end(), std::greater<>());
+        for (qsizetype i = 0; i < std::min<qsizetype>(4, top.size()); ++i)
+            std::printf("  at rest, handled %5d x %s\n", top[i].first, qPrintable(top[i].second));
+    }
+    w.settings.setLivingNotchEnabled(false);
+    runUntil([&] { return notch.surfaces().empty(); }, 1000);
+    runFor(500);
+    const auto [offWakeups, offProcessor] = measure(idleSeconds);
+    std::printf("%-44s notch on %6.1f  off %6.1f  (%d s each, scaled; goal: within 2 of off)%s\n",
+                "wakeups a minute at rest", onWakeups, offWakeups, idleSeconds,
+                onWakeups - offWakeups <= 2 ? "" : "  OVER");
+    std::printf("%-44s notch on %6.2f %%  off %6.2f %%  (goal < 0.5 %%)%s\n", "processor at rest", onProcessor,
+                offProcessor, onProcessor < 0.5 ? "" : "  OVER");
+
+    w.settings.setLivingNotchEnabled(true);
+    runUntil([&] { return !notch.surfaces().empty(); }, 1000);
+    runFor(500);
+    // Another program sweeps the pointer along the screen below the notch.
+    QProcess mover;
+    QProcessEnvironment moverEnvironment = QProcessEnvironment::systemEnvironment();
+    moverEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    mover.setProcessEnvironment(moverEnvironment);
+    const QRect screen = QRect(QPoint(), app.primaryScreen()->size() * ratio);
+    mover.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("i=0; while true; do xdotool mousemove $((100 + i % %1)) %2; i=$((i + 7)); "
+                                "sleep 0.016; done")
+                     .arg(screen.width() - 200)
+                     .arg(screen.height() / 2)});
+    mover.waitForStarted();
+    runFor(500);
+    const QPoint moverFrom = QCursor::pos();
+    app.seen.clear();
+    app.tracing = true;
+    const auto [movingWakeups, movingProcessor] = measure(std::max(5, idleSeconds / 2));
+    app.tracing = false;
+    std::printf("  while it moves (from x %d to %d), the main thread handled %lld events\n", moverFrom.x(),
+                QCursor::pos().x(), static_cast<long long>(std::accumulate(app.seen.cbegin(), app.seen.cend(), 0)));
+    mover.kill();
+    mover.waitForFinished();
+    std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute  (goal <= 1 %%)%s\n",
+                "processor while the pointer moves", movingProcessor, movingWakeups,
+                movingProcessor <= 1 ? "" : "  OVER");
+
+    if (peakAfterOpen > 0)
+        std::printf("%-44s resting %6.2f MiB  after opening %6.2f MiB  (goal <= 8 MiB)%s\n",
+                    "resident memory of one surface", resting - before, peakAfterOpen - before,
+                    peakAfterOpen - before <= 8 ? "" : "  OVER");
+    else
+        std::printf("%-44s resting %6.2f MiB  (goal <= 8 MiB)%s\n", "resident memory of one surface",
+                    resting - before, resting - before <= 8 ? "" : "  OVER");
+    return 0;
+}
