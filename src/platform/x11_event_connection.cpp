@@ -6,8 +6,7 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
-
-#include <map>
+#include <xcb/xinput.h>
 
 namespace pindle {
 
@@ -74,6 +73,41 @@ int X11EventConnection::add(Listener listener)
 void X11EventConnection::remove(int key)
 {
     std::erase_if(listeners_, [key](const auto& entry) { return entry.first == key; });
+    if (rootInput_.erase(key) && !broken_)
+        selectRootInput(false);
+}
+
+bool X11EventConnection::selectRootInput(int key, uint32_t mask, bool checked)
+{
+    if (broken_)
+        return false;
+    rootInput_[key] = mask;
+    if (selectRootInput(checked))
+        return true;
+    rootInput_.erase(key);
+    return false;
+}
+
+bool X11EventConnection::selectRootInput(bool checked)
+{
+    xcb_connection_t* c = connection_->get();
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL;
+    mask.head.mask_len = 1;
+    for (const auto& entry : rootInput_)
+        mask.bits |= entry.second;
+    if (!checked) {
+        xcb_input_xi_select_events(c, connection_->root(), 1, &mask.head);
+        xcb_flush(c);
+        return true;
+    }
+    x11::Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head)));
+    return !error && !xcb_connection_has_error(c);
 }
 
 void X11EventConnection::dispatchQueued()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,16 @@ public:
     uint32_t root() const;
 
     // Listens until `remove` with the returned key; safe from inside a call.
+    // Removing also takes back the listener's root input.
     int add(Listener listener);
     void remove(int key);
+
+    // The input extension's events (XI_RawMotion and the like, as a mask of
+    // bits) a listener wants on the root window. The server keeps one such
+    // selection per connection and window, so it is asked for what all the
+    // listeners want together. With `checked`, waits for its answer; false
+    // when it was refused.
+    bool selectRootInput(int key, uint32_t mask, bool checked);
 
     // Hands on, soon, the events already read from the socket (as waiting
     // for a reply does), which would otherwise wait for the next wake-up.
@@ -62,7 +71,10 @@ private:
 
     std::unique_ptr<x11::Connection> connection_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    bool selectRootInput(bool checked);
+
     std::vector<std::pair<int, Listener>> listeners_;
+    std::map<int, uint32_t> rootInput_;
     int nextKey_ = 1;
     bool broken_ = false;
 };

@@ -36,29 +36,6 @@ Qt::MouseButton buttonOf(uint32_t detail)
     }
 }
 
-// Selects the raw events of `bits` on the root for this client, replacing
-// what it selected there before; with `checked`, waits for the answer.
-bool selectRawEvents(X11EventConnection& connection, uint32_t bits, bool checked)
-{
-    xcb_connection_t* c = connection.get();
-    struct
-    {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask{};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL;
-    mask.head.mask_len = 1;
-    mask.bits = bits;
-    if (!checked) {
-        xcb_input_xi_select_events(c, connection.root(), 1, &mask.head);
-        xcb_flush(c);
-        return true;
-    }
-    x11::Reply<xcb_generic_error_t> error(
-        xcb_request_check(c, xcb_input_xi_select_events_checked(c, connection.root(), 1, &mask.head)));
-    return !error && !xcb_connection_has_error(c);
-}
-
 } // namespace
 
 X11PointerMotionWatcher::X11PointerMotionWatcher(QByteArray displayName, OwnWindows ownWindows)
@@ -153,8 +130,8 @@ bool X11PointerMotionWatcher::select()
     // Once the server took a selection from us, a change needs no answer
     // waited for.
     if (selected_)
-        return selectRawEvents(*connection_, bits, false);
-    if (!selectRawEvents(*connection_, bits, true)) {
+        return connection_->selectRootInput(listener_, bits, false);
+    if (!connection_->selectRootInput(listener_, bits, true)) {
         leave();
         return false;
     }
@@ -168,9 +145,8 @@ void X11PointerMotionWatcher::leave()
 {
     if (!connection_)
         return;
-    // The connection may stay open for others: what was asked is taken back.
-    if (selected_)
-        selectRawEvents(*connection_, 0, false);
+    // The connection may stay open for others: removing takes back what was
+    // asked for.
     connection_->remove(listener_);
     connection_.reset();
     listener_ = 0;

@@ -38,6 +38,41 @@ QPoint nextPlace()
     return QPoint(300 + 40 * (++step % 2), 300);
 }
 
+// A watcher of either kind, counting what it heard.
+struct Heard
+{
+    explicit Heard(bool pointer) : isPointer(pointer) {}
+    bool isPointer;
+    X11PointerMotionWatcher pointer;
+    // It stops by going.
+    std::optional<X11CapsLockWatcher> capsLock{std::in_place};
+    int heard = 0;
+
+    bool start()
+    {
+        if (isPointer)
+            return pointer.start([this] { ++heard; }, [] {});
+        return capsLock->start([this](bool) { ++heard; }, [] {});
+    }
+    void stop()
+    {
+        if (isPointer)
+            pointer.stop();
+        else
+            capsLock.reset();
+    }
+    // Moves the pointer or switches Caps Lock, and waits to hear of it.
+    void nudgeAndHear()
+    {
+        const int before = heard;
+        if (isPointer)
+            FakePointer().moveTo(nextPlace());
+        else
+            toggleCapsLock();
+        QTRY_VERIFY(heard > before);
+    }
+};
+
 } // namespace
 
 class TestX11EventConnectionX11 : public QObject
@@ -65,43 +100,32 @@ private Q_SLOTS:
 
     void theWatcherLeftStillHears_data()
     {
-        QTest::addColumn<bool>("pointerGoes");
-        QTest::newRow("the pointer watcher goes") << true;
-        QTest::newRow("the Caps Lock watcher goes") << false;
+        QTest::addColumn<bool>("leavingIsPointer");
+        QTest::addColumn<bool>("stayingIsPointer");
+        QTest::newRow("the pointer watcher goes, Caps Lock's stays") << true << false;
+        QTest::newRow("the Caps Lock watcher goes, the pointer's stays") << false << true;
+        // The server keeps one raw selection per connection and window.
+        QTest::newRow("one of two pointer watchers goes") << true << true;
     }
 
     void theWatcherLeftStillHears()
     {
-        QFETCH(bool, pointerGoes);
-        auto pointer = std::make_unique<X11PointerMotionWatcher>();
-        auto capsLock = std::make_unique<X11CapsLockWatcher>();
-        int moves = 0;
-        QList<bool> switches;
-        QVERIFY(pointer->start([&] { ++moves; }, [] {}));
-        QVERIFY(capsLock->start([&](bool on) { switches << on; }, [] {}));
+        QFETCH(bool, leavingIsPointer);
+        QFETCH(bool, stayingIsPointer);
+        Heard leaving(leavingIsPointer);
+        Heard staying(stayingIsPointer);
+        QVERIFY(leaving.start());
+        QVERIFY(staying.start());
+        for (Heard* heard : {&leaving, &staying})
+            heard->nudgeAndHear();
 
-        // Both hear on the one connection.
-        FakePointer().moveTo(nextPlace());
-        QTRY_VERIFY(moves > 0);
-        toggleCapsLock();
-        QTRY_COMPARE(switches.size(), 1);
-
-        if (pointerGoes)
-            pointer.reset();
-        else
-            capsLock.reset();
-        if (pointer) {
-            const int before = moves;
-            FakePointer().moveTo(nextPlace());
-            QTRY_VERIFY(moves > before);
-        }
-        if (capsLock) {
-            toggleCapsLock();
-            QTRY_COMPARE(switches.size(), 2);
-        }
+        leaving.stop();
+        staying.nudgeAndHear();
         // Caps Lock is left as it was found.
-        if (switches.size() % 2 == 1)
-            toggleCapsLock();
+        for (Heard* heard : {&leaving, &staying}) {
+            if (!heard->isPointer && heard->heard % 2 == 1)
+                toggleCapsLock();
+        }
     }
 
     // Raw motion asked for by a watcher that stopped would wake the program
