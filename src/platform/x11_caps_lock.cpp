@@ -1,8 +1,7 @@
 #include "platform/x11_caps_lock.h"
 
 #include "platform/x11_connection.h"
-
-#include <QSocketNotifier>
+#include "platform/x11_event_connection.h"
 
 #include <xcb/xcb.h>
 // xkb.h names a struct field "explicit", a C++ keyword.
@@ -70,8 +69,8 @@ X11CapsLockWatcher::~X11CapsLockWatcher()
 bool X11CapsLockWatcher::start(std::function<void(bool on)> changed, std::function<void()> lost)
 {
     stop();
-    auto connection = std::make_unique<x11::Connection>(displayName_);
-    if (!connection->isOpen())
+    std::shared_ptr<X11EventConnection> connection = X11EventConnection::open(displayName_);
+    if (!connection)
         return false;
     xcb_connection_t* c = connection->get();
     if (!useXkb(c))
@@ -86,62 +85,74 @@ bool X11CapsLockWatcher::start(std::function<void(bool on)> changed, std::functi
                                              &details)));
     if (error || xcb_connection_has_error(c))
         return false;
+    connection_ = std::move(connection);
     // The state as of the selection: later notices tell changes from it.
     x11::Reply<xcb_xkb_get_state_reply_t> state(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
-    if (!state)
+    if (!state) {
+        stop();
         return false;
-    locked_ = (state->lockedMods & lockMask) != 0;
+    }
+    locked_ = reported_ = (state->lockedMods & lockMask) != 0;
 
     xkbEvent_ = extension->first_event;
-    connection_ = std::move(connection);
     changed_ = std::move(changed);
     lost_ = std::move(lost);
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(); });
+    listener_ = connection_->add({.event = [this](const xcb_generic_event_t& e) { event(e); },
+                                  .read = [this] { read(); },
+                                  .lost = [this] { connectionLost(); }});
     // Notices that came in with the replies wait in the connection's queue.
-    readEvents();
+    connection_->dispatchQueued();
     return true;
 }
 
 void X11CapsLockWatcher::stop()
 {
-    if (notifier_) {
-        // It may be the one calling: it goes once its call is over.
-        notifier_->setEnabled(false);
-        notifier_->disconnect();
-        notifier_.release()->deleteLater();
-    }
+    if (!connection_)
+        return;
+    // The connection may stay open for others: the notices are no longer
+    // asked for.
+    xcb_connection_t* c = connection_->get();
+    xcb_xkb_select_events_details_t details{};
+    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY,
+                              XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, &details);
+    xcb_flush(c);
+    connection_->remove(listener_);
     connection_.reset();
+    listener_ = 0;
     changed_ = nullptr;
     lost_ = nullptr;
 }
 
-void X11CapsLockWatcher::readEvents()
+void X11CapsLockWatcher::event(const xcb_generic_event_t& event)
 {
-    if (!connection_)
+    if ((event.response_type & 0x7f) != xkbEvent_)
         return;
-    xcb_connection_t* c = connection_->get();
-    const bool before = locked_;
-    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-        if ((event->response_type & 0x7f) != xkbEvent_)
-            continue;
-        const auto* notice = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
-        if (notice->xkbType == XCB_XKB_STATE_NOTIFY)
-            locked_ = (notice->lockedMods & lockMask) != 0;
-    }
-    // The callbacks may stop this watcher.
-    if (xcb_connection_has_error(c)) {
-        const std::function<void()> lost = lost_;
-        stop();
-        if (lost)
-            lost();
+    const auto& notice = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+    if (notice.xkbType == XCB_XKB_STATE_NOTIFY)
+        locked_ = (notice.lockedMods & lockMask) != 0;
+}
+
+void X11CapsLockWatcher::read()
+{
+    if (locked_ == reported_)
         return;
-    }
-    if (locked_ != before && changed_) {
-        const std::function<void(bool)> call = changed_;
+    reported_ = locked_;
+    // The call may stop this watcher.
+    const std::function<void(bool)> call = changed_;
+    if (call)
         call(locked_);
-    }
+}
+
+void X11CapsLockWatcher::connectionLost()
+{
+    const std::function<void()> lost = lost_;
+    connection_.reset();
+    listener_ = 0;
+    changed_ = nullptr;
+    lost_ = nullptr;
+    if (lost)
+        lost();
 }
 
 } // namespace pindle

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "platform/caps_lock_watching.h"
+#include "platform/x11_event_connection.h"
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace pindle {
-
-namespace x11 {
-class Connection;
-}
 
 // Whether Caps Lock is locked on, read from the X server's keyboard state
 // (XKB) over the application's own X connection. False when the application
@@ -22,8 +17,8 @@ bool readX11CapsLock();
 
 // Caps Lock changes from the X server's keyboard state notices (XKB), asked
 // for changes of the locked modifiers only, so other keys wake nothing. The
-// notices come over a connection of its own, so the toolkit's own keyboard
-// notices stay as it chose them.
+// notices come over the listening connection the watchers share, so the
+// toolkit's own keyboard notices stay as it chose them.
 class X11CapsLockWatcher final : public CapsLockWatching
 {
 public:
@@ -36,15 +31,19 @@ public:
 
 private:
     void stop();
-    void readEvents();
+    void event(const xcb_generic_event_t& event);
+    void read();
+    void connectionLost();
 
     QByteArray displayName_;
-    std::unique_ptr<x11::Connection> connection_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::shared_ptr<X11EventConnection> connection_;
+    int listener_ = 0;
     std::function<void(bool)> changed_;
     std::function<void()> lost_;
     uint8_t xkbEvent_ = 0;
+    // As the last notice read tells, and as last told.
     bool locked_ = false;
+    bool reported_ = false;
 };
 
 } // namespace pindle

@@ -1,9 +1,9 @@
 #include "platform/x11_pointer_motion_watcher.h"
 
 #include "platform/x11_connection.h"
+#include "platform/x11_event_connection.h"
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -45,7 +45,7 @@ X11PointerMotionWatcher::X11PointerMotionWatcher(QByteArray displayName, OwnWind
 
 X11PointerMotionWatcher::~X11PointerMotionWatcher()
 {
-    close();
+    leave();
 }
 
 QList<uint32_t> X11PointerMotionWatcher::toolkitWindows()
@@ -101,13 +101,12 @@ void X11PointerMotionWatcher::stopWatchingPresses()
 bool X11PointerMotionWatcher::select()
 {
     if (!moved_ && !pressed_) {
-        close();
+        leave();
         return true;
     }
-    const bool fresh = !connection_;
-    if (fresh) {
-        auto connection = std::make_unique<x11::Connection>(displayName_);
-        if (!connection->isOpen() || !connection->root())
+    if (!connection_) {
+        std::shared_ptr<X11EventConnection> connection = X11EventConnection::open(displayName_);
+        if (!connection)
             return false;
         xcb_connection_t* c = connection->get();
         const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
@@ -122,50 +121,38 @@ bool X11PointerMotionWatcher::select()
             return false;
         inputOpcode_ = input->major_opcode;
         connection_ = std::move(connection);
-        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(); });
+        listener_ = connection_->add({.event = [this](const xcb_generic_event_t& e) { event(e); },
+                                      .read = [this] { read(); },
+                                      .lost = [this] { lost(); }});
     }
-    xcb_connection_t* c = connection_->get();
-    struct
-    {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask{};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL;
-    mask.head.mask_len = 1;
-    mask.bits = (moved_ ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION : 0)
-                | (pressed_ ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0);
-    if (!fresh) {
-        // The server took this selection before; waiting for its answer
-        // would read events off the socket that nothing would then wake
-        // this watcher for.
-        xcb_input_xi_select_events(c, connection_->root(), 1, &mask.head);
-        xcb_flush(c);
-        return true;
-    }
-    x11::Reply<xcb_generic_error_t> error(
-        xcb_request_check(c, xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head)));
-    if (error || xcb_connection_has_error(c)) {
-        close();
+    const uint32_t bits = (moved_ ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION : 0)
+                          | (pressed_ ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0);
+    // Once the server took a selection from us, a change needs no answer
+    // waited for.
+    if (selected_)
+        return connection_->selectRootInput(listener_, bits, false);
+    if (!connection_->selectRootInput(listener_, bits, true)) {
+        leave();
         return false;
     }
-    // What was read while waiting for the answer is older than this
-    // selection.
-    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-    }
+    selected_ = true;
+    // Events read while waiting for the answer are the other listeners'.
+    connection_->dispatchQueued();
     return true;
 }
 
-void X11PointerMotionWatcher::close()
+void X11PointerMotionWatcher::leave()
 {
-    if (notifier_) {
-        // It may be the one calling: it goes once its call is over.
-        notifier_->setEnabled(false);
-        notifier_->disconnect();
-        notifier_.release()->deleteLater();
-    }
-    // The selection ends with the connection.
+    if (!connection_)
+        return;
+    // The connection may stay open for others: removing takes back what was
+    // asked for.
+    connection_->remove(listener_);
     connection_.reset();
+    listener_ = 0;
+    selected_ = false;
+    movedSinceRead_ = false;
+    pressesSinceRead_.clear();
 }
 
 bool X11PointerMotionWatcher::inOwnWindow()
@@ -189,39 +176,28 @@ bool X11PointerMotionWatcher::inOwnWindow()
     return false;
 }
 
-void X11PointerMotionWatcher::readEvents()
+void X11PointerMotionWatcher::event(const xcb_generic_event_t& event)
 {
-    if (!connection_)
+    if ((event.response_type & 0x7f) != XCB_GE_GENERIC)
         return;
-    xcb_connection_t* c = connection_->get();
-    bool moved = false;
-    QList<PointerPress> presses;
-    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-        if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
-            continue;
-        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
-        if (generic->extension != inputOpcode_)
-            continue;
-        if (generic->event_type == XCB_INPUT_RAW_MOTION) {
-            moved = true;
-        } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && pressed_) {
-            const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event.get());
-            const Qt::MouseButton button = buttonOf(raw->detail);
-            if (button != Qt::NoButton)
-                presses.append({button, inOwnWindow()});
-        }
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != inputOpcode_)
+        return;
+    if (generic.event_type == XCB_INPUT_RAW_MOTION) {
+        movedSinceRead_ = true;
+    } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS && pressed_) {
+        const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        const Qt::MouseButton button = buttonOf(raw.detail);
+        if (button != Qt::NoButton)
+            pressesSinceRead_.append({button, inOwnWindow()});
     }
+}
+
+void X11PointerMotionWatcher::read()
+{
+    const bool moved = std::exchange(movedSinceRead_, false);
+    const QList<PointerPress> presses = std::exchange(pressesSinceRead_, {});
     // The callbacks may stop or restart this watcher.
-    if (xcb_connection_has_error(c)) {
-        const std::function<void()> lost = lost_;
-        moved_ = nullptr;
-        lost_ = nullptr;
-        pressed_ = nullptr;
-        close();
-        if (lost)
-            lost();
-        return;
-    }
     if (moved && moved_) {
         const std::function<void()> call = moved_;
         call();
@@ -232,6 +208,21 @@ void X11PointerMotionWatcher::readEvents()
         const std::function<void(const PointerPress&)> call = pressed_;
         call(press);
     }
+}
+
+void X11PointerMotionWatcher::lost()
+{
+    const std::function<void()> lost = lost_;
+    moved_ = nullptr;
+    lost_ = nullptr;
+    pressed_ = nullptr;
+    connection_.reset();
+    listener_ = 0;
+    selected_ = false;
+    movedSinceRead_ = false;
+    pressesSinceRead_.clear();
+    if (lost)
+        lost();
 }
 
 } // namespace pindle

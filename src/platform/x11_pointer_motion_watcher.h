@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pointer_motion_watching.h"
+#include "platform/x11_event_connection.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,22 +10,16 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace pindle {
-
-namespace x11 {
-class Connection;
-}
 
 // Pointer moves and button presses on X11, from the input extension's raw
 // events selected on the root window. The server sends raw events to every
 // client that asks, whichever window has the pointer and whether or not
 // another client grabbed it, and they take nothing from the window the
-// press was meant for. The selection is made on a connection of its own, so
-// the toolkit's selections on the root stay as they are; it asks for what is
-// watched at the time, and ends with that connection when nothing is watched
-// or it breaks off.
+// press was meant for. The selection is made on the listening connection
+// the watchers share, so the toolkit's selections on the root stay as they
+// are; it asks for what is watched at the time, and is taken back when
+// nothing is.
 //
 // A pointer moved by a program warping it makes no raw motion; only devices
 // (and devices faked through XTEST) do.
@@ -53,21 +48,26 @@ public:
     static QList<uint32_t> toolkitWindows();
 
 private:
-    // Selects what is watched now, opening the connection first if needed
-    // and closing it when nothing is; false when that failed.
+    // Selects what is watched now, joining the connection first if needed
+    // and leaving it when nothing is; false when that failed.
     bool select();
-    void close();
-    void readEvents();
+    void leave();
+    void event(const xcb_generic_event_t& event);
+    void read();
+    void lost();
     bool inOwnWindow();
 
     QByteArray displayName_;
     OwnWindows ownWindows_;
-    std::unique_ptr<x11::Connection> connection_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::shared_ptr<X11EventConnection> connection_;
+    int listener_ = 0;
+    bool selected_ = false;
     std::function<void()> moved_;
     std::function<void()> lost_;
     std::function<void(const PointerPress&)> pressed_;
     uint8_t inputOpcode_ = 0;
+    bool movedSinceRead_ = false;
+    QList<PointerPress> pressesSinceRead_;
 };
 
 } // namespace pindle

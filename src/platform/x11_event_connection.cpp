@@ -1,0 +1,170 @@
+#include "platform/x11_event_connection.h"
+
+#include "platform/x11_connection.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+namespace pindle {
+
+namespace {
+
+// The connections open now, by display name; the last holder closes one.
+std::map<QByteArray, std::weak_ptr<X11EventConnection>>& openConnections()
+{
+    static std::map<QByteArray, std::weak_ptr<X11EventConnection>> connections;
+    return connections;
+}
+
+} // namespace
+
+std::shared_ptr<X11EventConnection> X11EventConnection::open(const QByteArray& displayName)
+{
+    std::weak_ptr<X11EventConnection>& slot = openConnections()[displayName];
+    if (std::shared_ptr<X11EventConnection> shared = slot.lock(); shared && !shared->broken_)
+        return shared;
+    auto connection = std::make_unique<x11::Connection>(displayName);
+    if (!connection->isOpen() || !connection->root())
+        return nullptr;
+    std::shared_ptr<X11EventConnection> shared(new X11EventConnection(std::move(connection)));
+    slot = shared;
+    return shared;
+}
+
+X11EventConnection::X11EventConnection(std::unique_ptr<x11::Connection> connection)
+    : connection_(std::move(connection)),
+      notifier_(std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_->get()), QSocketNotifier::Read))
+{
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(); });
+}
+
+X11EventConnection::~X11EventConnection()
+{
+    // The last holder may let go from inside a call the notifier made: it
+    // goes once that call is over.
+    notifier_->setEnabled(false);
+    notifier_->disconnect();
+    notifier_.release()->deleteLater();
+    auto& connections = openConnections();
+    for (auto it = connections.begin(); it != connections.end();)
+        it = it->second.expired() ? connections.erase(it) : std::next(it);
+}
+
+xcb_connection_t* X11EventConnection::get() const
+{
+    return connection_->get();
+}
+
+uint32_t X11EventConnection::root() const
+{
+    return connection_->root();
+}
+
+int X11EventConnection::add(Listener listener)
+{
+    const int key = nextKey_++;
+    listeners_.emplace_back(key, std::move(listener));
+    return key;
+}
+
+void X11EventConnection::remove(int key)
+{
+    std::erase_if(listeners_, [key](const auto& entry) { return entry.first == key; });
+    if (rootInput_.erase(key) && !broken_)
+        selectRootInput(false);
+}
+
+bool X11EventConnection::selectRootInput(int key, uint32_t mask, bool checked)
+{
+    if (broken_)
+        return false;
+    rootInput_[key] = mask;
+    if (selectRootInput(checked))
+        return true;
+    rootInput_.erase(key);
+    return false;
+}
+
+bool X11EventConnection::selectRootInput(bool checked)
+{
+    xcb_connection_t* c = connection_->get();
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL;
+    mask.head.mask_len = 1;
+    for (const auto& entry : rootInput_)
+        mask.bits |= entry.second;
+    if (!checked) {
+        xcb_input_xi_select_events(c, connection_->root(), 1, &mask.head);
+        xcb_flush(c);
+        return true;
+    }
+    x11::Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head)));
+    return !error && !xcb_connection_has_error(c);
+}
+
+void X11EventConnection::dispatchQueued()
+{
+    QTimer::singleShot(0, notifier_.get(), [weak = weak_from_this()] {
+        if (const std::shared_ptr<X11EventConnection> self = weak.lock())
+            self->readEvents();
+    });
+}
+
+const X11EventConnection::Listener* X11EventConnection::listener(int key) const
+{
+    for (const auto& entry : listeners_) {
+        if (entry.first == key)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+void X11EventConnection::readEvents()
+{
+    if (broken_)
+        return;
+    // A listener may let go of the last hold from inside its call.
+    const std::shared_ptr<X11EventConnection> self = shared_from_this();
+    xcb_connection_t* c = connection_->get();
+    // Listeners added from inside a call hear from the next wake-up on.
+    std::vector<int> keys;
+    for (const auto& entry : listeners_)
+        keys.push_back(entry.first);
+    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        for (const int key : keys) {
+            const Listener* l = listener(key);
+            if (l && l->event) {
+                const auto call = l->event;
+                call(*event);
+            }
+        }
+    }
+    if (xcb_connection_has_error(c)) {
+        broken_ = true;
+        notifier_->setEnabled(false);
+        std::vector<std::pair<int, Listener>> lost;
+        lost.swap(listeners_);
+        for (const auto& entry : lost) {
+            if (entry.second.lost)
+                entry.second.lost();
+        }
+        return;
+    }
+    for (const int key : keys) {
+        const Listener* l = listener(key);
+        if (l && l->read) {
+            const auto call = l->read;
+            call();
+        }
+    }
+}
+
+} // namespace pindle

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+class QSocketNotifier;
+
+namespace pindle {
+
+namespace x11 {
+class Connection;
+}
+
+// One private connection to the display shared by the watchers that only
+// listen (raw pointer events, keyboard state notices): each selects on it
+// what it wants and is handed every event that comes, so the program keeps
+// one more connection and one socket to wake on, not one per watcher. It is
+// opened by the first watcher that asks and closed when the last lets go;
+// a watcher that stops listening takes back what it selected, since the
+// connection may outlive its interest. Main thread only.
+class X11EventConnection : public std::enable_shared_from_this<X11EventConnection>
+{
+public:
+    struct Listener
+    {
+        // Each event read, in order.
+        std::function<void(const xcb_generic_event_t&)> event;
+        // After the events read at one wake-up, so a burst can be told once.
+        std::function<void()> read;
+        // The connection broke; nothing follows.
+        std::function<void()> lost;
+    };
+
+    // The connection to the display named (or $DISPLAY), shared while
+    // someone holds it; null when it cannot be opened.
+    static std::shared_ptr<X11EventConnection> open(const QByteArray& displayName = {});
+    ~X11EventConnection();
+    X11EventConnection(const X11EventConnection&) = delete;
+    X11EventConnection& operator=(const X11EventConnection&) = delete;
+
+    xcb_connection_t* get() const;
+    uint32_t root() const;
+
+    // Listens until `remove` with the returned key; safe from inside a call.
+    // Removing also takes back the listener's root input.
+    int add(Listener listener);
+    void remove(int key);
+
+    // The input extension's events (XI_RawMotion and the like, as a mask of
+    // bits) a listener wants on the root window. The server keeps one such
+    // selection per connection and window, so it is asked for what all the
+    // listeners want together. With `checked`, waits for its answer; false
+    // when it was refused.
+    bool selectRootInput(int key, uint32_t mask, bool checked);
+
+    // Hands on, soon, the events already read from the socket (as waiting
+    // for a reply does), which would otherwise wait for the next wake-up.
+    void dispatchQueued();
+
+private:
+    explicit X11EventConnection(std::unique_ptr<x11::Connection> connection);
+    void readEvents();
+    const Listener* listener(int key) const;
+
+    std::unique_ptr<x11::Connection> connection_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool selectRootInput(bool checked);
+
+    std::vector<std::pair<int, Listener>> listeners_;
+    std::map<int, uint32_t> rootInput_;
+    int nextKey_ = 1;
+    bool broken_ = false;
+};
+
+} // namespace pindle
