@@ -274,6 +274,12 @@ void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     }
     if (shownNow_)
         placeFields();
+    // The note the new-note button asked for is written in at once.
+    if (another && focusesNewNote_) {
+        focusesNewNote_ = false;
+        if (note && note->title.isEmpty() && note->body.isEmpty() && body_->isVisible())
+            body_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void NotchNotesTool::placeFields()
@@ -428,6 +434,7 @@ void NotchNotesTool::pressButton(const QString& name)
 {
     using Kind = NotchWorkspaceAction::Kind;
     if (name == QLatin1String("newFirst") || name == QLatin1String("new")) {
+        focusesNewNote_ = true;
         host_.perform(NotchWorkspaceAction::of(Kind::newNote));
         return;
     }

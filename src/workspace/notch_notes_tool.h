@@ -92,6 +92,8 @@ private:
     std::optional<QUuid> editing_;
     std::optional<QUuid> pendingDeletion_;
     bool replacing_ = false;
+    // The new-note button was pressed: the next note edited gets the keyboard.
+    bool focusesNewNote_ = false;
     bool nothingYet_ = false;
     QRectF searchRect_;
     QRectF emptyRect_;

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void search();
     void typedTextKeptThroughTheEcho();
     void deleteArmedPerNote();
+    void newNoteTakesTheTyping();
 };
 
 void TestNotchNotesTool::words()
@@ -177,6 +178,32 @@ void TestNotchNotesTool::deleteArmedPerNote()
     f.model().selectTab(Tab::notes);
     f.run(1.0);
     QCOMPARE(tool->pendingDeletion(), std::nullopt);
+}
+
+// The new-note button's note is edited at once: what is typed next goes
+// into its body, not into the workspace, which has no use for it.
+void TestNotchNotesTool::newNoteTakesTheTyping()
+{
+    NotesView f;
+    f.open();
+    NotchNotesTool* tool = f.tool();
+    QVERIFY(tool);
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, f.at(tool->buttonRect("new")));
+    QVERIFY(!f.performed.isEmpty());
+    QCOMPARE(f.performed.last().kind, Action::Kind::newNote);
+    // What the controller does: an empty note, selected.
+    const QuickNote created = makeNote("", "");
+    f.data.notes.prepend(created);
+    f.model().selectItem(Tab::notes, created.id);
+    f.run(0.1);
+    QVERIFY(tool->bodyField()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Call Bob"));
+    QCOMPARE(f.performed.last(), Action::noteText(Action::Kind::editNote, created.id, QStringLiteral("Call Bob")));
+    // Only the note the button made: choosing another one leaves the keyboard where it is.
+    tool->searchField()->setFocus();
+    f.model().selectItem(Tab::notes, f.data.notes[1].id);
+    f.run(0.1);
+    QVERIFY(tool->searchField()->hasFocus());
 }
 
 QTEST_MAIN(TestNotchNotesTool)

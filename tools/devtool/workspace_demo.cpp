@@ -2,7 +2,11 @@
 #include "workspace_demo_fixtures.h"
 #include "workspace_script.h"
 
+#include "agents/agent_center.h"
 #include "app/app_coordinator.h"
+#include "clipboard/clipboard_service.h"
+#include "fileshelf/file_shelf_service.h"
+#include "quicknotes/quick_notes_service.h"
 #include "character/display_link_clock.h"
 #include "companion/companion_controller.h"
 #include "platform/reduce_motion.h"
@@ -48,10 +52,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         const QPointF at = event->position() - QPointF(width() / 2.0, 0);
-        if (model_.frameContains(at.x(), at.y()))
-            model_.toggleOpen();
-        else
+        if (!model_.frameContains(at.x(), at.y()))
             model_.collapseUnlessNoticeHolds();
+        // Only the left button opens or closes the notch: a right click on a
+        // card the workspace did not take opens its menu, as in the notch.
+        else if (event->button() == Qt::LeftButton)
+            model_.toggleOpen();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -274,6 +280,16 @@ int workspaceDemo(int argc, char** argv, const QStringList& arguments)
     environment.hotKeys = std::make_unique<testing::FakeHotKeyService>();
     environment.companionPanel = [](CharacterAnimator&) { return std::unique_ptr<CompanionPanel>(); };
     AppCoordinator coordinator(std::move(environment));
+    // The tabs show the user's own clips, notes, scripts, shelf and agents:
+    // the stores the program opens at launch, without its notch, windows
+    // and hot keys.
+    QTimer::singleShot(0, &coordinator, [&coordinator] {
+        coordinator.clipboardService().start();
+        coordinator.fileShelf().load();
+        coordinator.quickNotes().load();
+        coordinator.scripts().load();
+        coordinator.agents().refresh();
+    });
     NotchWorkspaceController& controller = coordinator.companion().notchWorkspace();
     NotchWorkspaceModel& model = controller.model();
     model.setLayout({QSizeF(185, 32), 1920, 1048});

@@ -5,6 +5,7 @@
 #include "support/agent_hook_events.h"
 #include "workspace/notch_workspace_controller.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 namespace devtool {
@@ -30,6 +31,10 @@ CapturedScreenshot demoCapture(int index)
                      QColor(255, 255, 255));
     painter.end();
     shot.image = image;
+    // As a real capture keeps it: what a copy or a drag hands out.
+    QBuffer png(&shot.png);
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
     shot.capturedAt = QDateTime::currentDateTime().addSecs(-qint64(index) * 95);
     return shot;
 }
