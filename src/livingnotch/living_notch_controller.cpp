@@ -468,6 +468,12 @@ std::optional<QString> LivingNotchController::otherPointerDisplay(const QString&
     return std::nullopt;
 }
 
+bool LivingNotchController::restsOnPill(const Surface& surface) const
+{
+    return mode_ != LivingNotchMode::hidden && surface.model->notch().stage() == LivingNotchStage::resting
+           && surface.panel->frame() == surface.entry.rect;
+}
+
 bool LivingNotchController::workspaceContains(const Surface& surface, DesktopPoint point) const
 {
     if (hostID_ != surface.display.id || !workspace_.isShowing())
@@ -585,6 +591,11 @@ void LivingNotchController::wireSurface(Surface& surface)
             handleMouseDown(point, *s);
     };
     panel.passesMouseToContent = [this, s](DesktopPoint point) { return alive(s) && passesMouse(point, *s); };
+    // A warp onto the notch makes no motion the pointer monitor hears of.
+    panel.onPointerEntered = [this, s] {
+        if (alive(s) && mode_ != LivingNotchMode::hidden)
+            trackPointer(env_.pointerLocation());
+    };
     panel.onKeyCommand = [this](const OverlayKeyCommand& key) { return workspace_.handleKeyCommand(key); };
     panel.onResignKey = [this, s] {
         if (alive(s))
@@ -691,6 +702,10 @@ void LivingNotchController::layoutSurfaces()
         else
             shape.addRect(QRectF(QPointF(), QSizeF(target.width, target.height)));
         surface->panel->setMouseShape(shape);
+        // The pointer may reach the pill unseen (a warp, or before the next
+        // look): a click on it must never fall through to the desktop.
+        if (restsOnPill(*surface))
+            surface->panel->setIgnoresMouse(false);
     }
     if (anyOpen)
         ensureClickWatch();
@@ -771,7 +786,7 @@ void LivingNotchController::trackPointer(DesktopPoint point)
             surface->interaction->pointerMoved(p);
         const bool hosts = hostID_ == surface->display.id;
         const bool takes = hosts && workspaceShowing() ? workspaceContains(*surface, point)
-                                                       : surface->interaction->hitTest(p);
+                                                       : restsOnPill(*surface) || surface->interaction->hitTest(p);
         surface->panel->setIgnoresMouse(!takes);
     }
 }

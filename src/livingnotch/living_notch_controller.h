@@ -150,6 +150,8 @@ public:
     // Where the workspace should go now, given no request.
     std::optional<NotchRoute> resolveRoute(const NotchRouteRequest& request = NotchRouteRequest::none()) const;
     bool workspaceContains(const Surface& surface, DesktopPoint point) const;
+    // The surface shows just its resting pill, all of which takes the mouse.
+    bool restsOnPill(const Surface& surface) const;
     bool hostsWorkspace(const QString& displayID) const { return hostID_ == displayID; }
     // The screens changed: one refresh soon keeps the surfaces that still fit.
     void screensChanged();

@@ -297,6 +297,10 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Expose:
             keyboard_->exposed();
             return false;
+        case QEvent::Enter:
+            if (onPointerEntered)
+                onPointerEntered();
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             return handleMousePress(event);

@@ -52,6 +52,8 @@ public:
 
     // A left press the content does not take, at its desktop position.
     std::function<void(DesktopPoint)> onMouseDown;
+    // The pointer came into the part of the panel that takes the mouse.
+    std::function<void()> onPointerEntered;
     // Files are dragged over the panel at this position: true takes them.
     std::function<bool(DesktopPoint)> onFileDrag;
     // A vertical wheel turn (positive away from the user, in notches or

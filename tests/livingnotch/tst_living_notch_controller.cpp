@@ -327,7 +327,8 @@ private Q_SLOTS:
         if (leaves) {
             f.w.scheduler.advance(std::chrono::milliseconds(restMs));
             f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
-            QVERIFY(s.panel->ignoresMouse());
+            // The resting pill still takes its own clicks.
+            QVERIFY(!s.panel->ignoresMouse());
             f.w.scheduler.advance(std::chrono::milliseconds(200));
         } else {
             f.w.scheduler.advance(std::chrono::milliseconds(restMs));
@@ -336,6 +337,40 @@ private Q_SLOTS:
         QCOMPARE(s.model->notch().stage() == LivingNotchStage::peek, peeks);
         // Opening, the panel takes the stage's whole frame.
         QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
+    }
+
+    // The pointer can reach the pill unseen (a warp makes no motion; a look
+    // comes only now and then): the pill takes a click wherever the pointer
+    // was last seen, while an open notch lets clicks beside it through.
+    void thePillTakesAClickWhereverThePointerWasLastSeen_data()
+    {
+        QTest::addColumn<bool>("peeking");
+        QTest::addColumn<double>("lastSeenBelow");
+        QTest::addColumn<bool>("takes");
+        QTest::newRow("resting, never seen on it") << false << 300.0 << true;
+        QTest::newRow("resting, seen on it") << false << 4.0 << true;
+        QTest::newRow("peeking, seen on it") << true << 4.0 << true;
+        QTest::newRow("peeking, seen far below") << true << 300.0 << false;
+    }
+
+    void thePillTakesAClickWhereverThePointerWasLastSeen()
+    {
+        QFETCH(bool, peeking);
+        QFETCH(double, lastSeenBelow);
+        QFETCH(bool, takes);
+        Fixture f;
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopRect notchRect = s.entry.rect;
+        if (peeking) {
+            f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
+            f.w.scheduler.advance(std::chrono::milliseconds(150));
+            QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        }
+        f.pointer = {notchRect.midX(), notchRect.maxY() - lastSeenBelow};
+        f.notch->trackPointer(f.pointer);
+        if (!peeking)
+            QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+        QCOMPARE(!s.panel->ignoresMouse(), takes);
     }
 
     void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves_data()
