@@ -249,6 +249,9 @@ void FileShelfX11Test::aFirstSession()
     CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true, .showsCompanion = true});
     AppDelegate delegate(std::move(fixture.coordinator));
     AppCoordinator& app = delegate.coordinator();
+    // The companion's own paper is tried here: with a notch on the screen the
+    // hot key opens the notch's tab instead.
+    app.settings().setVirtualNotchEnabled(false);
     app.settings().setHasSeenWelcome(true);
     delegate.applicationDidFinishLaunching();
     QTRY_VERIFY(app.fileShelf().isReady());

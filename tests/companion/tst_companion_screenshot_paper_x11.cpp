@@ -37,6 +37,9 @@ struct Program
     Program()
     {
         delegate = std::make_unique<AppDelegate>(std::move(fixture.coordinator));
+        // The companion's own paper is tried here: with a notch on the screen the
+        // hot key opens the notch's tab instead.
+        app().settings().setVirtualNotchEnabled(false);
         app().settings().setHasSeenWelcome(true);
         app().settings().setScreenshotSaveLocation(ScreenshotSaveLocation::askEachTime);
         delegate->applicationDidFinishLaunching();

@@ -14,6 +14,7 @@
 #include "prompter/prompter_panel.h"
 #include "quicknotes/quick_notes_service.h"
 #include "settings/app_settings.h"
+#include "workspace/notch_workspace_model.h"
 #include "support/fake_window_manager.h"
 #include "support/openbox_session.h"
 
@@ -32,6 +33,7 @@ class TestPrompterPanel : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void hangsAtTheTopWithoutTakingTheKeyboard();
+    void withANotchTheHotKeyOpensItsPrompterTab();
     void staysAboveTheAwakeCompanion_data();
     void staysAboveTheAwakeCompanion();
 };
@@ -42,6 +44,9 @@ void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
     AppDelegate delegate(std::move(fixture.coordinator));
     AppCoordinator& app = delegate.coordinator();
     app.settings().setHasSeenWelcome(true);
+    // With a notch on the screen the hot key opens the notch's Prompter tab;
+    // without one it plays the selected script in the band tried here.
+    app.settings().setVirtualNotchEnabled(false);
     delegate.applicationDidFinishLaunching();
     QTRY_COMPARE(app.scripts().notes().size(), 1);
 
@@ -89,6 +94,24 @@ void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
     QTRY_VERIFY(!session->isPlaying());
     prompter.close();
     QVERIFY(!prompter.panel());
+}
+
+void TestPrompterPanel::withANotchTheHotKeyOpensItsPrompterTab()
+{
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    AppCoordinator& app = delegate.coordinator();
+    app.settings().setHasSeenWelcome(true);
+    delegate.applicationDidFinishLaunching();
+    QTRY_COMPARE(app.scripts().notes().size(), 1);
+    QTRY_VERIFY(app.companion().isLivingNotchActive());
+
+    X11KeyPoster poster;
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_r));
+    const NotchWorkspaceModel& workspace = app.companion().notchWorkspace().model();
+    QTRY_COMPARE(workspace.state(), NotchWorkspaceState::expanded);
+    QCOMPARE(workspace.tab(), NotchWorkspaceTab::prompter);
+    QVERIFY(!app.prompter().panel());
 }
 
 void TestPrompterPanel::staysAboveTheAwakeCompanion_data()

@@ -69,6 +69,9 @@ void TestScreenshotHotKeys::initTestCase()
     AppCoordinator& app = delegate_->coordinator();
     app.settings().setHasSeenWelcome(true);
     app.settings().setScreenshotAfterSelection(ScreenshotAfterSelection::standard);
+    // Results are tried on the companion's paper: with a notch on the screen
+    // they go to the notch's captures instead.
+    app.settings().setVirtualNotchEnabled(false);
     delegate_->applicationDidFinishLaunching();
     connect(&app.companion(), &CompanionController::captureOutcomeDelivered, this,
             [this](const ScreenshotRunOutcome& outcome) { outcome_ = outcome; });
