@@ -445,9 +445,6 @@ LivingNotchController& AppCoordinator::livingNotch()
         environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler(), PointerMonitor::systemPosition(),
                                                                       PointerMonitor::systemMotion());
         environment.watchesClicks = !isRunningTests();
-        // The notches stay off the screen until the companion hands its
-        // papers and notices over to them.
-        environment.buildsSurfaces = false;
         // Kept out of the pictures the program takes, as the companion is.
         environment.panelMade = [own = &screenshotStack_->ownWindows()](LivingNotchPanel& panel) {
             own->add(panel.window());
