@@ -15,34 +15,6 @@
 
 namespace pindle {
 
-namespace {
-
-// Hands the pointer's moves over the view, with no button down, to the tool
-// that shows: the view itself passes on only the moves of a press.
-class HoverWatch : public QObject
-{
-public:
-    explicit HoverWatch(std::function<void(const std::optional<QPointF>&)> hover) : hover_(std::move(hover)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseMove) {
-            const auto* move = static_cast<QMouseEvent*>(event);
-            if (move->buttons() == Qt::NoButton)
-                hover_(move->position());
-        } else if (event->type() == QEvent::Leave) {
-            hover_(std::nullopt);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(const std::optional<QPointF>&)> hover_;
-};
-
-} // namespace
-
 NotchCardGridTool::NotchCardGridTool(NotchToolHost& host, NotchWorkspaceTab tab, const QString& prompt)
     : NotchSearchToolTab(host, prompt), tab_(tab)
 {
@@ -300,16 +272,8 @@ void NotchCardGridTool::setShown(bool shown)
     if (!shown) {
         search_->hide();
         thumbnailsAsked_.clear();
-        hoverWatch_.reset();
         hover(std::nullopt);
         return;
-    }
-    if (!hoverWatch_) {
-        hoverWatch_ = std::make_unique<HoverWatch>([this](const std::optional<QPointF>& at) {
-            hover(at ? std::optional(*at - host_.toolOrigin()) : std::nullopt);
-        });
-        host_.widget()->setMouseTracking(true);
-        host_.widget()->installEventFilter(hoverWatch_.get());
     }
     // A tab that comes into view starts at its first card.
     grid_.scroll = 0;

@@ -100,9 +100,6 @@ protected:
                    const QPointF& lift = QPointF()) const;
     // Draws the cards that are leaving (after the others, over the gaps).
     void paintLeavingCards(QPainter& painter) const;
-    // The pointer moved over the tool with no button down (`at` in tool
-    // coordinates), or left it (none). Heard only while the tab shows.
-    virtual void hover(const std::optional<QPointF>& at) { (void)at; }
     // Room around a card's picture for what reaches past the card (pins, rings, shadows).
     static constexpr qreal pictureMargin = 12;
 
@@ -139,7 +136,6 @@ private:
                      qreal opacity) const;
     static QPixmap blurredCopy(const QPixmap& pixmap);
 
-    std::unique_ptr<QObject> hoverWatch_;
     qsizetype leading_ = 0;
     qsizetype blurLimit_ = std::numeric_limits<qsizetype>::max();
     std::optional<QUuid> followed_;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QMouseEvent;
 class QPainter;
@@ -123,6 +124,9 @@ public:
         (void)event;
         (void)at;
     }
+    // The pointer moved over the view with no button down (`at` in tool
+    // coordinates), or left it (none). Only the shown tool hears it.
+    virtual void hover(const std::optional<QPointF>& at) { (void)at; }
     // A right click (or the menu key): true when a menu showed.
     virtual bool contextMenu(const QPointF& at, const QPoint& global)
     {

@@ -91,7 +91,8 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), toolHost_(std::make_unique<ToolHost>(*this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setMouseTracking(false);
+    // Tools answer the pointer resting over them (a card's star, a capture's buttons).
+    setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     NotchWorkspaceAccessible::installFactory();
 
@@ -979,7 +980,17 @@ void NotchWorkspaceView::mouseMoveEvent(QMouseEvent* event)
             current->mouseMove(event, event->position() - toolOrigin());
         return;
     }
+    if (event->buttons() == Qt::NoButton)
+        if (NotchToolTab* current = shownTool())
+            current->hover(event->position() - toolOrigin());
     QWidget::mouseMoveEvent(event);
+}
+
+void NotchWorkspaceView::leaveEvent(QEvent* event)
+{
+    if (NotchToolTab* current = shownTool())
+        current->hover(std::nullopt);
+    QWidget::leaveEvent(event);
 }
 
 void NotchWorkspaceView::mouseDoubleClickEvent(QMouseEvent* event)
