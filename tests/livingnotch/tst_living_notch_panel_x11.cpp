@@ -183,7 +183,12 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(f.below.presses, 1);
         // Ignoring the mouse, the notch lets even its own clicks through.
+        // The new input shape is known to the server before the click, and
+        // the pointer comes to the notch afresh, as a hand would, so the
+        // server looks again at what lies under it.
         f.panel.setIgnoresMouse(true);
+        QVERIFY(x11::sync(x11::qtConnection()));
+        pointer.moveTo(beside);
         pointer.click(onNotch);
         QTRY_COMPARE(f.below.presses, 2);
         QCOMPARE(f.mouseDowns, 1);
