@@ -254,16 +254,22 @@ void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
 
 void NotchCardGridTool::followSelection(qreal margin)
 {
+    revealMargin_ = margin;
     if (!shownNow_ || selected_ == followed_) {
         followed_ = selected_;
         return;
     }
     followed_ = selected_;
+    revealSelected();
+}
+
+void NotchCardGridTool::revealSelected()
+{
     if (!selected_)
         return;
     const qsizetype position = ids_.indexOf(*selected_);
     if (position >= 0)
-        grid_.reveal(position + leading_, margin);
+        grid_.reveal(position + leading_, revealMargin_);
 }
 
 void NotchCardGridTool::setShown(bool shown)
@@ -275,9 +281,13 @@ void NotchCardGridTool::setShown(bool shown)
         hover(std::nullopt);
         return;
     }
-    // A tab that comes into view starts at its first card.
+    // A tab that comes into view starts at its first card, unless its
+    // selection lies past the view: the keys act on the selected card, and
+    // Enter or Ctrl+Del must not take one the user cannot see.
     grid_.scroll = 0;
     followed_ = selected_;
+    if (!grid_.area.isEmpty())
+        revealSelected();
     const QRectF search = searchPlace();
     if (!search.isNull())
         showSearchField(search);

@@ -135,10 +135,14 @@ private:
     void drawPicture(QPainter& painter, const Picture& picture, const QRectF& card, const CardMotion& motion,
                      qreal opacity) const;
     static QPixmap blurredCopy(const QPixmap& pixmap);
+    // The least scroll that shows the selected card, with the margin last
+    // asked for.
+    void revealSelected();
 
     qsizetype leading_ = 0;
     qsizetype blurLimit_ = std::numeric_limits<qsizetype>::max();
     std::optional<QUuid> followed_;
+    qreal revealMargin_ = 0;
     QSet<QUuid> thumbnailsAsked_;
     mutable QHash<QUuid, Picture> pictures_;
     mutable quint64 paintPass_ = 0;

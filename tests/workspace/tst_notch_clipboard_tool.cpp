@@ -58,6 +58,8 @@ private Q_SLOTS:
     void hostedInTheView();
     void cardMotion_data();
     void cardMotion();
+    void reopenedOnItsSelection_data();
+    void reopenedOnItsSelection();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -345,3 +347,43 @@ void TestNotchClipboardTool::cardMotion()
 
 QTEST_MAIN(TestNotchClipboardTool)
 #include "tst_notch_clipboard_tool.moc"
+
+void TestNotchClipboardTool::reopenedOnItsSelection_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("atTheStart");
+    QTest::newRow("strip, the first card") << false << 0 << true;
+    QTest::newRow("strip, a card past the view") << false << 25 << false;
+    QTest::newRow("grid, a card past the view") << true << 39 << false;
+}
+
+// The keys act on the selected card (Ctrl+Del twice deletes it), so a tab
+// opened again on a selection far along shows that card, not the first ones.
+void TestNotchClipboardTool::reopenedOnItsSelection()
+{
+    QFETCH(bool, grid);
+    QFETCH(int, selected);
+    QFETCH(bool, atTheStart);
+    NotchToolViewFixture f;
+    f.data.clipStatus = Status::of(Status::Kind::recording);
+    for (int i = 0; i < 40; ++i)
+        f.data.clips << clip(QStringLiteral("clip %1").arg(i));
+    if (grid)
+        f.model().setShowsAll({Tab::clipboard});
+    f.open(Tab::clipboard);
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    f.model().selectItem(Tab::clipboard, f.data.clips[selected].id);
+    f.model().collapse();
+    f.run(1.5);
+    f.open(Tab::clipboard);
+
+    QCOMPARE(tool->selected(), std::optional(f.data.clips[selected].id));
+    QCOMPARE(tool->scroll() == 0, atTheStart);
+    const QRectF card = tool->cardRect(selected);
+    const QRectF inView(QPointF(), f.view->expandedLayout()->tool.size());
+    QVERIFY2(inView.contains(card), qPrintable(QStringLiteral("card %1,%2 %3x%4 in %5x%6")
+                                                   .arg(card.x()).arg(card.y()).arg(card.width())
+                                                   .arg(card.height()).arg(inView.width()).arg(inView.height())));
+}
