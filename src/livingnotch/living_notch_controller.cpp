@@ -49,14 +49,23 @@ protected:
     {
         if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if ((button == Qt::LeftButton || button == Qt::RightButton) && !isPanel_(widget->window()))
+        if ((button == Qt::LeftButton || button == Qt::RightButton) && !onPanel(static_cast<QWidget*>(watched)))
             QTimer::singleShot(0, this, outside_);
         return false;
     }
 
 private:
+    // A card's menu is a window of its own, parented to the notch: a press
+    // on it is a press on the notch.
+    bool onPanel(QWidget* widget) const
+    {
+        for (; widget; widget = widget->parentWidget())
+            if (isPanel_(widget->window()))
+                return true;
+        return false;
+    }
+
     std::function<bool(QWidget*)> isPanel_;
     std::function<void()> outside_;
 };

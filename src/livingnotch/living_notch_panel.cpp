@@ -314,7 +314,7 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Drop:
             return handleDrag(event);
         case QEvent::FocusOut:
-            if (key_) {
+            if (key_ && !showsOwnMenu()) {
                 key_ = false;
                 if (onResignKey)
                     onResignKey();
@@ -328,11 +328,21 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
     // follows what is about to be drawn.
     if (watched == window_.get() && event->type() == QEvent::UpdateRequest && !composited_)
         applyBoundingShape();
-    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && key_) {
+    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && key_ && !showsOwnMenu()) {
         key_ = false;
         if (onResignKey)
             onResignKey();
     }
+    return false;
+}
+
+bool LivingNotchPanel::showsOwnMenu() const
+{
+    // A card's menu takes the keyboard while it shows, but the notch is
+    // still what the user works in: it is not left for another program.
+    for (QWidget* widget = QApplication::activePopupWidget(); widget; widget = widget->parentWidget())
+        if (widget->window() == window_.get())
+            return true;
     return false;
 }
 

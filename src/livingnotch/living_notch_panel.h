@@ -126,6 +126,7 @@ private:
     void place();
     bool isInPlace() const;
     void reassertPlacement();
+    bool showsOwnMenu() const;
     bool handleMousePress(QEvent* event);
     bool handleKey(QEvent* event);
     bool handleWheel(QEvent* event);

@@ -2,7 +2,8 @@
 // pointer watched as the program watches it: a click in another program's
 // window closes the workspace and still reaches that window, a click on the
 // workspace itself does not close it, and once it is closed presses are no
-// longer asked for.
+// longer asked for. A card's menu is the workspace's own: opening it and
+// choosing from it leave the workspace open.
 
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_panel.h"
@@ -11,7 +12,10 @@
 #include "support/notch_workspace_fixture.h"
 #include "support/run_shell.h"
 #include "system/pointer_monitor.h"
+#include "workspace/notch_workspace_view.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QtTest>
 
@@ -65,7 +69,8 @@ struct Fixture
     std::unique_ptr<LivingNotchController> notch;
     PointerMonitor* monitor = nullptr;
 
-    Fixture()
+    // `takesKeys`: the notch takes the keyboard when the workspace opens, as in the program.
+    explicit Fixture(bool takesKeys = false)
     {
         w.settings.setVirtualNotchEnabled(true);
         LivingNotchController::Environment environment = testing::quietNotchEnvironment();
@@ -74,6 +79,7 @@ struct Fixture
         monitor = pointerMonitor.get();
         environment.pointerMonitor = std::move(pointerMonitor);
         environment.watchesClicks = true;
+        environment.makesPanelsKey = takesKeys;
         notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
         notch->start();
     }
@@ -150,6 +156,61 @@ private Q_SLOTS:
         // Heard of, the press was not taken from the window it was meant for.
         if (inOtherProgram)
             QTRY_COMPARE(other.presses(), 1);
+    }
+
+
+    void aCardsMenuKeepsTheWorkspaceOpen()
+    {
+        Fixture f(true);
+        f.w.expand(NotchWorkspaceTab::clipboard);
+        QVERIFY(QTest::qWaitForWindowExposed(f.surface().panel->window()));
+        auto* view = f.surface().panel->window()->findChild<NotchWorkspaceView*>();
+        QVERIFY(view);
+        const QUuid alpha = f.w.clip(QStringLiteral("alpha"));
+        const QString key = QStringLiteral("tool.clip.") + alpha.toString(QUuid::WithoutBraces);
+        QRectF card;
+        QTRY_VERIFY([&] {
+            for (const NotchAccessibleElement& element : view->accessibleElements())
+                if (element.key == key)
+                    card = element.rect;
+            return !card.isEmpty();
+        }());
+        const QPoint at = view->mapToGlobal(card.center().toPoint());
+        testing::runShell(QStringLiteral("xdotool mousemove %1 %2").arg(at.x()).arg(at.y()));
+        f.notch->trackPointer(DesktopCoordinates::current().fromQt(QPointF(at)));
+        // The menu runs its own loop: it is watched and answered from there.
+        std::optional<NotchWorkspaceState> stateWithMenu;
+        int ticksWithMenu = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible() || ++ticksWithMenu < 4)
+                return;
+            watch.stop();
+            stateWithMenu = f.w.model().state();
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Pin")) {
+                    const QPoint item = menu->mapToGlobal(menu->actionGeometry(action).center());
+                    testing::runShell(
+                        QStringLiteral("xdotool mousemove %1 %2 click 1").arg(item.x()).arg(item.y()));
+                    return;
+                }
+            }
+            menu->close();
+        });
+        watch.start(50);
+        testing::runShell(QStringLiteral("xdotool click 3"));
+        QTRY_VERIFY(stateWithMenu);
+        QCOMPARE(*stateWithMenu, NotchWorkspaceState::expanded);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY([&] {
+            for (const ClipEntry& entry : f.w.source.history)
+                if (entry.id == alpha)
+                    return entry.isPinned;
+            return false;
+        }());
+        QTest::qWait(200);
+        QCOMPARE(f.w.model().state(), NotchWorkspaceState::expanded);
     }
 };
 
