@@ -35,6 +35,7 @@ QHash<NotchWorkspaceTab, int> notchToolItemCounts(const NotchWorkspaceData& data
     counts.insert(NotchWorkspaceTab::notes, int(data.notes.size()));
     counts.insert(NotchWorkspaceTab::prompter, int(data.scripts.size()));
     counts.insert(NotchWorkspaceTab::shelf, int(data.shelf.size()));
+    counts.insert(NotchWorkspaceTab::captures, int(data.captures.size()));
     return counts;
 }
 

@@ -4,7 +4,9 @@
 // captures don't fit a row.
 
 #include "support/fake_notch_tool_host.h"
+#include "support/notch_tool_view_fixture.h"
 #include "workspace/notch_captures_tool.h"
+#include "workspace/notch_workspace_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void selectionFallsBackAndScrollsOnChange();
     void screenReaderActions();
     void paintsEmptyAndFull();
+    void theWorkspaceMakesRoomForTheCards();
 };
 
 void NotchCapturesToolTest::pointerActions_data()
@@ -193,3 +196,21 @@ void NotchCapturesToolTest::paintsEmptyAndFull()
 
 QTEST_MAIN(NotchCapturesToolTest)
 #include "tst_notch_captures_tool.moc"
+
+// The workspace's height follows the captures in the snapshot, however they
+// came (a capture kept after editing it in place announces nothing): the
+// cards' labels are never cut off under the key hints.
+void NotchCapturesToolTest::theWorkspaceMakesRoomForTheCards()
+{
+    NotchToolViewFixture f;
+    f.data.captures = capturesData(1).captures;
+    f.open(NotchWorkspaceTab::captures);
+    auto* tool = dynamic_cast<NotchCapturesTool*>(f.view->tool(NotchWorkspaceTab::captures));
+    QVERIFY(tool);
+    QCOMPARE(f.model().counts().value(NotchWorkspaceTab::captures), 1);
+    QCOMPARE(tool->layout().cards.size(), 1);
+    QVERIFY2(tool->layout().cards.first().rect.bottom() <= f.view->expandedLayout()->tool.height(),
+             qPrintable(QStringLiteral("card to %1, tool %2")
+                            .arg(tool->layout().cards.first().rect.bottom())
+                            .arg(f.view->expandedLayout()->tool.height())));
+}
