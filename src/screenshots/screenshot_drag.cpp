@@ -66,7 +66,20 @@ void ScreenshotDragSource::begin(const CapturedScreenshot& shot, const QImage& d
                                                           Qt::SmoothTransformation)));
         drag->setHotSpot(QPoint(width / 2, height / 2));
     }
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // A drop on one of Pindle's own windows (the notch's shelf) is known by
+    // its target, or, where the window takes drops before its widgets, by
+    // the window under the pointer.
+    if (result != Qt::IgnoreAction && (drag->target() || QApplication::widgetAt(QCursor::pos())))
+        keepCurrent();
+}
+
+void ScreenshotDragSource::keepCurrent()
+{
+    if (current_)
+        current_->setAutoRemove(false);
+    current_.reset();
+    currentFile_.clear();
 }
 
 } // namespace pindle

@@ -18,7 +18,8 @@ namespace pindle {
 // files that are written only when dropped, so the file is written when the
 // drag starts, into a folder of its own that only the user can read (under
 // Pindle's data folder, never the shared temporary one); the next drag and
-// quitting remove it.
+// quitting remove it, unless it was dropped on Pindle itself: the file shelf
+// keeps a reference to a dropped file, not a copy.
 class ScreenshotDragSource
 {
 public:
@@ -34,6 +35,10 @@ public:
     // 64-point-wide picture under the pointer; answers once the drag ends.
     // Nothing happens when the button is no longer down.
     void begin(const CapturedScreenshot& shot, const QImage& dragImage, QWidget* source);
+
+    // The current drag's file stays for good: it was dropped where only a
+    // reference to it is kept.
+    void keepCurrent();
 
     // The file of the current drag (empty when there is none).
     QString currentFile() const { return currentFile_; }

@@ -1,6 +1,6 @@
 // Dragging a screenshot out: a private file with the dated name and the PNG
 // bytes, offered as a file and as a picture; the next drag takes the
-// previous file away.
+// previous file away, unless that one was dropped on Pindle's own shelf.
 
 #include "screenshots/screenshot_drag.h"
 #include "screenshots/screenshot_saver.h"
@@ -18,6 +18,7 @@ class ScreenshotDragTest : public QObject
 
 private Q_SLOTS:
     void offersAPrivateFileAndTheBytes();
+    void aFileDroppedOnPindleStays();
 };
 
 void ScreenshotDragTest::offersAPrivateFileAndTheBytes()
@@ -43,6 +44,29 @@ void ScreenshotDragTest::offersAPrivateFileAndTheBytes()
     QVERIFY(next);
     QVERIFY(!QFile::exists(path));
     QVERIFY(QFile::exists(next->urls().first().toLocalFile()));
+}
+
+void ScreenshotDragTest::aFileDroppedOnPindleStays()
+{
+    QTemporaryDir home;
+    const QDateTime at(QDate(2026, 3, 4), QTime(9, 5, 7));
+    const CapturedScreenshot shot{QUuid::createUuid(), CaptureMode::area, {}, "png bytes", 1, at};
+    QString kept;
+    {
+        ScreenshotDragSource source(home.filePath("Drags"));
+        std::unique_ptr<QMimeData> data(source.mimeData(shot));
+        QVERIFY(data);
+        kept = data->urls().first().toLocalFile();
+        source.keepCurrent();
+        QVERIFY(source.currentFile().isEmpty());
+        std::unique_ptr<QMimeData> next(source.mimeData(shot));
+        QVERIFY(next);
+        QVERIFY(QFile::exists(kept));
+    }
+    // Quitting keeps it too.
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("png bytes"));
 }
 
 QTEST_GUILESS_MAIN(ScreenshotDragTest)
