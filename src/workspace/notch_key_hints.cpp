@@ -112,9 +112,18 @@ void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHi
 {
     if (allHints.isEmpty() || !(rect.width() > 0) || !(rect.height() > 0))
         return;
-    const QList<NotchKeyHint> hints = fittingKeyHints(allHints, rect.width());
+    QList<NotchKeyHint> hints = fittingKeyHints(allHints, rect.width());
     const qreal natural = lineWidth(hints, 1);
-    const qreal scale = natural > rect.width() ? std::max(minimumScale, rect.width() / natural) : 1.0;
+    qreal scale = natural > rect.width() ? std::max(minimumScale, rect.width() / natural) : 1.0;
+    // Text does not shrink in proportion to its size (glyphs snap to
+    // pixels): the line is measured as it will be drawn, and made smaller
+    // still, or shorter by its front hint, until it fits.
+    while (hints.size() > 1 && lineWidth(hints, scale) > rect.width()) {
+        if (scale > minimumScale)
+            scale = std::max(minimumScale, scale - 0.01);
+        else
+            hints.removeFirst();
+    }
     const QFont keys = keyFont(scale);
     const QFont actions = actionFont(scale);
     const QFontMetricsF keyMetrics(keys);

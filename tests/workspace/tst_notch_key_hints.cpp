@@ -20,11 +20,18 @@ private Q_SLOTS:
 void NotchKeyHintsTest::narrowLinesDropWholeHints_data()
 {
     QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("returnPastes");
     QTest::addColumn<bool>("showsAll");
-    QTest::newRow("room to spare") << 1200 << true;
-    QTest::newRow("a little short") << 300 << false;
-    QTest::newRow("narrow") << 160 << false;
-    QTest::newRow("very narrow") << 60 << false;
+    QTest::newRow("room to spare") << 1200 << false << true;
+    QTest::newRow("a little short") << 300 << false << false;
+    QTest::newRow("narrow") << 160 << false << false;
+    QTest::newRow("very narrow") << 60 << false << false;
+    // The workspace's own line (680 wide less its margins): the shrunk line
+    // must fit as drawn, not only as measured at 75 %.
+    for (const int width : {560, 600, 620, 640, 652, 660})
+        QTest::addRow("shrunk to %d, pasting", width) << width << true << true;
+    for (const int width : {560, 600, 620, 640, 652})
+        QTest::addRow("shrunk to %d, copying", width) << width << false << true;
 }
 
 // However narrow the line, no hint shows cut at its front edge: whole hints
@@ -32,8 +39,9 @@ void NotchKeyHintsTest::narrowLinesDropWholeHints_data()
 void NotchKeyHintsTest::narrowLinesDropWholeHints()
 {
     QFETCH(int, width);
+    QFETCH(bool, returnPastes);
     QFETCH(bool, showsAll);
-    const QList<NotchKeyHint> hints = keyHints(NotchWorkspaceTab::clipboard, false);
+    const QList<NotchKeyHint> hints = keyHints(NotchWorkspaceTab::clipboard, returnPastes);
     QVERIFY(hints.size() >= 3);
 
     const QList<NotchKeyHint> shown = fittingKeyHints(hints, width);
