@@ -49,16 +49,35 @@ protected:
     {
         if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if ((button == Qt::LeftButton || button == Qt::RightButton) && !isPanel_(widget->window()))
-            QTimer::singleShot(0, this, outside_);
+        if ((button != Qt::LeftButton && button != Qt::RightButton) || queued_
+            || inPanel(static_cast<QWidget*>(watched)))
+            return false;
+        // One press reaches each widget it propagates to: it is told once.
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            queued_ = false;
+            outside_();
+        });
         return false;
     }
 
 private:
+    // A menu opened from a panel's content is a window of its own, yet part
+    // of that panel: choosing from it is no click elsewhere.
+    bool inPanel(QWidget* widget) const
+    {
+        for (QWidget* window = widget->window(); window;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+            if (isPanel_(window))
+                return true;
+        }
+        return false;
+    }
+
     std::function<bool(QWidget*)> isPanel_;
     std::function<void()> outside_;
+    bool queued_ = false;
 };
 
 LivingNotchPresence presenceOf(const LivingNotchCompanion& companion)

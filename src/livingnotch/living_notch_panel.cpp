@@ -314,7 +314,9 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Drop:
             return handleDrag(event);
         case QEvent::FocusOut:
-            if (key_) {
+            // A menu of our own opened over the content takes the keyboard
+            // only while it shows; the panel stays key underneath.
+            if (key_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
                 key_ = false;
                 if (onResignKey)
                     onResignKey();
