@@ -311,6 +311,11 @@ void LivingNotchController::refreshDisplays(bool keepSurfaces)
                    && s->entry.rect == entry.rect;
         });
         if (reuse != kept.end()) {
+            // Its place among the displays is the same, yet the screens
+            // may have moved under the X root (a monitor on the left went
+            // off): the panel goes where that place now is.
+            LivingNotchPanel& panel = *(*reuse)->panel;
+            panel.setFrame(panel.frame(), true);
             surfaces_.push_back(std::move(*reuse));
             continue;
         }
