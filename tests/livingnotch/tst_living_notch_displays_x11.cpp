@@ -7,9 +7,7 @@
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_panel.h"
 #include "support/dummy_x_server.h"
-#include "support/fake_living_notch_companion.h"
-#include "support/living_notch_environment.h"
-#include "support/notch_workspace_fixture.h"
+#include "support/living_notch_fixture.h"
 #include "support/run_shell.h"
 
 #include <QApplication>
@@ -18,7 +16,6 @@
 
 using namespace pindle;
 using pindle::testing::DummyXServer;
-using pindle::testing::NotchWorkspaceFixture;
 
 namespace {
 
@@ -29,20 +26,8 @@ DummyXServer* server = nullptr;
 const QStringList sideBySide{"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "1280x0", "--primary",
                              "--output", "DUMMY1", "--mode", "1280x800",  "--pos", "0x280"};
 
-struct Fixture
+struct Fixture : testing::LivingNotchFixture
 {
-    NotchWorkspaceFixture w;
-    testing::FakeLivingNotchCompanion companion{w};
-    std::unique_ptr<LivingNotchController> notch;
-
-    Fixture()
-    {
-        w.settings.setVirtualNotchEnabled(true);
-        notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler,
-                                                        testing::quietNotchEnvironment());
-        notch->start();
-    }
-
     QStringList ids() const
     {
         QStringList out;

@@ -5,9 +5,7 @@
 
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_panel.h"
-#include "support/fake_living_notch_companion.h"
-#include "support/living_notch_environment.h"
-#include "support/notch_workspace_fixture.h"
+#include "support/living_notch_fixture.h"
 #include "support/openbox_session.h"
 
 #include <QScreen>
@@ -18,7 +16,6 @@
 #include <cstdlib>
 
 using namespace pindle;
-using pindle::testing::NotchWorkspaceFixture;
 
 namespace {
 
@@ -63,22 +60,7 @@ private:
     xcb_connection_t* connection_;
 };
 
-struct Fixture
-{
-    NotchWorkspaceFixture w;
-    testing::FakeLivingNotchCompanion companion{w};
-    std::unique_ptr<LivingNotchController> notch;
-
-    Fixture()
-    {
-        w.settings.setVirtualNotchEnabled(true);
-        notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler,
-                                                        testing::quietNotchEnvironment());
-        notch->start();
-    }
-
-    LivingNotchController::Surface& surface() { return *notch->surfaces().front(); }
-};
+using Fixture = testing::LivingNotchFixture;
 
 } // namespace
 

@@ -6,9 +6,7 @@
 
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_panel.h"
-#include "support/fake_living_notch_companion.h"
-#include "support/living_notch_environment.h"
-#include "support/notch_workspace_fixture.h"
+#include "support/living_notch_fixture.h"
 #include "support/run_shell.h"
 #include "system/pointer_monitor.h"
 
@@ -20,25 +18,18 @@ using pindle::testing::NotchWorkspaceFixture;
 
 namespace {
 
-struct Fixture
+// Clicks watched and the keyboard taken as in the program.
+struct Fixture : testing::LivingNotchFixture
 {
-    NotchWorkspaceFixture w;
-    testing::FakeLivingNotchCompanion companion{w};
-    std::unique_ptr<LivingNotchController> notch;
-
     Fixture()
+        : LivingNotchFixture([](LivingNotchController::Environment& environment, NotchWorkspaceFixture& w) {
+              environment.pointerMonitor = std::make_unique<PointerMonitor>(
+                  w.scheduler, PointerMonitor::systemPosition(), PointerMonitor::systemMotion());
+              environment.watchesClicks = true;
+              environment.makesPanelsKey = true;
+          })
     {
-        w.settings.setVirtualNotchEnabled(true);
-        LivingNotchController::Environment environment = testing::quietNotchEnvironment();
-        environment.pointerMonitor = std::make_unique<PointerMonitor>(w.scheduler, PointerMonitor::systemPosition(),
-                                                                      PointerMonitor::systemMotion());
-        environment.watchesClicks = true;
-        environment.makesPanelsKey = true;
-        notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
-        notch->start();
     }
-
-    LivingNotchController::Surface& surface() { return *notch->surfaces().front(); }
 };
 
 void click(const QPoint& at)
