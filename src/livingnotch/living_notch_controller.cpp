@@ -50,24 +50,34 @@ protected:
         if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
             return false;
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if ((button == Qt::LeftButton || button == Qt::RightButton) && !onPanel(static_cast<QWidget*>(watched)))
-            QTimer::singleShot(0, this, outside_);
+        if ((button != Qt::LeftButton && button != Qt::RightButton) || queued_
+            || inPanel(static_cast<QWidget*>(watched)))
+            return false;
+        // One press reaches each widget it propagates to: it is told once.
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            queued_ = false;
+            outside_();
+        });
         return false;
     }
 
 private:
-    // A card's menu is a window of its own, parented to the notch: a press
-    // on it is a press on the notch.
-    bool onPanel(QWidget* widget) const
+    // A menu opened from a panel's content is a window of its own, yet part
+    // of that panel: choosing from it is no click elsewhere.
+    bool inPanel(QWidget* widget) const
     {
-        for (; widget; widget = widget->parentWidget())
-            if (isPanel_(widget->window()))
+        for (QWidget* window = widget->window(); window;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+            if (isPanel_(window))
                 return true;
+        }
         return false;
     }
 
     std::function<bool(QWidget*)> isPanel_;
     std::function<void()> outside_;
+    bool queued_ = false;
 };
 
 LivingNotchPresence presenceOf(const LivingNotchCompanion& companion)
@@ -301,6 +311,11 @@ void LivingNotchController::refreshDisplays(bool keepSurfaces)
                    && s->entry.rect == entry.rect;
         });
         if (reuse != kept.end()) {
+            // Its place among the displays is the same, yet the screens
+            // may have moved under the X root (a monitor on the left went
+            // off): the panel goes where that place now is.
+            LivingNotchPanel& panel = *(*reuse)->panel;
+            panel.setFrame(panel.frame(), true);
             surfaces_.push_back(std::move(*reuse));
             continue;
         }
