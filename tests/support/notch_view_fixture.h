@@ -5,6 +5,7 @@
 #include "workspace/notch_workspace_view.h"
 
 #include <QApplication>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,9 @@ struct NotchViewFixture : NotchWorkspaceFixture
 
     explicit NotchViewFixture(NotchViewOptions options = {}) : ownsSnapshot_(options.ownsSnapshot)
     {
+        // A caret blinking on wall time would repaint between a test's hand
+        // ticked frames on a slow machine.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
         model().setLayout({QSizeF(185, 32), 1920, 1048});
         window.resize(900, 760);
         const bool reach = options.actionsReachController;
