@@ -210,7 +210,9 @@ struct Bench : NotchWorkspaceFixture
         }
         return ms;
     }
-    QList<double> scrolling(const QPointF& at, int repeat)
+    // Each wheel step to its paint: of the whole housing, or (`pending`)
+    // of what the view marked to repaint, as a frame on screen costs.
+    QList<double> scrolling(const QPointF& at, int repeat, bool pending = false)
     {
         QList<double> ms;
         for (int i = 0; i < repeat; ++i) {
@@ -221,7 +223,7 @@ struct Bench : NotchWorkspaceFixture
             timer.start();
             QCoreApplication::sendEvent(view.get(), &wheel);
             const double handled = bench::milliseconds(timer);
-            ms << handled + paint();
+            ms << handled + (pending ? bench::paintPending(*view) : paint());
         }
         return ms;
     }
@@ -246,11 +248,15 @@ bool benchClipboard(int repeat)
         const long after = residentKiB();
         ok &= report("clipboard: snapshot to frame", b.snapshots(repeat), 4);
         auto* tool = static_cast<NotchClipboardTool*>(b.view->tool(Tab::clipboard));
-        ok &= report("clipboard: strip scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+        const QPointF firstCard = b.toolPoint(tool->cardRect(0).center());
+        ok &= report("clipboard: strip scroll", b.scrolling(firstCard, repeat), 8, 0.99);
+        ok &= report("clipboard: strip scroll, frame", b.scrolling(firstCard, repeat, true), 8, 0.99);
         ok &= report("clipboard: strip reflow frame", b.reflowing(repeat), 8, 0.99);
         b.model().setShowsAll({Tab::clipboard});
         b.run(1.0);
-        ok &= report("clipboard: grid scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+        const QPointF firstInGrid = b.toolPoint(tool->cardRect(0).center());
+        ok &= report("clipboard: grid scroll", b.scrolling(firstInGrid, repeat), 8, 0.99);
+        ok &= report("clipboard: grid scroll, frame", b.scrolling(firstInGrid, repeat, true), 8, 0.99);
         ok &= report("clipboard: grid reflow frame", b.reflowing(repeat), 8, 0.99);
         b.run(1.0);
         QList<double> keys;
@@ -277,7 +283,9 @@ bool benchShelf(int repeat)
     b.open(Tab::shelf);
     bool ok = report("shelf: snapshot to frame", b.snapshots(repeat), 4);
     auto* tool = static_cast<NotchShelfTool*>(b.view->tool(Tab::shelf));
-    ok &= report("shelf: grid scroll", b.scrolling(b.toolPoint(tool->cardRect(0).center()), repeat), 8, 0.99);
+    const QPointF firstCard = b.toolPoint(tool->cardRect(0).center());
+    ok &= report("shelf: grid scroll", b.scrolling(firstCard, repeat), 8, 0.99);
+    ok &= report("shelf: grid scroll, frame", b.scrolling(firstCard, repeat, true), 8, 0.99);
     return ok;
 }
 

@@ -113,7 +113,7 @@ void NotchCardGridTool::startMotions(const NotchCardGrid& before, const QList<QU
         leave.place = contentPlace(before, oldPlace);
         leave.picture = *picture;
         if (leave.blurs && leave.picture.blurred.isNull())
-            leave.picture.blurred = blurredCopy(leave.picture.pixmap);
+            blurInto(leave.picture);
         motions_.insert(id, leave);
     }
     if (!motions_.isEmpty())
@@ -159,32 +159,75 @@ bool NotchCardGridTool::tick(double now)
     return !motions_.isEmpty();
 }
 
-QPixmap NotchCardGridTool::blurredCopy(const QPixmap& pixmap)
+namespace {
+
+// The smallest rectangle of `image` holding every pixel not fully transparent.
+QRect coveredPixels(const QImage& image)
 {
-    // Blurred at half the pixels: a soft picture loses nothing by it.
-    const qreal ratio = pixmap.devicePixelRatio();
-    QImage small = pixmap.toImage()
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                       .scaled(pixmap.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int top = image.height();
+    int bottom = -1;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(line[first]) == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (qAlpha(line[last]) == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+void NotchCardGridTool::blurInto(Picture& picture)
+{
+    if (picture.pixmap.isNull())
+        return;
+    // Blurred at half the pixels: a soft picture loses nothing by it. The
+    // blur spreads 1.5 radii past what the card covers, within its room.
+    const qreal ratio = picture.pixmap.devicePixelRatio();
+    const qreal spread = 1.5 * blurRadius;
+    const QRectF place = picture.place.adjusted(-spread, -spread, spread, spread);
+    const QSize pixels = (place.size() * ratio / 2).toSize().expandedTo(QSize(1, 1));
+    QImage small(pixels, QImage::Format_ARGB32_Premultiplied);
     small.setDevicePixelRatio(ratio / 2);
+    small.fill(Qt::transparent);
+    {
+        QPainter into(&small);
+        into.setRenderHint(QPainter::SmoothPixmapTransform);
+        into.drawPixmap(QRectF(picture.place.topLeft() - place.topLeft(), picture.place.size()), picture.pixmap,
+                        QRectF(QPointF(), picture.pixmap.size()));
+    }
     GaussianBlur::blur(small, blurRadius, ratio / 2);
-    return QPixmap::fromImage(std::move(small));
+    picture.blurred = QPixmap::fromImage(std::move(small));
+    picture.blurredPlace = place;
 }
 
 void NotchCardGridTool::drawPicture(QPainter& painter, const Picture& picture, const QRectF& card,
                                     const CardMotion& motion, qreal opacity) const
 {
-    const QRectF target = card.adjusted(-pictureMargin, -pictureMargin, pictureMargin, pictureMargin)
-                              .translated(motion.shift);
+    if (picture.pixmap.isNull())
+        return;
+    const QPointF at = card.topLeft() + motion.shift;
     const qreal base = painter.opacity() * opacity * motion.opacity;
     if (motion.blur > 0.001 && !picture.blurred.isNull()) {
         painter.setOpacity(base * motion.blur);
-        painter.drawPixmap(target, picture.blurred, QRectF(QPointF(), picture.blurred.size()));
+        painter.drawPixmap(picture.blurredPlace.translated(at), picture.blurred,
+                           QRectF(QPointF(), picture.blurred.size()));
         painter.setOpacity(base * (1 - motion.blur));
     } else {
         painter.setOpacity(base);
     }
-    painter.drawPixmap(target, picture.pixmap, QRectF(QPointF(), picture.pixmap.size()));
+    painter.drawPixmap(picture.place.translated(at), picture.pixmap, QRectF(QPointF(), picture.pixmap.size()));
 }
 
 void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, const QUuid& id, size_t look,
@@ -195,23 +238,35 @@ void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, const Q
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     look = qHashMulti(look, ratio);
     Picture& picture = pictures_[id];
-    if (picture.pixmap.isNull() || picture.look != look) {
+    picture.paintedIn = paintPass_;
+    const CardMotion moving = motion(id);
+    // A card wholly outside what is being painted (a star's hover, the
+    // strip's edge) costs nothing.
+    if (scale == 1 && painter.hasClipping()) {
+        const QRectF room = card.adjusted(-pictureMargin, -pictureMargin, pictureMargin, pictureMargin)
+                                .translated(moving.shift + lift);
+        if (!painter.clipBoundingRect().intersects(room))
+            return;
+    }
+    if (!picture.made || picture.look != look) {
         const QSizeF size = card.size() + QSizeF(2 * pictureMargin, 2 * pictureMargin);
-        QPixmap pixmap((size * ratio).toSize());
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter into(&pixmap);
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter into(&image);
         into.setRenderHints(painter.renderHints());
         draw(into, QRectF(QPointF(pictureMargin, pictureMargin), card.size()));
         into.end();
+        const QRect covered = coveredPixels(image);
         picture.look = look;
-        picture.pixmap = std::move(pixmap);
+        picture.made = true;
+        picture.pixmap = covered.isEmpty() ? QPixmap() : QPixmap::fromImage(image.copy(covered));
+        picture.place = QRectF(QPointF(covered.topLeft()) / ratio - QPointF(pictureMargin, pictureMargin),
+                               QSizeF(covered.size()) / ratio);
         picture.blurred = QPixmap();
     }
-    picture.paintedIn = paintPass_;
-    const CardMotion moving = motion(id);
     if (moving.blur > 0.001 && picture.blurred.isNull())
-        picture.blurred = blurredCopy(picture.pixmap);
+        blurInto(picture);
     painter.save();
     if (scale != 1) {
         const QPointF centre = card.center() + moving.shift;

@@ -110,11 +110,17 @@ protected:
     bool shownNow_ = false;
 
 private:
+    // A card's look, cut to what it really covers: most of the room left
+    // around a card for pins, rings and shadows stays empty, and a frame
+    // blends every picture in view.
     struct Picture
     {
         size_t look = 0;
-        QPixmap pixmap;
-        QPixmap blurred; // made when a motion first needs it
+        bool made = false;
+        QPixmap pixmap;      // null when the card draws nothing
+        QRectF place;        // of `pixmap`, in points from the card's top left
+        QPixmap blurred;     // made when a motion first needs it
+        QRectF blurredPlace;
         quint64 paintedIn = 0;
     };
     struct Motion
@@ -134,7 +140,8 @@ private:
     qreal progress(const Motion& motion) const;
     void drawPicture(QPainter& painter, const Picture& picture, const QRectF& card, const CardMotion& motion,
                      qreal opacity) const;
-    static QPixmap blurredCopy(const QPixmap& pixmap);
+    // Makes `picture.blurred` from its pixmap, with room for the blur to spread.
+    static void blurInto(Picture& picture);
     // The least scroll that shows the selected card, with the margin last
     // asked for.
     void revealSelected();

@@ -71,11 +71,16 @@ public:
     QPointF toolOrigin() const override { return view_.toolOrigin(); }
     void repaintTool(const QRectF& rect) override
     {
-        view_.contentPictureValid_ = false;
-        if (!view_.layout_)
+        if (!view_.layout_) {
+            view_.contentPictureValid_ = false;
             return;
-        const QRectF tool = view_.layout_->tool.translated(view_.contentOrigin());
-        view_.update((rect.isEmpty() ? tool : rect.translated(tool.topLeft()).intersected(tool)).toAlignedRect());
+        }
+        // Only this part of the kept content is painted again: a scrolled
+        // grid need not repaint the tab bar, the chrome and the rest.
+        const QRectF tool = view_.layout_->tool;
+        const QRect changed = (rect.isEmpty() ? tool : rect.translated(tool.topLeft()).intersected(tool)).toAlignedRect();
+        view_.contentPictureDirty_ += changed;
+        view_.update(QRectF(changed).translated(view_.contentOrigin()).toAlignedRect());
     }
     void animateTool() override
     {
@@ -657,13 +662,27 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
     }
     const QSize pixels(int(std::ceil(shown->size.width() * ratio)), int(std::ceil(shown->size.height() * ratio)));
     if (!contentPictureValid_ || contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
-        contentPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        contentPicture_.setDevicePixelRatio(ratio);
+        // The same pixels are reused: a fresh image this size is fresh
+        // memory the system must hand over page by page.
+        if (contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
+            contentPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            contentPicture_.setDevicePixelRatio(ratio);
+        }
         contentPicture_.fill(Qt::transparent);
         QPainter picture(&contentPicture_);
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);
         contentPictureValid_ = true;
+        contentPictureDirty_ = QRegion();
+    } else if (!contentPictureDirty_.isEmpty()) {
+        QPainter picture(&contentPicture_);
+        picture.setClipRegion(contentPictureDirty_);
+        picture.setCompositionMode(QPainter::CompositionMode_Source);
+        picture.fillRect(contentPictureDirty_.boundingRect(), Qt::transparent);
+        picture.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        picture.setRenderHint(QPainter::Antialiasing);
+        paintExpanded(picture, now);
+        contentPictureDirty_ = QRegion();
     }
     painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
 }

@@ -204,6 +204,8 @@ private:
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.
     QImage contentPicture_;
+    // What of it a tool changed since, in content points.
+    QRegion contentPictureDirty_;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
     std::optional<int> pressedButton_;

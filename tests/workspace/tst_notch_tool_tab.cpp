@@ -50,7 +50,14 @@ public:
     void paint(QPainter& painter, double) const override
     {
         ++paints;
-        painter.fillRect(QRectF(0, 0, 30, 30), Qt::red);
+        lastClip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+        painter.fillRect(QRectF(0, 0, 30, 30), colour);
+    }
+    // The button in another colour, repainted on its own.
+    void recolour(const QColor& to)
+    {
+        colour = to;
+        host_.repaintTool(QRectF(0, 0, 30, 30));
     }
     void renderFields(QPainter&) const override { ++fieldRenders; }
     bool mousePress(QMouseEvent*, const QPointF& at) override
@@ -76,6 +83,8 @@ public:
     bool shown = false;
     bool settled = false;
     mutable int paints = 0;
+    mutable QRectF lastClip;
+    QColor colour = Qt::red;
     mutable int fieldRenders = 0;
     std::optional<QPointF> pressedAt;
     std::optional<QPointF> releasedAt;
@@ -121,6 +130,7 @@ private Q_SLOTS:
     void fieldKeysPassTheKeyCommandFirst();
     void snapshotRepaintsWhatItChanges_data();
     void snapshotRepaintsWhatItChanges();
+    void aToolRepaintsOnlyWhatItChanged();
 };
 
 void TestNotchToolTab::madeOnceAndUpdatedInPlace()
@@ -306,6 +316,45 @@ void TestNotchToolTab::snapshotRepaintsWhatItChanges()
         QVERIFY(counter.paints > 0);
         QVERIFY2((QRegion(housing) - counter.region).isEmpty(), "the housing is not painted whole");
     }
+}
+
+// A tool that repaints a part of itself (a scrolled grid, a hovered star)
+// has only that part painted again, the rest of the kept content as it was.
+void TestNotchToolTab::aToolRepaintsOnlyWhatItChanged()
+{
+    HostFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::clipboard);
+    f.run(1.5);
+    QCoreApplication::processEvents();
+    QVERIFY(f.probe && f.probe->settled);
+    const QImage before = f.view->grab().toImage();
+    const QPointF button = f.view->contentOrigin() + f.view->expandedLayout()->tool.topLeft() + QPointF(15, 15);
+    QCOMPARE(before.pixelColor(button.toPoint()), QColor(Qt::red));
+
+    f.probe->recolour(Qt::blue);
+    const int paints = f.probe->paints;
+    QCoreApplication::processEvents();
+    QVERIFY(f.probe->paints > paints);
+    QVERIFY2(!f.probe->lastClip.isNull() && QRectF(-1, -1, 32, 32).contains(f.probe->lastClip),
+             qPrintable(QStringLiteral("painted within %1,%2 %3×%4")
+                            .arg(f.probe->lastClip.x())
+                            .arg(f.probe->lastClip.y())
+                            .arg(f.probe->lastClip.width())
+                            .arg(f.probe->lastClip.height())));
+    QImage after = f.view->grab().toImage();
+    QCOMPARE(after.pixelColor(button.toPoint()), QColor(Qt::blue));
+    // Everything else is as it was.
+    QPainter mask(&after);
+    mask.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect square = QRectF(button - QPointF(15, 15), QSizeF(30, 30)).toAlignedRect();
+    QImage expected = before;
+    QPainter maskExpected(&expected);
+    maskExpected.setCompositionMode(QPainter::CompositionMode_Source);
+    for (QPainter* p : {&mask, &maskExpected})
+        p->fillRect(square, Qt::transparent), p->end();
+    QCOMPARE(after, expected);
 }
 
 QTEST_MAIN(TestNotchToolTab)
