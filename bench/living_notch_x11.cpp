@@ -14,7 +14,11 @@
 // The workspace's own frame clock is the fixture's hand clock, ticked by a
 // display-link clock on the same screen while the benchmark measures motion.
 //
-// Run under a bare X server, at 1× and at 2× (xdotool moves the pointer):
+// The pointer is moved about as a hand moves it, through XTest (a child of
+// this benchmark), so the server reports raw motion; xdotool's mousemove
+// warps the pointer, which raw motion does not report.
+//
+// Run under a bare X server, at 1× and at 2×:
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
 //   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
@@ -154,8 +158,20 @@ void line(const char* what, const QList<double>& ms, double goal, const char* un
 
 } // namespace
 
+// The mover: sweeps the pointer along a line, 60 times a second, until killed.
+int sweepPointer(int width, int y)
+{
+    testing::FakePointer pointer;
+    for (int i = 0;; i += 7) {
+        pointer.moveTo(QPoint(100 + i % width, y));
+        usleep(16000);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--sweep-pointer")
+        return sweepPointer(std::max(1, atoi(argv[2])), atoi(argv[3]));
     wall.start();
     // Read before the platform connects: the mover below needs it.
     const QString display = qEnvironmentVariable("DISPLAY");
@@ -178,9 +194,16 @@ int main(int argc, char** argv)
     environment.watchWake = [](QObject*, std::function<void()>) {};
     // Without the monitor (--no-pointer-monitor) only the panels' own
     // events follow the pointer: what the notch costs at rest on its own.
+    // Each read of the pointer is a round trip to the server: counted.
+    int pointerReads = 0;
     if (!args.contains(QStringLiteral("--no-pointer-monitor")))
-        environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler, PointerMonitor::systemPosition(),
-                                                                      PointerMonitor::systemMotion());
+        environment.pointerMonitor = std::make_unique<PointerMonitor>(
+            scheduler,
+            [&pointerReads, read = PointerMonitor::systemPosition()] {
+                ++pointerReads;
+                return read();
+            },
+            PointerMonitor::systemMotion());
     PointerMonitor* monitor = environment.pointerMonitor.get();
     LivingNotchController notch(companion, w.settings, scheduler, std::move(environment));
 
@@ -360,21 +383,24 @@ int main(int argc, char** argv)
     moverEnvironment.insert(QStringLiteral("DISPLAY"), display);
     mover.setProcessEnvironment(moverEnvironment);
     const QRect screen = QRect(QPoint(), app.primaryScreen()->size() * ratio);
-    mover.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("i=0; while true; do xdotool mousemove $((100 + i % %1)) %2; i=$((i + 7)); "
-                                "sleep 0.016; done")
-                     .arg(screen.width() - 200)
-                     .arg(screen.height() / 2)});
+    mover.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--sweep-pointer"), QString::number(screen.width() - 200),
+                 QString::number(screen.height() / 2)});
     mover.waitForStarted();
     runFor(500);
     const QPoint moverFrom = QCursor::pos();
     app.seen.clear();
     app.tracing = true;
+    const int readsBefore = pointerReads;
+    const double movingFrom = nowMs();
     const auto [movingWakeups, movingProcessor] = measure(std::max(5, idleSeconds / 2));
+    const double movingSeconds = (nowMs() - movingFrom) / 1000;
     app.tracing = false;
-    std::printf("  while it moves (from x %d to %d), the main thread handled %lld events\n", moverFrom.x(),
-                QCursor::pos().x(), static_cast<long long>(std::accumulate(app.seen.cbegin(), app.seen.cend(), 0)));
+    std::printf("  while it moves (from x %d to %d), the main thread handled %lld events and read the pointer "
+                "%.1f times a second (goal: at most once a frame)\n",
+                moverFrom.x(), QCursor::pos().x(),
+                static_cast<long long>(std::accumulate(app.seen.cbegin(), app.seen.cend(), 0)),
+                double(pointerReads - readsBefore) / movingSeconds);
     mover.kill();
     mover.waitForFinished();
     std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute  (goal <= 1 %%)%s\n",

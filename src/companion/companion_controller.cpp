@@ -84,7 +84,7 @@ CompanionController::CompanionController(Services services, QObject* parent)
     // clicks where it is now, also with the pointer at rest.
     connect(&animator_, &CharacterAnimator::priorityChanged, this, [this] {
         if (state_ != CompanionState::sleeping)
-            updateClickThrough(pointerLocation());
+            updateClickThrough();
     });
 
     // The panel draws what these say.
@@ -271,6 +271,10 @@ void CompanionController::installPanelEvents(CompanionPanel& panel)
             self->reopenPaper();
         else if (self->state_ == CompanionState::notepad)
             self->send(Event::closeNotepad);
+    };
+    events.onPointerCrossed = [self] {
+        if (self)
+            self->pointerMonitor_.pointerMayHaveMoved();
     };
     panel.setEvents(std::move(events));
 }

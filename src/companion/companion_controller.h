@@ -328,7 +328,7 @@ public:
 
     // ---- Pointer, drag and drop ----
     void pointerMoved(DesktopPoint point);
-    void updateClickThrough(DesktopPoint point);
+    void updateClickThrough();
     void updatePointerGaze(DesktopPoint point);
     bool characterMouseDown(DesktopPoint point);
     void characterMouseDragged(DesktopPoint point);

@@ -9,43 +9,28 @@ namespace pindle {
 
 void CompanionController::pointerMoved(DesktopPoint point)
 {
-    updateClickThrough(point);
+    updateClickThrough();
     updatePointerGaze(point);
 }
 
-void CompanionController::updateClickThrough(DesktopPoint point)
+void CompanionController::updateClickThrough()
 {
     if (state_ == CompanionState::sleeping || !stage_ || !panel_)
         return;
-    const QPointF shown = displayedCharacterCenter();
-    const std::optional<QRectF> paper = visiblePaperFrame();
-    const double inset = topInset();
-    const bool takes = CompanionPointer::takesMouse(state_, inset, toStage(point), shown, dragTracker_.has_value(),
-                                                    paper);
-    if (panel_->ignoresMouse() == takes)
-        panel_->setIgnoresMouse(!takes);
-
-    // Where the panel may take the mouse at all: the mascot while it is
-    // settled on the desktop and the open paper, never the top panel's strip.
-    QPainterPath shape;
-    const bool mascotCounts = state_ == CompanionState::idle || state_ == CompanionState::working
-                              || state_ == CompanionState::notepad || state_ == CompanionState::dragging;
-    if (mascotCounts) {
-        const QRectF capsule(shown.x() - 28, shown.y() - 54, 56, 108);
-        shape.addRoundedRect(capsule, 28, 28);
-    }
-    if (paper)
-        shape.addRect(*paper);
-    if (inset > 0 && !shape.isEmpty()) {
-        QPainterPath below;
-        below.addRect(QRectF(0, inset, stage_->frame.width, std::max(0.0, stage_->frame.height - inset)));
-        shape = shape.intersected(below);
-    }
-    shape.setFillRule(Qt::WindingFill);
+    // The server keeps to this shape wherever the pointer is, so a click
+    // lands right even when the pointer got there unseen (a program moving
+    // it makes no motion this side hears of).
+    const QPainterPath shape =
+        CompanionPointer::mouseShape(state_, topInset(), displayedCharacterCenter(), visiblePaperFrame(),
+                                     QSizeF(stage_->frame.width, stage_->frame.height));
     if (shape != mouseShape_) {
         mouseShape_ = shape;
         panel_->setMouseShape(shape);
     }
+    // A press on the mascot holds on to the pointer until it is released.
+    const bool takes = dragTracker_.has_value() || !shape.isEmpty();
+    if (panel_->ignoresMouse() == takes)
+        panel_->setIgnoresMouse(!takes);
 }
 
 void CompanionController::updatePointerGaze(DesktopPoint point)
@@ -185,7 +170,7 @@ std::optional<CompanionController::FileDropTarget> CompanionController::dropTarg
 
 std::optional<Qt::DropAction> CompanionController::fileDragUpdated(Qt::DropActions allowed, DesktopPoint point)
 {
-    updateClickThrough(point);
+    updateClickThrough();
     const std::optional<FileDropTarget> target = dropTarget(point);
     if (stage_)
         setFileDragDirection(toStage(point) - displayedCharacterCenter());

@@ -33,7 +33,7 @@ void CompanionController::applyState(CompanionState newState, CompanionState pre
         notesCloseTask();
     if (newState != CompanionState::waking && newState != CompanionState::idle)
         opensCommandsAfterWake_ = false;
-    updateClickThrough(pointerLocation());
+    updateClickThrough();
     animator_.setBlinksWhenIdle(newState == CompanionState::idle || newState == CompanionState::notepad);
     const bool reduce = reduceMotion();
 
@@ -76,7 +76,7 @@ void CompanionController::applyState(CompanionState newState, CompanionState pre
         break;
     }
     // Again now that the paper and the mascot have their new places.
-    updateClickThrough(pointerLocation());
+    updateClickThrough();
 }
 
 void CompanionController::play(const CharacterChoreography::Steps& steps, AnimationPriority priority,

@@ -62,6 +62,10 @@ struct CompanionPanelEvents
     std::function<bool(const QList<QUrl>&, DesktopPoint)> onFileDrop;
     // A screen reader pressed the mascot.
     std::function<void()> onAccessibilityPress;
+    // The pointer came into, moved over or left what takes the mouse. A
+    // program moving the pointer (a warp) makes these too, though no raw
+    // motion.
+    std::function<void()> onPointerCrossed;
 };
 
 // The window the companion lives in: as large as its display, above other

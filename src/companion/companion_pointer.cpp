@@ -13,21 +13,29 @@ QPointF toStage(const DisplayStage& stage, DesktopPoint point)
     return {point.x - stage.frame.minX(), stage.frame.maxY() - point.y};
 }
 
-bool takesMouse(CompanionState state, double topInset, QPointF point, QPointF shownCentre, bool pressed,
-                const std::optional<QRectF>& paperFrame)
+QPainterPath mouseShape(CompanionState state, double topInset, QPointF shownCentre,
+                        const std::optional<QRectF>& paperFrame, QSizeF stageSize)
 {
-    if (state == CompanionState::sleeping)
-        return false;
-    if (pressed)
-        return true;
-    // The top panel and the notch band stay the desktop's.
-    if (point.y() < topInset)
-        return false;
+    QPainterPath shape;
     const bool settled = state == CompanionState::idle || state == CompanionState::working
                          || state == CompanionState::notepad || state == CompanionState::dragging;
-    if (settled && CompanionLayout::hitTest(point, shownCentre))
-        return true;
-    return state == CompanionState::notepad && paperFrame && paperFrame->contains(point);
+    if (settled) {
+        // The capsule `CompanionLayout::hitTest` tells presses on.
+        const double radius = CompanionLayout::bodySize.width() / 2 + 4;
+        const QRectF capsule(shownCentre.x() - radius, shownCentre.y() - CompanionLayout::bodySize.height() / 2 - 4, 2 * radius,
+                             CompanionLayout::bodySize.height() + 8);
+        shape.addRoundedRect(capsule, radius, radius);
+    }
+    if (state == CompanionState::notepad && paperFrame)
+        shape.addRect(*paperFrame);
+    // The top panel and the notch band stay the desktop's.
+    if (topInset > 0 && !shape.isEmpty()) {
+        QPainterPath below;
+        below.addRect(QRectF(0, topInset, stageSize.width(), std::max(0.0, stageSize.height() - topInset)));
+        shape = shape.intersected(below);
+    }
+    shape.setFillRule(Qt::WindingFill);
+    return shape;
 }
 
 QPointF gazeTarget(QPointF point, QPointF shownCentre)

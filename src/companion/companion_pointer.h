@@ -7,6 +7,7 @@
 #include "system/resting_position.h"
 
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QUrl>
@@ -30,14 +31,13 @@ inline constexpr double homeSnapDistance = 36;
 // A desktop point in the stage's coordinates.
 QPointF toStage(const DisplayStage& stage, DesktopPoint point);
 
-// Whether the overlay takes the mouse at this point, rather than letting the
-// click through to the window below. `pressed`: a press on the mascot is
-// under way (then everything is taken). Above the top panel's strip nothing
-// is taken; below it the mascot's capsule while it is awake and settled, and
-// the open paper's frame (`paperFrame`, in `notepad` only). Not asked while
-// the companion sleeps.
-bool takesMouse(CompanionState state, double topInset, QPointF point, QPointF shownCentre, bool pressed,
-                const std::optional<QRectF>& paperFrame);
+// Where the overlay takes the mouse, rather than letting clicks through to
+// the window below, on a stage of `stageSize`: the mascot's capsule while it
+// is awake and settled, and the open paper's frame (`paperFrame`, in
+// `notepad` only), but nothing above the top panel's strip. Empty while the
+// companion sleeps.
+QPainterPath mouseShape(CompanionState state, double topInset, QPointF shownCentre,
+                        const std::optional<QRectF>& paperFrame, QSizeF stageSize);
 
 // Where the mascot's eyes turn for a pointer at `point`: a vector towards
 // it from the eyes, full length from 200 points away.

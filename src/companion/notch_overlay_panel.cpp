@@ -74,8 +74,10 @@ NotchOverlayPanel::NotchOverlayPanel(CharacterAnimator& animator, QObject* paren
         catcher_ = std::make_unique<X11InputCatcher>();
         connect(catcher_.get(), &X11InputCatcher::pressed, this,
                 [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonPress, root, button); });
-        connect(catcher_.get(), &X11InputCatcher::moved, this,
-                [this](QPoint root) { catcherMouse(QEvent::MouseMove, root, 0); });
+        connect(catcher_.get(), &X11InputCatcher::moved, this, [this](QPoint root) {
+            pointerCrossed();
+            catcherMouse(QEvent::MouseMove, root, 0);
+        });
         connect(catcher_.get(), &X11InputCatcher::released, this,
                 [this](QPoint root, int button) { catcherMouse(QEvent::MouseButtonRelease, root, button); });
         // Files dragged over the gaps of the mascot come through it too.
@@ -265,6 +267,12 @@ QRect NotchOverlayPanel::paperDeviceRect() const
 DesktopPoint NotchOverlayPanel::fromRoot(QPoint root) const
 {
     return DesktopCoordinates::current().fromQt(QPointF(root) / window_->devicePixelRatioF());
+}
+
+void NotchOverlayPanel::pointerCrossed()
+{
+    if (events_.onPointerCrossed)
+        events_.onPointerCrossed();
 }
 
 void NotchOverlayPanel::catcherMouse(QEvent::Type type, QPoint root, int button)
@@ -507,8 +515,14 @@ bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
 
     case QEvent::KeyPress:
         return handleKey(static_cast<QKeyEvent*>(event));
-    case QEvent::MouseButtonPress:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        pointerCrossed();
+        return false;
     case QEvent::MouseMove:
+        pointerCrossed();
+        return handleMouse(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
         return handleMouse(static_cast<QMouseEvent*>(event));
     case QEvent::DragEnter:

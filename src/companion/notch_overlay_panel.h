@@ -87,6 +87,7 @@ private:
     void applyInputShape();
     void applyBoundingShape();
     void updateCatcher();
+    void pointerCrossed();
     void catcherMouse(QEvent::Type type, QPoint root, int button);
     // Where the paper lies in the window, in device pixels; empty without one.
     QRect paperDeviceRect() const;

@@ -498,6 +498,13 @@ bool LivingNotchController::restsOnPill(const Surface& surface) const
            && surface.panel->frame() == surface.entry.rect;
 }
 
+bool LivingNotchController::takesMouseUnseen(const Surface& surface) const
+{
+    return restsOnPill(surface)
+           || (hostID_ == surface.display.id && workspace_.isShowing()
+               && !surface.view->workspaceHousing().isEmpty());
+}
+
 bool LivingNotchController::workspaceContains(const Surface& surface, DesktopPoint point) const
 {
     if (hostID_ != surface.display.id || !workspace_.isShowing())
@@ -615,9 +622,14 @@ void LivingNotchController::wireSurface(Surface& surface)
             handleMouseDown(point, *s);
     };
     panel.passesMouseToContent = [this, s](DesktopPoint point) { return alive(s) && passesMouse(point, *s); };
-    // A warp onto the notch makes no motion the pointer monitor hears of.
-    panel.onPointerEntered = [this, s] {
-        if (alive(s) && mode_ != LivingNotchMode::hidden)
+    // A warp onto or off the notch makes no motion the pointer monitor hears
+    // of; the panel's own crossings tell of it.
+    panel.onPointerCrossed = [this, s] {
+        if (!alive(s) || mode_ == LivingNotchMode::hidden)
+            return;
+        if (env_.pointerMonitor)
+            env_.pointerMonitor->pointerMayHaveMoved();
+        else
             trackPointer(env_.pointerLocation());
     };
     panel.onKeyCommand = [this](const OverlayKeyCommand& key) { return workspace_.handleKeyCommand(key); };
@@ -726,9 +738,10 @@ void LivingNotchController::layoutSurfaces()
         else
             shape.addRect(QRectF(QPointF(), QSizeF(target.width, target.height)));
         surface->panel->setMouseShape(shape);
-        // The pointer may reach the pill unseen (a warp, or before the next
-        // look): a click on it must never fall through to the desktop.
-        if (restsOnPill(*surface))
+        // The pointer may reach the pill or the open workspace unseen (a
+        // warp, or before the next look): a click on them must never fall
+        // through to the window below.
+        if (takesMouseUnseen(*surface))
             surface->panel->setIgnoresMouse(false);
     }
     if (anyOpen)
@@ -809,8 +822,9 @@ void LivingNotchController::trackPointer(DesktopPoint point)
         if (!workspaceShowing() && mode_ == LivingNotchMode::asleep)
             surface->interaction->pointerMoved(p);
         const bool hosts = hostID_ == surface->display.id;
-        const bool takes = hosts && workspaceShowing() ? workspaceContains(*surface, point)
-                                                       : restsOnPill(*surface) || surface->interaction->hitTest(p);
+        const bool takes = takesMouseUnseen(*surface)
+                           || (hosts && workspaceShowing() ? workspaceContains(*surface, point)
+                                                           : surface->interaction->hitTest(p));
         surface->panel->setIgnoresMouse(!takes);
     }
 }

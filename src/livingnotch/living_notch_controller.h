@@ -152,6 +152,10 @@ public:
     bool workspaceContains(const Surface& surface, DesktopPoint point) const;
     // The surface shows just its resting pill, all of which takes the mouse.
     bool restsOnPill(const Surface& surface) const;
+    // Whether the surface takes the mouse on its whole mouse shape, wherever
+    // the pointer was last seen: the resting pill and the open workspace's
+    // housing, which a warp may reach with no motion heard of.
+    bool takesMouseUnseen(const Surface& surface) const;
     bool hostsWorkspace(const QString& displayID) const { return hostID_ == displayID; }
     // The screens changed: one refresh soon keeps the surfaces that still fit.
     void screensChanged();

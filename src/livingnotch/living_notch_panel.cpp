@@ -298,8 +298,10 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
             keyboard_->exposed();
             return false;
         case QEvent::Enter:
-            if (onPointerEntered)
-                onPointerEntered();
+        case QEvent::Leave:
+        case QEvent::MouseMove:
+            if (onPointerCrossed)
+                onPointerCrossed();
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

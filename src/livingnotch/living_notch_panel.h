@@ -52,8 +52,10 @@ public:
 
     // A left press the content does not take, at its desktop position.
     std::function<void(DesktopPoint)> onMouseDown;
-    // The pointer came into the part of the panel that takes the mouse.
-    std::function<void()> onPointerEntered;
+    // The pointer came into, moved over or left the part of the panel that
+    // takes the mouse. A program moving the pointer (a warp) makes these too,
+    // though no raw motion.
+    std::function<void()> onPointerCrossed;
     // Files are dragged over the panel at this position: true takes them.
     std::function<bool(DesktopPoint)> onFileDrag;
     // A vertical wheel turn (positive away from the user, in notches or

@@ -37,7 +37,6 @@ void PointerMonitor::start(Handler handler)
     tracking_ = true;
     watching_ = motion_ && motion_->start([this] { moved(); }, [this] { motionLost(); });
     if (watching_) {
-        warpCheck_ = scheduler_.every(warpCheckInterval, [this] { look(); });
         lookAfterMove();
     } else {
         lookEvery(interval);
@@ -53,7 +52,6 @@ void PointerMonitor::stop()
     tracking_ = false;
     poll_.cancel();
     frame_.cancel();
-    warpCheck_.cancel();
     movedWithinFrame_ = false;
     handler_ = nullptr;
     last_.reset();
@@ -90,6 +88,14 @@ void PointerMonitor::report(QPointF position)
         handler(position);
 }
 
+void PointerMonitor::pointerMayHaveMoved()
+{
+    if (watching_)
+        moved();
+    else if (tracking_)
+        poll();
+}
+
 void PointerMonitor::moved()
 {
     if (frame_.isPending())
@@ -113,7 +119,6 @@ void PointerMonitor::motionLost()
 {
     watching_ = false;
     frame_.cancel();
-    warpCheck_.cancel();
     movedWithinFrame_ = false;
     lookEvery(interval);
     poll();

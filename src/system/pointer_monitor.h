@@ -19,9 +19,11 @@ namespace pindle {
 // Each look is a round trip to the display server. Given a way to hear of
 // moves (`motion`), it looks only after one: at once for the first, then
 // at most once a frame while they keep coming, and not at all while none
-// come, but for a look every `warpCheckInterval`: a program that moves the
-// pointer itself (a warp) is not told of as a move. Without one, or when it
-// cannot watch or breaks off, it polls: about
+// come, so a pointer left alone wakes nothing. A program that moves the
+// pointer itself (a warp) is not told of as a move: the owner's windows hear
+// of the pointer entering, crossing or leaving them, warps too, and pass that
+// on through `pointerMayHaveMoved`. Without a way to hear of moves, or when
+// it cannot watch or breaks off, it polls: about
 // once a frame while the pointer moves, and once it has stood still for
 // `settleAfter`, every `stillInterval` until it moves again; the first move
 // found brings back a look every frame. The slower rate is still quicker
@@ -58,6 +60,10 @@ public:
     bool isTracking() const { return tracking_; }
     // Whether moves are heard of rather than polled for.
     bool isWatchingMotion() const { return watching_; }
+    // The pointer entered, moved over or left one of the owner's windows:
+    // looks as after a move told of (at most once a frame). This is how a
+    // warp is found, since watching motion does not tell of it.
+    void pointerMayHaveMoved();
 
     using PressHandler = std::function<void(const PointerPress&)>;
     // Hands every mouse button press anywhere on screen to `handler`, apart
@@ -72,8 +78,6 @@ public:
     // Between looks once the pointer has stood still for `settleAfter`.
     static constexpr Scheduler::Duration stillInterval{50};
     static constexpr Scheduler::Duration settleAfter{500};
-    // Between looks while moves are heard of and none come.
-    static constexpr Scheduler::Duration warpCheckInterval{500};
 
 private:
     void look();
@@ -100,7 +104,6 @@ private:
     bool slow_ = false;
     // Watching: the frame after a look, and whether a move came within it.
     WaitHandle frame_;
-    WaitHandle warpCheck_;
     bool movedWithinFrame_ = false;
 };
 

@@ -649,17 +649,23 @@ void TestCompanionController::clickThrough()
     f.awake();
     f.c->setCharacterCenter(f.c->characterCenter() - QPointF(0, 40));
     const QPointF centre = f.c->displayedCharacterCenter();
-    f.pointer = Fixture::onA(centre + offset);
+    const QPointF at = centre + offset;
+    // What the server hands the panel rather than the window below.
+    const auto takesAt = [&f](QPointF p) { return !f.panel->ignoring && f.panel->mouseShape.contains(p); };
+    f.pointer = Fixture::onA(at);
     if (paperOpen) {
         // Opened by its shortcut: the pointer has not moved since.
         f.c->openCommandPaper();
         f.settle();
         QVERIFY(!f.c->paperPlacement()->opensToLeading);
-        QCOMPARE(!f.panel->ignoring, takes);
+        QCOMPARE(takesAt(at), takes);
     }
-    f.c->updateClickThrough(f.pointer);
-    QCOMPARE(!f.panel->ignoring, takes);
-    QCOMPARE(f.panel->mouseShape.contains(centre + offset), takes);
+    f.c->pointerMoved(f.pointer);
+    QCOMPARE(takesAt(at), takes);
+    // Last seen elsewhere: a program moving the pointer there makes no
+    // motion the companion hears of, and the click must still land right.
+    f.c->pointerMoved(Fixture::onA(centre + QPointF(-200, 250)));
+    QCOMPARE(takesAt(at), takes);
 }
 
 void TestCompanionController::fileDrag_data()

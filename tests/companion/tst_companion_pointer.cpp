@@ -1,5 +1,7 @@
 #include "companion/companion_pointer.h"
 
+#include "companion/companion_layout.h"
+
 #include <QtTest>
 
 using namespace pindle;
@@ -31,8 +33,8 @@ class CompanionPointerTest : public QObject
 
 private Q_SLOTS:
     void toStage();
-    void takesMouse_data();
-    void takesMouse();
+    void mouseShape_data();
+    void mouseShape();
     void gazeTarget_data();
     void gazeTarget();
     void landing_data();
@@ -54,44 +56,46 @@ void CompanionPointerTest::toStage()
     QCOMPARE(CompanionPointer::toStage(stage, {1380, 1180}), QPointF(100, 100));
 }
 
-void CompanionPointerTest::takesMouse_data()
+void CompanionPointerTest::mouseShape_data()
 {
     QTest::addColumn<CompanionState>("state");
     QTest::addColumn<QPointF>("point");
     QTest::addColumn<QPointF>("shownCentre");
-    QTest::addColumn<bool>("pressed");
     QTest::addColumn<bool>("takes");
 
     using S = CompanionState;
     const QPointF onMascot = centre + QPointF(10, 20);
     const QPointF beside = centre + QPointF(-60, 0);
     const QPointF onPaper = paper.center();
-    QTest::newRow("idle, on the mascot") << S::idle << onMascot << centre << false << true;
-    QTest::newRow("idle, beside it") << S::idle << beside << centre << false << false;
-    QTest::newRow("idle, where a paper would be") << S::idle << onPaper << centre << false << false;
-    QTest::newRow("working, on the mascot") << S::working << onMascot << centre << false << true;
-    QTest::newRow("dragging, on the mascot") << S::dragging << onMascot << centre << false << true;
-    QTest::newRow("notepad, on the paper") << S::notepad << onPaper << centre << false << true;
-    QTest::newRow("notepad, on the mascot") << S::notepad << onMascot << centre << false << true;
-    QTest::newRow("notepad, beside both") << S::notepad << beside << centre << false << false;
-    QTest::newRow("waking, on the mascot") << S::waking << onMascot << centre << false << false;
-    QTest::newRow("falling asleep, on the mascot") << S::returningToSleep << onMascot << centre << false << false;
-    QTest::newRow("pressed: everything") << S::idle << QPointF(5, 5) << centre << true << true;
+    QTest::newRow("idle, on the mascot") << S::idle << onMascot << centre << true;
+    QTest::newRow("idle, beside it") << S::idle << beside << centre << false;
+    QTest::newRow("idle, where a paper would be") << S::idle << onPaper << centre << false;
+    QTest::newRow("working, on the mascot") << S::working << onMascot << centre << true;
+    QTest::newRow("dragging, on the mascot") << S::dragging << onMascot << centre << true;
+    QTest::newRow("notepad, on the paper") << S::notepad << onPaper << centre << true;
+    QTest::newRow("notepad, on the mascot") << S::notepad << onMascot << centre << true;
+    QTest::newRow("notepad, beside both") << S::notepad << beside << centre << false;
+    QTest::newRow("waking, on the mascot") << S::waking << onMascot << centre << false;
+    QTest::newRow("falling asleep, on the mascot") << S::returningToSleep << onMascot << centre << false;
+    QTest::newRow("asleep, on the mascot") << S::sleeping << onMascot << centre << false;
     QTest::newRow("top panel above a high mascot")
-        << S::idle << QPointF(400, 20) << QPointF(400, 60) << false << false;
-    QTest::newRow("just below the top panel") << S::idle << QPointF(400, 32) << QPointF(400, 60) << false << true;
+        << S::idle << QPointF(400, 20) << QPointF(400, 60) << false;
+    QTest::newRow("just below the top panel") << S::idle << QPointF(400, 33) << QPointF(400, 60) << true;
 }
 
-void CompanionPointerTest::takesMouse()
+void CompanionPointerTest::mouseShape()
 {
     QFETCH(CompanionState, state);
     QFETCH(QPointF, point);
     QFETCH(QPointF, shownCentre);
-    QFETCH(bool, pressed);
     QFETCH(bool, takes);
 
     const std::optional<QRectF> frame = state == CompanionState::notepad ? std::optional(paper) : std::nullopt;
-    QCOMPARE(CompanionPointer::takesMouse(state, 32, point, shownCentre, pressed, frame), takes);
+    const QPainterPath shape = CompanionPointer::mouseShape(state, 32, shownCentre, frame, QSizeF(1512, 982));
+    QCOMPARE(shape.contains(point), takes);
+    // The same capsule as presses on the mascot are told on.
+    if (state == CompanionState::idle && point.y() >= 32)
+        QCOMPARE(shape.contains(point), CompanionLayout::hitTest(point, shownCentre));
 }
 
 void CompanionPointerTest::gazeTarget_data()

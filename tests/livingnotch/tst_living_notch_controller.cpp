@@ -11,6 +11,7 @@
 #include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_interaction.h"
+#include "livingnotch/living_notch_live_view.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
 #include "support/fake_living_notch_companion.h"
@@ -56,6 +57,8 @@ struct Fixture
     QList<std::pair<bool, double>> scrolls;
     QMap<QString, int> clocksMade;
     testing::FakePointerMotion* motion = nullptr;
+    // Reads of the pointer through the monitor, each a round trip to the server.
+    int pointerReads = 0;
 
     explicit Fixture(bool virtualNotch = true, Clicks clicks = Clicks::unheard)
     {
@@ -76,7 +79,12 @@ struct Fixture
             auto fake = std::make_unique<testing::FakePointerMotion>();
             motion = fake.get();
             environment.pointerMonitor = std::make_unique<PointerMonitor>(
-                w.scheduler, [this] { return DesktopCoordinates::current().toQt(pointer); }, std::move(fake));
+                w.scheduler,
+                [this] {
+                    ++pointerReads;
+                    return DesktopCoordinates::current().toQt(pointer);
+                },
+                std::move(fake));
             environment.watchesClicks = clicks == Clicks::heard;
         }
         notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
@@ -104,6 +112,7 @@ struct Fixture
 } // namespace
 
 Q_DECLARE_METATYPE(Clicks)
+Q_DECLARE_METATYPE(pindle::LivingNotchStage)
 
 class TestLivingNotchController : public QObject
 {
@@ -345,22 +354,30 @@ private Q_SLOTS:
     void thePillTakesAClickWhereverThePointerWasLastSeen_data()
     {
         QTest::addColumn<bool>("peeking");
+        QTest::addColumn<bool>("open");
         QTest::addColumn<double>("lastSeenBelow");
         QTest::addColumn<bool>("takes");
-        QTest::newRow("resting, never seen on it") << false << 300.0 << true;
-        QTest::newRow("resting, seen on it") << false << 4.0 << true;
-        QTest::newRow("peeking, seen on it") << true << 4.0 << true;
-        QTest::newRow("peeking, seen far below") << true << 300.0 << false;
+        QTest::newRow("resting, never seen on it") << false << false << 300.0 << true;
+        QTest::newRow("resting, seen on it") << false << false << 4.0 << true;
+        QTest::newRow("peeking, seen on it") << true << false << 4.0 << true;
+        QTest::newRow("peeking, seen far below") << true << false << 300.0 << false;
+        QTest::newRow("workspace open, seen on it") << false << true << 60.0 << true;
+        QTest::newRow("workspace open, seen far below") << false << true << 900.0 << true;
     }
 
     void thePillTakesAClickWhereverThePointerWasLastSeen()
     {
         QFETCH(bool, peeking);
+        QFETCH(bool, open);
         QFETCH(double, lastSeenBelow);
         QFETCH(bool, takes);
         Fixture f;
         LivingNotchController::Surface& s = *f.surfaces().first();
         const DesktopRect notchRect = s.entry.rect;
+        if (open) {
+            f.w.expand(NotchWorkspaceTab::clipboard);
+            f.w.frames();
+        }
         if (peeking) {
             f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
             f.w.scheduler.advance(std::chrono::milliseconds(150));
@@ -371,6 +388,51 @@ private Q_SLOTS:
         if (!peeking)
             QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
         QCOMPARE(!s.panel->ignoresMouse(), takes);
+        // The open workspace takes it on its housing only.
+        if (open) {
+            const QRectF housing = s.view->workspaceHousing();
+            QVERIFY(!housing.isEmpty());
+            QCOMPARE(s.panel->mouseShape().boundingRect(), housing);
+            QVERIFY(housing.width() < s.panel->frame().width || housing.height() < s.panel->frame().height);
+        }
+    }
+
+    // Nothing looks at a pointer standing still; a warp, which makes no raw
+    // motion, is seen through the panel it crosses, with one read.
+    void aStillPointerWakesNothingAndTheNotchSeesWarpsThroughItsPanel_data()
+    {
+        QTest::addColumn<bool>("ontoPill");
+        QTest::addColumn<LivingNotchStage>("stage");
+        QTest::newRow("a warp onto the pill peeks") << true << LivingNotchStage::peek;
+        QTest::newRow("a warp off the peek closes it") << false << LivingNotchStage::resting;
+    }
+
+    void aStillPointerWakesNothingAndTheNotchSeesWarpsThroughItsPanel()
+    {
+        QFETCH(bool, ontoPill);
+        QFETCH(LivingNotchStage, stage);
+        Fixture f(true, Clicks::guarded);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopPoint onPill{s.entry.rect.midX(), s.entry.rect.maxY() - 4};
+        const DesktopPoint away{300, 300};
+        if (!ontoPill) {
+            f.pointer = onPill;
+            f.motion->moved();
+            f.w.scheduler.advance(std::chrono::milliseconds(200));
+            QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        }
+        f.w.frames();
+        const int reads = f.pointerReads;
+        f.w.scheduler.advance(std::chrono::seconds(60));
+        QCOMPARE(f.pointerReads, reads);
+        QCOMPARE(f.w.scheduler.pendingCount(), 0);
+
+        f.pointer = ontoPill ? onPill : away;
+        s.panel->onPointerCrossed();
+        QCOMPARE(f.pointerReads, reads + 1);
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        f.w.frames();
+        QCOMPARE(s.model->notch().stage(), stage);
     }
 
     void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves_data()

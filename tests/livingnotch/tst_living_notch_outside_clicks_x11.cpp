@@ -1,11 +1,15 @@
-// Clicks while the notch's workspace is open, on a real X display with the
-// pointer watched as the program watches it: a click in another program's
-// window closes the workspace and still reaches that window, a click on the
+// The pointer on a real X display, watched as the program watches it. A
+// program moving the pointer (a warp, as xdotool does) makes no raw motion:
+// the notch sees it through its panels, so a warp onto the pill peeks and
+// one off it closes the peek. While the workspace is open, a click in another
+// program's window closes it and still reaches that window, a click on the
 // workspace itself does not close it, and once it is closed presses are no
 // longer asked for. A card's menu is the workspace's own: opening it and
 // choosing from it leave the workspace open.
 
 #include "livingnotch/living_notch_controller.h"
+#include "livingnotch/living_notch_interaction.h"
+#include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
 #include "support/fake_living_notch_companion.h"
 #include "support/living_notch_environment.h"
@@ -113,6 +117,38 @@ private Q_SLOTS:
     // program's windows would find it resting on them.
     void cleanup() { testing::runShell(QStringLiteral("xdotool mousemove 640 700")); }
 
+    void aWarpOntoThePillPeeksAndOneOffItCloses()
+    {
+        testing::runShell(QStringLiteral("xdotool mousemove 640 700"));
+        Fixture f;
+        LivingNotchController::Surface& s = f.surface();
+        QVERIFY(QTest::qWaitForWindowExposed(s.panel->window()));
+        QVERIFY2(f.monitor->isWatchingMotion(), "the display tells of no pointer moves");
+        QTest::qWait(100);
+        QVERIFY(!s.interaction->isPointerOnNotch());
+
+        // Seen within a few frames of the monitor's time, well before any
+        // periodic look could have found it.
+        const auto seesPointerOnNotch = [&](bool on) {
+            for (int i = 0; i < 20 && s.interaction->isPointerOnNotch() != on; ++i) {
+                QTest::qWait(20);
+                f.w.scheduler.advance(PointerMonitor::interval);
+            }
+            return s.interaction->isPointerOnNotch() == on;
+        };
+        const DesktopRect pill = s.entry.rect;
+        const QPoint on = DesktopCoordinates::current().toQt(DesktopPoint{pill.midX(), pill.maxY() - 4}).toPoint();
+        testing::runShell(QStringLiteral("xdotool mousemove %1 %2").arg(on.x()).arg(on.y()));
+        QVERIFY(seesPointerOnNotch(true));
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+
+        testing::runShell(QStringLiteral("xdotool mousemove 640 700"));
+        QVERIFY(seesPointerOnNotch(false));
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+    }
+
     void clicks_data()
     {
         QTest::addColumn<bool>("inOtherProgram");
@@ -137,12 +173,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f.surface().panel->window()));
         QVERIFY2(f.monitor->isWatchingPresses(), "the display tells of no presses");
 
-        // A warp makes no raw motion: the notch hears of it as the panel's
-        // own pointer events would tell it.
+        // The open workspace takes the mouse on its housing, wherever the
+        // pointer was last seen, and nothing else does.
         const QPoint at = inOtherProgram ? OtherProgram::area.center() : f.onWorkspace();
         testing::runShell(QStringLiteral("xdotool mousemove %1 %2").arg(at.x()).arg(at.y()));
-        f.notch->trackPointer(DesktopCoordinates::current().fromQt(QPointF(at)));
-        QCOMPARE(f.surface().panel->ignoresMouse(), inOtherProgram);
+        QVERIFY(!f.surface().panel->ignoresMouse());
         testing::runShell(QStringLiteral("xdotool click %1").arg(button));
         if (closes) {
             QTRY_VERIFY(f.w.model().state() != NotchWorkspaceState::expanded);

@@ -200,20 +200,29 @@ void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem()
         pointer += QPointF(1, 0);
         fake.moved();
     }
-    // Up to just before the first check for warps.
-    scheduler.advance(PointerMonitor::warpCheckInterval - std::chrono::milliseconds(elapsed()) - 1ms);
+    // Nothing wakes it while the pointer stands still.
+    scheduler.advance(60s);
     QCOMPARE(looks, looksAt);
     QCOMPARE(seen.size(), looksAt.size());
     QCOMPARE(seen.last(), pointer);
-    QCOMPARE(scheduler.pendingCount(), 1); // only that check wakes it while still
+    QCOMPARE(scheduler.pendingCount(), 0);
 
-    // A warp is not told of as a move; the next check finds it.
+    // A warp is not told of as a move: it stays unseen until one of the
+    // owner's windows says the pointer crossed it, then one look finds it.
     pointer = QPointF(500, 400);
-    scheduler.advance(1ms);
-    QCOMPARE(seen.last(), pointer);
     scheduler.advance(10s);
+    QVERIFY(seen.last() != pointer);
+    monitor.pointerMayHaveMoved();
     QCOMPARE(seen.last(), pointer);
-    QCOMPARE(looks.size(), looksAt.size() + 21);
+    QCOMPARE(looks.size(), looksAt.size() + 1);
+    // Crossings come with the motion they are part of: one look a frame.
+    for (int i = 0; i < 5; ++i) {
+        monitor.pointerMayHaveMoved();
+        fake.moved();
+    }
+    scheduler.advance(10s);
+    QCOMPARE(looks.size(), looksAt.size() + 2);
+    QCOMPARE(scheduler.pendingCount(), 0);
 
     monitor.stop();
     QVERIFY(!monitor.isTracking());

@@ -119,11 +119,11 @@ void PointerMonitorX11Test::hearsOfMoves()
         QVERIFY(grab->holds());
     }
 
-    // Standing still, nothing reports, and only the check for warps wakes it.
+    // Standing still, nothing reports and nothing wakes it.
     scheduler.advance(1s);
     QTest::qWait(100);
     scheduler.advance(1s);
-    QCOMPARE(scheduler.pendingCount(), 1);
+    QCOMPARE(scheduler.pendingCount(), 0);
     QCOMPARE(looks, 1);
 
     // Moved by a device (XTEST's, here: a warp, as `xdotool mousemove`
