@@ -71,11 +71,18 @@ public:
     QPointF toolOrigin() const override { return view_.toolOrigin(); }
     void repaintTool(const QRectF& rect) override
     {
-        view_.contentPictureValid_ = false;
-        if (!view_.layout_)
+        if (!view_.layout_ || rect.isEmpty()) {
+            view_.contentPictureValid_ = false;
+            if (!view_.layout_)
+                return;
+        }
+        const QRectF inContent = rect.isEmpty() ? view_.layout_->tool
+                                                : rect.translated(view_.layout_->tool.topLeft())
+                                                      .intersected(view_.layout_->tool);
+        if (inContent.isEmpty())
             return;
-        const QRectF tool = view_.layout_->tool.translated(view_.contentOrigin());
-        view_.update((rect.isEmpty() ? tool : rect.translated(tool.topLeft()).intersected(tool)).toAlignedRect());
+        view_.contentPictureStale_ += inContent.toAlignedRect();
+        view_.update(inContent.translated(view_.contentOrigin()).toAlignedRect());
     }
     void animateTool() override
     {
@@ -256,7 +263,12 @@ void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
     if (!hosted || !notchToolSeesChange(*tab, before, data_))
         return;
     hosted->update(data_, layout_->tool.size());
-    toolHost_->repaintTool(QRectF());
+    if (const std::optional<QList<QRectF>> area = hosted->updatedArea()) {
+        for (const QRectF& rect : *area)
+            toolHost_->repaintTool(rect);
+    } else {
+        toolHost_->repaintTool(QRectF());
+    }
 }
 
 void NotchWorkspaceView::setRestingShoulder(qreal shoulder)
@@ -664,7 +676,26 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);
         contentPictureValid_ = true;
+    } else if (!contentPictureStale_.isEmpty()) {
+        // Each stale rectangle is painted afresh on its own transparent
+        // piece and put in place whole, so nothing a painting draws beyond
+        // it (tools clip to their own areas) lands twice on kept pixels.
+        QPainter picture(&contentPicture_);
+        picture.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& stale : contentPictureStale_) {
+            QImage piece((QSizeF(stale.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            piece.setDevicePixelRatio(ratio);
+            piece.fill(Qt::transparent);
+            QPainter painter(&piece);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-stale.topLeft());
+            painter.setClipRect(stale);
+            paintExpanded(painter, now);
+            painter.end();
+            picture.drawImage(stale.topLeft(), piece);
+        }
     }
+    contentPictureStale_ = QRegion();
     painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
 }
 

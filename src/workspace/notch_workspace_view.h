@@ -208,6 +208,9 @@ private:
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
     std::optional<int> pressedButton_;
     bool contentPictureValid_ = false;
+    // Where a valid picture is out of date (content coordinates): a tool
+    // that changed a few rectangles has only those painted again.
+    QRegion contentPictureStale_;
     // The tabs' tools and what they lend: kept for the view's life.
     std::unique_ptr<ToolHost> toolHost_;
     std::array<std::unique_ptr<NotchToolTab>, 7> tools_;
