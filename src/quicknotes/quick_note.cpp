@@ -23,7 +23,7 @@ QStringList bodyLines(const QString& body, int wanted)
 
 } // namespace
 
-QString QuickNote::displayTitle() const
+QString QuickNote::displayTitle(const QString& untitled) const
 {
     const QString trimmed = title.trimmed();
     if (!trimmed.isEmpty())
@@ -31,7 +31,7 @@ QString QuickNote::displayTitle() const
     const QStringList lines = bodyLines(body, 1);
     if (!lines.isEmpty())
         return lines.first();
-    return QStringLiteral("New Note");
+    return untitled;
 }
 
 std::optional<QString> QuickNote::previewLine() const

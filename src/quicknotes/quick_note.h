@@ -21,8 +21,9 @@ struct QuickNote
     friend bool operator==(const QuickNote&, const QuickNote&) = default;
 
     // What lists call the note: its trimmed title, else the first line of
-    // its body, else "New Note". The stored title stays as typed.
-    QString displayTitle() const;
+    // its body, else `untitled` (a prompter script's is "New Script"). The
+    // stored title stays as typed.
+    QString displayTitle(const QString& untitled = QStringLiteral("New Note")) const;
     // The line shown under the title where a preview is wanted: the body's
     // first line, or its second when the first already serves as the title.
     std::optional<QString> previewLine() const;

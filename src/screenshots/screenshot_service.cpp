@@ -241,6 +241,12 @@ void ScreenshotService::deliver(const CapturedScreenshot& shot, ScreenshotDestin
 
 void ScreenshotService::copyToClipboard(const CapturedScreenshot& shot, std::function<void(bool)> done)
 {
+    // Without its picture there is nothing to hand over: an empty image on
+    // the clipboard would read as copied and paste nothing.
+    if (shot.png.isEmpty()) {
+        done(false);
+        return;
+    }
     ClipPayload payload = ClipPayload::image(shot.png, QStringLiteral("image/png"));
     c_.clipboard.copyClip(payload, shot.capturedAt, std::move(done));
 }

@@ -337,17 +337,8 @@ bool NotchCapturesTool::mousePress(QMouseEvent* event, const QPointF& at)
 
 void NotchCapturesTool::mouseMove(QMouseEvent* event, const QPointF& at)
 {
-    if (press_.kind == Press::Kind::none) {
-        // Hovering: the card under the pointer shows its buttons.
-        const Press over = hit(at);
-        const std::optional<QUuid> card =
-            over.kind == Press::Kind::card || over.kind == Press::Kind::button ? std::optional(over.id) : std::nullopt;
-        if (card != hovered_) {
-            hovered_ = card;
-            host_.repaintTool();
-        }
+    if (press_.kind == Press::Kind::none)
         return;
-    }
     // A photo dragged far enough leaves as a PNG file; the drag runs while
     // the button is still down, so it starts here and not on release.
     if (press_.kind == Press::Kind::card && press_.photo && !press_.dragged && (event->buttons() & Qt::LeftButton)
@@ -357,6 +348,33 @@ void NotchCapturesTool::mouseMove(QMouseEvent* event, const QPointF& at)
         host_.model().selectItem(NotchWorkspaceTab::captures, id);
         if (data_.dragCapture)
             data_.dragCapture(id, host_.widget());
+    }
+}
+
+void NotchCapturesTool::hover(const std::optional<QPointF>& at)
+{
+    // The card under the resting pointer shows its buttons.
+    std::optional<QUuid> card;
+    if (at) {
+        const Press over = hit(*at);
+        if (over.kind == Press::Kind::card || over.kind == Press::Kind::button)
+            card = over.id;
+    }
+    if (card == hovered_)
+        return;
+    const std::optional<QUuid> left = std::exchange(hovered_, card);
+    if (left)
+        repaintCard(*left);
+    if (card)
+        repaintCard(*card);
+}
+
+void NotchCapturesTool::repaintCard(const QUuid& id)
+{
+    for (const Card& card : std::as_const(layout_.cards)) {
+        // The tilt and the photo's shadow reach a little beyond the card.
+        if (card.id == id)
+            host_.repaintTool(shown(card.rect).adjusted(-6, -6, 6, 6).intersected(layout_.content.adjusted(-2, -2, 2, 2)));
     }
 }
 

@@ -49,6 +49,7 @@ public:
     void paint(QPainter& painter, double now) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
     void mouseMove(QMouseEvent* event, const QPointF& at) override;
+    void hover(const std::optional<QPointF>& at) override;
     void mouseRelease(QMouseEvent* event, const QPointF& at) override;
     void mouseDoubleClick(QMouseEvent* event, const QPointF& at) override;
     bool contextMenu(const QPointF& at, const QPoint& global) override;
@@ -90,6 +91,8 @@ private:
     void clampScroll();
     void scrollTo(const Card& card);
     void paintCard(QPainter& painter, const Card& card, bool isSelected) const;
+    // Paints again what a card draws: its tilted photo block and label.
+    void repaintCard(const QUuid& id);
     // The photo block (photo, badge, buttons, ring) drawn upright once per
     // look and pixel ratio, so a frame turns one picture per card.
     const QImage& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,

@@ -23,6 +23,8 @@ struct NotchCardGrid
     qsizetype count = 0;
     qreal scroll = 0;
 
+    friend bool operator==(const NotchCardGrid&, const NotchCardGrid&) = default;
+
     QRectF cardRect(qsizetype position) const;
     // The cards [first, end) whose places meet the area.
     std::pair<qsizetype, qsizetype> visibleRange() const;

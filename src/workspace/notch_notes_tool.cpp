@@ -162,6 +162,12 @@ void NotchNotesTool::setQuery(const QString& text)
         model.setNoteQuery(text);
 }
 
+QString NotchNotesTool::titleOf(const QuickNote& note) const
+{
+    // An untitled script is listed under the prompter's own words.
+    return note.displayTitle(newTitle(tab_));
+}
+
 std::optional<QuickNote> NotchNotesTool::selectedNote() const
 {
     if (!selected_)
@@ -172,11 +178,45 @@ std::optional<QuickNote> NotchNotesTool::selectedNote() const
     return std::nullopt;
 }
 
+NotchNotesTool::Frame NotchNotesTool::frame() const
+{
+    const std::optional<QuickNote> note = selectedNote();
+    return {nothingYet_, searchRect_, emptyRect_, editorRect_, newRect_, buttons_, grid_, selected_, editing_,
+            note && note->isPinned, editing_ && pendingDeletion_ == editing_, host_.model().reduceMotion()};
+}
+
+QRectF NotchNotesTool::cardPaintRect(qsizetype position) const
+{
+    return grid_.cardRect(position).adjusted(-2, -12, 8, 4);
+}
+
+QList<QRectF> NotchNotesTool::changedCards(const QList<QuickNote>& before) const
+{
+    QList<QRectF> out;
+    const auto [first, end] = grid_.visibleRange();
+    for (qsizetype i = first; i < end; ++i) {
+        const QuickNote& now = shown_[i];
+        if (i < before.size()) {
+            const QuickNote& was = before[i];
+            if (was == now)
+                continue;
+            // Typing deep in a body leaves its card as it reads.
+            if (was.id == now.id && was.isPinned == now.isPinned && was.displayTitle() == now.displayTitle()
+                && was.previewLine() == now.previewLine())
+                continue;
+        }
+        out << cardPaintRect(i);
+    }
+    return out;
+}
+
 void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 {
     const NotchWorkspaceModel& model = host_.model();
+    const Frame before = frame();
+    const QList<QuickNote> shownBefore = shown_;
     data_ = data;
-    size_ = size;
+    const QSizeF sizeBefore = std::exchange(size_, size);
     all_ = notesPinnedFirst(notesOf(data), QString());
     shown_ = notesPinnedFirst(notesOf(data), query());
     QList<QUuid> ids;
@@ -263,7 +303,7 @@ void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     const bool another = noteID != editing_;
     editing_ = noteID;
     if (note) {
-        title_->setPlaceholderText(note->displayTitle());
+        title_->setPlaceholderText(titleOf(*note));
         if (another || (note->title != title_->text() && !title_->hasFocus()))
             title_->setText(note->title);
         if (another || (note->body != body_->toPlainText() && !body_->hasFocus())) {
@@ -274,6 +314,10 @@ void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     }
     if (shownNow_)
         placeFields();
+    if (frame() == before && size == sizeBefore)
+        updated_ = changedCards(shownBefore);
+    else
+        updated_.reset();
     // The note the new-note button asked for is written in at once.
     if (another && focusesNewNote_) {
         focusesNewNote_ = false;
@@ -358,7 +402,7 @@ void NotchNotesTool::paintCard(QPainter& painter, const QuickNote& note, const Q
     painter.fillPath(sheet.translated(0, 1), QColor::fromRgbF(0, 0, 0, selected ? 0.45f : 0.25f));
     painter.fillPath(sheet, NotchPalette::withOpacity(PaperColors::sheet(), selected ? 1.0 : 0.82));
     const qreal width = rect.width() - 18;
-    const PaperText title(note.displayTitle(), PaperFonts::interface(12, QFont::DemiBold), width, {.swatches = true});
+    const PaperText title(titleOf(note), PaperFonts::interface(12, QFont::DemiBold), width, {.swatches = true});
     const PaperText preview(note.previewLine().value_or(QStringLiteral(" ")), PaperFonts::interface(10), width,
                             {.swatches = true});
     title.draw(painter, rect.topLeft() + QPointF(10, 8), PaperColors::ink());
@@ -370,6 +414,9 @@ void NotchNotesTool::paintCard(QPainter& painter, const QuickNote& note, const Q
 
 void NotchNotesTool::paint(QPainter& painter, double) const
 {
+    // A repaint of a card or two paints only what meets it.
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    const auto meets = [&clip](const QRectF& rect) { return clip.isNull() || clip.intersects(rect); };
     if (nothingYet_) {
         PaperPainter::paintSheet(painter, editorRect_, 3);
         painter.setFont(PaperFonts::handwriting(15));
@@ -382,18 +429,20 @@ void NotchNotesTool::paint(QPainter& painter, double) const
         painter.drawText(newRect_, Qt::AlignCenter, newTitle(tab_));
         return;
     }
-    NotchChrome::paintSearchField(painter, searchRect_);
+    if (meets(searchRect_))
+        NotchChrome::paintSearchField(painter, searchRect_);
     if (!emptyRect_.isNull()) {
         NotchChrome::paintEmptyState(painter, emptyRect_, QStringLiteral("magnifyingglass"), noMatchText(tab_));
     } else {
         painter.save();
-        painter.setClipRect(grid_.area.adjusted(-4, -10, 8, 4));
+        painter.setClipRect(grid_.area.adjusted(-4, -10, 8, 4), Qt::IntersectClip);
         const auto [first, end] = grid_.visibleRange();
         for (qsizetype i = first; i < end; ++i)
-            paintCard(painter, shown_[i], grid_.cardRect(i));
+            if (meets(cardPaintRect(i)))
+                paintCard(painter, shown_[i], grid_.cardRect(i));
         painter.restore();
     }
-    if (!editing_)
+    if (!editing_ || !meets(editorRect_.adjusted(-8, -8, 8, 8)))
         return;
     PaperPainter::paintSheet(painter, editorRect_, 0);
     const std::optional<QuickNote> note = selectedNote();
@@ -573,7 +622,7 @@ QList<NotchAccessibleElement> NotchNotesTool::accessibleElements() const
         NotchAccessibleElement card;
         card.key = QStringLiteral("note.") + note.id.toString(QUuid::WithoutBraces);
         const std::optional<QString> preview = note.previewLine();
-        card.name = note.displayTitle() + (preview ? QStringLiteral(", ") + *preview : QString());
+        card.name = titleOf(note) + (preview ? QStringLiteral(", ") + *preview : QString());
         card.description = note.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
         card.rect = grid_.cardRect(i).intersected(grid_.area);
         card.selectable = true;

@@ -43,6 +43,7 @@ public:
     NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab);
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
     void placeFields() override;
     void setShown(bool shown) override;
     void setSettled(bool settled) override;
@@ -70,11 +71,30 @@ private:
     {
         QString name;
         QRectF rect;
+        friend bool operator==(const Button&, const Button&) = default;
     };
+    // Everything paint() draws but the cards' texts: when it stays, a new
+    // snapshot repaints only the cards that read differently.
+    struct Frame
+    {
+        bool nothingYet = false;
+        QRectF search, empty, editor, newButton;
+        QList<Button> buttons;
+        NotchCardGrid grid;
+        std::optional<QUuid> selected, editing;
+        bool pinned = false, armed = false, reduceMotion = false;
+        friend bool operator==(const Frame&, const Frame&) = default;
+    };
+    Frame frame() const;
+    // What the tool paints for a card, around its place (a pin clip above it,
+    // a selected card shifted right).
+    QRectF cardPaintRect(qsizetype position) const;
+    QList<QRectF> changedCards(const QList<QuickNote>& before) const;
     const QList<QuickNote>& notesOf(const NotchWorkspaceData& data) const;
     QString query() const;
     void setQuery(const QString& text);
     std::optional<QuickNote> selectedNote() const;
+    QString titleOf(const QuickNote& note) const;
     void pressButton(const QString& name);
     void paintCard(QPainter& painter, const QuickNote& note, const QRectF& rect) const;
     QString buttonHelp(const QString& name) const;
@@ -102,6 +122,7 @@ private:
     QRectF bodyRect_;
     QRectF newRect_; // the nothing-yet button
     QList<Button> buttons_;
+    std::optional<QList<QRectF>> updated_;
     NotchCardGrid grid_;
     bool shownNow_ = false;
     bool settled_ = true;

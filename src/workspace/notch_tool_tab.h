@@ -78,6 +78,10 @@ public:
     // queries, Show All): lays the tool out and brings its fields up to
     // date in place. May run inside the view's paint, so it never paints.
     virtual void update(const NotchWorkspaceData& data, const QSizeF& size) = 0;
+    // What the last update() changed of what paint() draws, in tool
+    // coordinates: the host repaints only that. None for all of the tool,
+    // which a tool that does not tell gets; an empty list for nothing.
+    virtual std::optional<QList<QRectF>> updatedArea() const { return std::nullopt; }
     // The tool moved in the view (the housing grows or shrinks): its fields
     // follow to host.toolOrigin() plus their places.
     virtual void placeFields() {}

@@ -71,16 +71,18 @@ public:
     QPointF toolOrigin() const override { return view_.toolOrigin(); }
     void repaintTool(const QRectF& rect) override
     {
-        if (!view_.layout_) {
+        if (!view_.layout_ || rect.isEmpty()) {
             view_.contentPictureValid_ = false;
-            return;
+            if (!view_.layout_)
+                return;
         }
-        // Only this part of the kept content is painted again: a scrolled
-        // grid need not repaint the tab bar, the chrome and the rest.
-        const QRectF tool = view_.layout_->tool;
-        const QRect changed = (rect.isEmpty() ? tool : rect.translated(tool.topLeft()).intersected(tool)).toAlignedRect();
-        view_.contentPictureDirty_ += changed;
-        view_.update(QRectF(changed).translated(view_.contentOrigin()).toAlignedRect());
+        const QRectF inContent = rect.isEmpty() ? view_.layout_->tool
+                                                : rect.translated(view_.layout_->tool.topLeft())
+                                                      .intersected(view_.layout_->tool);
+        if (inContent.isEmpty())
+            return;
+        view_.contentPictureStale_ += inContent.toAlignedRect();
+        view_.update(inContent.translated(view_.contentOrigin()).toAlignedRect());
     }
     void animateTool() override
     {
@@ -261,7 +263,12 @@ void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
     if (!hosted || !notchToolSeesChange(*tab, before, data_))
         return;
     hosted->update(data_, layout_->tool.size());
-    toolHost_->repaintTool(QRectF());
+    if (const std::optional<QList<QRectF>> area = hosted->updatedArea()) {
+        for (const QRectF& rect : *area)
+            toolHost_->repaintTool(rect);
+    } else {
+        toolHost_->repaintTool(QRectF());
+    }
 }
 
 void NotchWorkspaceView::setRestingShoulder(qreal shoulder)
@@ -357,6 +364,11 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
     if (!tab) {
         layout_.reset();
         layoutTab_.reset();
+        // Nothing expanded keeps its pictures: they are the housing's size
+        // in device pixels, for every hour the notch rests.
+        contentPictureValid_ = false;
+        contentPicture_ = QImage();
+        contentScratch_ = QImage();
         return nullptr;
     }
     const QSizeF size = contentSize();
@@ -673,17 +685,31 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);
         contentPictureValid_ = true;
-        contentPictureDirty_ = QRegion();
-    } else if (!contentPictureDirty_.isEmpty()) {
+    } else if (!contentPictureStale_.isEmpty()) {
+        // Each stale rectangle is painted afresh on a transparent scratch
+        // image and only that rectangle is put in place, so nothing a
+        // painting draws beyond it (tools clip to their own areas) lands
+        // twice on kept pixels. The scratch is kept: a fresh image this size
+        // each scrolled frame is fresh memory handed over page by page.
+        if (contentScratch_.size() != pixels || contentScratch_.devicePixelRatio() != ratio) {
+            contentScratch_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            contentScratch_.setDevicePixelRatio(ratio);
+        }
         QPainter picture(&contentPicture_);
-        picture.setClipRegion(contentPictureDirty_);
         picture.setCompositionMode(QPainter::CompositionMode_Source);
-        picture.fillRect(contentPictureDirty_.boundingRect(), Qt::transparent);
-        picture.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        picture.setRenderHint(QPainter::Antialiasing);
-        paintExpanded(picture, now);
-        contentPictureDirty_ = QRegion();
+        for (const QRect& stale : contentPictureStale_) {
+            QPainter scratch(&contentScratch_);
+            scratch.setCompositionMode(QPainter::CompositionMode_Source);
+            scratch.fillRect(stale, Qt::transparent);
+            scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            scratch.setRenderHint(QPainter::Antialiasing);
+            scratch.setClipRect(stale);
+            paintExpanded(scratch, now);
+            scratch.end();
+            picture.drawImage(QRectF(stale), contentScratch_, QRectF(QPointF(stale.topLeft()) * ratio, QSizeF(stale.size()) * ratio));
+        }
     }
+    contentPictureStale_ = QRegion();
     painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
 }
 

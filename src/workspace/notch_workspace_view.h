@@ -204,12 +204,15 @@ private:
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.
     QImage contentPicture_;
-    // What of it a tool changed since, in content points.
-    QRegion contentPictureDirty_;
+    // Where stale parts of it are painted again before they are put in place.
+    QImage contentScratch_;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
     std::optional<int> pressedButton_;
     bool contentPictureValid_ = false;
+    // Where a valid picture is out of date (content coordinates): a tool
+    // that changed a few rectangles has only those painted again.
+    QRegion contentPictureStale_;
     // The tabs' tools and what they lend: kept for the view's life.
     std::unique_ptr<ToolHost> toolHost_;
     std::array<std::unique_ptr<NotchToolTab>, 7> tools_;

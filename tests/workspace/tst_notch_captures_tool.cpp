@@ -1,10 +1,12 @@
 // The captures tab's tool: cards built from the snapshot, a click selects,
-// a double click copies, the hover buttons, the menu's and screen readers'
+// a double click copies, the hover buttons (shown to the pointer resting
+// over a card in the workspace view), the menu's and screen readers'
 // actions send the capture's id, and Show All appears only when the
 // captures don't fit a row.
 
 #include "support/fake_notch_tool_host.h"
 #include "support/notch_tool_view_fixture.h"
+#include "support/paint_counter.h"
 #include "workspace/notch_captures_tool.h"
 #include "workspace/notch_workspace_view.h"
 
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void screenReaderActions();
     void paintsEmptyAndFull();
     void theWorkspaceMakesRoomForTheCards();
+    void restingPointerShowsTheButtons();
 };
 
 void NotchCapturesToolTest::pointerActions_data()
@@ -194,8 +197,41 @@ void NotchCapturesToolTest::paintsEmptyAndFull()
     QVERIFY(image.pixelColor(inPhoto) != QColor(Qt::black));
 }
 
-QTEST_MAIN(NotchCapturesToolTest)
-#include "tst_notch_captures_tool.moc"
+// In the workspace view: the pointer resting over a card that is not
+// selected shows that card's buttons, which then work; leaving hides them.
+// Only the cards whose look changed are painted again.
+void NotchCapturesToolTest::restingPointerShowsTheButtons()
+{
+    NotchToolViewFixture f;
+    f.data = capturesData(3);
+    f.open(NotchWorkspaceTab::captures);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto* tool = dynamic_cast<NotchCapturesTool*>(f.view->tool(NotchWorkspaceTab::captures));
+    QVERIFY(tool);
+    QCoreApplication::processEvents();
+    const NotchCapturesTool::Card second = tool->layout().cards.at(1);
+    const QRectF copy = second.buttons[0];
+    QCOMPARE(tool->toolTip(copy.center()), QString());
+
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    QTest::mouseMove(f.view.get(), f.at(second.photo));
+    QCoreApplication::processEvents();
+    QCOMPARE(tool->toolTip(copy.center()), QStringLiteral("Copy"));
+    QVERIFY(counter.paints > 0);
+    const QRect third = tool->layout().cards.at(2).rect.translated(f.toolOrigin()).toAlignedRect();
+    QVERIFY2(!counter.region.intersects(third.adjusted(8, 8, -8, -8)), "a card the pointer never met is painted");
+
+    QTest::mouseMove(f.view.get(), f.at(copy));
+    QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, f.at(copy));
+    QVERIFY(!f.performed.isEmpty());
+    QCOMPARE(f.performed.last(), NotchWorkspaceAction::about(Kind::copyCapture, second.id));
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(f.view.get(), &leave);
+    QCOMPARE(tool->toolTip(copy.center()), QString());
+}
+
 
 // The workspace's height follows the captures in the snapshot, however they
 // came (a capture kept after editing it in place announces nothing): the
@@ -214,3 +250,6 @@ void NotchCapturesToolTest::theWorkspaceMakesRoomForTheCards()
                             .arg(tool->layout().cards.first().rect.bottom())
                             .arg(f.view->expandedLayout()->tool.height())));
 }
+
+QTEST_MAIN(NotchCapturesToolTest)
+#include "tst_notch_captures_tool.moc"

@@ -1,10 +1,12 @@
 // The notes and prompter tab: its words, its layout width, the pin help and
 // the menu, and the tab in the view: a search jumping the editor to the
 // pinned first match, spaces leaving it be, typed text kept through the
-// snapshot that echoes it, another note replacing the editor's texts, and
-// the two-press delete armed per note.
+// snapshot that echoes it and repainting only what it changed, another note
+// replacing the editor's texts, the two-press delete armed per note, and an
+// untitled script called a script.
 
 #include "support/notch_tool_view_fixture.h"
+#include "support/paint_counter.h"
 #include "workspace/notch_notes_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
@@ -55,6 +57,9 @@ private Q_SLOTS:
     void typedTextKeptThroughTheEcho();
     void deleteArmedPerNote();
     void newNoteTakesTheTyping();
+    void keystrokeRepaintsTheEditorAndItsRow_data();
+    void keystrokeRepaintsTheEditorAndItsRow();
+    void untitledScriptIsANewScript();
 };
 
 void TestNotchNotesTool::words()
@@ -204,6 +209,75 @@ void TestNotchNotesTool::newNoteTakesTheTyping()
     f.model().selectItem(Tab::notes, f.data.notes[1].id);
     f.run(0.1);
     QVERIFY(tool->searchField()->hasFocus());
+}
+
+void TestNotchNotesTool::keystrokeRepaintsTheEditorAndItsRow_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("rowChanges");
+    // The letter goes at the end of the body.
+    QTest::newRow("into the card's preview line") << "Call Alice\nabout the tabs" << true;
+    QTest::newRow("below what the card shows") << "Call Alice\nabout the tabs\nand more" << false;
+}
+
+// A letter typed in the editor, and the snapshot that echoes it, paint the
+// editor and the typed note's card again: not the other cards, the search
+// bar or the rest of the tool.
+void TestNotchNotesTool::keystrokeRepaintsTheEditorAndItsRow()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, rowChanges);
+    NotesView f;
+    f.data.notes[1].body = body;
+    f.open();
+    NotchNotesTool* tool = f.tool();
+    QVERIFY(tool);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QPlainTextEdit* editor = tool->bodyField();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    f.run(0.1);
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    QTest::keyClick(editor, Qt::Key_S);
+    f.data.notes[1].body = editor->toPlainText();
+    f.run(0.1);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tool->shown().first().id, f.data.notes[1].id);
+    const auto inView = [&](const QRectF& rect) { return rect.translated(f.toolOrigin()).toAlignedRect(); };
+    const QRect row = inView(tool->cardRect(0));
+    QVERIFY(counter.paints > 0);
+    QVERIFY2(counter.region.intersects(editor->geometry()), "the editor is not painted");
+    QCOMPARE(counter.region.intersects(row.adjusted(4, 4, -4, -4)), rowChanges);
+    QVERIFY2(!counter.region.intersects(inView(tool->cardRect(1))), "another card is painted");
+    QVERIFY2(!counter.region.intersects(tool->searchField()->geometry()), "the search bar is painted");
+    QCOMPARE(editor->toPlainText(), body + QStringLiteral("s"));
+    QCOMPARE(editor->textCursor().position(), editor->toPlainText().size());
+}
+
+// A script with neither title nor text is listed, titled and announced as
+// the prompter calls it, not as a note.
+void TestNotchNotesTool::untitledScriptIsANewScript()
+{
+    NotesView f;
+    f.data.scripts = {makeNote("", " \n"), makeNote("Intro", "Hello")};
+    f.data.notes = {makeNote("", "")};
+    f.NotchToolViewFixture::open(Tab::prompter);
+    auto* scripts = dynamic_cast<NotchNotesTool*>(f.view->tool(Tab::prompter));
+    QVERIFY(scripts);
+    QCOMPARE(scripts->titleField()->placeholderText(), QStringLiteral("New Script"));
+    const QList<NotchAccessibleElement> elements = scripts->accessibleElements();
+    const auto card = std::find_if(elements.cbegin(), elements.cend(),
+                                   [](const NotchAccessibleElement& e) { return e.key.startsWith("note."); });
+    QVERIFY(card != elements.cend());
+    QCOMPARE(card->name, QStringLiteral("New Script"));
+    // A note stays a note.
+    f.model().selectTab(Tab::notes);
+    f.run(1.0);
+    QCOMPARE(f.tool()->titleField()->placeholderText(), QStringLiteral("New Note"));
 }
 
 QTEST_MAIN(TestNotchNotesTool)

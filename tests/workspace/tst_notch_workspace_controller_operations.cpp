@@ -406,6 +406,8 @@ void NotchWorkspaceOperationsTest::captures_data()
         << "copy" << true << "ok" << State::compact << "" << "copied: Screenshot · press Ctrl+V to paste";
     QTest::newRow("not copied: stays and says so")
         << "copy" << true << "failed" << State::expanded << "I couldn't copy it — try Copy again." << "-";
+    QTest::newRow("no picture to copy: says it could not")
+        << "copyWithoutPicture" << true << "ok" << State::expanded << "I couldn't copy it — try Copy again." << "-";
     QTest::newRow("saved while open") << "save" << true << "saved" << State::expanded
                                       << "Saved as \u201CScreenshot.png\u201D." << "-";
     QTest::newRow("save panel cancelled") << "save" << true << "cancelled" << State::expanded << "Not saved." << "-";
@@ -427,14 +429,18 @@ void NotchWorkspaceOperationsTest::captures()
     QFETCH(QString, notice);
 
     NotchWorkspaceFixture f;
-    const CapturedScreenshot taken = NotchWorkspaceFixture::shot();
+    CapturedScreenshot taken = NotchWorkspaceFixture::shot();
+    if (action == "copyWithoutPicture")
+        taken.png.clear();
     f.captures.add(NotchWorkspaceFixture::shot());
     f.captures.add(taken);
     if (open)
         f.expand(Tab::captures);
-    if (action == "copy") {
+    if (action.startsWith("copy")) {
         f.c->perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::copyCapture, taken.id));
-        f.shotClipboard.finish(outcome == "ok");
+        // A clipboard that takes whatever it is given.
+        if (!f.shotClipboard.pending.isEmpty())
+            f.shotClipboard.finish(outcome == "ok");
     } else {
         f.c->perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::saveCapture, taken.id));
         QCOMPARE(f.saver.locations, QList<ScreenshotSaveLocation>{f.settings.screenshotSaveLocation()});
