@@ -2,6 +2,7 @@
 
 #include "character/display_link_clock.h"
 #include "character/frame_clock_fan_out.h"
+#include "character/frame_clock_relay.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "livingnotch/living_notch_interaction.h"
 #include "livingnotch/living_notch_live_view.h"
@@ -363,6 +364,8 @@ void LivingNotchController::tearDown()
     surfaces_.clear();
     dwellSurface_ = nullptr;
     hostID_.reset();
+    if (auto* clock = dynamic_cast<FrameClockRelay*>(&workspace_.clock()))
+        clock->follow(nullptr);
     mode_ = LivingNotchMode::hidden;
 }
 
@@ -420,8 +423,10 @@ void LivingNotchController::hostWorkspace(Surface& surface)
     if (hostID_ == surface.display.id)
         return;
     setHostID(surface.display.id);
-    if (auto* clock = dynamic_cast<DisplayLinkClock*>(&workspace_.clock()))
-        clock->setScreen(screenWithIdentifier(surface.display.id));
+    // The workspace moves on the frames of its host's screen, with the
+    // notch around it: one clock per screen, one repaint per frame.
+    if (auto* clock = dynamic_cast<FrameClockRelay*>(&workspace_.clock()))
+        clock->follow(surface.frameClock->makeClock());
     workspaceModel_.setLayout(surface.layout);
     layoutSurfaces();
 }

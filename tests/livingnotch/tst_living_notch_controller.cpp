@@ -83,6 +83,7 @@ struct Fixture
         notch->onCopyPaths = [this](const QList<QUrl>& urls) { copied << urls; };
         notch->onScroll = [this](bool precise, double delta) { scrolls.append({precise, delta}); };
         notch->start();
+        w.tick = testing::tickScreens(*notch);
     }
 
     QList<LivingNotchController::Surface*> surfaces() const
@@ -453,6 +454,51 @@ private Q_SLOTS:
         QVERIFY(!clockA->isRunning());
         QCOMPARE(f.notch->frameClockOn(a)->runningCount(), 0);
         QCOMPARE(f.clocksMade.value(a), 2);
+    }
+
+    void theWorkspaceTicksFromItsHostScreensOneClock_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("notchOff");
+        QTest::newRow("on the first display") << QStringLiteral("A") << false;
+        QTest::newRow("moved to the second") << QStringLiteral("B") << false;
+        QTest::newRow("the notch switched off") << QStringLiteral("A") << true;
+    }
+
+    void theWorkspaceTicksFromItsHostScreensOneClock()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, notchOff);
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        if (host != f.notch->hostID())
+            f.notch->moveWorkspace(host, NotchRouteReason::explicitLocation);
+        QCOMPARE(f.notch->hostID(), std::optional<QString>(host));
+        if (notchOff) {
+            f.w.settings.setLivingNotchEnabled(false);
+            QTRY_VERIFY(f.notch->surfaces().empty());
+        }
+
+        f.w.model().expandToTab(NotchWorkspaceTab::notes);
+        QVERIFY(f.w.workspaceClock.isRunning());
+        // Off, the workspace has its own display clock again; on, it runs
+        // on the host screen's clock, with the notch and nothing else.
+        QCOMPARE(f.w.clock.isRunning(), notchOff);
+        for (const QString& id : {QStringLiteral("A"), QStringLiteral("B")}) {
+            if (ManualFrameClock* screen = f.frameClock(id))
+                QCOMPARE(screen->isRunning(), !notchOff && id == host);
+        }
+        double now = 0;
+        for (int i = 0; i < 120 && f.w.workspaceClock.isRunning(); ++i) {
+            now += 1.0 / 60;
+            if (notchOff)
+                f.w.clock.tick(now);
+            else
+                f.frameClock(host)->tick(now);
+        }
+        QCOMPARE(f.w.model().state(), NotchWorkspaceState::expanded);
+        QVERIFY(!f.w.workspaceClock.isRunning());
     }
 
     void dropsAndWheelTurns_data()

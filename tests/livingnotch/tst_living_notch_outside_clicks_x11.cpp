@@ -76,6 +76,7 @@ struct Fixture
         environment.watchesClicks = true;
         notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
         notch->start();
+        w.tick = testing::tickScreens(*notch);
     }
 
     LivingNotchController::Surface& surface() { return *notch->surfaces().front(); }
