@@ -513,7 +513,12 @@ DesktopRect LivingNotchController::expandedFrame(const NotchEntry& entry, const 
     const double top = entry.rect.maxY();
     const double w = std::min(display.frame.width, stage.width());
     const double h = std::min(top - display.frame.minY(), stage.height());
-    double x = std::round(entry.rect.midX() - w / 2);
+    // The stage stays where it hung from the resting panel, whose window
+    // covers whole pixels and centres the stage by whole points: rounding
+    // the notch's middle instead put the open stage a point to the right.
+    const double left = std::floor(entry.rect.minX());
+    const double restingWidth = std::ceil(entry.rect.maxX()) - left;
+    double x = left + std::floor(restingWidth / 2) - std::floor(stage.width() / 2);
     if (x <= display.frame.minX())
         x = display.frame.minX();
     else if (x > display.frame.maxX() - w)

@@ -11,13 +11,16 @@
 #include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_interaction.h"
+#include "livingnotch/living_notch_live_view.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
+#include "livingnotch/living_notch_stage_view.h"
 #include "support/fake_living_notch_companion.h"
 #include "support/fake_pointer_motion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
 #include "system/pointer_monitor.h"
+#include "workspace/notch_workspace_view.h"
 
 #include <QtTest>
 
@@ -259,6 +262,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("width");
         QTest::newRow("centred on 1512") << 1512.0 << 663.5 << 392.0 << 728.0;
+        QTest::newRow("on whole points, as a display puts it") << 1512.0 << 664.0 << 392.0 << 728.0;
         QTest::newRow("near the left edge") << 1000.0 << 10.0 << 0.0 << 728.0;
         QTest::newRow("near the right edge") << 1000.0 << 800.0 << 272.0 << 728.0;
         QTest::newRow("wider than the display") << 640.0 << 227.5 << 0.0 << 640.0;
@@ -279,6 +283,24 @@ private Q_SLOTS:
         QCOMPARE(frame.x, x);
         QCOMPARE(frame.width, width);
         QCOMPARE(frame.maxY(), 982.0);
+    }
+
+    void theStageHangsWhereItRestedWhenTheWorkspaceOpens()
+    {
+        Fixture f;
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const auto stageLeft = [&] { return s.panel->window()->geometry().x() + s.view->stage()->x(); };
+        const auto housingMiddle = [&] {
+            return s.panel->window()->geometry().x() + s.view->workspaceHousing().center().x();
+        };
+        const int resting = stageLeft();
+        f.w.model().expandToTab(NotchWorkspaceTab::notes);
+        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        QCOMPARE(stageLeft(), resting);
+        // As it starts to grow, the housing's middle is the resting pill's,
+        // which is the stage's.
+        QTRY_VERIFY(s.view->workspaceView()->isVisible());
+        QCOMPARE(housingMiddle(), resting + s.view->stage()->width() / 2.0);
     }
 
     void aLiveActivityWidensEveryPanel()
