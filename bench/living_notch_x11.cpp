@@ -11,8 +11,8 @@
 //     the notch on and with it off, and processor time while another
 //     program moves the pointer about;
 //   - the resident memory a surface adds, resting and once it has opened.
-// The workspace's own frame clock is the fixture's hand clock, ticked by a
-// display-link clock on the same screen while the benchmark measures motion.
+// The workspace runs on the frame clock of the screen that hosts it, as the
+// notch there does.
 //
 // The pointer is moved about as a hand moves it, through XTest (a child of
 // this benchmark), so the server reports raw motion; xdotool's mousemove
@@ -23,7 +23,6 @@
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
 //   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 
-#include "character/display_link_clock.h"
 #include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_live_view.h"
@@ -207,10 +206,6 @@ int main(int argc, char** argv)
     PointerMonitor* monitor = environment.pointerMonitor.get();
     LivingNotchController notch(companion, w.settings, scheduler, std::move(environment));
 
-    // The workspace's clock, moved at the display's rate while it runs.
-    DisplayLinkClock workspaceLink;
-    workspaceLink.onFrame = [&w](double now) { w.clock.tick(now); };
-
     const double before = bench::residentMiB();
     notch.start();
     if (notch.surfaces().empty()) {
@@ -238,7 +233,6 @@ int main(int argc, char** argv)
         QList<double> clicks;
         QList<double> frameCosts;
         QList<double> rates;
-        workspaceLink.start();
         app.breakdown = true;
         for (int r = 0; r < repeat; ++r) {
             pointer.moveTo(pill);
@@ -267,7 +261,7 @@ int main(int argc, char** argv)
             clickAt = nowMs();
             pointer.press(pill);
             pointer.release(pill);
-            runUntil([&] { return firstFrame && !w.clock.isRunning(); }, 3000);
+            runUntil([&] { return firstFrame && !w.workspaceClock.isRunning(); }, 3000);
             runFor(50);
             if (frames > 1 && lastFrame > firstFrame)
                 rates << double(frames) * 1000.0 / (lastFrame - firstFrame);
@@ -275,7 +269,7 @@ int main(int argc, char** argv)
             peakAfterOpen = std::max(peakAfterOpen, bench::residentMiB());
             w.c->collapseIfShowing();
             pointer.moveTo(away);
-            runUntil([&] { return !w.clock.isRunning() && !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
+            runUntil([&] { return !w.workspaceClock.isRunning() && !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
             runFor(200);
         }
         app.breakdown = false;
@@ -322,12 +316,11 @@ int main(int argc, char** argv)
             w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied text %1").arg(r)));
             runUntil([&] { return copiedAt == 0; }, 2000);
             app.onFrame = nullptr;
-            runUntil([&] { return !w.model().notice() && !w.clock.isRunning(); }, 8000);
+            runUntil([&] { return !w.model().notice() && !w.workspaceClock.isRunning(); }, 8000);
             runFor(300);
         }
         line("recorded copy to its notice's frame", notices, 16.7);
     }
-    workspaceLink.stop();
     runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
     runFor(1000);
 
@@ -337,7 +330,7 @@ int main(int argc, char** argv)
             if (surface->frameClock->isRunning())
                 return true;
         }
-        return w.clock.isRunning();
+        return w.workspaceClock.isRunning();
     };
     const auto measure = [&](int seconds) {
         const qint64 w0 = wakeups();

@@ -2,6 +2,7 @@
 
 #include "annotation/inplace/quick_annotate_coordinator.h"
 #include "character/display_link_clock.h"
+#include "character/frame_clock_relay.h"
 #include "clipboard/clip_payload.h"
 #include "clipboard/clipboard_action_service.h"
 #include "clipboard/clipboard_history_model.h"
@@ -32,18 +33,26 @@ CharacterPose outOfSightPose()
 
 } // namespace
 
+// The display's refresh, relayed so that a living notch can move the
+// workspace onto its screen's one shared clock.
+struct CompanionController::OwnWorkspaceClock
+{
+    DisplayLinkClock link;
+    FrameClockRelay relay{link};
+};
+
 CompanionController::CompanionController(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       animator_(outOfSightPose(), services_.frameClock, services_.scheduler),
       notepad_(services_.commands),
-      ownWorkspaceClock_(services_.workspaceClock ? nullptr : std::make_unique<DisplayLinkClock>()),
+      ownWorkspaceClock_(services_.workspaceClock ? nullptr : std::make_unique<OwnWorkspaceClock>()),
       notchWorkspace_(NotchWorkspaceController::Services{
           .settings = services_.settings,
           .commands = services_.commands,
           .captures = services_.recentCaptures,
           .scheduler = services_.scheduler,
-          .clock = services_.workspaceClock ? *services_.workspaceClock : *ownWorkspaceClock_,
+          .clock = services_.workspaceClock ? *services_.workspaceClock : ownWorkspaceClock_->relay,
           .clipboard = services_.clipboard,
           .clipboardActions = services_.clipboardActions,
           .screenshots = services_.screenshots,

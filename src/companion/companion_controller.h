@@ -110,7 +110,8 @@ public:
         // choreography is built; by default the desktop's setting.
         std::function<bool()> reduceMotion;
         // Drives the notch workspace's animations; by default a clock of
-        // the display's own refresh.
+        // the display's own refresh, which a living notch moves onto the
+        // frames of the screen it shows the workspace on.
         FrameClock* workspaceClock = nullptr;
     };
 
@@ -531,7 +532,8 @@ private:
     CharacterAnimator animator_;
     NotepadModel notepad_;
     ScreenshotPaperModel screenshotPaper_;
-    std::unique_ptr<FrameClock> ownWorkspaceClock_;
+    struct OwnWorkspaceClock;
+    std::unique_ptr<OwnWorkspaceClock> ownWorkspaceClock_;
     NotchWorkspaceController notchWorkspace_;
     bool livingNotchActive_ = false;
     QPointer<LivingNotchController> livingNotch_;

@@ -2,6 +2,7 @@
 
 #include "character/display_link_clock.h"
 #include "character/frame_clock_fan_out.h"
+#include "character/frame_clock_relay.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "livingnotch/living_notch_interaction.h"
 #include "livingnotch/living_notch_live_view.h"
@@ -387,6 +388,8 @@ void LivingNotchController::tearDown()
     surfaces_.clear();
     dwellSurface_ = nullptr;
     hostID_.reset();
+    if (auto* clock = dynamic_cast<FrameClockRelay*>(&workspace_.clock()))
+        clock->follow(nullptr);
     mode_ = LivingNotchMode::hidden;
 }
 
@@ -444,8 +447,10 @@ void LivingNotchController::hostWorkspace(Surface& surface)
     if (hostID_ == surface.display.id)
         return;
     setHostID(surface.display.id);
-    if (auto* clock = dynamic_cast<DisplayLinkClock*>(&workspace_.clock()))
-        clock->setScreen(screenWithIdentifier(surface.display.id));
+    // The workspace moves on the frames of its host's screen, with the
+    // notch around it: one clock per screen, one repaint per frame.
+    if (auto* clock = dynamic_cast<FrameClockRelay*>(&workspace_.clock()))
+        clock->follow(surface.frameClock->makeClock());
     workspaceModel_.setLayout(surface.layout);
     layoutSurfaces();
 }
@@ -539,7 +544,12 @@ DesktopRect LivingNotchController::expandedFrame(const NotchEntry& entry, const 
     const double top = entry.rect.maxY();
     const double w = std::min(display.frame.width, stage.width());
     const double h = std::min(top - display.frame.minY(), stage.height());
-    double x = std::round(entry.rect.midX() - w / 2);
+    // The stage stays where it hung from the resting panel, whose window
+    // covers whole pixels and centres the stage by whole points: rounding
+    // the notch's middle instead put the open stage a point to the right.
+    const double left = std::floor(entry.rect.minX());
+    const double restingWidth = std::ceil(entry.rect.maxX()) - left;
+    double x = left + std::floor(restingWidth / 2) - std::floor(stage.width() / 2);
     if (x <= display.frame.minX())
         x = display.frame.minX();
     else if (x > display.frame.maxX() - w)

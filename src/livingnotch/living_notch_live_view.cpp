@@ -170,10 +170,13 @@ void LivingNotchLiveView::followWorkspaceFrame()
     const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
     const NotchHousingView::Measures measures = NotchHousingView::measure(input);
     const QRectF content = NotchHousingView::contentRect(input, measures, QRectF(workspaceView_->rect()));
+    const QPainterPath outline = NotchHousingView::outline(input, measures, QRectF(workspaceView_->rect()));
+    // The mascot's stage under the workspace's opaque housing goes unpainted.
+    stage_->setCover(shown ? outline.translated(workspaceView_->pos() - stage_->pos()) : QPainterPath());
     // Inside the housing, as the workspace's own content is.
     const QPointF offset = workspaceView_->pos() - welcome_->pos();
     welcome_->present(step, notchHeight, content.translated(offset), step ? measures.progress : 0,
-                      NotchHousingView::outline(input, measures, QRectF(workspaceView_->rect())).translated(offset));
+                      outline.translated(offset));
 }
 
 void LivingNotchLiveView::refresh()
@@ -202,8 +205,10 @@ void LivingNotchLiveView::refreshData()
 void LivingNotchLiveView::showData()
 {
     const bool shows = showsWorkspace();
-    if (shows != workspaceView_->isVisible())
+    if (shows != workspaceView_->isVisible()) {
         workspaceView_->setVisible(shows);
+        followWorkspaceFrame();
+    }
     if (!shows) {
         hasCurrentData_ = false;
         return;

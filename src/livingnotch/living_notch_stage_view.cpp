@@ -124,6 +124,12 @@ void LivingNotchStageView::paint(QPainter& painter, const QRectF& bounds, const 
 QRegion LivingNotchStageView::drawnDeviceRegion(const QRectF& bounds, const NotchDropGlow& glow, double now,
                                                 qreal dpr) const
 {
+    return paintedRegion(paintedArea(bounds, glow, now), dpr,
+                         [&](QPainter& painter) { paint(painter, bounds, glow, now); });
+}
+
+QRectF LivingNotchStageView::paintedArea(const QRectF& bounds, const NotchDropGlow& glow, double now) const
+{
     const Measures m = measure();
     const QPointF origin = stageRect(bounds).topLeft();
     QRectF area;
@@ -141,8 +147,7 @@ QRegion LivingNotchStageView::drawnDeviceRegion(const QRectF& bounds, const Notc
             area |= QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
     }
     area |= glowArea(glow, now);
-    return paintedRegion(area.translated(origin) & bounds, dpr,
-                         [&](QPainter& painter) { paint(painter, bounds, glow, now); });
+    return area.translated(origin) & bounds;
 }
 
 LivingNotchStageWidget::LivingNotchStageWidget(LivingNotchModel& model, FrameClock& glowClock, qreal restingShoulder,
@@ -154,8 +159,10 @@ LivingNotchStageWidget::LivingNotchStageWidget(LivingNotchModel& model, FrameClo
     setAccessibleName(QString()); // decoration: nothing here for screen readers
     now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
 
-    const auto repaint = [this] { update(); };
+    const auto repaint = [this] { modelChanged(); };
     LivingNotchAnimator& notch = model_.notch();
+    // The glow follows the pocket first, so what is drawn is judged whole.
+    connect(&notch, &LivingNotchAnimator::frameChanged, this, [this] { view_.updateGlow(glow_, now()); });
     connect(&notch, &LivingNotchAnimator::frameChanged, this, repaint);
     connect(&notch, &LivingNotchAnimator::playingChanged, this, repaint);
     connect(&model_.pindle(), &CharacterAnimator::poseChanged, this, repaint);
@@ -166,7 +173,6 @@ LivingNotchStageWidget::LivingNotchStageWidget(LivingNotchModel& model, FrameClo
         connect(&model_, signal, this, repaint);
     connect(&model_, &LivingNotchModel::isCatchingChanged, this, &LivingNotchStageWidget::glowChanged);
     connect(&model_, &LivingNotchModel::reduceMotionChanged, this, &LivingNotchStageWidget::glowChanged);
-    connect(&notch, &LivingNotchAnimator::frameChanged, this, [this] { view_.updateGlow(glow_, now()); });
 
     glowClock_.onFrame = [this](double time) { glowFrame(time); };
     // A drag that is over the notch already when the stage appears starts
@@ -188,7 +194,7 @@ QSize LivingNotchStageWidget::sizeHint() const
 QRegion LivingNotchStageWidget::drawnDeviceRegion() const
 {
     const qreal dpr = devicePixelRatioF();
-    QRegion region = view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
+    QRegion region = covered_ ? QRegion() : view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
     const QPointF origin = view_.stageRect(rect()).topLeft();
     region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,
                             [&](QPainter& painter) {
@@ -196,6 +202,32 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
                                 workspaceGlow_.paint(painter, glowNow_);
                             });
     return region;
+}
+
+void LivingNotchStageWidget::setCover(const QPainterPath& cover)
+{
+    if (cover == cover_)
+        return;
+    cover_ = cover;
+    modelChanged();
+}
+
+bool LivingNotchStageWidget::isCovered() const
+{
+    if (cover_.isEmpty())
+        return false;
+    const QRectF area = view_.paintedArea(rect(), glow_, glowNow_);
+    return area.isEmpty() || cover_.contains(area);
+}
+
+void LivingNotchStageWidget::modelChanged()
+{
+    // What it drew last is hidden, and so is what it would draw now.
+    const bool covered = isCovered();
+    if (covered && covered_)
+        return;
+    covered_ = covered;
+    update();
 }
 
 void LivingNotchStageWidget::setWorkspaceGlow(const QRectF& rect, qreal cornerRadius, qreal shoulder, bool on,
@@ -230,6 +262,7 @@ void LivingNotchStageWidget::glowChanged()
     glowNow_ = time;
     if (glowsMove(time))
         glowClock_.start();
+    covered_ = isCovered();
     update();
 }
 
@@ -238,13 +271,15 @@ void LivingNotchStageWidget::glowFrame(double time)
     glowNow_ = time;
     if (!glowsMove(time))
         glowClock_.stop();
+    covered_ = isCovered();
     update();
 }
 
 void LivingNotchStageWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    view_.paint(painter, rect(), glow_, glowNow_);
+    if (!covered_)
+        view_.paint(painter, rect(), glow_, glowNow_);
     // Over the stage, under the workspace that is drawn above this widget.
     painter.translate(view_.stageRect(rect()).topLeft());
     painter.setRenderHint(QPainter::Antialiasing);

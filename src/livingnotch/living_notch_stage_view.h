@@ -2,6 +2,7 @@
 
 #include "paper/notch_glow.h"
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
@@ -55,6 +56,8 @@ public:
     // window drawn at `dpr` (the bounds' coordinates): a window cut to it
     // shows the notch, and the desktop around it rather than black.
     QRegion drawnDeviceRegion(const QRectF& bounds, const NotchDropGlow& glow, double now, qreal dpr) const;
+    // A rectangle holding all that painting (the bounds' coordinates).
+    QRectF paintedArea(const QRectF& bounds, const NotchDropGlow& glow, double now) const;
 
 private:
     const LivingNotchModel& model_;
@@ -78,6 +81,12 @@ public:
     // What it paints now, in its own device pixels.
     QRegion drawnDeviceRegion() const;
 
+    // The opaque housing of the workspace drawn over this stage (stage
+    // coordinates; empty while none is). While it hides all the stage
+    // would draw, the stage neither paints nor asks to be painted.
+    void setCover(const QPainterPath& cover);
+    bool isCovered() const;
+
     // The glow around the open workspace while files are dragged over it,
     // over the stage (stage coordinates).
     void setWorkspaceGlow(const QRectF& rect, qreal cornerRadius, qreal shoulder, bool on, bool reduceMotion);
@@ -90,6 +99,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void modelChanged();
     void glowChanged();
     void glowFrame(double now);
     bool glowsMove(double now) const;
@@ -100,6 +110,8 @@ private:
     NotchDropGlow glow_;
     NotchDropGlow workspaceGlow_;
     double glowNow_ = 0;
+    QPainterPath cover_;
+    bool covered_ = false;
 };
 
 } // namespace pindle

@@ -14,11 +14,13 @@
 #include "livingnotch/living_notch_live_view.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
+#include "livingnotch/living_notch_stage_view.h"
 #include "support/fake_living_notch_companion.h"
 #include "support/fake_pointer_motion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
 #include "system/pointer_monitor.h"
+#include "workspace/notch_workspace_view.h"
 
 #include <QtTest>
 
@@ -91,6 +93,7 @@ struct Fixture
         notch->onCopyPaths = [this](const QList<QUrl>& urls) { copied << urls; };
         notch->onScroll = [this](bool precise, double delta) { scrolls.append({precise, delta}); };
         notch->start();
+        w.tick = testing::tickScreens(*notch);
     }
 
     QList<LivingNotchController::Surface*> surfaces() const
@@ -267,6 +270,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("width");
         QTest::newRow("centred on 1512") << 1512.0 << 663.5 << 392.0 << 728.0;
+        QTest::newRow("on whole points, as a display puts it") << 1512.0 << 664.0 << 392.0 << 728.0;
         QTest::newRow("near the left edge") << 1000.0 << 10.0 << 0.0 << 728.0;
         QTest::newRow("near the right edge") << 1000.0 << 800.0 << 272.0 << 728.0;
         QTest::newRow("wider than the display") << 640.0 << 227.5 << 0.0 << 640.0;
@@ -287,6 +291,24 @@ private Q_SLOTS:
         QCOMPARE(frame.x, x);
         QCOMPARE(frame.width, width);
         QCOMPARE(frame.maxY(), 982.0);
+    }
+
+    void theStageHangsWhereItRestedWhenTheWorkspaceOpens()
+    {
+        Fixture f;
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const auto stageLeft = [&] { return s.panel->window()->geometry().x() + s.view->stage()->x(); };
+        const auto housingMiddle = [&] {
+            return s.panel->window()->geometry().x() + s.view->workspaceHousing().center().x();
+        };
+        const int resting = stageLeft();
+        f.w.model().expandToTab(NotchWorkspaceTab::notes);
+        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        QCOMPARE(stageLeft(), resting);
+        // As it starts to grow, the housing's middle is the resting pill's,
+        // which is the stage's.
+        QTRY_VERIFY(s.view->workspaceView()->isVisible());
+        QCOMPARE(housingMiddle(), resting + s.view->stage()->width() / 2.0);
     }
 
     void aLiveActivityWidensEveryPanel()
@@ -515,6 +537,51 @@ private Q_SLOTS:
         QVERIFY(!clockA->isRunning());
         QCOMPARE(f.notch->frameClockOn(a)->runningCount(), 0);
         QCOMPARE(f.clocksMade.value(a), 2);
+    }
+
+    void theWorkspaceTicksFromItsHostScreensOneClock_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("notchOff");
+        QTest::newRow("on the first display") << QStringLiteral("A") << false;
+        QTest::newRow("moved to the second") << QStringLiteral("B") << false;
+        QTest::newRow("the notch switched off") << QStringLiteral("A") << true;
+    }
+
+    void theWorkspaceTicksFromItsHostScreensOneClock()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, notchOff);
+        Fixture f;
+        f.screens.append(display(QStringLiteral("B"), 1512));
+        f.notch->refreshDisplays(false);
+        if (host != f.notch->hostID())
+            f.notch->moveWorkspace(host, NotchRouteReason::explicitLocation);
+        QCOMPARE(f.notch->hostID(), std::optional<QString>(host));
+        if (notchOff) {
+            f.w.settings.setLivingNotchEnabled(false);
+            QTRY_VERIFY(f.notch->surfaces().empty());
+        }
+
+        f.w.model().expandToTab(NotchWorkspaceTab::notes);
+        QVERIFY(f.w.workspaceClock.isRunning());
+        // Off, the workspace has its own display clock again; on, it runs
+        // on the host screen's clock, with the notch and nothing else.
+        QCOMPARE(f.w.clock.isRunning(), notchOff);
+        for (const QString& id : {QStringLiteral("A"), QStringLiteral("B")}) {
+            if (ManualFrameClock* screen = f.frameClock(id))
+                QCOMPARE(screen->isRunning(), !notchOff && id == host);
+        }
+        double now = 0;
+        for (int i = 0; i < 120 && f.w.workspaceClock.isRunning(); ++i) {
+            now += 1.0 / 60;
+            if (notchOff)
+                f.w.clock.tick(now);
+            else
+                f.frameClock(host)->tick(now);
+        }
+        QCOMPARE(f.w.model().state(), NotchWorkspaceState::expanded);
+        QVERIFY(!f.w.workspaceClock.isRunning());
     }
 
     void dropsAndWheelTurns_data()

@@ -86,6 +86,7 @@ struct Fixture
         environment.makesPanelsKey = takesKeys;
         notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
         notch->start();
+        w.tick = testing::tickScreens(*notch);
     }
 
     LivingNotchController::Surface& surface() { return *notch->surfaces().front(); }

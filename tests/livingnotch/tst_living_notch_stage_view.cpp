@@ -1,5 +1,6 @@
 #include "livingnotch/living_notch_stage_view.h"
 #include "support/living_notch_surface.h"
+#include "support/paint_counter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void peekingStageDrawsTheMascotUnderTheHousing();
     void glowTicksOnlyWhileItMoves();
     void widgetRepaintsAsTheNotchMoves();
+    void stageUnderTheWorkspaceIsNotPainted_data();
+    void stageUnderTheWorkspaceIsNotPainted();
 };
 
 void LivingNotchStageViewTest::measures_data()
@@ -185,6 +188,52 @@ void LivingNotchStageViewTest::widgetRepaintsAsTheNotchMoves()
     f.model.show(LivingNotchStage::resting);
     f.runNotch();
     QCOMPARE(qAlpha(shown().pixel(260, 20)), 0);
+}
+
+void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted_data()
+{
+    QTest::addColumn<QRectF>("housing");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("the workspace over all the stage") << QRectF(-1, -1, 522, 302) << true;
+    QTest::newRow("the workspace as small as the notch") << QRectF(170, 0, 180, 32) << false;
+    QTest::newRow("no workspace") << QRectF() << false;
+}
+
+void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted()
+{
+    QFETCH(QRectF, housing);
+    QFETCH(bool, covered);
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget(f.model, glowClock, 0);
+    widget.resize(widget.sizeHint());
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    f.model.show(LivingNotchStage::peek);
+    f.runNotch();
+    QPainterPath cover;
+    cover.addRect(housing);
+    widget.setCover(cover);
+    QCOMPARE(widget.isCovered(), covered);
+    QCoreApplication::processEvents();
+
+    testing::PaintCounter counter;
+    widget.installEventFilter(&counter);
+    // The notch opens under the workspace.
+    f.model.show(LivingNotchStage::dispensed);
+    f.runNotch();
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints > 0, !covered);
+    QCOMPARE(widget.isCovered(), covered);
+    QCOMPARE(widget.drawnDeviceRegion().isEmpty(), covered);
+    QCOMPARE(qAlpha(widget.grab().toImage().pixel(260, 50)) == 0, covered);
+
+    // Once the workspace goes, the stage shows again.
+    counter.paints = 0;
+    widget.setCover({});
+    QCoreApplication::processEvents();
+    QVERIFY(!covered || counter.paints > 0);
+    QCOMPARE(widget.grab().toImage().pixelColor(260, 50), QColor(Qt::black));
 }
 
 QTEST_MAIN(LivingNotchStageViewTest)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "character/frame_clock.h"
+#include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace pindle::testing {
 
@@ -19,6 +22,19 @@ inline LivingNotchController::Environment quietNotchEnvironment()
     environment.makesPanelsKey = false;
     environment.watchWake = [](QObject*, std::function<void()>) {};
     return environment;
+}
+
+// Delivers a display frame to each screen that has a surface, through the
+// hand-ticked clocks of `quietNotchEnvironment`.
+inline std::function<void(double)> tickScreens(const LivingNotchController& notch)
+{
+    return [&notch](double seconds) {
+        std::set<FrameClockFanOut*> ticked;
+        for (const auto& surface : notch.surfaces()) {
+            if (ticked.insert(surface->frameClock.get()).second)
+                static_cast<ManualFrameClock&>(surface->frameClock->source()).tick(seconds);
+        }
+    };
 }
 
 } // namespace pindle::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "character/frame_clock.h"
+#include "character/frame_clock_relay.h"
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_returning.h"
 #include "clipboard/fake_clipboard_history_source.h"
@@ -108,6 +109,12 @@ struct NotchWorkspaceFixture
     RecentCaptures captures;
     FakeScheduler scheduler;
     ManualFrameClock clock;
+    // What the workspace runs on, as in the program: `clock` until a living
+    // notch moves it onto its screen's clock.
+    FrameClockRelay workspaceClock{clock};
+    // Delivers a display frame to wherever the workspace runs: `clock`, or
+    // in a living notch's test the screens' clocks.
+    std::function<void(double)> tick = [this](double seconds) { clock.tick(seconds); };
     FakeClipboardHistorySource source;
     ClipboardHistoryModel clipboard{source, scheduler};
     FakeClipReturning returning;
@@ -144,7 +151,7 @@ struct NotchWorkspaceFixture
             .commands = commands,
             .captures = captures,
             .scheduler = scheduler,
-            .clock = clock,
+            .clock = workspaceClock,
             .clipboard = &clipboard,
             .clipboardActions = nullptr,
             .screenshots = &screenshots,
@@ -199,9 +206,9 @@ struct NotchWorkspaceFixture
     // Display frames at 60 Hz while the workspace moves, for at most that long.
     void frames(double seconds = 30)
     {
-        for (double end = now + seconds; now < end - 1e-9 && clock.isRunning();) {
+        for (double end = now + seconds; now < end - 1e-9 && workspaceClock.isRunning();) {
             now += 1.0 / 60;
-            clock.tick(now);
+            tick(now);
         }
     }
     void expand(NotchWorkspaceTab tab)
