@@ -187,6 +187,9 @@ int main(int argc, char** argv)
     // The workspace's clock, moved at the display's rate while it runs.
     DisplayLinkClock workspaceLink;
     workspaceLink.onFrame = [&w](double now) { w.clock.tick(now); };
+    // It tells the time as the program's own clock does, so an animation
+    // started between two ticks moves by the first.
+    w.clock.time = &DisplayLinkClock::now;
 
     const double before = bench::residentMiB();
     notch.start();
