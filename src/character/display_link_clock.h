@@ -32,6 +32,7 @@ public:
     bool isRunning() const override { return link_.isActive() || fallbackTimer_.isActive(); }
     void start() override;
     void stop() override;
+    std::optional<double> currentTime() const override { return now(); }
 
     QScreen* screen() const { return screen_; }
     void setScreen(QScreen* screen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace pindle {
 
@@ -18,6 +19,11 @@ public:
     virtual bool isRunning() const = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
+
+    // The time now on the scale of the frame times, so that something
+    // started between two frames can count its first frame from the moment
+    // it started rather than lose it; none when the clock cannot tell.
+    virtual std::optional<double> currentTime() const { return std::nullopt; }
 };
 
 // A clock that ticks only when told to, for tests and traces.
@@ -32,6 +38,13 @@ public:
         running_ = true;
     }
     void stop() override { running_ = false; }
+    std::optional<double> currentTime() const override
+    {
+        return time ? std::optional<double>(time()) : std::nullopt;
+    }
+
+    // What `currentTime` reads, when set.
+    std::function<double()> time;
 
     // Delivers one frame at `seconds` if the clock runs; true when it did.
     bool tick(double seconds)

@@ -31,6 +31,12 @@ public:
             hub->unsubscribe(this);
     }
 
+    std::optional<double> currentTime() const override
+    {
+        const auto hub = hub_.lock();
+        return hub ? hub->source().currentTime() : std::nullopt;
+    }
+
     // The hub goes away: nothing to leave any more.
     void orphan() { running_ = false; }
 

@@ -25,6 +25,8 @@ public:
     bool isRunning() const override;
     void start() override;
     void stop() override;
+    // The time of the clock the frames come from now.
+    std::optional<double> currentTime() const override { return current().currentTime(); }
 
     // Takes its frames from `source` from now on; none goes back to the
     // fallback. Safe from inside a frame of the clock it leaves.

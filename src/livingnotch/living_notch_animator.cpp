@@ -69,7 +69,8 @@ void LivingNotchAnimator::play(const std::vector<LivingNotchStep>& steps, Living
     setStage(stage);
     time_ = 0;
     nextCue_ = 0;
-    lastFrameTime_.reset();
+    // Counted from now: the first frame already moves.
+    lastFrameTime_ = clock_.currentTime();
     setPlaying(true);
     tick(0);
     // Over after its first tick (nothing, or only instant steps): no clock.

@@ -655,7 +655,7 @@ void LivingNotchModel::reset()
 
 void LivingNotchModel::animateOpenness(double value)
 {
-    opennessMove_ = OpennessMove{openness_, value, std::nullopt};
+    opennessMove_ = OpennessMove{openness_, value, opennessClock_.currentTime()};
     QPointer<LivingNotchModel> self(this);
     opennessClock_.onFrame = [self](double now) {
         if (self)

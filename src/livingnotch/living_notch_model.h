@@ -39,7 +39,8 @@ class LivingNotchModel : public QObject
 public:
     enum class CuriousPart { emerging, curious, playful, retreating };
 
-    // The running openness animation; `start` is filled by its first frame.
+    // The running openness animation; `start` is when it was asked for, or
+    // its first frame when the clock cannot tell the time.
     struct OpennessMove
     {
         double from = 0;

@@ -52,7 +52,8 @@ void NotchWorkspaceAnimator::play(const NotchWorkspaceSteps& steps)
     timeline_ = NotchWorkspaceTimeline::make(steps, frame_);
     time_ = 0;
     nextCue_ = 0;
-    lastFrameTime_.reset();
+    // Counted from now: the first frame already moves.
+    lastFrameTime_ = clock_.currentTime();
     ++generation_;
     setPlaying(true);
     tick(0);

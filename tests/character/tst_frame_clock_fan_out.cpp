@@ -39,6 +39,16 @@ class TestFrameClockFanOut : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void receiversTellTheSharedClocksTime()
+    {
+        Hub hub(1);
+        QCOMPARE(hub.clocks[0]->currentTime(), std::nullopt);
+        hub.source->time = [] { return 7.5; };
+        QCOMPARE(hub.clocks[0]->currentTime(), std::optional<double>(7.5));
+        hub.fanOut.reset();
+        QCOMPARE(hub.clocks[0]->currentTime(), std::nullopt);
+    }
+
     void eachRunningReceiverGetsEveryFrameOnce()
     {
         Hub hub(3);

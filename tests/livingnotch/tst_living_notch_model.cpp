@@ -68,6 +68,8 @@ private Q_SLOTS:
     void curiousPeekGoesAroundItsStates();
     void hasNotchResetsOnEveryAssignment();
     void opennessOvershootsOpeningButNotClosing();
+    void theFirstFrameAfterARequestAlreadyMoves_data();
+    void theFirstFrameAfterARequestAlreadyMoves();
     void reducedMotionFadesWithThePocket();
     void goingAwayStopsEveryClock();
 };
@@ -433,6 +435,37 @@ void LivingNotchModelTest::opennessOvershootsOpeningButNotClosing()
     QCOMPARE(lowest, 0.0);
     QVERIFY(t - start >= 0.34 - 1e-9 && t - start < 0.34 + 1.0 / 60);
     QCOMPARE(settles, 2);
+}
+
+void LivingNotchModelTest::theFirstFrameAfterARequestAlreadyMoves_data()
+{
+    QTest::addColumn<bool>("clocksTellTheTime");
+    QTest::addColumn<double>("playedByTheFirstFrame");
+
+    QTest::newRow("clocks that tell the time") << true << 1.0 / 60;
+    QTest::newRow("clocks that cannot: the first frame only starts") << false << 0.0;
+}
+
+void LivingNotchModelTest::theFirstFrameAfterARequestAlreadyMoves()
+{
+    QFETCH(bool, clocksTellTheTime);
+    QFETCH(double, playedByTheFirstFrame);
+    Fixture f;
+    double now = 100;
+    if (clocksTellTheTime) {
+        for (ManualFrameClock* clock : {&f.notchClock, &f.pindleClock, &f.opennessClock})
+            clock->time = [&now] { return now; };
+    }
+    // Asked for between two frames; the next frame comes one frame later.
+    f.model.show(LivingNotchStage::peek);
+    f.model.setRestsOpen(true);
+    QCOMPARE(f.model.notch().frame().pocket, 0.0);
+    now += 1.0 / 60;
+    f.notchClock.tick(now);
+    f.opennessClock.tick(now);
+    QVERIFY(near(f.model.notch().time(), playedByTheFirstFrame));
+    QCOMPARE(f.model.notch().frame().pocket > 0, playedByTheFirstFrame > 0);
+    QCOMPARE(f.model.openness() > 0, playedByTheFirstFrame > 0);
 }
 
 void LivingNotchModelTest::reducedMotionFadesWithThePocket()

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void aCueThatPlaysEndsTheOldTickUnpublished();
     void aStalledClockMovesOnATenthOfASecond_data();
     void aStalledClockMovesOnATenthOfASecond();
+    void theFirstFrameCountsFromThePlay_data();
+    void theFirstFrameCountsFromThePlay();
 };
 
 void NotchWorkspaceAnimatorTest::playing_data()
@@ -154,6 +156,32 @@ void NotchWorkspaceAnimatorTest::aStalledClockMovesOnATenthOfASecond()
     QCOMPARE(f.animator.time(), 0.0);
     f.frameAfter(stall);
     QCOMPARE(f.animator.time(), advanced);
+}
+
+void NotchWorkspaceAnimatorTest::theFirstFrameCountsFromThePlay_data()
+{
+    QTest::addColumn<bool>("clockTellsTheTime");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("playedByTheFirstFrame");
+
+    QTest::newRow("a clock that tells the time") << true << 1.0 << 0.01;
+    QTest::newRow("at twice the speed") << true << 2.0 << 0.02;
+    QTest::newRow("a clock that cannot: the first frame only starts") << false << 1.0 << 0.0;
+}
+
+void NotchWorkspaceAnimatorTest::theFirstFrameCountsFromThePlay()
+{
+    QFETCH(bool, clockTellsTheTime);
+    QFETCH(double, speed);
+    QFETCH(double, playedByTheFirstFrame);
+    Fixture f;
+    if (clockTellsTheTime)
+        f.clock.time = [&f] { return f.now; };
+    f.animator.setSpeed(speed);
+    f.animator.play({stepTo(sized(680, 302), 0.5, PoseCurve::easeOut())});
+    f.frameAfter(0.01);
+    QCOMPARE(f.animator.time(), playedByTheFirstFrame);
+    QCOMPARE(f.animator.frame().size.width() > 185, playedByTheFirstFrame > 0);
 }
 
 QTEST_GUILESS_MAIN(NotchWorkspaceAnimatorTest)
