@@ -1,6 +1,7 @@
 #include "livingnotch/living_notch_live_view.h"
 
 #include "character/display_link_clock.h"
+#include "livingnotch/living_notch_live_activity_layer.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_stage_view.h"
 #include "livingnotch/notch_welcome_view.h"
@@ -58,6 +59,15 @@ LivingNotchLiveView::LivingNotchLiveView(LivingNotchModel& peek, NotchWorkspaceC
     welcome_->choose = [this](NotchWelcomeChoice choice) {
         workspace_.perform(NotchWorkspaceAction::welcome(choice));
     };
+    liveActivity_ = new LivingNotchLiveActivityLayer(
+        {.peek = peek_,
+         .workspace = workspace_.model(),
+         .scheduler = scheduler,
+         .showsWorkspace = [this] { return showsWorkspace(); },
+         .workspaceDrawsActivity = [this] { return workspaceView_->isVisible() && workspaceView_->showsLiveActivity(); },
+         .now = &DisplayLinkClock::now,
+         .wallNow = &QDateTime::currentDateTime},
+        this);
     connect(&workspace_.model().animator(), &NotchWorkspaceAnimator::frameChanged, this,
             &LivingNotchLiveView::followWorkspaceFrame);
     connect(&workspace_, &NotchWorkspaceController::isFileDragOverChanged, this,
@@ -134,6 +144,7 @@ QRegion LivingNotchLiveView::drawnDeviceRegion() const
                           .toAlignedRect()
                           .translated(at(workspaceView_));
     }
+    region += liveActivity_->drawnDeviceRegion().translated(at(liveActivity_));
     return region & QRect(QPoint(), (QSizeF(size()) * dpr).toSize());
 }
 
@@ -142,6 +153,7 @@ void LivingNotchLiveView::resizeEvent(QResizeEvent*)
     stage_->setGeometry(stageBox());
     workspaceView_->setGeometry(stageBox());
     welcome_->setGeometry(stageBox());
+    liveActivity_->setGeometry(stageBox());
     followWorkspaceFrame();
 }
 
@@ -187,6 +199,7 @@ void LivingNotchLiveView::refresh()
     if (shows)
         refreshData();
     followWorkspaceFrame();
+    liveActivity_->refresh();
     update();
 }
 
@@ -209,6 +222,7 @@ void LivingNotchLiveView::showData()
         workspaceView_->setVisible(shows);
         followWorkspaceFrame();
     }
+    liveActivity_->refresh();
     if (!shows) {
         hasCurrentData_ = false;
         return;

@@ -12,6 +12,7 @@
 namespace pindle {
 
 class FrameClock;
+class LivingNotchLiveActivityLayer;
 class LivingNotchModel;
 class LivingNotchStageWidget;
 class NotchWelcomeWidget;
@@ -21,8 +22,8 @@ class Scheduler;
 
 // What one notch's panel shows, in a stage-sized box hanging from the top
 // centre of the panel: the resting housing of a drawn notch, the mascot's
-// stage (pocket, paper, mascot) and, while this notch shows the workspace,
-// the workspace itself. The panel is sized by the controller; this view
+// stage (pocket, paper, mascot), while this notch shows the workspace the
+// workspace itself, and the live activity beside a notch that is open. The panel is sized by the controller; this view
 // never resizes it.
 class LivingNotchLiveView : public QWidget
 {
@@ -39,6 +40,7 @@ public:
     NotchWorkspaceView* workspaceView() const { return workspaceView_; }
     LivingNotchStageWidget* stage() const { return stage_; }
     NotchWelcomeWidget* welcome() const { return welcome_; }
+    LivingNotchLiveActivityLayer* liveActivity() const { return liveActivity_; }
     // The workspace's housing in this view's coordinates (empty while it is
     // not drawn here).
     QRectF workspaceHousing() const;
@@ -69,6 +71,7 @@ private:
     LivingNotchStageWidget* stage_ = nullptr;
     NotchWorkspaceView* workspaceView_ = nullptr;
     NotchWelcomeWidget* welcome_ = nullptr;
+    LivingNotchLiveActivityLayer* liveActivity_ = nullptr;
     bool dataQueued_ = false;
     // The workspace view holds the controller's latest snapshot.
     bool hasCurrentData_ = false;

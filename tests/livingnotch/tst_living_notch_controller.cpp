@@ -333,6 +333,26 @@ private Q_SLOTS:
         QCOMPARE(s->panel->frame() == rest, s->model->openness() <= 0);
     }
 
+    void aLiveActivityIsDrawnInTheWidenedNotch()
+    {
+        // The notch widens for the activity: its icon and text fill the
+        // ears rather than leaving them black.
+        Fixture f;
+        LivingNotchController::Surface* s = f.surfaces().at(0);
+        f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::CapsLock{true}});
+        QTRY_VERIFY(s->model->restsOpen());
+        s->model->setOpenness(1);
+        QVERIFY(s->view);
+        const QImage image = s->view->grab().toImage();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                lit += qAlpha(pixel) > 200 && qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 300;
+            }
+        QVERIFY2(lit > 20, qPrintable(QString::number(lit)));
+    }
+
     void theNotchPeeksOnlyAfterThePointerRests_data()
     {
         QTest::addColumn<int>("restMs");
