@@ -111,9 +111,13 @@ void NotchCapturesTool::update(const NotchWorkspaceData& data, const QSizeF& siz
         scroll_ = 0;
     clampScroll();
 
-    // Scroll a newly selected card into view; not the one shown first.
+    // Scroll a newly selected card into view. A showing starts at the first
+    // card, unless the selection lies past the view: the keys act on the
+    // selected capture, and Ctrl+Del must not take one the user cannot see.
     const std::optional<QUuid> now = selected();
-    if (seenSelection_ && now && now != lastSelected_) {
+    if (!seenSelection_)
+        scroll_ = 0;
+    if (now && (!seenSelection_ || now != lastSelected_)) {
         for (const Card& card : std::as_const(layout_.cards)) {
             if (card.id == *now)
                 scrollTo(card);

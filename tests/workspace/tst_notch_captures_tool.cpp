@@ -132,7 +132,19 @@ void NotchCapturesToolTest::selectionFallsBackAndScrollsOnChange()
     host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(11).id);
     tool.update(data, toolSize);
     tool.setShown(true);
-    // The first showing keeps its scroll, even with the last card chosen.
+    // A showing on a selection past the view shows that card, so Ctrl+Del
+    // never removes a capture out of sight.
+    const auto inView = [&](int position) {
+        const QRectF card = tool.layout().cards.at(position).rect.translated(-tool.scroll(), 0);
+        return card.left() >= 0 && card.right() <= toolSize.width();
+    };
+    QVERIFY(tool.scroll() > 0);
+    QVERIFY(inView(11));
+    // Shown again on one of the first cards, it starts at the first card.
+    tool.setShown(false);
+    host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(1).id);
+    tool.update(data, toolSize);
+    tool.setShown(true);
     QCOMPARE(tool.scroll(), 0.0);
     host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(10).id);
     tool.update(data, toolSize);
