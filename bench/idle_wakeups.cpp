@@ -1,6 +1,6 @@
 // What a running Pindle costs while nobody uses it: it starts the real
-// program with a fresh home, lets it settle, then counts for a while how
-// often its threads were woken (the voluntary and involuntary context
+// program with a fresh home that has seen the welcome, lets it settle, then
+// counts for a while how often its threads were woken (the voluntary and involuntary context
 // switches of every thread, from /proc/PID/task/*/status) and the processor
 // time it used (/proc/PID/stat). With --awake it first wakes the paperclip
 // (Super+Shift+Space through XTest), which then stands still: what remains
@@ -58,6 +58,13 @@ Sample sample(qint64 pid)
 void measure(const char* name, const QString& program, const QStringList& arguments, int seconds, bool awake)
 {
     const pindle::testing::TemporaryHome home;
+    // A home that has seen the welcome: the first start's onboarding plays
+    // its clips, which is no program at rest.
+    QDir().mkpath(home.path() + QStringLiteral("/config/Pindle"));
+    QFile settings(home.path() + QStringLiteral("/config/Pindle/settings.json"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("{\"hasSeenWelcome\": true, \"clipboardRecording\": \"recording\"}\n");
+    settings.close();
     QProcess process;
     process.setProcessEnvironment(home.environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
