@@ -152,16 +152,7 @@ void LivingNotchLiveActivityLayer::scheduleTick()
     tick_ = services_.scheduler.after(Scheduler::Duration(wait), [this] {
         // Fully in, only the text changes; still coming in, the openness
         // repaints the whole box anyway.
-        QRect dirty = lastPainted_;
-        if (presence() >= 1) {
-            const QDateTime wall = services_.wallNow();
-            const QRectF rect = activityRect();
-            dirty = live_.textRect(rect, true, wall)
-                        .united(live_.textRect(rect, true, wall.addSecs(-1)))
-                        .toAlignedRect()
-                        .adjusted(-1, -1, 1, 1);
-        }
-        update(dirty);
+        update(presence() >= 1 ? live_.tickedRect(activityRect(), true, services_.wallNow()) : lastPainted_);
         scheduleTick();
     });
 }

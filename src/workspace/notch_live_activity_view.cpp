@@ -284,6 +284,14 @@ bool NotchLiveActivityView::isAnimating(double now) const
     return now - iconChanged_ < duration || now - textChanged_ < duration || !roll_.isSettled(now);
 }
 
+QRect NotchLiveActivityView::tickedRect(const QRectF& rect, bool isSpread, const QDateTime& wallNow) const
+{
+    return textRect(rect, isSpread, wallNow)
+        .united(textRect(rect, isSpread, wallNow.addSecs(-1)))
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
 QRectF NotchLiveActivityView::textRect(const QRectF& rect, bool isSpread, const QDateTime& wallNow) const
 {
     if (!current_)

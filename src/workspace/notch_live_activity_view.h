@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -52,6 +53,9 @@ public:
     void paint(QPainter& painter, const QRectF& rect, bool isSpread, const QDateTime& wallNow, double now) const;
     // Where the text goes, for a per-second repaint of that rectangle only.
     QRectF textRect(const QRectF& rect, bool isSpread, const QDateTime& wallNow) const;
+    // What a once-a-second tick repaints: the text before and after it, as a
+    // countdown can lose a digit.
+    QRect tickedRect(const QRectF& rect, bool isSpread, const QDateTime& wallNow) const;
 
 private:
     NotchWorkspaceTiming timing_;

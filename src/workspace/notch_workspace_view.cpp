@@ -503,11 +503,7 @@ void NotchWorkspaceView::scheduleLiveTick()
         return;
     const qint64 wait = std::max<qint64>(1, wall.msecsTo(*next));
     liveTick_ = services_.scheduler.after(Scheduler::Duration(wait), [this] {
-        // The text before and after the tick: a countdown can lose a digit.
-        const QDateTime wall = wallNow();
-        const QRectF rect = liveActivityRect();
-        const QRectF text = live_.textRect(rect, true, wall).united(live_.textRect(rect, true, wall.addSecs(-1)));
-        update(text.toAlignedRect().adjusted(-1, -1, 1, 1));
+        update(live_.tickedRect(liveActivityRect(), true, wallNow()));
         scheduleLiveTick();
     });
 }
