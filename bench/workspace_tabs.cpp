@@ -158,6 +158,30 @@ struct Bench : NotchWorkspaceFixture
     {
         return view->contentOrigin() + view->expandedLayout()->tool.topLeft() + inTool;
     }
+    // Each snapshot changes what `change` changes (with its count), to the
+    // paint of what the view marked to repaint, as a frame on screen costs.
+    QList<double> changingSnapshots(int repeat, const std::function<void(NotchWorkspaceData&, int)>& change)
+    {
+        QList<double> ms;
+        QRegion painted;
+        for (int i = 0; i < repeat; ++i) {
+            change(data, i);
+            QElapsedTimer timer;
+            timer.start();
+            view->setData(data);
+            ms << bench::milliseconds(timer) + bench::paintPending(*view);
+            painted += view->lastPaintRegion();
+        }
+        lastPainted = painted.boundingRect();
+        return ms;
+    }
+    QRect lastPainted;
+    void printPainted(const char* what) const
+    {
+        const QRect housing = view->housingRect().toAlignedRect();
+        std::printf("%-34s %d × %d of %d × %d\n", what, lastPainted.width(), lastPainted.height(), housing.width(),
+                    housing.height());
+    }
     QList<double> snapshots(int repeat)
     {
         QList<double> ms;
@@ -247,6 +271,15 @@ bool benchClipboard(int repeat)
         b.paint();
         const long after = residentKiB();
         ok &= report("clipboard: snapshot to frame", b.snapshots(repeat), 4);
+        b.paint();
+        QCoreApplication::processEvents();
+        // A clip starred and unstarred: its card alone is painted again.
+        ok &= report("clipboard: a clip changed, snapshot",
+                     b.changingSnapshots(repeat, [](NotchWorkspaceData& d, int) {
+                         d.clips[1].isFavorite = !d.clips[1].isFavorite;
+                     }),
+                     4);
+        b.printPainted("clipboard: area painted");
         auto* tool = static_cast<NotchClipboardTool*>(b.view->tool(Tab::clipboard));
         const QPointF firstCard = b.toolPoint(tool->cardRect(0).center());
         ok &= report("clipboard: strip scroll", b.scrolling(firstCard, repeat), 8, 0.99);
@@ -282,6 +315,17 @@ bool benchShelf(int repeat)
     Bench b;
     b.open(Tab::shelf);
     bool ok = report("shelf: snapshot to frame", b.snapshots(repeat), 4);
+    b.paint();
+    QCoreApplication::processEvents();
+    // A file's thumbnail arrives (each time a new one): its tile alone is painted again.
+    QImage thumbnail(128, 96, QImage::Format_ARGB32_Premultiplied);
+    ok &= report("shelf: an item changed, snapshot",
+                 b.changingSnapshots(repeat, [&](NotchWorkspaceData& d, int i) {
+                     thumbnail.fill(QColor::fromHsv(i % 360, 160, 200));
+                     d.shelfThumbnails.insert(d.shelf[2].id, thumbnail.copy());
+                 }),
+                 4);
+    b.printPainted("shelf: area painted");
     auto* tool = static_cast<NotchShelfTool*>(b.view->tool(Tab::shelf));
     const QPointF firstCard = b.toolPoint(tool->cardRect(0).center());
     ok &= report("shelf: grid scroll", b.scrolling(firstCard, repeat), 8, 0.99);

@@ -36,6 +36,35 @@ void NotchCardGridTool::setCards(QList<QUuid> ids, qsizetype leading)
         startMotions(before, was, wasLeading);
 }
 
+NotchCardGridTool::Painted NotchCardGridTool::painted() const
+{
+    Painted out{.chrome = chromeLook(), .grid = grid_, .leading = leading_, .ids = ids_, .looks = {}};
+    const auto [first, end] = grid_.visibleRange();
+    out.looks.reserve(end - first);
+    for (qsizetype place = first; place < end; ++place)
+        out.looks << (place < leading_ ? 0 : cardLook(place - leading_));
+    return out;
+}
+
+void NotchCardGridTool::noteChanges(const Painted& before)
+{
+    const Painted now = painted();
+    if (!shownNow_ || now.chrome != before.chrome) {
+        updated_.reset();
+        return;
+    }
+    if (now.grid != before.grid || now.leading != before.leading || now.ids != before.ids || isMoving()) {
+        updated_ = QList<QRectF>{grid_.area.adjusted(-pictureMargin, -pictureMargin, pictureMargin, pictureMargin)};
+        return;
+    }
+    QList<QRectF> changed;
+    const qsizetype first = grid_.visibleRange().first;
+    for (qsizetype i = 0; i < now.looks.size(); ++i)
+        if (now.looks[i] != before.looks.value(i) && first + i >= leading_)
+            changed << cardRoom(first + i - leading_);
+    updated_ = std::move(changed);
+}
+
 QRectF NotchCardGridTool::contentPlace(const NotchCardGrid& grid, qsizetype place)
 {
     NotchCardGrid resting = grid;

@@ -38,6 +38,7 @@ public:
     ~NotchCardGridTool() override;
 
     void setShown(bool shown) override;
+    std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
 
     bool tick(double now) override;
 
@@ -63,6 +64,32 @@ public:
     static constexpr qreal blurRadius = 6;
 
 protected:
+    // What paint() shows, summed up so an update can tell what it changed.
+    struct Painted
+    {
+        size_t chrome = 0;
+        NotchCardGrid grid;
+        qsizetype leading = 0;
+        QList<QUuid> ids;
+        QList<size_t> looks; // of the cards in view, from the grid's first visible place
+    };
+    Painted painted() const;
+    // After an update: what it changed of what paint() draws since
+    // `before`, for updatedArea(). A card whose look changed is painted
+    // again alone; cards that moved, came or went take the grid; anything
+    // else takes the whole tool.
+    void noteChanges(const Painted& before);
+    // Everything the tool paints outside its cards, summed up.
+    virtual size_t chromeLook() const = 0;
+    // Everything the picture of the shown card at `position` shows.
+    virtual size_t cardLook(qsizetype position) const = 0;
+    // The place of the shown card at `position` with the room its picture
+    // may reach into.
+    QRectF cardRoom(qsizetype position) const
+    {
+        return placeOf(position).adjusted(-pictureMargin, -pictureMargin, pictureMargin, pictureMargin);
+    }
+
     // The shown cards, in order, after `leading` places that are not cards
     // (the shelf's drop tile): the selection is taken from the model over
     // them and the grid counts them. Call after the grid's geometry is set.
@@ -147,6 +174,7 @@ private:
     void revealSelected();
 
     qsizetype leading_ = 0;
+    std::optional<QList<QRectF>> updated_;
     qsizetype blurLimit_ = std::numeric_limits<qsizetype>::max();
     std::optional<QUuid> followed_;
     qreal revealMargin_ = 0;

@@ -181,6 +181,7 @@ NotchClipboardTool::NotchClipboardTool(NotchToolHost& host)
 void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 {
     const NotchWorkspaceModel& model = host_.model();
+    const Painted before = painted();
     data_ = data;
     size_ = size;
     shown_ = shownClips(data);
@@ -241,6 +242,24 @@ void NotchClipboardTool::update(const NotchWorkspaceData& data, const QSizeF& si
     search_->setTextInPlace(data.clipQuery);
     if (shownNow_)
         requestThumbnails();
+    noteChanges(before);
+}
+
+size_t NotchClipboardTool::chromeLook() const
+{
+    return qHashMulti(0, size_.width(), size_.height(), showAll_,
+                      showAll_ ? NotchChrome::showAllTitle(host_.model(), tab) : QString(), int(data_.clipFilter),
+                      int(trailing_.kind), trailing_.text, int(pressed_.kind), pressed_.index, shown_.isEmpty(),
+                      shown_.isEmpty() ? emptyText(data_) : QString(), startRect_.isNull());
+}
+
+size_t NotchClipboardTool::cardLook(qsizetype position) const
+{
+    const ClipEntry& clip = shown_[position];
+    return qHashMulti(0, clip.preview, int(clip.kind), clip.isPinned, clip.isFavorite, selected_ == clip.id,
+                      data_.pendingClipDeletion == clip.id, data_.images.value(clip.id).cacheKey(),
+                      clip.source && clip.source->name ? *clip.source->name : QString(), clip.imageWidth.value_or(0),
+                      clip.imageHeight.value_or(0), clip.payloadSize, hoveredStar_ == clip.id);
 }
 
 void NotchClipboardTool::placeFields()
@@ -341,14 +360,8 @@ void NotchClipboardTool::paintClip(QPainter& painter, qsizetype position) const
     const bool reduceMotion = model.reduceMotion();
     const qreal arrival = model.arrivingItem() == clip.id ? model.animator().frame().arrival : 1.0;
     const bool selected = selected_ == clip.id;
-    const QImage image = data_.images.value(clip.id);
-    const size_t look = qHashMulti(0, clip.preview, int(clip.kind), clip.isPinned, clip.isFavorite, selected,
-                                   data_.pendingClipDeletion == clip.id, image.cacheKey(),
-                                   clip.source && clip.source->name ? *clip.source->name : QString(),
-                                   clip.imageWidth.value_or(0), clip.imageHeight.value_or(0), clip.payloadSize,
-                                   hoveredStar_ == clip.id);
     paintCard(
-        painter, position, clip.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, clip, rect); },
+        painter, position, clip.id, cardLook(position), [&](QPainter& into, const QRectF& rect) { drawCard(into, clip, rect); },
         arrivalOpacity(arrival), arrivalScale(arrival, reduceMotion),
         selected && !reduceMotion ? QPointF(0, -2) : QPointF());
 }
@@ -436,8 +449,10 @@ void NotchClipboardTool::hover(const std::optional<QPointF>& at)
     }
     if (star == hoveredStar_)
         return;
-    hoveredStar_ = star;
-    host_.repaintTool(area_.adjusted(-4, -12, 4, 2));
+    // Only the cards whose star changed are painted again.
+    for (const std::optional<QUuid>& card : {std::exchange(hoveredStar_, star), star})
+        if (const qsizetype position = card ? ids_.indexOf(*card) : -1; position >= 0)
+            host_.repaintTool(cardRoom(position).intersected(area_.adjusted(-4, -12, 4, 2)));
 }
 
 void NotchClipboardTool::press(const Hit& hit)

@@ -123,6 +123,7 @@ NotchShelfTool::NotchShelfTool(NotchToolHost& host)
 void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 {
     const NotchWorkspaceModel& model = host_.model();
+    const Painted before = painted();
     data_ = data;
     shown_ = shownItems(data.shelf, model.shelfQuery());
 
@@ -152,6 +153,21 @@ void NotchShelfTool::update(const NotchWorkspaceData& data, const QSizeF& size)
         placeFields();
         requestThumbnails();
     }
+    noteChanges(before);
+}
+
+size_t NotchShelfTool::chromeLook() const
+{
+    return qHashMulti(0, headerRect_.top(), headerRect_.width(), grid_.area.height(), detailText(data_),
+                      isFull(data_), addPressed_, emptyText(data_, shown_.size()), data_.shelf.isEmpty());
+}
+
+size_t NotchShelfTool::cardLook(qsizetype position) const
+{
+    const FileShelfItem& item = shown_[position];
+    const bool missing = data_.missingShelfItems.contains(item.id);
+    return qHashMulti(0, item.name, item.isDirectory, selected_ == item.id, missing,
+                      missing ? 0 : data_.shelfThumbnails.value(item.id).cacheKey());
 }
 
 void NotchShelfTool::placeFields()
@@ -194,12 +210,10 @@ void NotchShelfTool::paintItem(QPainter& painter, qsizetype position) const
 {
     const NotchWorkspaceModel& model = host_.model();
     const FileShelfItem& item = shown_[position];
-    const bool missing = data_.missingShelfItems.contains(item.id);
     const qreal arrival = model.arrivingItem() == item.id ? model.animator().frame().arrival : 1.0;
-    const size_t look = qHashMulti(0, item.name, item.isDirectory, selected_ == item.id, missing,
-                                   missing ? 0 : data_.shelfThumbnails.value(item.id).cacheKey());
     paintCard(
-        painter, position, item.id, look, [&](QPainter& into, const QRectF& rect) { drawCard(into, item, rect); },
+        painter, position, item.id, cardLook(position),
+        [&](QPainter& into, const QRectF& rect) { drawCard(into, item, rect); },
         std::clamp<qreal>(arrival, 0, 1), model.reduceMotion() ? 1.0 : 0.8 + 0.2 * arrival);
 }
 

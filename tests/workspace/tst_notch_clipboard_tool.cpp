@@ -5,6 +5,7 @@
 
 #include "clipboard/favorite_star_button.h"
 #include "support/notch_tool_view_fixture.h"
+#include "support/paint_counter.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void cardMotion();
     void reopenedOnItsSelection_data();
     void reopenedOnItsSelection();
+    void snapshotRepaintsOnlyWhatChanged_data();
+    void snapshotRepaintsOnlyWhatChanged();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -343,6 +346,66 @@ void TestNotchClipboardTool::cardMotion()
     const NotchCardGridTool::CardMotion rest = tool->motion(watched);
     QCOMPARE(rest.opacity, 1.0);
     QCOMPARE(rest.shift, QPointF());
+}
+
+void TestNotchClipboardTool::snapshotRepaintsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("repaints");
+    QTest::newRow("a clip starred") << "star" << "card";
+    QTest::newRow("its thumbnail arrives") << "thumbnail" << "card";
+    QTest::newRow("Ctrl+Del armed on it") << "delete" << "card";
+    QTest::newRow("a clip added: the cards move") << "added" << "cards";
+    QTest::newRow("another filter") << "filter" << "tab";
+}
+
+// A snapshot that changes one clip paints its card again; one that moves
+// the cards paints them, not the search field and the chips above.
+void TestNotchClipboardTool::snapshotRepaintsOnlyWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, repaints);
+    NotchToolViewFixture f;
+    // More than a row, so Show All is there before and after.
+    for (int i = 0; i < 12; ++i)
+        f.data.clips << clip(QStringLiteral("clip %1").arg(i), i == 2 ? ClipKind::image : ClipKind::text);
+    f.open(Tab::clipboard);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    const QRect card = tool->cardRect(2).adjusted(-13, -13, 13, 13).translated(f.toolOrigin()).toAlignedRect();
+    const QRect aboveCards = QRectF(f.toolOrigin(), QSizeF(tool->cardRect(0).right(), 50)).toAlignedRect();
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    ClipEntry& changed = f.data.clips[2];
+    if (change == QLatin1String("star")) {
+        changed.isFavorite = true;
+    } else if (change == QLatin1String("thumbnail")) {
+        QImage thumbnail(40, 30, QImage::Format_RGB32);
+        thumbnail.fill(Qt::darkCyan);
+        f.data.images.insert(changed.id, thumbnail);
+    } else if (change == QLatin1String("delete")) {
+        f.data.pendingClipDeletion = changed.id;
+    } else if (change == QLatin1String("added")) {
+        f.data.clips.prepend(clip(QStringLiteral("new")));
+    } else {
+        f.data.clipFilter = ClipboardFilter::text;
+    }
+    f.refresh();
+    const std::optional<QList<QRectF>> area = tool->updatedArea();
+    QCOMPARE(area.has_value(), repaints != QLatin1String("tab"));
+    if (area) {
+        QRegion marked;
+        for (const QRectF& rect : *area)
+            marked += rect.translated(f.toolOrigin()).toAlignedRect();
+        QVERIFY(!marked.isEmpty());
+        QVERIFY(!marked.intersects(aboveCards));
+        QCOMPARE((marked - card).isEmpty(), repaints == QLatin1String("card"));
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(counter.paints > 0);
+    QCOMPARE((counter.region - card).isEmpty(), repaints == QLatin1String("card"));
 }
 
 QTEST_MAIN(TestNotchClipboardTool)

@@ -4,6 +4,7 @@
 // click showing a file in its folder but not a missing one.
 
 #include "support/notch_tool_view_fixture.h"
+#include "support/paint_counter.h"
 #include "workspace/notch_card_grid.h"
 #include "workspace/notch_shelf_tool.h"
 #include "workspace/notch_workspace_view.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void cardGrid_data();
     void cardGrid();
     void hostedInTheView();
+    void snapshotRepaintsOnlyTheChangedTile_data();
+    void snapshotRepaintsOnlyTheChangedTile();
 };
 
 void TestNotchShelfTool::detail_data()
@@ -197,6 +200,50 @@ void TestNotchShelfTool::hostedInTheView()
     QVERIFY(std::any_of(elements.cbegin(), elements.cend(), [&](const NotchAccessibleElement& e) {
         return e.name == data.shelf[1].name + QStringLiteral(", missing");
     }));
+}
+
+void TestNotchShelfTool::snapshotRepaintsOnlyTheChangedTile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("onlyTheTile");
+    QTest::newRow("its thumbnail arrives") << "thumbnail" << true;
+    QTest::newRow("it goes missing") << "missing" << true;
+    QTest::newRow("it is renamed") << "renamed" << true;
+    QTest::newRow("a file added: the count and the grid") << "added" << false;
+}
+
+// A snapshot that changes one file paints its tile again, not the tab.
+void TestNotchShelfTool::snapshotRepaintsOnlyTheChangedTile()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, onlyTheTile);
+    NotchToolViewFixture f;
+    f.data.shelf = items(6);
+    f.open(Tab::shelf);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+    auto* tool = dynamic_cast<NotchShelfTool*>(f.view->tool(Tab::shelf));
+    QVERIFY(tool);
+    const QRectF room = tool->cardRect(2).adjusted(-12, -12, 12, 12).translated(f.toolOrigin());
+    const QRect tile = room.toAlignedRect().adjusted(-1, -1, 1, 1);
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    FileShelfItem& changed = f.data.shelf[2];
+    if (change == QLatin1String("thumbnail")) {
+        QImage thumbnail(40, 30, QImage::Format_RGB32);
+        thumbnail.fill(Qt::darkCyan);
+        f.data.shelfThumbnails.insert(changed.id, thumbnail);
+    } else if (change == QLatin1String("missing")) {
+        f.data.missingShelfItems.insert(changed.id);
+    } else if (change == QLatin1String("renamed")) {
+        changed.name = QStringLiteral("renamed.txt");
+    } else {
+        f.data.shelf << item(QStringLiteral("added.txt"));
+    }
+    f.refresh();
+    QCoreApplication::processEvents();
+    QVERIFY(counter.paints > 0);
+    QCOMPARE((counter.region - tile).isEmpty(), onlyTheTile);
 }
 
 QTEST_MAIN(TestNotchShelfTool)
