@@ -259,13 +259,33 @@ void NotchCardGridTool::drawPicture(QPainter& painter, const Picture& picture, c
     painter.drawPixmap(picture.place.translated(at), picture.pixmap, QRectF(QPointF(), picture.pixmap.size()));
 }
 
-void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, const QUuid& id, size_t look,
-                                  const std::function<void(QPainter&, const QRectF&)>& draw, qreal opacity,
-                                  qreal scale, const QPointF& lift) const
+void NotchCardGridTool::makePicture(Picture& picture, qsizetype position, size_t look, qreal ratio,
+                                    QPainter::RenderHints hints) const
 {
+    ++picturesMade_;
+    const QSizeF size = grid_.card + QSizeF(2 * pictureMargin, 2 * pictureMargin);
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter into(&image);
+    into.setRenderHints(hints);
+    drawCardAt(into, position, QRectF(QPointF(pictureMargin, pictureMargin), grid_.card));
+    into.end();
+    const QRect covered = coveredPixels(image);
+    picture.look = look;
+    picture.made = true;
+    picture.pixmap = covered.isEmpty() ? QPixmap() : QPixmap::fromImage(image.copy(covered));
+    picture.place = QRectF(QPointF(covered.topLeft()) / ratio - QPointF(pictureMargin, pictureMargin),
+                           QSizeF(covered.size()) / ratio);
+    picture.blurred = QPixmap();
+}
+
+void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, qreal opacity, qreal scale,
+                                  const QPointF& lift) const
+{
+    const QUuid& id = ids_[position];
     const QRectF card = placeOf(position);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    look = qHashMulti(look, ratio);
     Picture& picture = pictures_[id];
     picture.paintedIn = paintPass_;
     const CardMotion moving = motion(id);
@@ -277,23 +297,9 @@ void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, const Q
         if (!painter.clipBoundingRect().intersects(room))
             return;
     }
-    if (!picture.made || picture.look != look) {
-        const QSizeF size = card.size() + QSizeF(2 * pictureMargin, 2 * pictureMargin);
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter into(&image);
-        into.setRenderHints(painter.renderHints());
-        draw(into, QRectF(QPointF(pictureMargin, pictureMargin), card.size()));
-        into.end();
-        const QRect covered = coveredPixels(image);
-        picture.look = look;
-        picture.made = true;
-        picture.pixmap = covered.isEmpty() ? QPixmap() : QPixmap::fromImage(image.copy(covered));
-        picture.place = QRectF(QPointF(covered.topLeft()) / ratio - QPointF(pictureMargin, pictureMargin),
-                               QSizeF(covered.size()) / ratio);
-        picture.blurred = QPixmap();
-    }
+    const size_t look = qHashMulti(cardLook(position), ratio);
+    if (!picture.made || picture.look != look)
+        makePicture(picture, position, look, ratio, painter.renderHints());
     if (moving.blur > 0.001 && picture.blurred.isNull())
         blurInto(picture);
     painter.save();
@@ -308,6 +314,48 @@ void NotchCardGridTool::paintCard(QPainter& painter, qsizetype position, const Q
     painter.restore();
 }
 
+void NotchCardGridTool::prepareAhead(QPainter& painter) const
+{
+    if (ids_.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qsizetype ahead = grid_.strip ? 2 : std::max(1, grid_.columns);
+    const auto [first, end] = grid_.visibleRange();
+    // The cards in the range the clip left out, then a row past each edge,
+    // the way the view last scrolled first.
+    QList<qsizetype> places;
+    QList<qsizetype> after;
+    QList<qsizetype> before;
+    for (qsizetype place = first; place < end; ++place)
+        places << place;
+    for (qsizetype i = 0; i < ahead; ++i) {
+        after << end + i;
+        before << first - 1 - i;
+    }
+    if (lastScroll_ < 0) {
+        std::reverse(places.begin(), places.end());
+        places << before << after;
+    } else {
+        places << after << before;
+    }
+    int made = 0;
+    for (const qsizetype place : std::as_const(places)) {
+        if (place < leading_ || place >= grid_.count)
+            continue;
+        const qsizetype position = place - leading_;
+        if (motions_.contains(ids_[position]))
+            continue;
+        Picture& picture = pictures_[ids_[position]];
+        picture.paintedIn = paintPass_;
+        const size_t look = qHashMulti(cardLook(position), ratio);
+        if (picture.made && picture.look == look)
+            continue;
+        if (made++ == picturesAheadPerPaint)
+            break;
+        makePicture(picture, position, look, ratio, painter.renderHints());
+    }
+}
+
 void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
 {
     const QPointF scrolled = grid_.strip ? QPointF(-grid_.scroll, 0) : QPointF(0, -grid_.scroll);
@@ -318,6 +366,7 @@ void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
         drawPicture(painter, it->picture, it->place.translated(scrolled), motion(it.key()), 1);
         painter.restore();
     }
+    prepareAhead(painter);
     // Pictures of cards out of view are dropped, those seen longest ago
     // first, but a few spare ones keep a short scroll back cheap.
     constexpr qsizetype spare = 32;
@@ -395,6 +444,8 @@ void NotchCardGridTool::requestThumbnails()
 
 void NotchCardGridTool::scrollBy(qreal delta)
 {
+    if (delta != 0)
+        lastScroll_ = delta;
     grid_.setScroll(grid_.scroll + delta);
     requestThumbnails();
 }

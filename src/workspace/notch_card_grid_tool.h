@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QUuid>
@@ -55,6 +56,8 @@ public:
         bool leaving = false;
     };
     CardMotion motion(const QUuid& id) const;
+    // How many card pictures were made so far (for tests).
+    quint64 picturesMade() const { return picturesMade_; }
     // Whether any card still moves.
     bool isMoving() const { return !motions_.isEmpty(); }
     // How long a change moves, in seconds.
@@ -117,16 +120,19 @@ protected:
 
     // Cards from this position on only fade when they come or go.
     void setBlurLimit(qsizetype limit) { blurLimit_ = limit; }
-    // Draws the shown card at `position` (its `id`) at its place with its
-    // motion, from its picture; `look` sums up everything that changes the
-    // picture, and `draw` paints the card at rest into the rectangle it is
-    // given when the picture is (re)made. `transform` is applied about the
-    // card's centre (the arrival and the lift).
-    void paintCard(QPainter& painter, qsizetype position, const QUuid& id, size_t look,
-                   const std::function<void(QPainter&, const QRectF&)>& draw, qreal opacity = 1, qreal scale = 1,
+    // Draws the shown card at `position` at its place with its motion,
+    // from its picture, made again when its cardLook() changed.
+    // `transform` is applied about the card's centre (the arrival and the lift).
+    void paintCard(QPainter& painter, qsizetype position, qreal opacity = 1, qreal scale = 1,
                    const QPointF& lift = QPointF()) const;
-    // Draws the cards that are leaving (after the others, over the gaps).
+    // Paints the shown card at `position` at rest into `rect`, for its picture.
+    virtual void drawCardAt(QPainter& painter, qsizetype position, const QRectF& rect) const = 0;
+    // Draws the cards that are leaving (after the others, over the gaps),
+    // then makes the pictures of a few cards about to scroll into view, so
+    // a scroll step meets them made instead of making a whole row at once.
     void paintLeavingCards(QPainter& painter) const;
+    // How many pictures of cards out of view a paint makes ahead.
+    static constexpr int picturesAheadPerPaint = 2;
     // Room around a card's picture for what reaches past the card (pins, rings, shadows).
     static constexpr qreal pictureMargin = 12;
 
@@ -167,6 +173,10 @@ private:
     qreal progress(const Motion& motion) const;
     void drawPicture(QPainter& painter, const Picture& picture, const QRectF& card, const CardMotion& motion,
                      qreal opacity) const;
+    // (Re)makes the picture of the shown card at `position`.
+    void makePicture(Picture& picture, qsizetype position, size_t look, qreal ratio,
+                     QPainter::RenderHints hints) const;
+    void prepareAhead(QPainter& painter) const;
     // Makes `picture.blurred` from its pixmap, with room for the blur to spread.
     static void blurInto(Picture& picture);
     // The least scroll that shows the selected card, with the margin last
@@ -178,9 +188,11 @@ private:
     qsizetype blurLimit_ = std::numeric_limits<qsizetype>::max();
     std::optional<QUuid> followed_;
     qreal revealMargin_ = 0;
+    qreal lastScroll_ = 0; // the last step's direction: the cards ahead are made first
     QSet<QUuid> thumbnailsAsked_;
     mutable QHash<QUuid, Picture> pictures_;
     mutable quint64 paintPass_ = 0;
+    mutable quint64 picturesMade_ = 0;
     QHash<QUuid, Motion> motions_;
     double now_ = 0;
 };

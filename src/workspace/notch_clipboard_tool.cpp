@@ -360,10 +360,13 @@ void NotchClipboardTool::paintClip(QPainter& painter, qsizetype position) const
     const bool reduceMotion = model.reduceMotion();
     const qreal arrival = model.arrivingItem() == clip.id ? model.animator().frame().arrival : 1.0;
     const bool selected = selected_ == clip.id;
-    paintCard(
-        painter, position, clip.id, cardLook(position), [&](QPainter& into, const QRectF& rect) { drawCard(into, clip, rect); },
-        arrivalOpacity(arrival), arrivalScale(arrival, reduceMotion),
-        selected && !reduceMotion ? QPointF(0, -2) : QPointF());
+    paintCard(painter, position, arrivalOpacity(arrival), arrivalScale(arrival, reduceMotion),
+              selected && !reduceMotion ? QPointF(0, -2) : QPointF());
+}
+
+void NotchClipboardTool::drawCardAt(QPainter& painter, qsizetype position, const QRectF& rect) const
+{
+    drawCard(painter, shown_[position], rect);
 }
 
 void NotchClipboardTool::paint(QPainter& painter, double) const

@@ -86,6 +86,7 @@ private:
     std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
     size_t chromeLook() const override;
     size_t cardLook(qsizetype position) const override;
+    void drawCardAt(QPainter& painter, qsizetype position, const QRectF& rect) const override;
     QRectF searchPlace() const override { return searchRect_; }
     void hover(const std::optional<QPointF>& at) override;
     // A card at rest into `rect`; paintClip draws it at its place from its picture.

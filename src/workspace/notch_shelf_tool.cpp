@@ -211,10 +211,12 @@ void NotchShelfTool::paintItem(QPainter& painter, qsizetype position) const
     const NotchWorkspaceModel& model = host_.model();
     const FileShelfItem& item = shown_[position];
     const qreal arrival = model.arrivingItem() == item.id ? model.animator().frame().arrival : 1.0;
-    paintCard(
-        painter, position, item.id, cardLook(position),
-        [&](QPainter& into, const QRectF& rect) { drawCard(into, item, rect); },
-        std::clamp<qreal>(arrival, 0, 1), model.reduceMotion() ? 1.0 : 0.8 + 0.2 * arrival);
+    paintCard(painter, position, std::clamp<qreal>(arrival, 0, 1), model.reduceMotion() ? 1.0 : 0.8 + 0.2 * arrival);
+}
+
+void NotchShelfTool::drawCardAt(QPainter& painter, qsizetype position, const QRectF& rect) const
+{
+    drawCard(painter, shown_[position], rect);
 }
 
 void NotchShelfTool::drawCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const

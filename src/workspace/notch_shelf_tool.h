@@ -59,6 +59,7 @@ private:
     std::optional<NotchWorkspaceAction> thumbnailRequest(qsizetype position) const override;
     size_t chromeLook() const override;
     size_t cardLook(qsizetype position) const override;
+    void drawCardAt(QPainter& painter, qsizetype position, const QRectF& rect) const override;
     QRectF searchPlace() const override { return searchRect_; }
     // A card at rest into `rect`; paintItem draws it at its place from its picture.
     void drawCard(QPainter& painter, const FileShelfItem& item, const QRectF& rect) const;

@@ -11,6 +11,7 @@
 #include "workspace/notch_workspace_view.h"
 
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void reopenedOnItsSelection();
     void snapshotRepaintsOnlyWhatChanged_data();
     void snapshotRepaintsOnlyWhatChanged();
+    void scrollingMeetsCardsAlreadyMade();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -406,6 +408,37 @@ void TestNotchClipboardTool::snapshotRepaintsOnlyWhatChanged()
     QCoreApplication::processEvents();
     QVERIFY(counter.paints > 0);
     QCOMPARE((counter.region - card).isEmpty(), repaints == QLatin1String("card"));
+}
+
+// Cards about to scroll into view are made a few per paint ahead of the
+// scroll, so no step makes a whole row at once, and a step back makes none.
+void TestNotchClipboardTool::scrollingMeetsCardsAlreadyMade()
+{
+    NotchToolViewFixture f;
+    for (int i = 0; i < 80; ++i)
+        f.data.clips << clip(QStringLiteral("clip %1").arg(i));
+    f.model().setShowsAll({Tab::clipboard});
+    f.open(Tab::clipboard);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    const QPoint at = f.at(tool->cardRect(0));
+    const auto step = [&](int delta) {
+        QWheelEvent wheel(at, f.view->mapToGlobal(at), QPoint(0, delta), QPoint(), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.view.get(), &wheel);
+        const quint64 made = tool->picturesMade();
+        QCoreApplication::processEvents();
+        return tool->picturesMade() - made;
+    };
+    quint64 most = 0;
+    for (int i = 0; i < 40; ++i)
+        most = std::max(most, step(-12));
+    QVERIFY(tool->scroll() > 4 * NotchClipboardTool::cardHeight);
+    QVERIFY2(most <= quint64(2), qPrintable(QString::number(most)));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(step(12), quint64(0));
 }
 
 QTEST_MAIN(TestNotchClipboardTool)
