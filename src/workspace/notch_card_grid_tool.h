@@ -24,7 +24,9 @@ namespace pindle {
 // asked for while the tab shows, and how the tab shows and hides.
 //
 // A subclass lays its grid out in update() and then hands over the ids of
-// the cards it shows (setCards); it answers which card needs a thumbnail.
+// the cards it shows (setCards); it answers which card needs a thumbnail,
+// draws a card, and sums up how each card and the rest of the tab look, so
+// an update tells the view which cards alone to paint again.
 //
 // Cards are drawn from pictures made once per look, so a frame costs a
 // copy per card in view however rich the card. The same pictures carry the
