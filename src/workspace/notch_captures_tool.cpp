@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -34,6 +35,32 @@ constexpr qreal cornerInset = 6;
 constexpr qreal showAllPadding = 0;
 
 const QString headerTitle = QStringLiteral("Recent Captures");
+
+// `picture` turned by `degrees` about its centre, on a canvas just large
+// enough, at the picture's own resolution.
+QImage turned(const QImage& picture, double degrees)
+{
+    if (degrees == 0)
+        return picture;
+    const qreal ratio = picture.devicePixelRatio();
+    const QSizeF size = QSizeF(picture.size()) / ratio;
+    QTransform turn;
+    turn.rotate(degrees);
+    const QRectF bounds = turn.mapRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
+    // Whole pixels, keeping the centre on the same pixel phase as the picture's.
+    const QSize pixels(int(std::ceil(bounds.width() * ratio / 2)) * 2 + picture.width() % 2,
+                       int(std::ceil(bounds.height() * ratio / 2)) * 2 + picture.height() % 2);
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(QSizeF(pixels).width() / ratio / 2, QSizeF(pixels).height() / ratio / 2);
+    painter.rotate(degrees);
+    painter.drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), picture);
+    painter.end();
+    return out;
+}
 
 } // namespace
 
@@ -193,14 +220,15 @@ void NotchCapturesTool::paint(QPainter& painter, double now) const
     painter.setClipRect(layout_.content.adjusted(-2, -2, 2, 2));
     const std::optional<QUuid> chosen = selected();
     const QRectF visible = layout_.content.adjusted(-20, -20, 20, 20);
+    const QDateTime wall = wallNow();
     for (const Card& card : layout_.cards) {
         if (shown(card.rect).intersects(visible))
-            paintCard(painter, card, chosen == card.id);
+            paintCard(painter, card, chosen == card.id, wall);
     }
     painter.restore();
 }
 
-void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool isSelected) const
+void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool isSelected, const QDateTime& now) const
 {
     const NotchWorkspaceModel& model = host_.model();
     const auto found = std::find_if(data_.captures.cbegin(), data_.captures.cend(),
@@ -213,24 +241,32 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     const Texts::Arrival arrival = Texts::arrival(a, reduceMotion);
     const QRectF card = shown(placed.rect);
     const QRectF photo = shown(placed.photo);
+    // The block's resolution is the painter's before the arrival's scale, so
+    // a card growing in keeps its picture instead of making one per frame.
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    const bool showsButtons = isSelected || hovered_ == capture.id;
+    const QImage& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
+    const QSizeF blockSize = QSizeF(block.size()) / block.devicePixelRatio();
+    const bool settled = arrival.scale == 1 && arrival.offset == 0;
 
     painter.save();
     painter.setOpacity(painter.opacity() * arrival.opacity);
-    painter.translate(card.center() + QPointF(0, arrival.offset));
-    painter.scale(arrival.scale, arrival.scale);
-    painter.translate(-card.center());
-
-    // The photo block with its badge, buttons and ring, tilted as one.
-    const bool showsButtons = isSelected || hovered_ == capture.id;
-    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
-    const QImage& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(photo.center());
-    painter.rotate(Texts::tilt(capture.id, reduceMotion));
-    const QSizeF blockSize = QSizeF(block.size()) / block.devicePixelRatio();
-    painter.drawImage(QRectF(QPointF(-blockSize.width() / 2, -blockSize.height() / 2), blockSize), block);
-    painter.restore();
+    // The photo block with its badge, buttons and ring, already turned: a
+    // settled card copies it to whole device pixels, which costs a fraction
+    // of a turned, smoothed copy; a card arriving is scaled as it comes.
+    const QTransform device = painter.deviceTransform();
+    if (settled && device.type() <= QTransform::TxScale) {
+        const QPointF corner = device.map(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2));
+        const QPointF aligned(std::round(corner.x()), std::round(corner.y()));
+        painter.drawImage(device.inverted().map(aligned), block);
+    } else {
+        painter.translate(card.center() + QPointF(0, arrival.offset));
+        painter.scale(arrival.scale, arrival.scale);
+        painter.translate(-card.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2), blockSize),
+                          block);
+    }
 
     // The label block under the photo.
     const qreal labelLeft = card.left() + 3;
@@ -239,8 +275,8 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     const OneLineText summary =
         OneLineText::shaped(notchCaptureSummary(capture), PaperFonts::interface(10, QFont::Medium), labelWidth);
     summary.draw(painter, QPointF(labelLeft, labelTop), NotchPalette::ink());
-    const OneLineText age = OneLineText::shaped(Texts::age(capture.capturedAt, wallNow()),
-                                                PaperFonts::interface(9), labelWidth);
+    const OneLineText age = OneLineText::shaped(Texts::age(capture.capturedAt, now), PaperFonts::interface(9),
+                                                labelWidth);
     age.draw(painter, QPointF(labelLeft, labelTop + summary.size().height() + 1), NotchPalette::muted());
     painter.restore();
 }
@@ -252,7 +288,8 @@ const QImage& NotchCapturesTool::photoBlock(const NotchCapture& capture, const Q
     const int look = (buttons ? 1 : 0) | (ring ? 2 : 0) | ((down + 1) << 2);
     const QImage thumbnail = data_.images.value(capture.id);
     Block& block = blocks_[capture.id];
-    if (block.look == look && block.ratio == ratio && block.imageKey == thumbnail.cacheKey()
+    const double tilt = Texts::tilt(capture.id, host_.model().reduceMotion());
+    if (block.look == look && block.ratio == ratio && block.tilt == tilt && block.imageKey == thumbnail.cacheKey()
         && !block.picture.isNull())
         return block.picture;
     // Room around the photo for its shadow and the ring outside it.
@@ -288,7 +325,7 @@ const QImage& NotchCapturesTool::photoBlock(const NotchCapture& capture, const Q
         painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
     }
     painter.end();
-    block = {thumbnail.cacheKey(), look, ratio, picture};
+    block = {thumbnail.cacheKey(), look, ratio, tilt, turned(picture, tilt)};
     return block.picture;
 }
 

@@ -90,11 +90,11 @@ private:
     QRectF shown(const QRectF& rect) const; // moved by the scroll
     void clampScroll();
     void scrollTo(const Card& card);
-    void paintCard(QPainter& painter, const Card& card, bool isSelected) const;
+    void paintCard(QPainter& painter, const Card& card, bool isSelected, const QDateTime& now) const;
     // Paints again what a card draws: its tilted photo block and label.
     void repaintCard(const QUuid& id);
-    // The photo block (photo, badge, buttons, ring) drawn upright once per
-    // look and pixel ratio, so a frame turns one picture per card.
+    // The photo block (photo, badge, buttons, ring) drawn and turned by its
+    // tilt once per look and pixel ratio, so a frame copies one picture per card.
     const QImage& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
                              qreal ratio) const;
     void send(NotchWorkspaceAction::Kind kind, const QUuid& id);
@@ -112,6 +112,7 @@ private:
         qint64 imageKey = 0;
         int look = -1; // buttons, ring and the pressed button
         qreal ratio = 0;
+        double tilt = 0;
         QImage picture;
     };
     mutable QHash<QUuid, Block> blocks_;
