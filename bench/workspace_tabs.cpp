@@ -15,7 +15,8 @@
 //   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB);
 //   - agents: 7 sessions of 200 steps, the last one open and asking to run a
 //     100-line command, each snapshot a new step of a running session, to
-//     its painted frame (goal 4 ms); the same snapshot again (nothing to
+//     its painted frame (goal 4 ms); the same session open with no request,
+//     its new step showing (goal 4 ms); the same snapshot again (nothing to
 //     paint); the tab switch (goal 16 ms);
 //   - notes: 1,000 notes, a snapshot that changes one listed note's title
 //     or text, to its painted frame (goal 4 ms); a letter typed in the
@@ -312,11 +313,13 @@ bool snapshotRows(Bench& b, const char* name, int repeat, Change change)
     QRegion painted;
     for (int i = 0; i < repeat; ++i) {
         change(repeat + i);
+        const int paints = b.view->paintCount();
         QElapsedTimer timer;
         timer.start();
         b.view->setData(b.data);
         frames << bench::milliseconds(timer) + bench::paintPending(*b.view);
-        painted += b.view->lastPaintRegion();
+        if (b.view->paintCount() != paints)
+            painted += b.view->lastPaintRegion();
     }
     const QByteArray partName = QByteArray(name) + ", snapshot";
     ok &= report(partName.constData(), frames, 4);
@@ -338,10 +341,26 @@ bool benchAgents(int repeat)
         card->press();
     b.run(0.5);
     b.paint();
-    // A session at work: each snapshot brings its running step a new text.
+    // A session at work: each snapshot brings its running step a new text,
+    // which the request over it hides.
     bool ok = snapshotRows(b, "agents: open request", repeat, [&b](int i) {
         b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
     });
+    {
+        // The same session open with no request: its running step shows.
+        Bench working;
+        working.data = bench::agentsData(false);
+        working.view->setData(working.data);
+        working.open(Tab::agents);
+        auto* shown = static_cast<NotchAgentsTool*>(working.view->tool(Tab::agents));
+        if (const NotchAgentsTool::Spot* card = shown ? shown->spot(QStringLiteral("agents.card.6")) : nullptr)
+            card->press();
+        working.run(0.5);
+        working.paint();
+        ok &= snapshotRows(working, "agents: open session, new step", repeat, [&working](int i) {
+            working.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
+        });
+    }
     QList<double> same;
     const int paints = b.view->paintCount();
     for (int i = 0; i < repeat; ++i) {

@@ -907,9 +907,79 @@ const AgentSession* NotchAgentsTool::focusedSession() const
 
 void NotchAgentsTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 {
+    const HeaderLook header = headerLook();
+    const ContentLook content = contentLook();
+    const QSizeF sizeBefore = std::exchange(size_, size);
     data_ = data;
-    size_ = size;
     relayout();
+    if (size != sizeBefore || pressed_) {
+        updated_.reset();
+        return;
+    }
+    updated_ = QList<QRectF>();
+    if (headerLook() != header)
+        updated_->append(QRectF(0, 0, size_.width(), NotchChrome::toolHeaderHeight));
+    if (contentLook() != content)
+        updated_->append(contentArea());
+}
+
+QRectF NotchAgentsTool::contentArea() const
+{
+    // The notes' tilt and the unfolded command's frame reach a little beyond the area.
+    return QRectF(0, NotchChrome::toolHeaderHeight, size_.width(),
+                  NotchChrome::toolHeaderBottom + contentHeight)
+        .adjusted(-4, 0, 4, 4);
+}
+
+NotchAgentsTool::HeaderLook NotchAgentsTool::headerLook() const
+{
+    HeaderLook look{tab_, {}, {}};
+    if (tab_.controls.contains(Control::meterRow))
+        look.meters = Texts::chips(data_, wallNow());
+    for (const qsizetype index : tab_.chips) {
+        const AgentSession& session = data_.agents.at(index);
+        look.switcher.append({session.kind, session.permission.has_value()});
+    }
+    return look;
+}
+
+NotchAgentsTool::ContentLook NotchAgentsTool::contentLook() const
+{
+    ContentLook look;
+    look.content = tab_.content;
+    const QDateTime now = wallNow();
+    switch (tab_.content) {
+    case Content::usageNote: look.usageNote = Texts::usageNote(data_, now); break;
+    case Content::usageOffer:
+        look.offer = Texts::offerText(data_);
+        look.offerIsNote = data_.agentNote.has_value();
+        break;
+    case Content::setup: look.setup = Texts::setup(data_, data_.agents.isEmpty()); break;
+    case Content::focus: {
+        const AgentSession* session = focusedSession();
+        if (!session)
+            break;
+        const std::optional<QString> note = data_.agentSessionNote && data_.agentSessionNote->session == session->id
+                                                ? std::optional(data_.agentSessionNote->text)
+                                                : std::nullopt;
+        look.kinds = {session->kind};
+        look.title = {session->title, Texts::showTitle(*session).value_or(QString()), Texts::focusProgress(*session),
+                      Texts::elapsed(*session, now).value_or(QString())};
+        look.rows = Texts::focusRows(*session, note);
+        if (session->permission)
+            look.title.append(QString::number(Texts::commandLines(*session->permission)));
+        look.unfolded = unfolded_;
+        break;
+    }
+    case Content::cards:
+        for (const qsizetype index : tab_.cards) {
+            const AgentSession& session = data_.agents.at(index);
+            look.cards.append({Texts::card(session), Texts::elapsed(session, now).value_or(QString())});
+            look.kinds.append(session.kind);
+        }
+        break;
+    }
+    return look;
 }
 
 void NotchAgentsTool::setState(const Texts::ViewState& state)
