@@ -245,8 +245,8 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     // a card growing in keeps its picture instead of making one per frame.
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     const bool showsButtons = isSelected || hovered_ == capture.id;
-    const QImage& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
-    const QSizeF blockSize = QSizeF(block.size()) / block.devicePixelRatio();
+    const Block& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
+    const QSizeF blockSize = QSizeF(block.base.size()) / block.base.devicePixelRatio();
     const bool settled = arrival.scale == 1 && arrival.offset == 0;
 
     painter.save();
@@ -258,14 +258,19 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     if (settled && device.type() <= QTransform::TxScale) {
         const QPointF corner = device.map(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2));
         const QPointF aligned(std::round(corner.x()), std::round(corner.y()));
-        painter.drawImage(device.inverted().map(aligned), block);
+        const QPointF at = device.inverted().map(aligned);
+        painter.drawImage(at, block.base);
+        if (!block.overlay.isNull())
+            painter.drawImage(at, block.overlay);
     } else {
         painter.translate(card.center() + QPointF(0, arrival.offset));
         painter.scale(arrival.scale, arrival.scale);
         painter.translate(-card.center());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2), blockSize),
-                          block);
+        const QRectF at(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2), blockSize);
+        painter.drawImage(at, block.base);
+        if (!block.overlay.isNull())
+            painter.drawImage(at, block.overlay);
     }
 
     // The label block under the photo.
@@ -281,52 +286,70 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     painter.restore();
 }
 
-const QImage& NotchCapturesTool::photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
-                                            qreal ratio) const
+const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture& capture, const QSizeF& size,
+                                                               bool buttons, bool ring, qreal ratio) const
 {
     const int down = press_.kind == Press::Kind::button && press_.id == capture.id ? press_.button : -1;
     const int look = (buttons ? 1 : 0) | (ring ? 2 : 0) | ((down + 1) << 2);
     const QImage thumbnail = data_.images.value(capture.id);
     Block& block = blocks_[capture.id];
     const double tilt = Texts::tilt(capture.id, host_.model().reduceMotion());
-    if (block.look == look && block.ratio == ratio && block.tilt == tilt && block.imageKey == thumbnail.cacheKey()
-        && !block.picture.isNull())
-        return block.picture;
     // Room around the photo for its shadow and the ring outside it.
     constexpr qreal margin = 6;
     const QSizeF outer = size + QSizeF(2 * margin, 2 * margin);
-    QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF photo(QPointF(margin, margin), size);
-    NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
-
-    const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
-    painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
-    SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
-    if (buttons) {
-        qreal right = photo.right() - cornerInset;
-        for (int b = 2; b >= 0; --b) {
-            const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
-            right -= buttonSize + buttonGap;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
-            painter.drawEllipse(round);
-            SymbolIcons::paint(painter, QString::fromLatin1(NotchCapturesTool::buttons[size_t(b)].symbol), round, 10,
-                               Qt::white);
+    const auto canvas = [&] {
+        QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        return picture;
+    };
+    if (block.ratio != ratio || block.tilt != tilt || block.imageKey != thumbnail.cacheKey() || block.base.isNull()) {
+        // The photo, its shadow and the mode badge: made once per thumbnail.
+        QImage picture = canvas();
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
+        const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
+        painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
+        SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
+        painter.end();
+        block = {thumbnail.cacheKey(), ratio, tilt, turned(picture, tilt), -1, {}};
+        ++blocksMade_;
+    }
+    if (block.look == look)
+        return block;
+    // The buttons and the ring over it, turned alike: a selection or a
+    // hover that moves draws these alone again.
+    QImage picture;
+    if (buttons || ring) {
+        picture = canvas();
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (buttons) {
+            qreal right = photo.right() - cornerInset;
+            for (int b = 2; b >= 0; --b) {
+                const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
+                right -= buttonSize + buttonGap;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
+                painter.drawEllipse(round);
+                SymbolIcons::paint(painter, QString::fromLatin1(NotchCapturesTool::buttons[size_t(b)].symbol), round,
+                                   10, Qt::white);
+            }
         }
+        if (ring) {
+            painter.setPen(QPen(PaperColors::sheet(), 2));
+            painter.setBrush(Qt::NoBrush);
+            // Stroked inside an edge 2 points out from the photo.
+            painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
+        }
+        painter.end();
+        picture = turned(picture, tilt);
     }
-    if (ring) {
-        painter.setPen(QPen(PaperColors::sheet(), 2));
-        painter.setBrush(Qt::NoBrush);
-        // Stroked inside an edge 2 points out from the photo.
-        painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
-    }
-    painter.end();
-    block = {thumbnail.cacheKey(), look, ratio, tilt, turned(picture, tilt)};
-    return block.picture;
+    block.look = look;
+    block.overlay = picture;
+    return block;
 }
 
 NotchCapturesTool::Press NotchCapturesTool::hit(const QPointF& at) const
