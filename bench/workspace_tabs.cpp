@@ -330,10 +330,11 @@ bool snapshotRows(Bench& b, const char* name, int repeat, Change change)
     return ok;
 }
 
-bool benchAgents(int repeat)
+// A bench on the agents tab with the last of 7 sessions open, asking to
+// run a command or not.
+void openLastSession(Bench& b, bool asking)
 {
-    Bench b;
-    b.data = bench::agentsData(true);
+    b.data = bench::agentsData(asking);
     b.view->setData(b.data);
     b.open(Tab::agents);
     auto* tool = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
@@ -341,26 +342,25 @@ bool benchAgents(int repeat)
         card->press();
     b.run(0.5);
     b.paint();
+}
+
+bool benchAgents(int repeat)
+{
     // A session at work: each snapshot brings its running step a new text,
-    // which the request over it hides.
-    bool ok = snapshotRows(b, "agents: open request", repeat, [&b](int i) {
-        b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
-    });
+    // which the request over it hides; then the same session with no
+    // request, its new step showing.
+    const auto newStep = [](Bench& b) {
+        return [&b](int i) { b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i); };
+    };
+    bool ok = true;
     {
-        // The same session open with no request: its running step shows.
         Bench working;
-        working.data = bench::agentsData(false);
-        working.view->setData(working.data);
-        working.open(Tab::agents);
-        auto* shown = static_cast<NotchAgentsTool*>(working.view->tool(Tab::agents));
-        if (const NotchAgentsTool::Spot* card = shown ? shown->spot(QStringLiteral("agents.card.6")) : nullptr)
-            card->press();
-        working.run(0.5);
-        working.paint();
-        ok &= snapshotRows(working, "agents: open session, new step", repeat, [&working](int i) {
-            working.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
-        });
+        openLastSession(working, false);
+        ok &= snapshotRows(working, "agents: open session, new step", repeat, newStep(working));
     }
+    Bench b;
+    openLastSession(b, true);
+    ok &= snapshotRows(b, "agents: open request", repeat, newStep(b));
     QList<double> same;
     const int paints = b.view->paintCount();
     for (int i = 0; i < repeat; ++i) {

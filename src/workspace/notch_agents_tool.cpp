@@ -8,6 +8,7 @@
 #include "paper/paper_painter.h"
 #include "paper/symbol_icons.h"
 #include "workspace/notch_agent_marks.h"
+#include "workspace/notch_capture_stack_view.h"
 #include "workspace/notch_chrome.h"
 
 #include <QCache>
@@ -198,9 +199,7 @@ struct NotchAgentsTool::Walk
         const QString key = QStringLiteral("%1x%2@%3").arg(rect.width()).arg(rect.height()).arg(ratio);
         QImage* sheet = sheets.object(key);
         if (!sheet) {
-            sheet = new QImage((rect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            sheet->setDevicePixelRatio(ratio);
-            sheet->fill(Qt::transparent);
+            sheet = new QImage(NotchCaptureStackView::clearPicture(rect.size(), ratio));
             QPainter paper(sheet);
             paper.setRenderHint(QPainter::Antialiasing);
             const QRectF local(QPointF(0, 0), rect.size());
@@ -732,9 +731,7 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
                                     .join(QChar(0x1F));
             QImage* picture = pictures.object(key);
             if (!picture) {
-                picture = new QImage((note.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-                picture->setDevicePixelRatio(ratio);
-                picture->fill(Qt::transparent);
+                picture = new QImage(NotchCaptureStackView::clearPicture(note.size(), ratio));
                 QPainter upright(picture);
                 upright.setRenderHint(QPainter::Antialiasing);
                 const Walk drawing{tool, &upright, nullptr, now};

@@ -298,15 +298,9 @@ const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture
     constexpr qreal margin = 6;
     const QSizeF outer = size + QSizeF(2 * margin, 2 * margin);
     const QRectF photo(QPointF(margin, margin), size);
-    const auto canvas = [&] {
-        QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        return picture;
-    };
     if (block.ratio != ratio || block.tilt != tilt || block.imageKey != thumbnail.cacheKey() || block.base.isNull()) {
         // The photo, its shadow and the mode badge: made once per thumbnail.
-        QImage picture = canvas();
+        QImage picture = NotchCaptureStackView::clearPicture(outer, ratio);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
@@ -323,7 +317,7 @@ const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture
     // hover that moves draws these alone again.
     QImage picture;
     if (buttons || ring) {
-        picture = canvas();
+        picture = NotchCaptureStackView::clearPicture(outer, ratio);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         if (buttons) {

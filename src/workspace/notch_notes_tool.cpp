@@ -407,10 +407,7 @@ const QImage& NotchNotesTool::cardSheet(const QSizeF& size, bool selected, qreal
     Sheet& sheet = cardSheets_[selected ? 1 : 0];
     if (sheet.size == size && sheet.ratio == ratio && !sheet.picture.isNull())
         return sheet.picture;
-    const QSizeF outer = size + QSizeF(2 * sheetMargin, 2 * sheetMargin);
-    QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
+    QImage picture = NotchCaptureStackView::clearPicture(size + QSizeF(2 * sheetMargin, 2 * sheetMargin), ratio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = PaperPainter::wobblyPaperPath(QRectF(QPointF(sheetMargin, sheetMargin), size));
@@ -491,10 +488,8 @@ void NotchNotesTool::paint(QPainter& painter, double) const
     // The editor's paper, with its shadow, is kept from one paint to the next.
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     if (editorSheet_.size != editorRect_.size() || editorSheet_.ratio != ratio || editorSheet_.picture.isNull()) {
-        const QSizeF outer = editorRect_.size() + QSizeF(2 * editorMargin, 2 * editorMargin);
-        QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
+        QImage picture = NotchCaptureStackView::clearPicture(
+            editorRect_.size() + QSizeF(2 * editorMargin, 2 * editorMargin), ratio);
         QPainter paper(&picture);
         PaperPainter::paintSheet(paper, QRectF(QPointF(editorMargin, editorMargin), editorRect_.size()), 0);
         paper.end();
