@@ -36,30 +36,30 @@ constexpr qreal showAllPadding = 0;
 
 const QString headerTitle = QStringLiteral("Recent Captures");
 
-// `picture` turned by `degrees` about its centre, on a canvas just large
-// enough, at the picture's own resolution.
-QImage turned(const QImage& picture, double degrees)
+// A transparent picture just large enough for `size` turned by `degrees`
+// about its centre, and the turn that draws upright content into it: the
+// content is drawn turned once, never resampled.
+struct TurnedCanvas
 {
-    if (degrees == 0)
-        return picture;
-    const qreal ratio = picture.devicePixelRatio();
-    const QSizeF size = QSizeF(picture.size()) / ratio;
+    QImage picture;
     QTransform turn;
-    turn.rotate(degrees);
-    const QRectF bounds = turn.mapRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
-    // Whole pixels, keeping the centre on the same pixel phase as the picture's.
-    const QSize pixels(int(std::ceil(bounds.width() * ratio / 2)) * 2 + picture.width() % 2,
-                       int(std::ceil(bounds.height() * ratio / 2)) * 2 + picture.height() % 2);
-    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(ratio);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(QSizeF(pixels).width() / ratio / 2, QSizeF(pixels).height() / ratio / 2);
-    painter.rotate(degrees);
-    painter.drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), picture);
-    painter.end();
-    return out;
+};
+TurnedCanvas turnedCanvas(const QSizeF& size, qreal ratio, double degrees)
+{
+    QTransform rotation;
+    rotation.rotate(degrees);
+    const QRectF bounds = rotation.mapRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
+    // Whole pixels, keeping the centre on the same pixel phase as the upright content's.
+    const QSize upright = (size * ratio).toSize();
+    const QSize pixels(int(std::ceil(bounds.width() * ratio / 2)) * 2 + upright.width() % 2,
+                       int(std::ceil(bounds.height() * ratio / 2)) * 2 + upright.height() % 2);
+    TurnedCanvas canvas{QImage(pixels, QImage::Format_ARGB32_Premultiplied), {}};
+    canvas.picture.setDevicePixelRatio(ratio);
+    canvas.picture.fill(Qt::transparent);
+    canvas.turn.translate(pixels.width() / ratio / 2, pixels.height() / ratio / 2);
+    canvas.turn.rotate(degrees);
+    canvas.turn.translate(-size.width() / 2, -size.height() / 2);
+    return canvas;
 }
 
 } // namespace
@@ -300,15 +300,16 @@ const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture
     const QRectF photo(QPointF(margin, margin), size);
     if (block.ratio != ratio || block.tilt != tilt || block.imageKey != thumbnail.cacheKey() || block.base.isNull()) {
         // The photo, its shadow and the mode badge: made once per thumbnail.
-        QImage picture = NotchCaptureStackView::clearPicture(outer, ratio);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
+        TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
+        QPainter painter(&canvas.picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(canvas.turn);
         NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
         const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
         painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
         SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
         painter.end();
-        block = {thumbnail.cacheKey(), ratio, tilt, turned(picture, tilt), -1, {}};
+        block = {thumbnail.cacheKey(), ratio, tilt, canvas.picture, -1, {}};
         ++blocksMade_;
     }
     if (block.look == look)
@@ -317,9 +318,10 @@ const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture
     // hover that moves draws these alone again.
     QImage picture;
     if (buttons || ring) {
-        picture = NotchCaptureStackView::clearPicture(outer, ratio);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
+        TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
+        QPainter painter(&canvas.picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(canvas.turn);
         if (buttons) {
             qreal right = photo.right() - cornerInset;
             for (int b = 2; b >= 0; --b) {
@@ -339,7 +341,7 @@ const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture
             painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
         }
         painter.end();
-        picture = turned(picture, tilt);
+        picture = canvas.picture;
     }
     block.look = look;
     block.overlay = picture;
