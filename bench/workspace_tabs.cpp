@@ -15,17 +15,21 @@
 //   - memory: what 500 clips with 100 thumbnails add to the process (goal 20 MiB);
 //   - agents: 7 sessions of 200 steps, the last one open and asking to run a
 //     100-line command, each snapshot a new step of a running session, to
-//     its painted frame (goal 4 ms); the same snapshot again (nothing to
+//     its painted frame (goal 4 ms); the same session open with no request,
+//     its new step showing (goal 4 ms); the same snapshot again (nothing to
 //     paint); the tab switch (goal 16 ms);
-//   - notes: a letter typed in the editor of one of 1,000 notes, with the
-//     snapshot that echoes it, to the repaint (goal 4 ms);
+//   - notes: 1,000 notes, a snapshot that changes one listed note's title
+//     or text, to its painted frame (goal 4 ms); a letter typed in the
+//     editor, with the snapshot that echoes it, to the repaint (goal 4 ms);
+//   - captures: 12 captures with thumbnails, a snapshot that brings one
+//     more, to its painted frame (goal 4 ms);
 //   - hidden tabs: every tab shown once, then the commands tab: no tool's
 //     timer fires (goal none).
 //
 // Each tab has its function; `main` calls them in turn.
 //
 // Run pinned to two cores: taskset -c 0,1 env QT_QPA_PLATFORM=offscreen
-//   build/bin/bench_workspace_tabs [--scale S] [--repeat N]
+//   build/bin/bench_workspace_tabs [--scale S] [--repeat N] [--only SECTION]
 
 #include "support/notch_workspace_fixture.h"
 #include "workspace/notch_agents_tool.h"
@@ -333,10 +337,48 @@ bool benchShelf(int repeat)
     return ok;
 }
 
-bool benchAgents(int repeat)
+// Each snapshot from `change`, timed to its painted frame: the whole housing
+// repainted, then (`partial`) only what the view marked, as a frame on
+// screen costs. Prints the area the partial repaints covered.
+template<typename Change>
+bool snapshotRows(Bench& b, const char* name, int repeat, Change change)
 {
-    Bench b;
-    b.data = bench::agentsData(true);
+    QList<double> whole;
+    for (int i = 0; i < repeat; ++i) {
+        change(i);
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        whole << bench::milliseconds(timer) + b.paint();
+    }
+    const QByteArray wholeName = QByteArray(name) + ", whole housing";
+    bool ok = report(wholeName.constData(), whole, 4);
+    QList<double> frames;
+    QRegion painted;
+    for (int i = 0; i < repeat; ++i) {
+        change(repeat + i);
+        const int paints = b.view->paintCount();
+        QElapsedTimer timer;
+        timer.start();
+        b.view->setData(b.data);
+        frames << bench::milliseconds(timer) + bench::paintPending(*b.view);
+        if (b.view->paintCount() != paints)
+            painted += b.view->lastPaintRegion();
+    }
+    const QByteArray partName = QByteArray(name) + ", snapshot";
+    ok &= report(partName.constData(), frames, 4);
+    const QByteArray areaName = QByteArray(name) + ", area painted";
+    std::printf("%-34s %d × %d of %d × %d\n", areaName.constData(), painted.boundingRect().width(),
+                painted.boundingRect().height(), b.view->housingRect().toAlignedRect().width(),
+                b.view->housingRect().toAlignedRect().height());
+    return ok;
+}
+
+// A bench on the agents tab with the last of 7 sessions open, asking to
+// run a command or not.
+void openLastSession(Bench& b, bool asking)
+{
+    b.data = bench::agentsData(asking);
     b.view->setData(b.data);
     b.open(Tab::agents);
     auto* tool = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
@@ -344,31 +386,25 @@ bool benchAgents(int repeat)
         card->press();
     b.run(0.5);
     b.paint();
-    // A session at work: each snapshot brings its running step a new text.
-    QList<double> steps;
-    for (int i = 0; i < repeat; ++i) {
-        b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i);
-        QElapsedTimer timer;
-        timer.start();
-        b.view->setData(b.data);
-        steps << bench::milliseconds(timer) + b.paint();
+}
+
+bool benchAgents(int repeat)
+{
+    // A session at work: each snapshot brings its running step a new text,
+    // which the request over it hides; then the same session with no
+    // request, its new step showing.
+    const auto newStep = [](Bench& b) {
+        return [&b](int i) { b.data.agents[6].steps.last().title = QStringLiteral("Read src/other%1.cpp").arg(i); };
+    };
+    bool ok = true;
+    {
+        Bench working;
+        openLastSession(working, false);
+        ok &= snapshotRows(working, "agents: open session, new step", repeat, newStep(working));
     }
-    bool ok = report("agents: open request, whole housing", steps, 4);
-    // What a frame costs: the snapshot and the paint of what it changed.
-    QList<double> frames;
-    QRegion painted;
-    for (int i = 0; i < repeat; ++i) {
-        b.data.agents[6].steps.last().title = QStringLiteral("Read src/third%1.cpp").arg(i);
-        QElapsedTimer timer;
-        timer.start();
-        b.view->setData(b.data);
-        frames << bench::milliseconds(timer) + bench::paintPending(*b.view);
-        painted += b.view->lastPaintRegion();
-    }
-    ok &= report("agents: open request, snapshot", frames, 4);
-    std::printf("%-34s %d × %d of %d × %d\n", "agents: area painted", painted.boundingRect().width(),
-                painted.boundingRect().height(), b.view->housingRect().toAlignedRect().width(),
-                b.view->housingRect().toAlignedRect().height());
+    Bench b;
+    openLastSession(b, true);
+    ok &= snapshotRows(b, "agents: open request", repeat, newStep(b));
     QList<double> same;
     const int paints = b.view->paintCount();
     for (int i = 0; i < repeat; ++i) {
@@ -384,18 +420,70 @@ bool benchAgents(int repeat)
     return ok;
 }
 
-bool benchNotesEditor(int repeat)
+NotchWorkspaceData notesData()
 {
-    Bench b;
-    b.data = NotchWorkspaceData();
+    NotchWorkspaceData data;
     for (int i = 0; i < 1000; ++i) {
         QuickNote note;
         note.id = QUuid::createUuid();
         note.title = QStringLiteral("Note %1").arg(i);
         note.body = QStringLiteral("Line one of note %1\nand a second line with #FF8800").arg(i);
+        note.isPinned = i < 2;
         note.createdAt = note.modifiedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(-i * 60);
-        b.data.notes << note;
+        data.notes << note;
     }
+    return data;
+}
+
+// 1,000 notes, the first selected in the editor: each snapshot changes
+// one listed note's title or text, as the store's echo of an edit made
+// elsewhere (the prompter's window, a second workspace).
+bool benchNotesSnapshot(int repeat)
+{
+    Bench b;
+    b.data = notesData();
+    b.view->setData(b.data);
+    b.open(Tab::notes);
+    b.paint();
+    QCoreApplication::processEvents();
+    return snapshotRows(b, "notes: one note changes", repeat, [&b](int i) {
+        QuickNote& note = b.data.notes[1 + i % 4];
+        if (i % 2)
+            note.title = QStringLiteral("Renamed %1").arg(i);
+        else
+            note.body = QStringLiteral("Changed line %1\nand a second line with #FF8800").arg(i);
+    });
+}
+
+// 12 captures with thumbnails; each snapshot brings a new capture at the
+// front and lets the oldest go, as the recent list keeps twelve.
+bool benchCaptures(int repeat)
+{
+    Bench b;
+    const QDateTime start = QDateTime::currentDateTime();
+    b.data = NotchWorkspaceData();
+    const auto add = [&b, &start](int i) {
+        const QUuid id = QUuid::createUuid();
+        b.data.captures.prepend(NotchCapture{id, CaptureMode(i % 4), 2880, 1800, start.addSecs(i * 70)});
+        QImage thumbnail(288, 180, QImage::Format_RGB32);
+        thumbnail.fill(QColor::fromHsv(i * 30 % 360, 80, 220));
+        b.data.images.insert(id, thumbnail);
+        while (b.data.captures.size() > 12)
+            b.data.images.remove(b.data.captures.takeLast().id);
+    };
+    for (int i = 0; i < 12; ++i)
+        add(i);
+    b.view->setData(b.data);
+    b.open(Tab::captures);
+    b.paint();
+    QCoreApplication::processEvents();
+    return snapshotRows(b, "captures: one more", repeat, [&add](int i) { add(12 + i); });
+}
+
+bool benchNotesEditor(int repeat)
+{
+    Bench b;
+    b.data = notesData();
     b.view->setData(b.data);
     b.open(Tab::notes);
     auto* tool = static_cast<NotchNotesTool*>(b.view->tool(Tab::notes));
@@ -499,19 +587,34 @@ int main(int argc, char** argv)
 {
     double scale = 1;
     int repeat = 300;
+    QByteArray only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--scale") == 0)
             scale = std::atof(argv[++i]);
         else if (qstrcmp(argv[i], "--repeat") == 0)
             repeat = std::max(10, std::atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--only") == 0)
+            only = argv[++i];
     }
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     QApplication app(argc, argv);
     std::printf("scale %.1f\n", scale);
-    bool ok = benchClipboard(repeat);
-    ok &= benchShelf(repeat);
-    ok &= benchAgents(repeat);
-    ok &= benchNotesEditor(repeat);
-    ok &= benchHiddenTabs();
+    // --only NAME runs one section (clipboard, shelf, agents, notes, captures, hidden).
+    const auto runs = [&only](const char* name) { return only.isEmpty() || only == name; };
+    bool ok = true;
+    if (runs("clipboard"))
+        ok &= benchClipboard(repeat);
+    if (runs("shelf"))
+        ok &= benchShelf(repeat);
+    if (runs("agents"))
+        ok &= benchAgents(repeat);
+    if (runs("notes")) {
+        ok &= benchNotesSnapshot(repeat);
+        ok &= benchNotesEditor(repeat);
+    }
+    if (runs("captures"))
+        ok &= benchCaptures(repeat);
+    if (runs("hidden"))
+        ok &= benchHiddenTabs();
     return ok ? 0 : 1;
 }

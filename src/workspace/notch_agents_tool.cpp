@@ -8,6 +8,7 @@
 #include "paper/paper_painter.h"
 #include "paper/symbol_icons.h"
 #include "workspace/notch_agent_marks.h"
+#include "workspace/notch_capture_stack_view.h"
 #include "workspace/notch_chrome.h"
 
 #include <QCache>
@@ -198,9 +199,7 @@ struct NotchAgentsTool::Walk
         const QString key = QStringLiteral("%1x%2@%3").arg(rect.width()).arg(rect.height()).arg(ratio);
         QImage* sheet = sheets.object(key);
         if (!sheet) {
-            sheet = new QImage((rect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            sheet->setDevicePixelRatio(ratio);
-            sheet->fill(Qt::transparent);
+            sheet = new QImage(NotchCaptureStackView::clearPicture(rect.size(), ratio));
             QPainter paper(sheet);
             paper.setRenderHint(QPainter::Antialiasing);
             const QRectF local(QPointF(0, 0), rect.size());
@@ -732,9 +731,7 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
                                     .join(QChar(0x1F));
             QImage* picture = pictures.object(key);
             if (!picture) {
-                picture = new QImage((note.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-                picture->setDevicePixelRatio(ratio);
-                picture->fill(Qt::transparent);
+                picture = new QImage(NotchCaptureStackView::clearPicture(note.size(), ratio));
                 QPainter upright(picture);
                 upright.setRenderHint(QPainter::Antialiasing);
                 const Walk drawing{tool, &upright, nullptr, now};
@@ -907,9 +904,79 @@ const AgentSession* NotchAgentsTool::focusedSession() const
 
 void NotchAgentsTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 {
+    const HeaderLook header = headerLook();
+    const ContentLook content = contentLook();
+    const QSizeF sizeBefore = std::exchange(size_, size);
     data_ = data;
-    size_ = size;
     relayout();
+    if (size != sizeBefore || pressed_) {
+        updated_.reset();
+        return;
+    }
+    updated_ = QList<QRectF>();
+    if (headerLook() != header)
+        updated_->append(QRectF(0, 0, size_.width(), NotchChrome::toolHeaderHeight));
+    if (contentLook() != content)
+        updated_->append(contentArea());
+}
+
+QRectF NotchAgentsTool::contentArea() const
+{
+    // The notes' tilt and the unfolded command's frame reach a little beyond the area.
+    return QRectF(0, NotchChrome::toolHeaderHeight, size_.width(),
+                  NotchChrome::toolHeaderBottom + contentHeight)
+        .adjusted(-4, 0, 4, 4);
+}
+
+NotchAgentsTool::HeaderLook NotchAgentsTool::headerLook() const
+{
+    HeaderLook look{tab_, {}, {}};
+    if (tab_.controls.contains(Control::meterRow))
+        look.meters = Texts::chips(data_, wallNow());
+    for (const qsizetype index : tab_.chips) {
+        const AgentSession& session = data_.agents.at(index);
+        look.switcher.append({session.kind, session.permission.has_value()});
+    }
+    return look;
+}
+
+NotchAgentsTool::ContentLook NotchAgentsTool::contentLook() const
+{
+    ContentLook look;
+    look.content = tab_.content;
+    const QDateTime now = wallNow();
+    switch (tab_.content) {
+    case Content::usageNote: look.usageNote = Texts::usageNote(data_, now); break;
+    case Content::usageOffer:
+        look.offer = Texts::offerText(data_);
+        look.offerIsNote = data_.agentNote.has_value();
+        break;
+    case Content::setup: look.setup = Texts::setup(data_, data_.agents.isEmpty()); break;
+    case Content::focus: {
+        const AgentSession* session = focusedSession();
+        if (!session)
+            break;
+        const std::optional<QString> note = data_.agentSessionNote && data_.agentSessionNote->session == session->id
+                                                ? std::optional(data_.agentSessionNote->text)
+                                                : std::nullopt;
+        look.kinds = {session->kind};
+        look.title = {session->title, Texts::showTitle(*session).value_or(QString()), Texts::focusProgress(*session),
+                      Texts::elapsed(*session, now).value_or(QString())};
+        look.rows = Texts::focusRows(*session, note);
+        if (session->permission)
+            look.title.append(QString::number(Texts::commandLines(*session->permission)));
+        look.unfolded = unfolded_;
+        break;
+    }
+    case Content::cards:
+        for (const qsizetype index : tab_.cards) {
+            const AgentSession& session = data_.agents.at(index);
+            look.cards.append({Texts::card(session), Texts::elapsed(session, now).value_or(QString())});
+            look.kinds.append(session.kind);
+        }
+        break;
+    }
+    return look;
 }
 
 void NotchAgentsTool::setState(const Texts::ViewState& state)

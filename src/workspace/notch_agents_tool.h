@@ -43,6 +43,7 @@ public:
     explicit NotchAgentsTool(NotchToolHost& host);
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
     void placeFields() override;
     void setShown(bool shown) override;
     void setSettled(bool settled) override;
@@ -70,6 +71,42 @@ public:
 
 private:
     struct Walk;
+
+    // What the header and the content area show, as values: a snapshot
+    // that leaves one of them as it reads repaints none of its pixels (a
+    // running session's steps change under a permission request that hides them).
+    struct SwitcherChip
+    {
+        AgentKind kind = AgentKind::claude;
+        bool asks = false;
+        friend bool operator==(const SwitcherChip&, const SwitcherChip&) = default;
+    };
+    struct HeaderLook
+    {
+        NotchAgentsTexts::Tab tab;
+        QList<NotchAgentsTexts::Chip> meters;
+        QList<SwitcherChip> switcher;
+        friend bool operator==(const HeaderLook&, const HeaderLook&) = default;
+    };
+    struct ContentLook
+    {
+        NotchAgentsTexts::Content content = NotchAgentsTexts::Content::setup;
+        std::optional<NotchAgentsTexts::UsageNote> usageNote;
+        QString offer;
+        bool offerIsNote = false;
+        std::optional<NotchAgentsTexts::Setup> setup;
+        // The open session: its title row and body rows.
+        QList<QString> title;
+        QList<NotchAgentsTexts::BodyRow> rows;
+        std::optional<QUuid> unfolded;
+        // The cards, each with the progress it shows.
+        QList<std::pair<NotchAgentsTexts::Card, QString>> cards;
+        QList<AgentKind> kinds;
+        friend bool operator==(const ContentLook&, const ContentLook&) = default;
+    };
+    HeaderLook headerLook() const;
+    ContentLook contentLook() const;
+    QRectF contentArea() const;
 
     // Lays out (and, with a painter, draws) everything; the spots come out
     // in reading order.
@@ -112,6 +149,7 @@ private:
     QTimer elapsedTimer_;
     QTimer usageTimer_;
     mutable std::optional<CommandShown> commandShown_;
+    std::optional<QList<QRectF>> updated_;
 };
 
 } // namespace pindle

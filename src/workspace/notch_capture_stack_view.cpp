@@ -47,6 +47,14 @@ QImage filled(const QImage& image, const QSizeF& size, qreal ratio)
 
 } // namespace
 
+QImage clearPicture(const QSizeF& points, qreal ratio)
+{
+    QImage picture((points * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
 void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border)
 {
     if (!ContinuousShapes::isDrawable(rect))

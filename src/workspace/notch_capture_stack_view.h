@@ -35,6 +35,10 @@ QString badgeLabel(int count);
 // painter's pen is already the slip's ink at 0.7).
 void paintSlip(QPainter& painter, const QRectF& rect, const std::function<void(QPainter&, const QRectF&)>& mark);
 
+// A transparent picture of `points` at `ratio` pixels a point: what a
+// card's paper or photo is drawn into once, then copied on every paint.
+QImage clearPicture(const QSizeF& points, qreal ratio);
+
 // The metal paperclip of pinned items, centred on `center`, 15 points.
 void paintPinClip(QPainter& painter, const QPointF& center);
 // "Pinned": its accessible label.

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -34,6 +35,32 @@ constexpr qreal cornerInset = 6;
 constexpr qreal showAllPadding = 0;
 
 const QString headerTitle = QStringLiteral("Recent Captures");
+
+// A transparent picture just large enough for `size` turned by `degrees`
+// about its centre, and the turn that draws upright content into it: the
+// content is drawn turned once, never resampled.
+struct TurnedCanvas
+{
+    QImage picture;
+    QTransform turn;
+};
+TurnedCanvas turnedCanvas(const QSizeF& size, qreal ratio, double degrees)
+{
+    QTransform rotation;
+    rotation.rotate(degrees);
+    const QRectF bounds = rotation.mapRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
+    // Whole pixels, keeping the centre on the same pixel phase as the upright content's.
+    const QSize upright = (size * ratio).toSize();
+    const QSize pixels(int(std::ceil(bounds.width() * ratio / 2)) * 2 + upright.width() % 2,
+                       int(std::ceil(bounds.height() * ratio / 2)) * 2 + upright.height() % 2);
+    TurnedCanvas canvas{QImage(pixels, QImage::Format_ARGB32_Premultiplied), {}};
+    canvas.picture.setDevicePixelRatio(ratio);
+    canvas.picture.fill(Qt::transparent);
+    canvas.turn.translate(pixels.width() / ratio / 2, pixels.height() / ratio / 2);
+    canvas.turn.rotate(degrees);
+    canvas.turn.translate(-size.width() / 2, -size.height() / 2);
+    return canvas;
+}
 
 } // namespace
 
@@ -193,14 +220,15 @@ void NotchCapturesTool::paint(QPainter& painter, double now) const
     painter.setClipRect(layout_.content.adjusted(-2, -2, 2, 2));
     const std::optional<QUuid> chosen = selected();
     const QRectF visible = layout_.content.adjusted(-20, -20, 20, 20);
+    const QDateTime wall = wallNow();
     for (const Card& card : layout_.cards) {
         if (shown(card.rect).intersects(visible))
-            paintCard(painter, card, chosen == card.id);
+            paintCard(painter, card, chosen == card.id, wall);
     }
     painter.restore();
 }
 
-void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool isSelected) const
+void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool isSelected, const QDateTime& now) const
 {
     const NotchWorkspaceModel& model = host_.model();
     const auto found = std::find_if(data_.captures.cbegin(), data_.captures.cend(),
@@ -213,24 +241,37 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     const Texts::Arrival arrival = Texts::arrival(a, reduceMotion);
     const QRectF card = shown(placed.rect);
     const QRectF photo = shown(placed.photo);
+    // The block's resolution is the painter's before the arrival's scale, so
+    // a card growing in keeps its picture instead of making one per frame.
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    const bool showsButtons = isSelected || hovered_ == capture.id;
+    const Block& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
+    const QSizeF blockSize = QSizeF(block.base.size()) / block.base.devicePixelRatio();
+    const bool settled = arrival.scale == 1 && arrival.offset == 0;
 
     painter.save();
     painter.setOpacity(painter.opacity() * arrival.opacity);
-    painter.translate(card.center() + QPointF(0, arrival.offset));
-    painter.scale(arrival.scale, arrival.scale);
-    painter.translate(-card.center());
-
-    // The photo block with its badge, buttons and ring, tilted as one.
-    const bool showsButtons = isSelected || hovered_ == capture.id;
-    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
-    const QImage& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(photo.center());
-    painter.rotate(Texts::tilt(capture.id, reduceMotion));
-    const QSizeF blockSize = QSizeF(block.size()) / block.devicePixelRatio();
-    painter.drawImage(QRectF(QPointF(-blockSize.width() / 2, -blockSize.height() / 2), blockSize), block);
-    painter.restore();
+    // The photo block with its badge, buttons and ring, already turned: a
+    // settled card copies it to whole device pixels, which costs a fraction
+    // of a turned, smoothed copy; a card arriving is scaled as it comes.
+    const QTransform device = painter.deviceTransform();
+    if (settled && device.type() <= QTransform::TxScale) {
+        const QPointF corner = device.map(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2));
+        const QPointF aligned(std::round(corner.x()), std::round(corner.y()));
+        const QPointF at = device.inverted().map(aligned);
+        painter.drawImage(at, block.base);
+        if (!block.overlay.isNull())
+            painter.drawImage(at, block.overlay);
+    } else {
+        painter.translate(card.center() + QPointF(0, arrival.offset));
+        painter.scale(arrival.scale, arrival.scale);
+        painter.translate(-card.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF at(photo.center() - QPointF(blockSize.width() / 2, blockSize.height() / 2), blockSize);
+        painter.drawImage(at, block.base);
+        if (!block.overlay.isNull())
+            painter.drawImage(at, block.overlay);
+    }
 
     // The label block under the photo.
     const qreal labelLeft = card.left() + 3;
@@ -239,57 +280,72 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     const OneLineText summary =
         OneLineText::shaped(notchCaptureSummary(capture), PaperFonts::interface(10, QFont::Medium), labelWidth);
     summary.draw(painter, QPointF(labelLeft, labelTop), NotchPalette::ink());
-    const OneLineText age = OneLineText::shaped(Texts::age(capture.capturedAt, wallNow()),
-                                                PaperFonts::interface(9), labelWidth);
+    const OneLineText age = OneLineText::shaped(Texts::age(capture.capturedAt, now), PaperFonts::interface(9),
+                                                labelWidth);
     age.draw(painter, QPointF(labelLeft, labelTop + summary.size().height() + 1), NotchPalette::muted());
     painter.restore();
 }
 
-const QImage& NotchCapturesTool::photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
-                                            qreal ratio) const
+const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture& capture, const QSizeF& size,
+                                                               bool buttons, bool ring, qreal ratio) const
 {
     const int down = press_.kind == Press::Kind::button && press_.id == capture.id ? press_.button : -1;
     const int look = (buttons ? 1 : 0) | (ring ? 2 : 0) | ((down + 1) << 2);
     const QImage thumbnail = data_.images.value(capture.id);
     Block& block = blocks_[capture.id];
-    if (block.look == look && block.ratio == ratio && block.imageKey == thumbnail.cacheKey()
-        && !block.picture.isNull())
-        return block.picture;
+    const double tilt = Texts::tilt(capture.id, host_.model().reduceMotion());
     // Room around the photo for its shadow and the ring outside it.
     constexpr qreal margin = 6;
     const QSizeF outer = size + QSizeF(2 * margin, 2 * margin);
-    QImage picture((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF photo(QPointF(margin, margin), size);
-    NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
-
-    const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
-    painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
-    SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
-    if (buttons) {
-        qreal right = photo.right() - cornerInset;
-        for (int b = 2; b >= 0; --b) {
-            const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
-            right -= buttonSize + buttonGap;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
-            painter.drawEllipse(round);
-            SymbolIcons::paint(painter, QString::fromLatin1(NotchCapturesTool::buttons[size_t(b)].symbol), round, 10,
-                               Qt::white);
+    if (block.ratio != ratio || block.tilt != tilt || block.imageKey != thumbnail.cacheKey() || block.base.isNull()) {
+        // The photo, its shadow and the mode badge: made once per thumbnail.
+        TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
+        QPainter painter(&canvas.picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(canvas.turn);
+        NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
+        const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
+        painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
+        SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
+        painter.end();
+        block = {thumbnail.cacheKey(), ratio, tilt, canvas.picture, -1, {}};
+        ++blocksMade_;
+    }
+    if (block.look == look)
+        return block;
+    // The buttons and the ring over it, turned alike: a selection or a
+    // hover that moves draws these alone again.
+    QImage picture;
+    if (buttons || ring) {
+        TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
+        QPainter painter(&canvas.picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(canvas.turn);
+        if (buttons) {
+            qreal right = photo.right() - cornerInset;
+            for (int b = 2; b >= 0; --b) {
+                const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
+                right -= buttonSize + buttonGap;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
+                painter.drawEllipse(round);
+                SymbolIcons::paint(painter, QString::fromLatin1(NotchCapturesTool::buttons[size_t(b)].symbol), round,
+                                   10, Qt::white);
+            }
         }
+        if (ring) {
+            painter.setPen(QPen(PaperColors::sheet(), 2));
+            painter.setBrush(Qt::NoBrush);
+            // Stroked inside an edge 2 points out from the photo.
+            painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
+        }
+        painter.end();
+        picture = canvas.picture;
     }
-    if (ring) {
-        painter.setPen(QPen(PaperColors::sheet(), 2));
-        painter.setBrush(Qt::NoBrush);
-        // Stroked inside an edge 2 points out from the photo.
-        painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
-    }
-    painter.end();
-    block = {thumbnail.cacheKey(), look, ratio, picture};
-    return block.picture;
+    block.look = look;
+    block.overlay = picture;
+    return block;
 }
 
 NotchCapturesTool::Press NotchCapturesTool::hit(const QPointF& at) const

@@ -58,6 +58,9 @@ public:
     QList<NotchAccessibleElement> accessibleElements() const override;
 
     const Layout& layout() const { return layout_; }
+    // How many photos were drawn so far: each once per thumbnail and pixel
+    // ratio, however often the cards are painted, selected or hovered.
+    int photosMade() const { return blocksMade_; }
     // The scroll offset (x in a row, y in the grid).
     qreal scroll() const { return scroll_; }
     // The wall clock the ages are read against (tests set it).
@@ -90,13 +93,24 @@ private:
     QRectF shown(const QRectF& rect) const; // moved by the scroll
     void clampScroll();
     void scrollTo(const Card& card);
-    void paintCard(QPainter& painter, const Card& card, bool isSelected) const;
+    void paintCard(QPainter& painter, const Card& card, bool isSelected, const QDateTime& now) const;
     // Paints again what a card draws: its tilted photo block and label.
     void repaintCard(const QUuid& id);
-    // The photo block (photo, badge, buttons, ring) drawn upright once per
-    // look and pixel ratio, so a frame turns one picture per card.
-    const QImage& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
-                             qreal ratio) const;
+    // A card's photo block, turned by its tilt at a pixel ratio: the photo
+    // with its shadow and badge, made once per thumbnail, and over it the
+    // buttons and ring of its look, so a frame copies one or two pictures
+    // per card.
+    struct Block
+    {
+        qint64 imageKey = 0;
+        qreal ratio = 0;
+        double tilt = 0;
+        QImage base;
+        int look = -1; // buttons, ring and the pressed button
+        QImage overlay; // none for the plain look
+    };
+    const Block& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
+                            qreal ratio) const;
     void send(NotchWorkspaceAction::Kind kind, const QUuid& id);
 
     NotchWorkspaceData data_;
@@ -107,14 +121,8 @@ private:
     bool seenSelection_ = false;
     std::optional<QUuid> hovered_;
     Press press_;
-    struct Block
-    {
-        qint64 imageKey = 0;
-        int look = -1; // buttons, ring and the pressed button
-        qreal ratio = 0;
-        QImage picture;
-    };
     mutable QHash<QUuid, Block> blocks_;
+    mutable int blocksMade_ = 0;
 };
 
 } // namespace pindle

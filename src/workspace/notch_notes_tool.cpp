@@ -30,6 +30,9 @@ constexpr qreal stripHeight = 76;
 constexpr qreal columnSpacing = 12;
 constexpr qreal buttonSide = 22;
 constexpr qreal below = 10;
+// Room around a kept sheet for its shadow.
+constexpr qreal sheetMargin = 3;
+constexpr qreal editorMargin = 16;
 
 QString capitalised(QString text)
 {
@@ -256,6 +259,12 @@ void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     grid_.inset = grid_.strip ? 2 : 5;
     grid_.top = grid_.strip ? (stripHeight - cardHeight) / 2 : 6;
     grid_.count = nothingYet_ ? 0 : shown_.size();
+    // Texts are kept only for the notes still listed.
+    for (auto texts = cardTexts_.begin(); texts != cardTexts_.end();) {
+        const bool listed = std::any_of(shown_.cbegin(), shown_.cend(),
+                                        [&](const QuickNote& note) { return note.id == texts.key(); });
+        texts = listed ? std::next(texts) : cardTexts_.erase(texts);
+    }
     grid_.setScroll(grid_.scroll);
     emptyRect_ = !nothingYet_ && shown_.isEmpty() ? grid_.area : QRectF();
 
@@ -392,21 +401,53 @@ QRectF NotchNotesTool::buttonRect(const QString& name) const
     return {};
 }
 
+const QImage& NotchNotesTool::cardSheet(const QSizeF& size, bool selected, qreal ratio) const
+{
+    // Every card of a size and look has the same paper: drawn once, then copied.
+    Sheet& sheet = cardSheets_[selected ? 1 : 0];
+    if (sheet.size == size && sheet.ratio == ratio && !sheet.picture.isNull())
+        return sheet.picture;
+    QImage picture = NotchCaptureStackView::clearPicture(size + QSizeF(2 * sheetMargin, 2 * sheetMargin), ratio);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = PaperPainter::wobblyPaperPath(QRectF(QPointF(sheetMargin, sheetMargin), size));
+    painter.fillPath(shape.translated(0, 1), QColor::fromRgbF(0, 0, 0, selected ? 0.45f : 0.25f));
+    painter.fillPath(shape, NotchPalette::withOpacity(PaperColors::sheet(), selected ? 1.0 : 0.82));
+    painter.end();
+    sheet = {size, ratio, picture};
+    return sheet.picture;
+}
+
+const NotchNotesTool::CardTexts& NotchNotesTool::cardTexts(const QuickNote& note, qreal width) const
+{
+    // Laid out once per title, preview and width: a snapshot that changes one
+    // note, or a scroll, lays out no other card again.
+    const QString title = titleOf(note);
+    const QString preview = note.previewLine().value_or(QStringLiteral(" "));
+    CardTexts& texts = cardTexts_[note.id];
+    if (texts.title.isEmpty() || texts.titleText != title || texts.previewText != preview || texts.width != width) {
+        texts = {title,
+                 preview,
+                 width,
+                 PaperText(title, PaperFonts::interface(12, QFont::DemiBold), width, {.swatches = true}),
+                 PaperText(preview, PaperFonts::interface(10), width, {.swatches = true})};
+        ++cardsLaidOut_;
+    }
+    return texts;
+}
+
 void NotchNotesTool::paintCard(QPainter& painter, const QuickNote& note, const QRectF& rect) const
 {
     const bool selected = selected_ == note.id;
     painter.save();
     if (selected && !host_.model().reduceMotion())
         painter.translate(4, 0);
-    const QPainterPath sheet = PaperPainter::wobblyPaperPath(rect);
-    painter.fillPath(sheet.translated(0, 1), QColor::fromRgbF(0, 0, 0, selected ? 0.45f : 0.25f));
-    painter.fillPath(sheet, NotchPalette::withOpacity(PaperColors::sheet(), selected ? 1.0 : 0.82));
-    const qreal width = rect.width() - 18;
-    const PaperText title(titleOf(note), PaperFonts::interface(12, QFont::DemiBold), width, {.swatches = true});
-    const PaperText preview(note.previewLine().value_or(QStringLiteral(" ")), PaperFonts::interface(10), width,
-                            {.swatches = true});
-    title.draw(painter, rect.topLeft() + QPointF(10, 8), PaperColors::ink());
-    preview.draw(painter, rect.topLeft() + QPointF(10, 8 + title.size().height() + 2), PaperColors::ink(0.6));
+    const QImage& sheet = cardSheet(rect.size(), selected, PaperPainter::pixelsPerPoint(painter));
+    painter.drawImage(rect.topLeft() - QPointF(sheetMargin, sheetMargin), sheet);
+    const CardTexts& texts = cardTexts(note, rect.width() - 18);
+    texts.title.draw(painter, rect.topLeft() + QPointF(10, 8), PaperColors::ink());
+    texts.preview.draw(painter, rect.topLeft() + QPointF(10, 8 + texts.title.size().height() + 2),
+                       PaperColors::ink(0.6));
     if (note.isPinned)
         NotchCaptureStackView::paintPinClip(painter, rect.topLeft() + QPointF(rect.width() - 22 + 7.5, -8 + 7.5));
     painter.restore();
@@ -444,7 +485,17 @@ void NotchNotesTool::paint(QPainter& painter, double) const
     }
     if (!editing_ || !meets(editorRect_.adjusted(-8, -8, 8, 8)))
         return;
-    PaperPainter::paintSheet(painter, editorRect_, 0);
+    // The editor's paper, with its shadow, is kept from one paint to the next.
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    if (editorSheet_.size != editorRect_.size() || editorSheet_.ratio != ratio || editorSheet_.picture.isNull()) {
+        QImage picture = NotchCaptureStackView::clearPicture(
+            editorRect_.size() + QSizeF(2 * editorMargin, 2 * editorMargin), ratio);
+        QPainter paper(&picture);
+        PaperPainter::paintSheet(paper, QRectF(QPointF(editorMargin, editorMargin), editorRect_.size()), 0);
+        paper.end();
+        editorSheet_ = {editorRect_.size(), ratio, picture};
+    }
+    painter.drawImage(editorRect_.topLeft() - QPointF(editorMargin, editorMargin), editorSheet_.picture);
     const std::optional<QuickNote> note = selectedNote();
     for (const Button& button : buttons_) {
         const bool armed = button.name == QLatin1String("delete") && pendingDeletion_ == editing_;

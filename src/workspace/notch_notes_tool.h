@@ -1,9 +1,14 @@
 #pragma once
 
+#include "paper/swatched_text.h"
 #include "workspace/notch_card_grid.h"
 #include "workspace/notch_workspace_layout.h"
 #include "workspace/notch_tool_tab.h"
 
+#include <QHash>
+#include <QImage>
+
+#include <array>
 #include <optional>
 
 class QLineEdit;
@@ -63,6 +68,9 @@ public:
     const QList<QuickNote>& shown() const { return shown_; }
     std::optional<QUuid> pendingDeletion() const { return pendingDeletion_; }
     QRectF cardRect(qsizetype position) const { return grid_.cardRect(position); }
+    // How many cards' texts were laid out so far: a card is laid out again
+    // only when its title, preview or width changes.
+    int cardsLaidOut() const { return cardsLaidOut_; }
     // The editor's buttons, by name: "play", "pin", "delete", "new".
     QRectF buttonRect(const QString& name) const;
 
@@ -97,6 +105,15 @@ private:
     QString titleOf(const QuickNote& note) const;
     void pressButton(const QString& name);
     void paintCard(QPainter& painter, const QuickNote& note, const QRectF& rect) const;
+    // A card's paper and shadow at `ratio` pixels a point, drawn once per look.
+    const QImage& cardSheet(const QSizeF& size, bool selected, qreal ratio) const;
+    struct CardTexts
+    {
+        QString titleText, previewText;
+        qreal width = 0;
+        PaperText title, preview;
+    };
+    const CardTexts& cardTexts(const QuickNote& note, qreal width) const;
     QString buttonHelp(const QString& name) const;
 
     NotchWorkspaceTab tab_;
@@ -124,6 +141,16 @@ private:
     QList<Button> buttons_;
     std::optional<QList<QRectF>> updated_;
     NotchCardGrid grid_;
+    struct Sheet
+    {
+        QSizeF size;
+        qreal ratio = 0;
+        QImage picture;
+    };
+    mutable std::array<Sheet, 2> cardSheets_; // not selected, selected
+    mutable Sheet editorSheet_;
+    mutable QHash<QUuid, CardTexts> cardTexts_;
+    mutable int cardsLaidOut_ = 0;
     bool shownNow_ = false;
     bool settled_ = true;
     QString pressed_;

@@ -85,6 +85,8 @@ class NotchAgentsToolTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void aSnapshotRepaintsOnlyWhatReadsDifferently_data();
+    void aSnapshotRepaintsOnlyWhatReadsDifferently();
     void viewStateStartsAfreshEachShowing();
     void timersRunOnlyWhileShown_data();
     void timersRunOnlyWhileShown();
@@ -312,6 +314,62 @@ void NotchAgentsToolTest::paintsEveryContent()
     tool.paint(painter, 0);
     painter.end();
     QVERIFY(!tool.accessibleElements().isEmpty());
+}
+
+void NotchAgentsToolTest::aSnapshotRepaintsOnlyWhatReadsDifferently_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("content");
+    QTest::newRow("the same") << "none" << false << false;
+    QTest::newRow("a step hidden under a request") << "hiddenStep" << false << false;
+    QTest::newRow("the open session's request answered, its dot gone") << "answered" << true << true;
+    QTest::newRow("another session asks: its chip's dot") << "otherAsks" << true << false;
+    QTest::newRow("a session more, the open one as it was") << "added" << true << false;
+}
+
+// A snapshot repaints the header, the content area, both or nothing, as
+// what they show changes: a running session's new step under a permission
+// request that hides it paints nothing.
+void NotchAgentsToolTest::aSnapshotRepaintsOnlyWhatReadsDifferently()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, header);
+    QFETCH(bool, content);
+    FakeNotchToolHost host;
+    NotchAgentsTool tool(host);
+    tool.wallNow = [] { return noon; };
+    NotchWorkspaceData data;
+    data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::connected}};
+    data.agents = {session(QStringLiteral("a"), AgentPhase::working), session(QStringLiteral("b"), AgentPhase::working),
+                   asking(QStringLiteral("c"))};
+    data.agents[2].steps << AgentStep{QStringLiteral("1"), AgentStep::Kind::read, QStringLiteral("Read a.cpp"),
+                                      AgentStep::State::running};
+    tool.setShown(true);
+    tool.update(data, toolSize);
+    press(tool, QStringLiteral("agents.card.2"));
+    QCOMPARE(tool.tab().content, Content::focus);
+
+    if (change == QLatin1String("hiddenStep")) {
+        data.agents[2].steps.last().title = QStringLiteral("Read b.cpp");
+    } else if (change == QLatin1String("answered")) {
+        data.agents[2].permission.reset();
+        data.agents[2].phase = AgentPhase::working;
+    } else if (change == QLatin1String("otherAsks")) {
+        data.agents[0].permission = asking(QStringLiteral("a")).permission;
+    } else if (change == QLatin1String("added")) {
+        data.agents.prepend(session(QStringLiteral("z"), AgentPhase::idle));
+    }
+    tool.update(data, toolSize);
+    const std::optional<QList<QRectF>> area = tool.updatedArea();
+    QVERIFY(area);
+    const QRectF top(0, 0, toolSize.width(), 10);
+    const QRectF below(0, 60, toolSize.width(), 10);
+    const auto covers = [&](const QRectF& part) {
+        return std::any_of(area->cbegin(), area->cend(), [&](const QRectF& rect) { return rect.contains(part); });
+    };
+    QCOMPARE(covers(top), header);
+    QCOMPARE(covers(below), content);
 }
 
 QTEST_MAIN(NotchAgentsToolTest)

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void paintsEmptyAndFull();
     void theWorkspaceMakesRoomForTheCards();
     void restingPointerShowsTheButtons();
+    void photosAreDrawnOncePerThumbnail();
 };
 
 void NotchCapturesToolTest::pointerActions_data()
@@ -261,6 +262,42 @@ void NotchCapturesToolTest::theWorkspaceMakesRoomForTheCards()
              qPrintable(QStringLiteral("card to %1, tool %2")
                             .arg(tool->layout().cards.first().rect.bottom())
                             .arg(f.view->expandedLayout()->tool.height())));
+}
+
+// A card's photo is drawn once per thumbnail: painting again, selecting
+// another card or hovering one draws only the buttons and ring; a new
+// capture draws its own photo alone.
+void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
+{
+    FakeNotchToolHost host;
+    NotchCapturesTool tool(host);
+    tool.setShown(true);
+    NotchWorkspaceData data = capturesData(3);
+    for (const NotchCapture& capture : std::as_const(data.captures))
+        data.images.insert(capture.id, QImage(288, 180, QImage::Format_RGB32));
+    QImage image((toolSize * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    const auto paint = [&] {
+        QPainter painter(&image);
+        tool.paint(painter, 0);
+    };
+    tool.update(data, toolSize);
+    paint();
+    QCOMPARE(tool.photosMade(), 3);
+    paint();
+    host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(1).id);
+    tool.update(data, toolSize);
+    paint();
+    tool.hover(tool.layout().cards.at(2).photo.center());
+    paint();
+    QCOMPARE(tool.photosMade(), 3);
+
+    const QUuid id = QUuid::createUuid();
+    data.captures.prepend(NotchCapture{id, CaptureMode::area, 1440, 900, noon});
+    data.images.insert(id, QImage(288, 180, QImage::Format_RGB32));
+    tool.update(data, toolSize);
+    paint();
+    QCOMPARE(tool.photosMade(), 4);
 }
 
 QTEST_MAIN(NotchCapturesToolTest)

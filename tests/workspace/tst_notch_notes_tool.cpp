@@ -60,6 +60,8 @@ private Q_SLOTS:
     void keystrokeRepaintsTheEditorAndItsRow_data();
     void keystrokeRepaintsTheEditorAndItsRow();
     void untitledScriptIsANewScript();
+    void aChangedNoteAloneIsLaidOutAgain_data();
+    void aChangedNoteAloneIsLaidOutAgain();
 };
 
 void TestNotchNotesTool::words()
@@ -278,6 +280,42 @@ void TestNotchNotesTool::untitledScriptIsANewScript()
     f.model().selectTab(Tab::notes);
     f.run(1.0);
     QCOMPARE(f.tool()->titleField()->placeholderText(), QStringLiteral("New Note"));
+}
+
+
+void TestNotchNotesTool::aChangedNoteAloneIsLaidOutAgain_data()
+{
+    QTest::addColumn<int>("note");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("laidOut");
+    QTest::newRow("nothing changes") << 0 << "Groceries" << "milk\neggs" << 0;
+    QTest::newRow("a title") << 0 << "Shopping" << "milk\neggs" << 1;
+    QTest::newRow("the preview line") << 2 << "Plans" << "Bob's party" << 1;
+    QTest::newRow("below what the card shows") << 0 << "Groceries" << "milk\neggs\nbread" << 0;
+}
+
+// A snapshot that changes one note lays out that card's texts again and no
+// other: the rest are kept from the paint before.
+void TestNotchNotesTool::aChangedNoteAloneIsLaidOutAgain()
+{
+    QFETCH(int, note);
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(int, laidOut);
+    NotesView f;
+    f.open();
+    NotchNotesTool* tool = f.tool();
+    QVERIFY(tool);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.view->repaint();
+    const int before = tool->cardsLaidOut();
+    QCOMPARE(before, 3);
+    f.data.notes[note].title = title;
+    f.data.notes[note].body = body;
+    f.run(0.1);
+    f.view->repaint();
+    QCOMPARE(tool->cardsLaidOut() - before, laidOut);
 }
 
 QTEST_MAIN(TestNotchNotesTool)
