@@ -2,7 +2,9 @@
 
 #include "character/frame_clock.h"
 #include "paper/gaussian_blur.h"
+#include "paper/materialize.h"
 #include "paper/search_reflow.h"
+#include "platform/freed_memory.h"
 #include "fileshelf/file_shelf_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_housing_view.h"
@@ -126,6 +128,15 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     };
 
     connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
+    // A settled workspace has nothing materialising: the blurred picture
+    // would be kept for nothing until the next grow, and what the pictures
+    // of the sizes it passed through freed goes back to the system.
+    connect(&model.animator(), &NotchWorkspaceAnimator::isPlayingChanged, this, [this] {
+        if (!services_.model.animator().isPlaying()) {
+            releaseMaterializedPicture();
+            returnFreedMemory();
+        }
+    });
     for (const auto signal :
          {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
           &NotchWorkspaceModel::reduceMotionChanged,
@@ -527,6 +538,10 @@ void NotchWorkspaceView::frameChanged()
     }
     if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
         syncFields();
+    // The open workspace's shadow, scaled up to the screen's pixels, is no
+    // use to the notch at rest.
+    if (showsChanged && !frame.shows.tab())
+        NotchHousingView::releaseKeptShadows();
     if (showsChanged)
         syncLiveActivity();
 }

@@ -108,6 +108,8 @@ public:
     // Paints so far (tests and benches count them), and what the last one covered.
     int paintCount() const { return paintCount_; }
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
+    // Bytes held by the pictures of the expanded content kept between paints.
+    qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
     // Where the live activity beside the resting notch is drawn, and whether it is.
     QRectF liveActivityRect() const;
     bool showsLiveActivity() const { return liveShown_; }
