@@ -701,15 +701,24 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
         // image and only that rectangle is put in place, so nothing a
         // painting draws beyond it (tools clip to their own areas) lands
         // twice on kept pixels. The scratch is kept: a fresh image this size
-        // each scrolled frame is fresh memory handed over page by page.
-        if (contentScratch_.size() != pixels || contentScratch_.devicePixelRatio() != ratio) {
-            contentScratch_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // each scrolled frame is fresh memory handed over page by page. It
+        // covers only what goes stale (a keystroke's few lines, a scrolled
+        // list), from a whole device pixel, growing when more does.
+        const QRect staleBounds = contentPictureStale_.boundingRect();
+        const QPoint scratchOrigin(int(std::floor(staleBounds.left() * ratio)), int(std::floor(staleBounds.top() * ratio)));
+        const QSize scratchPixels(int(std::ceil((staleBounds.left() + staleBounds.width()) * ratio)) - scratchOrigin.x(),
+                                  int(std::ceil((staleBounds.top() + staleBounds.height()) * ratio)) - scratchOrigin.y());
+        if (contentScratch_.devicePixelRatio() != ratio || contentScratch_.width() < scratchPixels.width()
+            || contentScratch_.height() < scratchPixels.height()) {
+            const QSize kept = contentScratch_.devicePixelRatio() == ratio ? contentScratch_.size() : QSize();
+            contentScratch_ = QImage(scratchPixels.expandedTo(kept), QImage::Format_ARGB32_Premultiplied);
             contentScratch_.setDevicePixelRatio(ratio);
         }
         QPainter picture(&contentPicture_);
         picture.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& stale : contentPictureStale_) {
             QPainter scratch(&contentScratch_);
+            scratch.translate(-QPointF(scratchOrigin) / ratio);
             scratch.setCompositionMode(QPainter::CompositionMode_Source);
             scratch.fillRect(stale, Qt::transparent);
             scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -717,7 +726,8 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
             scratch.setClipRect(stale);
             paintExpanded(scratch, now);
             scratch.end();
-            picture.drawImage(QRectF(stale), contentScratch_, QRectF(QPointF(stale.topLeft()) * ratio, QSizeF(stale.size()) * ratio));
+            picture.drawImage(QRectF(stale), contentScratch_,
+                              QRectF(QPointF(stale.topLeft()) * ratio - QPointF(scratchOrigin), QSizeF(stale.size()) * ratio));
         }
     }
     contentPictureStale_ = QRegion();
