@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pindle {
 
@@ -129,13 +130,16 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
 
     connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
     // A settled workspace has nothing materialising: the blurred picture
-    // would be kept for nothing until the next grow, and what the pictures
-    // of the sizes it passed through freed goes back to the system.
+    // would be kept for nothing until the next grow. Once it has opened or
+    // closed, what the pictures of the sizes it passed through freed goes
+    // back to the system (not after each tab switch: that costs a walk
+    // over the whole heap).
     connect(&model.animator(), &NotchWorkspaceAnimator::isPlayingChanged, this, [this] {
-        if (!services_.model.animator().isPlaying()) {
-            releaseMaterializedPicture();
+        if (services_.model.animator().isPlaying())
+            return;
+        releaseMaterializedPicture();
+        if (std::exchange(returnsFreedMemory_, false))
             returnFreedMemory();
-        }
     });
     for (const auto signal :
          {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
@@ -526,6 +530,8 @@ void NotchWorkspaceView::frameChanged()
     update(lastHousing_.toAlignedRect());
     update(housing.toAlignedRect());
     const bool showsChanged = !(frame.shows == lastFrame_.shows);
+    if (frame.shows.tab().has_value() != lastFrame_.shows.tab().has_value())
+        returnsFreedMemory_ = true;
     const bool settledChanged = (frame.content >= 0.999) != (lastFrame_.content >= 0.999)
                                 || (frame.content > 0) != (lastFrame_.content > 0);
     lastHousing_ = housing;

@@ -227,6 +227,8 @@ private:
     QHash<QObject*, bool> toolFields_;
     QHash<NotchWorkspaceTab, int> itemCounts_;
     bool renderingFields_ = false;
+    // The workspace opened or closed: once it settles, freed memory goes back.
+    bool returnsFreedMemory_ = false;
 };
 
 } // namespace pindle

@@ -202,6 +202,20 @@ void NotchHousingViewTest::keepsOneShadowAtFullSize()
     };
     const qsizetype one = drawTwice(300);
     QVERIFY(one > 0);
+    // Kept scaled up, it looks as it did scaled on the fly.
+    NotchHousingView::releaseKeptShadows();
+    const QImage first = render(housing(440, 300, true), 2);
+    const QImage again = render(housing(440, 300, true), 2);
+    int worst = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = again.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by up to %1").arg(worst)));
     for (const qreal height : {260.0, 220.0, 180.0, 300.0})
         QVERIFY2(drawTwice(height) < one * 3 / 2,
                  qPrintable(QStringLiteral("%1 bytes kept after %2 high, one full-size shadow is %3")
