@@ -11,6 +11,13 @@
 //     the notch on and with it off, and processor time while another
 //     program moves the pointer about;
 //   - the resident memory a surface adds, resting and once it has opened.
+// With --memory it measures memory alone, step by step, on two surfaces:
+// the screen is split into a left and a right display (give it room for two
+// workspaces: 2560 points wide), and the workspace opens on the left one,
+// closes, opens there again, then opens on the right one. What the second
+// surface adds is what each further surface costs; what the first open
+// leaves behind after closing is paid once (fonts, glyphs, the tabs' tools,
+// which move between surfaces).
 // The workspace runs on the frame clock of the screen that hosts it, as the
 // notch there does.
 //
@@ -22,6 +29,8 @@
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
 //   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
+//   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
+//   DISPLAY=:73 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11 --memory
 
 #include "character/frame_clock_fan_out.h"
 #include "livingnotch/living_notch_controller.h"
@@ -35,6 +44,8 @@
 #include "system/pointer_monitor.h"
 #include "event_loop_waits.h"
 #include "timings.h"
+#include "paper/materialize.h"
+#include "workspace/notch_housing_view.h"
 #include "workspace/notch_workspace_view.h"
 
 #include <QApplication>
@@ -45,6 +56,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -131,6 +143,45 @@ private:
     double busy_ = 0;
 };
 
+// The process's memory by kind, in MiB: anonymous (the heap, images),
+// shared (the windows' backing stores, handed to the server through shared
+// memory) and mapped files (libraries, fonts).
+struct MemoryKinds
+{
+    double resident = 0;
+    double anonymous = 0;
+    double shared = 0;
+    double files = 0;
+    // What the heap holds in use: the rest of `anonymous` is freed memory
+    // the allocator keeps for later.
+    double heapInUse = 0;
+};
+
+MemoryKinds memoryKinds()
+{
+    MemoryKinds kinds;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return kinds;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        const double mib = parts.at(1).toDouble() / 1024.0;
+        if (parts.first() == "VmRSS:")
+            kinds.resident = mib;
+        else if (parts.first() == "RssAnon:")
+            kinds.anonymous = mib;
+        else if (parts.first() == "RssShmem:")
+            kinds.shared = mib;
+        else if (parts.first() == "RssFile:")
+            kinds.files = mib;
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    kinds.heapInUse = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    return kinds;
+}
+
 double processorSeconds()
 {
     rusage usage{};
@@ -153,6 +204,147 @@ void line(const char* what, const QList<double>& ms, double goal, const char* un
     std::printf("%-44s median %7.2f %s  p95 %7.2f %s  worst %7.2f %s  (%lld runs; goal %.1f %s)%s\n", what,
                 bench::median(ms), unit, bench::percentile(ms, 0.95), unit, bench::worst(ms), unit,
                 static_cast<long long>(ms.size()), goal, unit, bench::percentile(ms, 0.95) <= goal ? "" : "  OVER");
+}
+
+} // namespace
+
+namespace {
+
+const QString rightSuffix = QStringLiteral("-right");
+
+// The first screen as one display, or as two side by side.
+QList<NotchDisplay> splitDisplays(bool two)
+{
+    QList<NotchDisplay> displays = NotchDisplay::currentDisplays();
+    if (displays.isEmpty())
+        return displays;
+    NotchDisplay left = displays.first();
+    const NotchDisplay whole = left;
+    if (!two)
+        return {left};
+    const double middle = whole.frame.x + whole.frame.width / 2;
+    NotchDisplay right = whole;
+    right.id += rightSuffix;
+    right.name += rightSuffix;
+    right.isBuiltIn = false;
+    left.frame.width = middle - whole.frame.x;
+    left.visibleFrame.width = std::max(0.0, middle - whole.visibleFrame.x);
+    right.frame.x = middle;
+    right.frame.width = whole.frame.maxX() - middle;
+    right.visibleFrame.x = std::max(middle, whole.visibleFrame.x);
+    right.visibleFrame.width = whole.visibleFrame.maxX() - right.visibleFrame.x;
+    return {left, right};
+}
+
+// Bytes of a window's backing store: its size in device pixels, 4 bytes each.
+double backingMiB(const QWidget* window)
+{
+    const QSize pixels = window->size() * window->devicePixelRatioF();
+    return double(pixels.width()) * pixels.height() * 4 / (1024.0 * 1024.0);
+}
+
+int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::NotchWorkspaceFixture& w,
+                  bool& twoDisplays)
+{
+    const qreal ratio = app.primaryScreen()->devicePixelRatio();
+    testing::FakePointer pointer;
+    MemoryKinds start = memoryKinds();
+    MemoryKinds last = start;
+    const auto step = [&](const char* what) {
+        const MemoryKinds now = memoryKinds();
+        std::printf("  %-34s resident %+7.2f (from start %+7.2f) MiB: heap %+6.2f (in use %+6.2f)  shared %+6.2f  "
+                    "files %+6.2f\n",
+                    what, now.resident - last.resident, now.resident - start.resident, now.anonymous - last.anonymous,
+                    now.heapInUse - last.heapInUse, now.shared - last.shared, now.files - last.files);
+        for (const auto& surface : notch.surfaces()) {
+            const QWidget* window = surface->panel->window();
+            const NotchWorkspaceView* view = surface->view->workspaceView();
+            std::printf("      %-12s window %4dx%-4d points, backing store %5.2f MiB; kept pictures %5.2f MiB\n",
+                        qPrintable(surface->display.id.right(12)), window->width(), window->height(),
+                        backingMiB(window), view ? double(view->keptPictureBytes()) / (1024.0 * 1024.0) : 0.0);
+        }
+        std::printf("      materialising picture %5.2f MiB; housing shadows %5.2f MiB\n",
+                    double(keptMaterializedBytes()) / (1024.0 * 1024.0),
+                    double(NotchHousingView::keptShadowBytes()) / (1024.0 * 1024.0));
+        last = now;
+    };
+    const auto settle = [&] {
+        runUntil(
+            [&] {
+                if (w.workspaceClock.isRunning())
+                    return false;
+                for (const auto& surface : notch.surfaces()) {
+                    if (surface->frameClock->isRunning())
+                        return false;
+                }
+                return true;
+            },
+            5000);
+        runFor(300);
+    };
+    const auto openOn = [&](LivingNotchController::Surface& s) {
+        QWidget* window = s.panel->window();
+        const QPoint pill = (QRectF(window->geometry()).center() * ratio).toPoint();
+        pointer.moveTo(pill);
+        if (!runUntil([&] { return !s.panel->ignoresMouse(); }, 1000))
+            return false;
+        runFor(400);
+        pointer.press(pill);
+        pointer.release(pill);
+        runUntil([&] { return w.model().state() == NotchWorkspaceState::expanded && s.view->showsWorkspace(); },
+                 3000);
+        settle();
+        return s.view->showsWorkspace();
+    };
+    const auto close = [&] {
+        w.c->collapseIfShowing();
+        pointer.moveTo((QPointF(app.primaryScreen()->geometry().center().x(), 500) * ratio).toPoint());
+        settle();
+    };
+
+    std::printf("memory, step by step (each line: what the step added)\n");
+    notch.start();
+    if (notch.surfaces().empty()) {
+        std::printf("no surface was built\n");
+        return 1;
+    }
+    pointer.moveTo((QPointF(app.primaryScreen()->geometry().center().x(), 500) * ratio).toPoint());
+    settle();
+    step("one surface, resting");
+    const double restingOne = last.resident - start.resident;
+    if (!openOn(*notch.surfaces().front())) {
+        std::printf("the workspace did not open\n");
+        return 1;
+    }
+    step("the workspace open on it");
+    const double openOne = last.resident - start.resident;
+    close();
+    step("closed again");
+    if (!openOn(*notch.surfaces().front()))
+        return 1;
+    step("open again");
+    close();
+    step("closed again");
+    const MemoryKinds beforeSecond = last;
+    twoDisplays = true;
+    notch.screensChanged();
+    runUntil([&] { return notch.surfaces().size() == 2; }, 2000);
+    settle();
+    step("a second surface, resting");
+    const double restingSecond = last.resident - beforeSecond.resident;
+    if (notch.surfaces().size() != 2 || !openOn(*notch.surfaces().back())) {
+        std::printf("the second surface did not open\n");
+        return 1;
+    }
+    step("the workspace open on the second");
+    const double openSecond = last.resident - beforeSecond.resident;
+    close();
+    step("closed again");
+    std::printf("%-44s resting %6.2f MiB  after opening %6.2f MiB  (goal <= 8 MiB)%s\n",
+                "resident memory of one surface", restingOne, openOne, openOne <= 8 ? "" : "  OVER");
+    std::printf("%-44s resting %6.2f MiB  with the workspace open %6.2f MiB  (goal <= 8 MiB)%s\n",
+                "resident memory a further surface adds", restingSecond, openSecond, openSecond <= 8 ? "" : "  OVER");
+    return 0;
 }
 
 } // namespace
@@ -204,7 +396,20 @@ int main(int argc, char** argv)
             },
             PointerMonitor::systemMotion());
     PointerMonitor* monitor = environment.pointerMonitor.get();
+    // --memory: the screen split in two displays, the right one added later.
+    const bool memoryOnly = args.contains(QStringLiteral("--memory"));
+    bool twoDisplays = false;
+    if (memoryOnly) {
+        environment.findDisplays = [&twoDisplays] { return splitDisplays(twoDisplays); };
+        environment.makeClock = [](const NotchDisplay& display) {
+            NotchDisplay screen = display;
+            screen.id.remove(rightSuffix);
+            return LivingNotchController::systemClock(screen);
+        };
+    }
     LivingNotchController notch(companion, w.settings, scheduler, std::move(environment));
+    if (memoryOnly)
+        return measureMemory(app, notch, w, twoDisplays);
 
     const double before = bench::residentMiB();
     notch.start();

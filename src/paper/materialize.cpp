@@ -21,6 +21,12 @@ namespace {
 // would show its pixels through the blur.
 constexpr qreal finestDeviation = 1.5;
 
+// One picture serves every frame of a materialisation: a grow repaints the
+// same size many times a second. Content materialising inside materialising
+// content gets a picture of its own.
+thread_local QImage keptPicture;
+thread_local bool keptInUse = false;
+
 qreal fraction(qreal elapsed, qreal duration)
 {
     if (!(duration > 0))
@@ -89,18 +95,13 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
     const qreal sigma = GaussianBlur::sigmaForRadius(look.blur);
     const qreal low = std::clamp<qreal>(finestDeviation / sigma, 0.25, std::max<qreal>(0.25, ratio / 2));
     const QSize pixels(std::max(1, int(std::ceil(area.width() * low))), std::max(1, int(std::ceil(area.height() * low))));
-    // One picture serves every frame of a materialisation: a grow repaints
-    // the same size many times a second. Content materialising inside
-    // materialising content gets a picture of its own.
-    thread_local QImage kept;
-    thread_local bool keptInUse = false;
     QImage own;
     const bool usesKept = !std::exchange(keptInUse, true);
     const auto release = qScopeGuard([usesKept] {
         if (usesKept)
             keptInUse = false;
     });
-    QImage& image = usesKept ? kept : own;
+    QImage& image = usesKept ? keptPicture : own;
     if (image.size() != pixels) {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
@@ -121,6 +122,17 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, image, QRectF(image.rect()));
     painter.restore();
+}
+
+void releaseMaterializedPicture()
+{
+    if (!keptInUse)
+        keptPicture = QImage();
+}
+
+qsizetype keptMaterializedBytes()
+{
+    return keptPicture.sizeInBytes();
 }
 
 } // namespace pindle

@@ -51,4 +51,11 @@ struct MaterializeTransition
 void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized& look, const QPointF& anchor,
                        const std::function<void(QPainter&)>& content);
 
+// The offscreen picture kept between frames of a materialisation is let go
+// of once nothing materialises any more: at 2× it is the size of the whole
+// blurred content. The next blurred paint makes it again.
+void releaseMaterializedPicture();
+// Bytes that picture holds now, 0 when released.
+qsizetype keptMaterializedBytes();
+
 } // namespace pindle

@@ -37,9 +37,22 @@ bool drawableFrame(const NotchWorkspaceFrame& frame)
 // A growing housing has a new size on every frame and draws that small
 // picture scaled up; a size drawn again is scaled up once and kept, so a
 // housing at rest or at its compact size only copies its shadow.
-QImage shadowImage(const QPainterPath& outline, qreal ratio)
+QCache<QString, QImage>& keptShadows()
 {
     static QCache<QString, QImage> cache(6);
+    return cache;
+}
+
+// The one size whose shadow is kept at the screen's pixels.
+QString& scaledShadowKey()
+{
+    static QString key;
+    return key;
+}
+
+QImage shadowImage(const QPainterPath& outline, qreal ratio)
+{
+    QCache<QString, QImage>& cache = keptShadows();
     const QRectF bounds = outline.boundingRect();
     const QString key = QString::number(bounds.width(), 'f', 2) + QLatin1Char('x') + QString::number(bounds.height(), 'f', 2)
                         + QLatin1Char('@') + QString::number(ratio);
@@ -54,6 +67,13 @@ QImage shadowImage(const QPainterPath& outline, qreal ratio)
             scaler.drawImage(QRectF(QPointF(), full.deviceIndependentSize()), *known);
             scaler.end();
             *known = std::move(full);
+            // Another size scaled up earlier is let go of: each is the
+            // housing's whole size in device pixels.
+            QString& scaled = scaledShadowKey();
+            if (scaled != key) {
+                cache.remove(scaled);
+                scaled = key;
+            }
         }
         return *known;
     }
@@ -106,6 +126,21 @@ void paintShadow(QPainter& painter, const QImage& shadow, const QRectF& place, c
 }
 
 } // namespace
+
+void NotchHousingView::releaseKeptShadows()
+{
+    keptShadows().clear();
+    scaledShadowKey().clear();
+}
+
+qsizetype NotchHousingView::keptShadowBytes()
+{
+    qsizetype bytes = 0;
+    const QCache<QString, QImage>& cache = keptShadows();
+    for (const QString& key : cache.keys())
+        bytes += cache.object(key)->sizeInBytes();
+    return bytes;
+}
 
 NotchHousingView::Input NotchHousingView::Input::of(const NotchWorkspaceModel& model, qreal restingShoulder)
 {

@@ -78,6 +78,13 @@ public:
     // flares and shadow.
     static QRectF paintedRect(const Input& input, const QRectF& bounds);
 
+    // The shadows kept between paints: small blurred ones for the last few
+    // sizes, and at most one scaled up to the screen's pixels (at 2× a
+    // whole workspace's takes several MiB). A collapsed workspace lets go
+    // of them all.
+    static void releaseKeptShadows();
+    static qsizetype keptShadowBytes();
+
     // The alarm's help for screen readers.
     static QString alarmAccessibilityHint() { return QStringLiteral("Stops the alarm"); }
 };

@@ -2,7 +2,9 @@
 
 #include "character/frame_clock.h"
 #include "paper/gaussian_blur.h"
+#include "paper/materialize.h"
 #include "paper/search_reflow.h"
+#include "platform/freed_memory.h"
 #include "fileshelf/file_shelf_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_housing_view.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pindle {
 
@@ -126,6 +129,18 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     };
 
     connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
+    // A settled workspace has nothing materialising: the blurred picture
+    // would be kept for nothing until the next grow. Once it has opened or
+    // closed, what the pictures of the sizes it passed through freed goes
+    // back to the system (not after each tab switch: that costs a walk
+    // over the whole heap).
+    connect(&model.animator(), &NotchWorkspaceAnimator::isPlayingChanged, this, [this] {
+        if (services_.model.animator().isPlaying())
+            return;
+        releaseMaterializedPicture();
+        if (std::exchange(returnsFreedMemory_, false))
+            returnFreedMemory();
+    });
     for (const auto signal :
          {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
           &NotchWorkspaceModel::reduceMotionChanged,
@@ -515,6 +530,8 @@ void NotchWorkspaceView::frameChanged()
     update(lastHousing_.toAlignedRect());
     update(housing.toAlignedRect());
     const bool showsChanged = !(frame.shows == lastFrame_.shows);
+    if (frame.shows.tab().has_value() != lastFrame_.shows.tab().has_value())
+        returnsFreedMemory_ = true;
     const bool settledChanged = (frame.content >= 0.999) != (lastFrame_.content >= 0.999)
                                 || (frame.content > 0) != (lastFrame_.content > 0);
     lastHousing_ = housing;
@@ -527,6 +544,10 @@ void NotchWorkspaceView::frameChanged()
     }
     if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
         syncFields();
+    // The open workspace's shadow, scaled up to the screen's pixels, is no
+    // use to the notch at rest.
+    if (showsChanged && !frame.shows.tab())
+        NotchHousingView::releaseKeptShadows();
     if (showsChanged)
         syncLiveActivity();
 }
@@ -686,15 +707,24 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
         // image and only that rectangle is put in place, so nothing a
         // painting draws beyond it (tools clip to their own areas) lands
         // twice on kept pixels. The scratch is kept: a fresh image this size
-        // each scrolled frame is fresh memory handed over page by page.
-        if (contentScratch_.size() != pixels || contentScratch_.devicePixelRatio() != ratio) {
-            contentScratch_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // each scrolled frame is fresh memory handed over page by page. It
+        // covers only what goes stale (a keystroke's few lines, a scrolled
+        // list), from a whole device pixel, growing when more does.
+        const QRect staleBounds = contentPictureStale_.boundingRect();
+        const QPoint scratchOrigin(int(std::floor(staleBounds.left() * ratio)), int(std::floor(staleBounds.top() * ratio)));
+        const QSize scratchPixels(int(std::ceil((staleBounds.left() + staleBounds.width()) * ratio)) - scratchOrigin.x(),
+                                  int(std::ceil((staleBounds.top() + staleBounds.height()) * ratio)) - scratchOrigin.y());
+        if (contentScratch_.devicePixelRatio() != ratio || contentScratch_.width() < scratchPixels.width()
+            || contentScratch_.height() < scratchPixels.height()) {
+            const QSize kept = contentScratch_.devicePixelRatio() == ratio ? contentScratch_.size() : QSize();
+            contentScratch_ = QImage(scratchPixels.expandedTo(kept), QImage::Format_ARGB32_Premultiplied);
             contentScratch_.setDevicePixelRatio(ratio);
         }
         QPainter picture(&contentPicture_);
         picture.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& stale : contentPictureStale_) {
             QPainter scratch(&contentScratch_);
+            scratch.translate(-QPointF(scratchOrigin) / ratio);
             scratch.setCompositionMode(QPainter::CompositionMode_Source);
             scratch.fillRect(stale, Qt::transparent);
             scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -702,7 +732,8 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
             scratch.setClipRect(stale);
             paintExpanded(scratch, now);
             scratch.end();
-            picture.drawImage(QRectF(stale), contentScratch_, QRectF(QPointF(stale.topLeft()) * ratio, QSizeF(stale.size()) * ratio));
+            picture.drawImage(QRectF(stale), contentScratch_,
+                              QRectF(QPointF(stale.topLeft()) * ratio - QPointF(scratchOrigin), QSizeF(stale.size()) * ratio));
         }
     }
     contentPictureStale_ = QRegion();

@@ -108,6 +108,8 @@ public:
     // Paints so far (tests and benches count them), and what the last one covered.
     int paintCount() const { return paintCount_; }
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
+    // Bytes held by the pictures of the expanded content kept between paints.
+    qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
     // Where the live activity beside the resting notch is drawn, and whether it is.
     QRectF liveActivityRect() const;
     bool showsLiveActivity() const { return liveShown_; }
@@ -225,6 +227,8 @@ private:
     QHash<QObject*, bool> toolFields_;
     QHash<NotchWorkspaceTab, int> itemCounts_;
     bool renderingFields_ = false;
+    // The workspace opened or closed: once it settles, freed memory goes back.
+    bool returnsFreedMemory_ = false;
 };
 
 } // namespace pindle

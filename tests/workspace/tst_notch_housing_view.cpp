@@ -52,6 +52,7 @@ private Q_SLOTS:
     void drawsAtEveryScale();
     void badFramesDrawNothing_data();
     void badFramesDrawNothing();
+    void keepsOneShadowAtFullSize();
 };
 
 void NotchHousingViewTest::measures_data()
@@ -186,6 +187,43 @@ void NotchHousingViewTest::badFramesDrawNothing()
         for (int x = 0; x < image.width(); x += 7)
             QCOMPARE(image.pixelColor(x, y), QColor(128, 128, 128));
     QVERIFY(NotchHousingView::paintedRect(input, QRectF(0, 0, 500, 360)).isNull());
+}
+
+// A shadow drawn again at its size is kept scaled up to the screen's
+// pixels; the housing taking several sizes in turn (tabs of different
+// heights) keeps only the last of those, not one per size.
+void NotchHousingViewTest::keepsOneShadowAtFullSize()
+{
+    NotchHousingView::releaseKeptShadows();
+    const auto drawTwice = [](qreal height) {
+        render(housing(440, height, true), 2);
+        render(housing(440, height, true), 2);
+        return NotchHousingView::keptShadowBytes();
+    };
+    const qsizetype one = drawTwice(300);
+    QVERIFY(one > 0);
+    // Kept scaled up, it looks as it did scaled on the fly.
+    NotchHousingView::releaseKeptShadows();
+    const QImage first = render(housing(440, 300, true), 2);
+    const QImage again = render(housing(440, 300, true), 2);
+    int worst = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = again.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by up to %1").arg(worst)));
+    for (const qreal height : {260.0, 220.0, 180.0, 300.0})
+        QVERIFY2(drawTwice(height) < one * 3 / 2,
+                 qPrintable(QStringLiteral("%1 bytes kept after %2 high, one full-size shadow is %3")
+                                .arg(NotchHousingView::keptShadowBytes())
+                                .arg(height)
+                                .arg(one)));
+    NotchHousingView::releaseKeptShadows();
+    QCOMPARE(NotchHousingView::keptShadowBytes(), 0);
 }
 
 QTEST_MAIN(NotchHousingViewTest)

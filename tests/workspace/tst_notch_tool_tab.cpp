@@ -130,6 +130,7 @@ private Q_SLOTS:
     void fieldKeysPassTheKeyCommandFirst();
     void snapshotRepaintsWhatItChanges_data();
     void snapshotRepaintsWhatItChanges();
+    void aToolRepaintsOnlyWhatItChanged_data();
     void aToolRepaintsOnlyWhatItChanged();
 };
 
@@ -320,8 +321,16 @@ void TestNotchToolTab::snapshotRepaintsWhatItChanges()
 
 // A tool that repaints a part of itself (a scrolled grid, a hovered star)
 // has only that part painted again, the rest of the kept content as it was.
+void TestNotchToolTab::aToolRepaintsOnlyWhatItChanged_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("2x") << 2.0;
+}
+
 void TestNotchToolTab::aToolRepaintsOnlyWhatItChanged()
 {
+    QFETCH(qreal, ratio);
     HostFixture f;
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
@@ -329,13 +338,24 @@ void TestNotchToolTab::aToolRepaintsOnlyWhatItChanged()
     f.run(1.5);
     QCoreApplication::processEvents();
     QVERIFY(f.probe && f.probe->settled);
-    const QImage before = f.view->grab().toImage();
+    // Painted as a screen of this density would.
+    const auto grab = [&] {
+        QImage image(f.view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        f.view->render(&image);
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const QImage before = grab();
+    const qsizetype pictureBytes = f.view->keptPictureBytes();
+    QVERIFY(pictureBytes > 0);
     const QPointF button = f.view->contentOrigin() + f.view->expandedLayout()->tool.topLeft() + QPointF(15, 15);
-    QCOMPARE(before.pixelColor(button.toPoint()), QColor(Qt::red));
+    QCOMPARE(before.pixelColor((button * ratio).toPoint()), QColor(Qt::red));
 
     f.probe->recolour(Qt::blue);
     const int paints = f.probe->paints;
-    QCoreApplication::processEvents();
+    QImage after = grab();
     QVERIFY(f.probe->paints > paints);
     QVERIFY2(!f.probe->lastClip.isNull() && QRectF(-1, -1, 32, 32).contains(f.probe->lastClip),
              qPrintable(QStringLiteral("painted within %1,%2 %3×%4")
@@ -343,12 +363,14 @@ void TestNotchToolTab::aToolRepaintsOnlyWhatItChanged()
                             .arg(f.probe->lastClip.y())
                             .arg(f.probe->lastClip.width())
                             .arg(f.probe->lastClip.height())));
-    QImage after = f.view->grab().toImage();
-    QCOMPARE(after.pixelColor(button.toPoint()), QColor(Qt::blue));
+    // What repainted it was made only the size of what changed.
+    QVERIFY2(f.view->keptPictureBytes() < pictureBytes + pictureBytes / 10,
+             qPrintable(QStringLiteral("%1 bytes kept, the picture alone %2").arg(f.view->keptPictureBytes()).arg(pictureBytes)));
+    QCOMPARE(after.pixelColor((button * ratio).toPoint()), QColor(Qt::blue));
     // Everything else is as it was.
     QPainter mask(&after);
     mask.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect square = QRectF(button - QPointF(15, 15), QSizeF(30, 30)).toAlignedRect();
+    const QRect square = QRectF((button - QPointF(15, 15)) * ratio, QSizeF(30, 30) * ratio).toAlignedRect();
     QImage expected = before;
     QPainter maskExpected(&expected);
     maskExpected.setCompositionMode(QPainter::CompositionMode_Source);

@@ -2,8 +2,10 @@
 // the search field's focus across snapshots and the fade-in, what it
 // repaints and what it sends back, over the program's models on fakes.
 
+#include "paper/materialize.h"
 #include "support/notch_view_fixture.h"
 #include "workspace/notch_chrome.h"
+#include "workspace/notch_housing_view.h"
 #include "workspace/notch_search_field.h"
 
 #include <QInputMethodEvent>
@@ -49,6 +51,14 @@ struct ViewFixture : NotchViewFixture
         QCOMPARE(model().state(), NotchWorkspaceState::expanded);
     }
     const NotchExpandedView::Layout& layout() const { return *view->expandedLayout(); }
+    // Paints the view as a 2x screen would.
+    void paintAtTwice() const
+    {
+        QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        view->render(&image);
+    }
     NotchSearchField& search() const { return *view->commandSearchField(); }
 };
 
@@ -79,6 +89,8 @@ private Q_SLOTS:
     void typingDuringTheGrow_data();
     void typingDuringTheGrow();
     void restIsQuiet();
+    void picturesLetGoOf_data();
+    void picturesLetGoOf();
     void liveActivityBesideTheNotch_data();
     void liveActivityBesideTheNotch();
     void headerAndTabClicks();
@@ -482,6 +494,51 @@ void TestNotchWorkspaceView::restIsQuiet()
     f.run(2);
     QCoreApplication::processEvents();
     QCOMPARE(f.view->paintCount(), paints);
+}
+
+void TestNotchWorkspaceView::picturesLetGoOf_data()
+{
+    QTest::addColumn<bool>("collapse");
+    QTest::newRow("once the grow settles") << false;
+    QTest::newRow("once the workspace has collapsed") << true;
+}
+
+// The pictures a grow makes at 2× are let go of once it settles, and a
+// collapsed workspace keeps neither its content's picture nor its shadow
+// at the screen's pixels.
+void TestNotchWorkspaceView::picturesLetGoOf()
+{
+    QFETCH(bool, collapse);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::commands);
+    f.run(6 / 60.0);
+    QVERIFY(f.model().animator().frame().content < 0.999);
+    f.paintAtTwice();
+    QVERIFY(keptMaterializedBytes() > 0); // the blurred content had its picture
+    f.run(1.5);
+    QVERIFY(!f.model().animator().isPlaying());
+    // Settled frames, twice: the content's picture is made and kept, and
+    // the shadow of a size drawn again is scaled up.
+    f.paintAtTwice();
+    f.paintAtTwice();
+    QCOMPARE(keptMaterializedBytes(), 0);
+    QVERIFY(f.view->keptPictureBytes() > 0);
+    const qsizetype openShadows = NotchHousingView::keptShadowBytes();
+    QVERIFY(openShadows > 0);
+    if (!collapse)
+        return;
+    f.model().collapse();
+    f.run(2);
+    f.paintAtTwice();
+    f.paintAtTwice();
+    QCOMPARE(f.view->keptPictureBytes(), 0);
+    QCOMPARE(keptMaterializedBytes(), 0);
+    QVERIFY2(NotchHousingView::keptShadowBytes() < openShadows / 4,
+             qPrintable(QStringLiteral("%1 bytes of shadows kept, %2 while open")
+                            .arg(NotchHousingView::keptShadowBytes())
+                            .arg(openShadows)));
 }
 
 void TestNotchWorkspaceView::liveActivityBesideTheNotch_data()
