@@ -79,7 +79,7 @@ double nowMs()
 
 // Times the main thread's work: every event handled from the event loop
 // adds to the frame in the making, and the host panel's repaint (its update
-// request or expose) closes that frame.
+// request or expose) that paints closes that frame.
 class BenchApplication final : public QApplication
 {
 public:
@@ -91,6 +91,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (depth_ > 0) {
+            if (event->type() == QEvent::Paint)
+                painted_ = true;
             if (!breakdown || event->type() != QEvent::Paint)
                 return QApplication::notify(receiver, event);
             const char* name = receiver->metaObject()->className();
@@ -118,12 +120,18 @@ public:
         }
         if (breakdown && frameStarted_)
             (type == QEvent::UpdateRequest || type == QEvent::Expose ? paintMs_ : otherMs_) += end - start;
+        // A window repaint that painted nothing is no frame: a growing
+        // window shape makes the server send an expose after each frame,
+        // which only copies pixels already painted. Its little work goes
+        // with the next frame.
         const bool repaint = type == QEvent::UpdateRequest || type == QEvent::Expose;
-        if (window && repaint && (receiver == window || receiver == window->windowHandle())) {
+        if (window && repaint && (receiver == window || receiver == window->windowHandle()) && painted_) {
             if (onFrame)
                 onFrame(busy_, end);
             busy_ = 0;
         }
+        if (repaint)
+            painted_ = false;
         return result;
     }
 
@@ -141,6 +149,7 @@ public:
 private:
     int depth_ = 0;
     double busy_ = 0;
+    bool painted_ = false;
 };
 
 // The process's memory by kind, in MiB: anonymous (the heap, images),

@@ -3,7 +3,8 @@
 //
 //   - expanded: the settled commands tab (goal p95 2 ms at 1×, 4 ms at 2×);
 //   - expand: the frames of the grow while the content fades in, blurred
-//     and shrunk (goal p95 5 ms at 1×, 8 ms at 2×);
+//     and shrunk (goal p95 5 ms at 1×, 8 ms at 2×), and every frame of the
+//     grow until it rests (goal p95 4 ms at 1×, 6 ms at 2×);
 //   - notice: a settled compact notice (goal p95 1.5 ms);
 //   - tab switch: the switch and the first frame after it (goal p95 3 ms);
 //   - keystroke: a letter in the search field to the tiles repainted, the
@@ -135,6 +136,23 @@ int main(int argc, char** argv)
         b.run(1);
     }
     ok = reportP95("expand frames, materializing", times, big > 1 ? 8 : 5) && ok;
+
+    // The whole grow, the frames after the content settled included: the
+    // housing overshoots and comes back while what it shows stays.
+    times.clear();
+    for (int round = 0; round < std::max(4, repeat / 20); ++round) {
+        b.model().collapse();
+        b.run(1.5);
+        b.model().expandToTab(Tab::commands);
+        for (int frame = 0; frame < 60 && b.clock.isRunning(); ++frame) {
+            b.tick();
+            b.refresh();
+            if (b.model().animator().frame().content > 0)
+                times << b.paint();
+        }
+        b.run(1);
+    }
+    ok = reportP95("expand frames, the whole grow", times, big > 1 ? 6 : 4) && ok;
 
     times.clear();
     for (int i = 0; i < repeat; ++i) {

@@ -175,8 +175,11 @@ NotchHousingView::Measures NotchHousingView::measure(const Input& input)
     m.shadowOpacity = 0.45 * m.depth;
     const qreal content = finite(input.frame.content) ? input.frame.content : 0;
     m.content = input.contentSize;
-    if (input.expanded && content >= 0.999)
-        m.content.setHeight(std::min(input.contentSize.height(), height));
+    // A housing coming back from below its height shows the content at
+    // whole points: a layout for every fraction of a point of the spring's
+    // last wobble would be painted anew on each of its frames.
+    if (input.expanded && content >= 0.999 && height < input.contentSize.height())
+        m.content.setHeight(std::floor(height));
     m.progress = std::clamp(content, 0.0, 1.0);
     const qreal k = input.reduceMotion ? 0 : 1 - m.progress;
     m.scale = 1 - (1 - input.timing.materializeScale) * k;

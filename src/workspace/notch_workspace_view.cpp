@@ -3,6 +3,7 @@
 #include "character/frame_clock.h"
 #include "paper/gaussian_blur.h"
 #include "paper/materialize.h"
+#include "paper/paper_painter.h"
 #include "paper/search_reflow.h"
 #include "platform/freed_memory.h"
 #include "fileshelf/file_shelf_icons.h"
@@ -384,6 +385,7 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
         contentPictureValid_ = false;
         contentPicture_ = QImage();
         contentScratch_ = QImage();
+        contentLevels_.clear();
         return nullptr;
     }
     const QSizeF size = contentSize();
@@ -538,10 +540,13 @@ void NotchWorkspaceView::frameChanged()
     const bool sizeMatters = services_.model.state() == NotchWorkspaceState::expanded && frame.content >= 0.999
                              && frame.size.height() != lastFrame_.size.height();
     lastFrame_ = frame;
-    if (showsChanged || sizeMatters) {
+    // A settling housing's height overshoots and comes back, while the
+    // content it shows keeps its size: it is laid out again (and its kept
+    // picture painted again) only when that size changes.
+    if (showsChanged)
         layout_.reset();
+    if (showsChanged || sizeMatters)
         ensureLayout();
-    }
     if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
         syncFields();
     // The open workspace's shadow, scaled up to the screen's pixels, is no
@@ -667,6 +672,7 @@ void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
     const NotchExpandedView::Layout* shown = ensureLayout();
     if (!shown)
         return;
+    ++contentPaints_;
     const double drift = services_.model.reduceMotion() || services_.model.timing().agentTabDrift <= 0
                              ? 0
                              : std::fmod(now - glowStart_, services_.model.timing().agentTabDrift)
@@ -680,15 +686,11 @@ void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
     }
 }
 
-void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal ratio)
+bool NotchWorkspaceView::keepContentPicture(double now, qreal ratio)
 {
     const NotchExpandedView::Layout* shown = ensureLayout();
-    if (!shown)
-        return;
-    if (services_.clock.isRunning()) {
-        paintExpanded(painter, now);
-        return;
-    }
+    if (!shown || services_.clock.isRunning())
+        return false;
     const QSize pixels(int(std::ceil(shown->size.width() * ratio)), int(std::ceil(shown->size.height() * ratio)));
     if (!contentPictureValid_ || contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
         // The same pixels are reused: a fresh image this size is fresh
@@ -702,7 +704,9 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);
         contentPictureValid_ = true;
+        contentLevels_.clear();
     } else if (!contentPictureStale_.isEmpty()) {
+        contentLevels_.clear();
         // Each stale rectangle is painted afresh on a transparent scratch
         // image and only that rectangle is put in place, so nothing a
         // painting draws beyond it (tools clip to their own areas) lands
@@ -737,7 +741,50 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
         }
     }
     contentPictureStale_ = QRegion();
-    painter.drawImage(QRectF(QPointF(), shown->size), contentPicture_);
+    return true;
+}
+
+void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal ratio)
+{
+    if (!keepContentPicture(now, ratio)) {
+        paintExpanded(painter, now);
+        return;
+    }
+    painter.drawImage(QRectF(QPointF(), layout_->size), contentPicture_);
+}
+
+void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal ratio)
+{
+    // While blurred it shows at half its density or less: until it is
+    // needed sharp, it is painted straight there, which costs far less than
+    // the whole picture on the grow's first frame.
+    const qreal shownAt = PaperPainter::pixelsPerPoint(painter);
+    if ((!contentPictureValid_ && shownAt <= ratio / 2 + 1e-6) || !keepContentPicture(now, ratio)) {
+        paintExpanded(painter, now);
+        return;
+    }
+    // Scaled down smoothly, a picture loses the thin strokes that fall
+    // between the pixels it reads: it is drawn from the halving nearest
+    // above the density it shows at (a blurred step shows it at half or
+    // less), each halving the average of four pixels.
+    const QImage* level = &contentPicture_;
+    qreal density = contentPicture_.devicePixelRatio();
+    for (size_t i = 0; density / 2 >= shownAt && level->width() > 1 && level->height() > 1; ++i, density /= 2) {
+        if (i == contentLevels_.size()) {
+            QImage half((level->size() + QSize(1, 1)) / 2, QImage::Format_ARGB32_Premultiplied);
+            half.fill(Qt::transparent);
+            QPainter halving(&half);
+            halving.setRenderHint(QPainter::SmoothPixmapTransform);
+            halving.drawImage(QRectF(QPointF(), QSizeF(level->size()) / 2), *level, QRectF(level->rect()));
+            halving.end();
+            contentLevels_.push_back(std::move(half));
+        }
+        level = &contentLevels_[i];
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(), layout_->size), *level, QRectF(level->rect()));
+    painter.restore();
 }
 
 void NotchWorkspaceView::paintEvent(QPaintEvent* event)
@@ -752,18 +799,19 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const double now = services_.now();
     const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
         if (frame.shows.tab()) {
             inside.save();
             inside.translate(content.topLeft());
-            // Content still materialising is drawn small, blurred or fading,
-            // and changes on every frame: a kept picture would cost a full
-            // size painting per frame and save nothing.
+            // Content still materialising is drawn small, blurred or fading
+            // on every frame, but what it shows stays: it comes from the
+            // same kept picture the settled content is drawn from.
             if (frame.content >= 0.999) {
-                const qreal ratio = inside.device() ? inside.device()->devicePixelRatioF() : devicePixelRatioF();
+                contentLevels_.clear();
                 paintExpandedKept(inside, now, ratio);
             } else {
-                paintExpanded(inside, now);
+                paintMaterializing(inside, now, ratio);
             }
             inside.restore();
             // While the content fades in, the field's pixels come from here.

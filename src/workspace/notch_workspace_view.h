@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pindle {
 
@@ -107,6 +108,9 @@ public:
     const QList<NotchAccessibleElement>& accessibleElements() const;
     // Paints so far (tests and benches count them), and what the last one covered.
     int paintCount() const { return paintCount_; }
+    // How often the expanded content was painted, into its kept picture or
+    // straight through (a stale part of the picture counts too).
+    int contentPaintCount() const { return contentPaints_; }
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
     // Bytes held by the pictures of the expanded content kept between paints.
     qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
@@ -164,8 +168,14 @@ private:
     QSizeF contentSize() const;
     NotchNoticeView::Input noticeInput(const NotchWorkspaceNotice& notice) const;
     void paintExpanded(QPainter& painter, double now);
+    // Brings the picture of the content up to date; false while something
+    // in it moves (it is painted afresh then).
+    bool keepContentPicture(double now, qreal ratio);
     // From the picture of the settled content when nothing moves in it.
     void paintExpandedKept(QPainter& painter, double now, qreal ratio);
+    // The same picture, drawn at the size and density the materialising
+    // step shows it.
+    void paintMaterializing(QPainter& painter, double now, qreal ratio);
     NotchExpandedView::StatusMotion statusMotion(double now) const;
     // The live activity shows beside the notch while the housing is at rest
     // or shows the hover notice; its running time repaints only its text,
@@ -208,6 +218,9 @@ private:
     QImage contentPicture_;
     // Where stale parts of it are painted again before they are put in place.
     QImage contentScratch_;
+    // Its halvings, while it materialises.
+    std::vector<QImage> contentLevels_;
+    int contentPaints_ = 0;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
     std::optional<int> pressedButton_;

@@ -108,18 +108,24 @@ void NotchHousingViewTest::contentIsCappedOnlyOnceShown_data()
 {
     QTest::addColumn<bool>("expanded");
     QTest::addColumn<double>("content");
+    QTest::addColumn<qreal>("frameHeight");
     QTest::addColumn<qreal>("height");
-    QTest::newRow("expanded, shown") << true << 0.999 << 300.0;
-    QTest::newRow("expanded, still growing") << true << 0.998 << 420.0;
-    QTest::newRow("compact, shown") << false << 1.0 << 420.0;
+    QTest::newRow("expanded, shown") << true << 0.999 << 300.0 << 300.0;
+    QTest::newRow("expanded, still growing") << true << 0.998 << 300.0 << 420.0;
+    QTest::newRow("compact, shown") << false << 1.0 << 300.0 << 420.0;
+    // The spring's last wobble: whole points below, the content's own above.
+    QTest::newRow("expanded, a fraction short") << true << 1.0 << 419.6 << 419.0;
+    QTest::newRow("expanded, a point and a fraction short") << true << 1.0 << 418.3 << 418.0;
+    QTest::newRow("expanded, overshooting") << true << 1.0 << 423.7 << 420.0;
 }
 
 void NotchHousingViewTest::contentIsCappedOnlyOnceShown()
 {
     QFETCH(bool, expanded);
     QFETCH(double, content);
+    QFETCH(qreal, frameHeight);
     QFETCH(qreal, height);
-    const auto m = NotchHousingView::measure(housing(640, 300, expanded, content, QSizeF(640, 420)));
+    const auto m = NotchHousingView::measure(housing(640, frameHeight, expanded, content, QSizeF(640, 420)));
     QCOMPARE(m.content.height(), height);
     QCOMPARE(m.content.width(), 640.0);
 }

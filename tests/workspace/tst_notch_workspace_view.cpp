@@ -91,6 +91,9 @@ private Q_SLOTS:
     void restIsQuiet();
     void picturesLetGoOf_data();
     void picturesLetGoOf();
+    void theGrowPaintsItsContentOnce();
+    void materializingLooksAsPaintedDirectly_data();
+    void materializingLooksAsPaintedDirectly();
     void liveActivityBesideTheNotch_data();
     void liveActivityBesideTheNotch();
     void headerAndTabClicks();
@@ -539,6 +542,101 @@ void TestNotchWorkspaceView::picturesLetGoOf()
              qPrintable(QStringLiteral("%1 bytes of shadows kept, %2 while open")
                             .arg(NotchHousingView::keptShadowBytes())
                             .arg(openShadows)));
+}
+
+void TestNotchWorkspaceView::theGrowPaintsItsContentOnce()
+{
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::commands);
+    // While blurred it is painted small, straight through; from the first
+    // sharp frame on, once into the picture every later frame is drawn
+    // from, and at most once more for the spring's last wobble below the
+    // content's height.
+    std::optional<int> sharpFrom;
+    int frames = 0;
+    for (; frames < 180 && f.clock.isRunning(); ++frames) {
+        f.frame();
+        if (!sharpFrom && f.model().animator().frame().content >= 0.95)
+            sharpFrom = f.view->contentPaintCount();
+        f.view->repaint();
+    }
+    QVERIFY(!f.clock.isRunning());
+    QVERIFY(sharpFrom);
+    const int sharpPaints = f.view->contentPaintCount() - *sharpFrom;
+    QVERIFY2(sharpPaints <= 2, qPrintable(QStringLiteral("%1 paints in %2 frames").arg(sharpPaints).arg(frames)));
+}
+
+void TestNotchWorkspaceView::materializingLooksAsPaintedDirectly_data()
+{
+    QTest::addColumn<bool>("collapsing");
+    QTest::addColumn<double>("content");
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        const QString at = QString::number(ratio) + QLatin1Char('x');
+        QTest::addRow("growing, sharp and shrunk, %s", qPrintable(at)) << false << 0.93 << ratio;
+        QTest::addRow("leaving, blurred, %s", qPrintable(at)) << true << 0.5 << ratio;
+        QTest::addRow("leaving, barely blurred, %s", qPrintable(at)) << true << 0.85 << ratio;
+    }
+}
+
+void TestNotchWorkspaceView::materializingLooksAsPaintedDirectly()
+{
+    QFETCH(bool, collapsing);
+    QFETCH(double, content);
+    QFETCH(qreal, ratio);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    const auto render = [&] {
+        QImage image((QSizeF(f.view->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        f.view->render(&image);
+        return image;
+    };
+    if (collapsing) {
+        f.open(Tab::commands);
+        render(); // the settled content's picture
+        f.model().collapse();
+    } else {
+        f.model().expandToTab(Tab::commands);
+    }
+    // To the first frame past the wanted progress on the way.
+    for (int i = 0; i < 120; ++i) {
+        f.frame();
+        const double now = f.model().animator().frame().content;
+        if (collapsing ? now <= content : now >= content)
+            break;
+        render();
+    }
+    const double reached = f.model().animator().frame().content;
+    QVERIFY2(reached > 0 && reached < 0.999, qPrintable(QString::number(reached)));
+    const QImage fromPicture = render();
+    // A motion running in the content paints it straight through.
+    f.viewClock.start();
+    const QImage direct = render();
+    f.viewClock.stop();
+    QCOMPARE(fromPicture.size(), direct.size());
+    const QRect area = QRectF(f.view->housingRect().topLeft() * ratio, f.view->housingRect().size() * ratio)
+                           .toAlignedRect() & fromPicture.rect();
+    double total = 0;
+    int far = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(fromPicture.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int d = std::max({qAbs(qRed(a[x]) - qRed(b[x])), qAbs(qGreen(a[x]) - qGreen(b[x])),
+                                    qAbs(qBlue(a[x]) - qBlue(b[x])), qAbs(qAlpha(a[x]) - qAlpha(b[x]))});
+            total += d;
+            far += d > 96 ? 1 : 0;
+        }
+    }
+    const double pixels = double(area.width()) * area.height();
+    // Drawn from a picture, a shrunk frame is a little softer: no more.
+    QVERIFY2(total / pixels < 2.5, qPrintable(QString::number(total / pixels)));
+    QVERIFY2(far < pixels / 200, qPrintable(QString::number(far)));
 }
 
 void TestNotchWorkspaceView::liveActivityBesideTheNotch_data()
