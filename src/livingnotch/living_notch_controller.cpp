@@ -1040,10 +1040,15 @@ void LivingNotchController::workspacePeekChanged(bool peeking)
 
 void LivingNotchController::workspaceShowingChanged()
 {
-    if (workspaceShowing())
+    if (workspaceShowing()) {
         ownership_.activeDisplay = hostID_;
-    else
+        // The notches no longer follow the pointer: one that left meanwhile
+        // would still count as resting there, and never peek on coming back.
+        for (auto& surface : surfaces_)
+            surface->interaction->forgetPointer();
+    } else {
         ownership_.activeDisplay.reset();
+    }
     layoutSurfaces();
 }
 
