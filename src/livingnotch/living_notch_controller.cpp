@@ -433,13 +433,14 @@ void LivingNotchController::applyMode(bool force)
     }
 }
 
-void LivingNotchController::orderIn(Surface& surface)
+void LivingNotchController::orderIn(Surface& surface, bool afterPaint)
 {
     const uint32_t companionWindow = companion_.companionWindowId();
-    if (mode_ != LivingNotchMode::asleep && companionWindow)
-        surface.panel->orderBelow(companionWindow);
+    const uint32_t below = mode_ != LivingNotchMode::asleep ? companionWindow : 0;
+    if (afterPaint)
+        surface.panel->orderBelowAfterPaint(below);
     else
-        surface.panel->orderFront();
+        surface.panel->orderBelow(below);
 }
 
 void LivingNotchController::hostWorkspace(Surface& surface)
@@ -482,7 +483,14 @@ void LivingNotchController::routeWorkspace(const QString& displayID, NotchRouteR
 
 std::optional<NotchRoute> LivingNotchController::resolveRoute(const NotchRouteRequest& request) const
 {
-    return NotchRoute::resolve(request, env_.pointerLocation(), ownership_.lastDeliberate, surfaceDisplays());
+    const QList<NotchDisplay> shown = surfaceDisplays();
+    // A display asked for that shows goes before the pointer's, so the
+    // pointer (a round trip to the server, on the way to a click's first
+    // frame) is not looked at.
+    const bool asked = request.kind != NotchRouteRequest::Kind::none
+                       && NotchDisplay::representative(request.displayID, shown).has_value();
+    return NotchRoute::resolve(request, asked ? std::nullopt : std::optional(env_.pointerLocation()),
+                               ownership_.lastDeliberate, shown);
 }
 
 std::optional<QString> LivingNotchController::otherPointerDisplay(const QString& displayID) const
@@ -735,8 +743,10 @@ void LivingNotchController::layoutSurfaces()
             const bool above = hosts && showing && !hover;
             if (above != surface->panel->isAboveFullScreen()) {
                 surface->panel->setAboveFullScreen(above);
+                // Where it now belongs in the stack is asked of the server
+                // once the frame this change opens is painted.
                 if (surface->panel->isShown())
-                    orderIn(*surface);
+                    orderIn(*surface, true);
             }
         }
         surface->view->refresh();
@@ -1001,7 +1011,7 @@ void LivingNotchController::takeFocus()
         return;
     host->panel->allowsKey = true;
     if (env_.makesPanelsKey)
-        host->panel->makeKey();
+        host->panel->makeKeyAfterPaint();
 }
 
 void LivingNotchController::giveBackFocus()
@@ -1030,10 +1040,15 @@ void LivingNotchController::workspacePeekChanged(bool peeking)
 
 void LivingNotchController::workspaceShowingChanged()
 {
-    if (workspaceShowing())
+    if (workspaceShowing()) {
         ownership_.activeDisplay = hostID_;
-    else
+        // The notches no longer follow the pointer: one that left meanwhile
+        // would still count as resting there, and never peek on coming back.
+        for (auto& surface : surfaces_)
+            surface->interaction->forgetPointer();
+    } else {
         ownership_.activeDisplay.reset();
+    }
     layoutSurfaces();
 }
 

@@ -198,7 +198,7 @@ private:
     void wireWorkspace();
     void retire(Surface& surface);
     void resetSurface(Surface& surface);
-    void orderIn(Surface& surface);
+    void orderIn(Surface& surface, bool afterPaint = false);
     void setAvailable(bool available, bool hardware);
     void setHostID(const std::optional<QString>& id);
     void removeClickWatch();

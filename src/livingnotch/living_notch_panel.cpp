@@ -218,8 +218,31 @@ void LivingNotchPanel::orderBelow(uint32_t window)
         place();
 }
 
+void LivingNotchPanel::orderBelowAfterPaint(uint32_t window)
+{
+    if (!shown_ || !window_->isVisible()) {
+        orderBelow(window);
+        return;
+    }
+    below_ = window;
+    placeAfterPaint_ = true;
+    window_->update();
+}
+
+void LivingNotchPanel::afterPaint()
+{
+    if (placeAfterPaint_ && shown_ && x11::qtConnection())
+        place();
+    placeAfterPaint_ = false;
+    if (keyAfterPaint_) {
+        keyAfterPaint_ = false;
+        makeKey();
+    }
+}
+
 void LivingNotchPanel::place()
 {
+    placeAfterPaint_ = false;
     const uint32_t id = windowId();
     if (!id)
         return;
@@ -251,6 +274,8 @@ void LivingNotchPanel::orderOut()
     if (isKey())
         giveBackKey();
     shown_ = false;
+    placeAfterPaint_ = false;
+    keyAfterPaint_ = false;
     dragAnswer_.reset();
     window_->hide();
     // The next show is cut afresh before it is mapped.
@@ -272,8 +297,21 @@ void LivingNotchPanel::makeKey()
     keyboard_->take();
 }
 
+void LivingNotchPanel::makeKeyAfterPaint()
+{
+    if (!allowsKey)
+        return;
+    if (!shown_ || !window_->isVisible()) {
+        makeKey();
+        return;
+    }
+    keyAfterPaint_ = true;
+    window_->update();
+}
+
 void LivingNotchPanel::giveBackKey()
 {
+    keyAfterPaint_ = false;
     key_ = false;
     keyboard_->giveBack(this);
 }
@@ -330,6 +368,10 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
     // follows what is about to be drawn.
     if (watched == window_.get() && event->type() == QEvent::UpdateRequest && !composited_)
         applyBoundingShape();
+    if (watched == window_.get() && event->type() == QEvent::UpdateRequest && (placeAfterPaint_ || keyAfterPaint_)) {
+        // Queued now, it runs once this frame is painted and handed over.
+        QTimer::singleShot(0, this, &LivingNotchPanel::afterPaint);
+    }
     if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && key_ && !showsOwnMenu()) {
         key_ = false;
         if (onResignKey)

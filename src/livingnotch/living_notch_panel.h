@@ -99,6 +99,10 @@ public:
     // lies on top, or above every other window without one. Not above
     // full-screen windows, a full-screen active window keeps it below.
     void orderBelow(uint32_t window);
+    // The same for a panel already shown, once its next frame is painted:
+    // finding its place asks the server, and the frame need not wait for
+    // that. A shown panel keeps its place in the stack meanwhile.
+    void orderBelowAfterPaint(uint32_t window);
     void orderOut();
     bool isShown() const { return shown_; }
     // Gives the keyboard back and hides the panel for good.
@@ -106,6 +110,9 @@ public:
 
     // Takes the keyboard, while allowed.
     void makeKey();
+    // The same, once the next frame is painted: taking the keyboard asks
+    // the server which window had it, and the frame need not wait for that.
+    void makeKeyAfterPaint();
     void giveBackKey();
     bool isKey() const;
     // An input method is composing in the content.
@@ -128,6 +135,7 @@ private:
     void place();
     bool isInPlace() const;
     void reassertPlacement();
+    void afterPaint();
     bool showsOwnMenu() const;
     bool handleMousePress(QEvent* event);
     bool handleKey(QEvent* event);
@@ -148,6 +156,9 @@ private:
     bool shown_ = false;
     bool composited_ = true;
     bool placeQueued_ = false;
+    // Placed again, or made key, once the next frame is painted.
+    bool placeAfterPaint_ = false;
+    bool keyAfterPaint_ = false;
     // The window of ours it stays under (0: on top).
     uint32_t below_ = 0;
     bool composing_ = false;

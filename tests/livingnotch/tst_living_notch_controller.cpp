@@ -390,6 +390,29 @@ private Q_SLOTS:
         QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
     }
 
+    // The notch does not follow the pointer while the workspace shows: the
+    // pointer leaving then and coming back once the workspace has closed
+    // peeks as any coming to rest does.
+    void theNotchPeeksAgainOnceTheWorkspaceHasClosed()
+    {
+        Fixture f;
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopRect notchRect = s.entry.rect;
+        const DesktopPoint onNotch{notchRect.midX(), notchRect.maxY() - 4};
+        f.notch->trackPointer(onNotch);
+        f.w.expand(NotchWorkspaceTab::clipboard);
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
+        f.w.c->collapseIfShowing();
+        f.w.frames();
+        QVERIFY(!f.w.c->isShowing());
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+
+        f.notch->trackPointer(onNotch);
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+    }
+
     // The pointer can reach the pill unseen (a warp makes no motion; a look
     // comes only now and then): the pill takes a click wherever the pointer
     // was last seen, while an open notch lets clicks beside it through.

@@ -1,0 +1,147 @@
+// The notch's controller on a real X display, timed against the server: a
+// click on the pill and a recorded copy reach their first frame without
+// waiting on any reply from the server. While another client holds the
+// server grabbed, every reply waits for the grab to end; the opening must
+// not notice. Where the window belongs in the stack, and which window had
+// the keyboard before the workspace takes it, are settled once that first
+// frame is painted.
+
+#include "livingnotch/living_notch_controller.h"
+#include "livingnotch/living_notch_live_view.h"
+#include "livingnotch/living_notch_panel.h"
+#include "platform/x11_connection.h"
+#include "support/fake_living_notch_companion.h"
+#include "support/living_notch_environment.h"
+#include "support/notch_workspace_fixture.h"
+#include "workspace/notch_workspace_view.h"
+
+#include <xcb/xcb.h>
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <thread>
+
+using namespace pindle;
+using pindle::testing::NotchWorkspaceFixture;
+
+namespace {
+
+// How long another client holds the server: far longer than any opening.
+constexpr int grabMs = 1500;
+
+// Another client that holds the server grabbed until it lets go, on a
+// thread of its own so this one can wait on the server meanwhile.
+class ServerGrab
+{
+public:
+    ServerGrab() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        // Whatever this program sent before is the server's past.
+        std::free(xcb_get_input_focus_reply(x11::qtConnection(), xcb_get_input_focus(x11::qtConnection()), nullptr));
+        xcb_grab_server(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        release_ = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(grabMs));
+            xcb_ungrab_server(connection_);
+            xcb_flush(connection_);
+        });
+    }
+    ~ServerGrab()
+    {
+        release_.join();
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        xcb_disconnect(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_;
+    std::thread release_;
+};
+
+// The root's topmost child.
+uint32_t topWindow()
+{
+    x11::Connection connection;
+    x11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr));
+    if (!tree || xcb_query_tree_children_length(tree.get()) == 0)
+        return 0;
+    return xcb_query_tree_children(tree.get())[xcb_query_tree_children_length(tree.get()) - 1];
+}
+
+struct Fixture
+{
+    NotchWorkspaceFixture w;
+    testing::FakeLivingNotchCompanion companion{w};
+    std::unique_ptr<LivingNotchController> notch;
+
+    Fixture()
+    {
+        w.settings.setVirtualNotchEnabled(true);
+        LivingNotchController::Environment environment = testing::quietNotchEnvironment();
+        // As in the program: the opened workspace takes the keyboard.
+        environment.makesPanelsKey = true;
+        notch = std::make_unique<LivingNotchController>(companion, w.settings, w.scheduler, std::move(environment));
+        notch->start();
+        w.tick = testing::tickScreens(*notch);
+    }
+
+    LivingNotchController::Surface& surface() { return *notch->surfaces().front(); }
+};
+
+} // namespace
+
+class TestLivingNotchControllerX11 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Needs an X display.");
+    }
+
+    void openingWaitsOnNothingFromTheServer_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("click on the pill") << true;
+        QTest::newRow("recorded copy") << false;
+    }
+
+    void openingWaitsOnNothingFromTheServer()
+    {
+        QFETCH(bool, byClick);
+        Fixture f;
+        LivingNotchController::Surface& s = f.surface();
+        QVERIFY(QTest::qWaitForWindowExposed(s.panel->window()));
+        QVERIFY(!s.panel->isAboveFullScreen());
+        const DesktopRect pill = s.entry.rect;
+
+        QElapsedTimer opening;
+        qint64 tookMs = 0;
+        {
+            ServerGrab grab;
+            opening.start();
+            if (byClick)
+                f.notch->handleMouseDown(DesktopPoint{pill.midX(), pill.maxY() - 4}, s);
+            else
+                f.w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied")));
+            tookMs = opening.elapsed();
+            QVERIFY2(tookMs < grabMs / 2, qPrintable(QStringLiteral("waited %1 ms on the server").arg(tookMs)));
+        }
+        QVERIFY(f.w.c->isShowing());
+        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        QVERIFY(s.panel->isAboveFullScreen());
+        // Painted, then placed: the window stays on top.
+        QTRY_VERIFY(s.view->showsWorkspace() && s.view->workspaceView()->isVisible());
+        QTRY_COMPARE(topWindow(), s.panel->windowId());
+        // Opened by a click, the workspace takes the keyboard.
+        if (byClick)
+            QTRY_VERIFY(s.panel->isKey());
+    }
+};
+
+QTEST_MAIN(TestLivingNotchControllerX11)
+#include "tst_living_notch_controller_x11.moc"
