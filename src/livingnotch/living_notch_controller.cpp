@@ -1035,6 +1035,11 @@ void LivingNotchController::workspaceShowingChanged()
     else
         ownership_.activeDisplay.reset();
     layoutSurfaces();
+    // While the workspace showed, the notches under it were not told where
+    // the pointer went; one fresh look tells them it left, or coming back
+    // would find them still believing it there and never peek.
+    if (!workspaceShowing() && mode_ != LivingNotchMode::hidden)
+        trackPointer(env_.pointerLocation());
 }
 
 } // namespace pindle
