@@ -21,6 +21,7 @@
 // Run under a bare X server, at 1× and at 2×:
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
+//       [--moving-only]
 //   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 
 #include "character/frame_clock_fan_out.h"
@@ -228,7 +229,8 @@ int main(int argc, char** argv)
     double peakAfterOpen = 0;
     // Without the monitor the pill takes the mouse only once the pointer is
     // followed: the rest is measured alone.
-    if (monitor) {
+    const bool movingOnly = args.contains(QStringLiteral("--moving-only"));
+    if (monitor && !movingOnly) {
         // ---- Click on the pill, then the expand frame by frame ----
         QList<double> clicks;
         QList<double> frameCosts;
@@ -342,6 +344,7 @@ int main(int argc, char** argv)
                                          (processorSeconds() - p0) / elapsed * 100};
     };
     app.window = nullptr; // the surfaces go with the notch switched off
+    if (!movingOnly) {
     std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
                 anyClock() ? "yes" : "no",
                 !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
@@ -370,6 +373,7 @@ int main(int argc, char** argv)
     w.settings.setLivingNotchEnabled(true);
     runUntil([&] { return !notch.surfaces().empty(); }, 1000);
     runFor(500);
+    }
     // Another program sweeps the pointer along the screen below the notch.
     QProcess mover;
     QProcessEnvironment moverEnvironment = QProcessEnvironment::systemEnvironment();
@@ -396,6 +400,14 @@ int main(int argc, char** argv)
                 double(pointerReads - readsBefore) / movingSeconds);
     mover.kill();
     mover.waitForFinished();
+    {
+        QList<std::pair<int, QString>> top;
+        for (auto it = app.seen.cbegin(); it != app.seen.cend(); ++it)
+            top.append({it.value(), it.key()});
+        std::sort(top.begin(), top.end(), std::greater<>());
+        for (qsizetype i = 0; i < std::min<qsizetype>(6, top.size()); ++i)
+            std::printf("  while it moves, handled %5d x %s\n", top[i].first, qPrintable(top[i].second));
+    }
     std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute  (goal <= 1 %%)%s\n",
                 "processor while the pointer moves", movingProcessor, movingWakeups,
                 movingProcessor <= 1 ? "" : "  OVER");
