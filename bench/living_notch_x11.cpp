@@ -156,6 +156,17 @@ void line(const char* what, const QList<double>& ms, double goal, const char* un
                 static_cast<long long>(ms.size()), goal, unit, bench::percentile(ms, 0.95) <= goal ? "" : "  OVER");
 }
 
+// The kinds of event the main thread handled most often.
+void printMostHandled(const QHash<QString, int>& seen, qsizetype count, const char* when)
+{
+    QList<std::pair<int, QString>> top;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        top.append({it.value(), it.key()});
+    std::sort(top.begin(), top.end(), std::greater<>());
+    for (qsizetype i = 0; i < std::min(count, top.size()); ++i)
+        std::printf("  %s, handled %5d x %s\n", when, top[i].first, qPrintable(top[i].second));
+}
+
 } // namespace
 
 // The mover: sweeps the pointer along a line, 60 times a second, until killed.
@@ -344,35 +355,29 @@ int main(int argc, char** argv)
                                          (processorSeconds() - p0) / elapsed * 100};
     };
     app.window = nullptr; // the surfaces go with the notch switched off
+    // --moving-only goes straight to the pointer moving, for quick pairs.
     if (!movingOnly) {
-    std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
-                anyClock() ? "yes" : "no",
-                !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
-    app.tracing = true;
-    const auto [onWakeups, onProcessor] = measure(idleSeconds);
-    app.tracing = false;
-    {
+        std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
+                    anyClock() ? "yes" : "no",
+                    !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
+        app.tracing = true;
+        const auto [onWakeups, onProcessor] = measure(idleSeconds);
+        app.tracing = false;
         // What woke the main thread most, at rest with the notch on.
-        QList<std::pair<int, QString>> top;
-        for (auto it = app.seen.cbegin(); it != app.seen.cend(); ++it)
-            top.append({it.value(), it.key()});
-        std::sort(top.begin(), top.end(), std::greater<>());
-        for (qsizetype i = 0; i < std::min<qsizetype>(4, top.size()); ++i)
-            std::printf("  at rest, handled %5d x %s\n", top[i].first, qPrintable(top[i].second));
-    }
-    w.settings.setLivingNotchEnabled(false);
-    runUntil([&] { return notch.surfaces().empty(); }, 1000);
-    runFor(500);
-    const auto [offWakeups, offProcessor] = measure(idleSeconds);
-    std::printf("%-44s notch on %6.1f  off %6.1f  (%d s each, scaled; goal: within 2 of off)%s\n",
-                "wakeups a minute at rest", onWakeups, offWakeups, idleSeconds,
-                onWakeups - offWakeups <= 2 ? "" : "  OVER");
-    std::printf("%-44s notch on %6.2f %%  off %6.2f %%  (goal < 0.5 %%)%s\n", "processor at rest", onProcessor,
-                offProcessor, onProcessor < 0.5 ? "" : "  OVER");
+        printMostHandled(app.seen, 4, "at rest");
+        w.settings.setLivingNotchEnabled(false);
+        runUntil([&] { return notch.surfaces().empty(); }, 1000);
+        runFor(500);
+        const auto [offWakeups, offProcessor] = measure(idleSeconds);
+        std::printf("%-44s notch on %6.1f  off %6.1f  (%d s each, scaled; goal: within 2 of off)%s\n",
+                    "wakeups a minute at rest", onWakeups, offWakeups, idleSeconds,
+                    onWakeups - offWakeups <= 2 ? "" : "  OVER");
+        std::printf("%-44s notch on %6.2f %%  off %6.2f %%  (goal < 0.5 %%)%s\n", "processor at rest", onProcessor,
+                    offProcessor, onProcessor < 0.5 ? "" : "  OVER");
 
-    w.settings.setLivingNotchEnabled(true);
-    runUntil([&] { return !notch.surfaces().empty(); }, 1000);
-    runFor(500);
+        w.settings.setLivingNotchEnabled(true);
+        runUntil([&] { return !notch.surfaces().empty(); }, 1000);
+        runFor(500);
     }
     // Another program sweeps the pointer along the screen below the notch.
     QProcess mover;
@@ -400,14 +405,7 @@ int main(int argc, char** argv)
                 double(pointerReads - readsBefore) / movingSeconds);
     mover.kill();
     mover.waitForFinished();
-    {
-        QList<std::pair<int, QString>> top;
-        for (auto it = app.seen.cbegin(); it != app.seen.cend(); ++it)
-            top.append({it.value(), it.key()});
-        std::sort(top.begin(), top.end(), std::greater<>());
-        for (qsizetype i = 0; i < std::min<qsizetype>(6, top.size()); ++i)
-            std::printf("  while it moves, handled %5d x %s\n", top[i].first, qPrintable(top[i].second));
-    }
+    printMostHandled(app.seen, 6, "while it moves");
     std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute  (goal <= 1 %%)%s\n",
                 "processor while the pointer moves", movingProcessor, movingWakeups,
                 movingProcessor <= 1 ? "" : "  OVER");

@@ -140,15 +140,16 @@ std::optional<QPointF> X11EventConnection::pointerPosition()
     if (!pointer || !pointer->same_screen)
         return std::nullopt;
     // The toolkit's coordinates keep each screen's top left where the
-    // server has it and scale what lies beyond it by the screen's ratio.
+    // server has it and scale what lies beyond it by the screen's ratio,
+    // rounded as the toolkit's own cursor position is.
     const QPoint native(pointer->root_x, pointer->root_y);
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect logical = screen->geometry();
         const qreal ratio = screen->devicePixelRatio();
         if (QRect(logical.topLeft(), logical.size() * ratio).contains(native))
-            return QPointF(logical.topLeft()) + QPointF(native - logical.topLeft()) / ratio;
+            return QPointF(logical.topLeft() + (native - logical.topLeft()) / ratio);
     }
-    return QPointF(native) / qGuiApp->devicePixelRatio();
+    return QPointF(native / qGuiApp->devicePixelRatio());
 }
 
 void X11EventConnection::dispatchQueued()

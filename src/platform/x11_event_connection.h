@@ -19,7 +19,6 @@ class QSocketNotifier;
 
 namespace pindle {
 
-
 // One private connection to the display shared by the watchers that only
 // listen (raw pointer events, keyboard state notices): each selects on it
 // what it wants and is handed every event that comes, so the program keeps
