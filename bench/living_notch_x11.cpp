@@ -28,6 +28,7 @@
 // Run under a bare X server, at 1× and at 2×:
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
+//       [--moving-only]
 //   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 //   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
 //   DISPLAY=:73 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11 --memory
@@ -213,6 +214,17 @@ void line(const char* what, const QList<double>& ms, double goal, const char* un
     std::printf("%-44s median %7.2f %s  p95 %7.2f %s  worst %7.2f %s  (%lld runs; goal %.1f %s)%s\n", what,
                 bench::median(ms), unit, bench::percentile(ms, 0.95), unit, bench::worst(ms), unit,
                 static_cast<long long>(ms.size()), goal, unit, bench::percentile(ms, 0.95) <= goal ? "" : "  OVER");
+}
+
+// The kinds of event the main thread handled most often.
+void printMostHandled(const QHash<QString, int>& seen, qsizetype count, const char* when)
+{
+    QList<std::pair<int, QString>> top;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        top.append({it.value(), it.key()});
+    std::sort(top.begin(), top.end(), std::greater<>());
+    for (qsizetype i = 0; i < std::min(count, top.size()); ++i)
+        std::printf("  %s, handled %5d x %s\n", when, top[i].first, qPrintable(top[i].second));
 }
 
 } // namespace
@@ -442,7 +454,8 @@ int main(int argc, char** argv)
     double peakAfterOpen = 0;
     // Without the monitor the pill takes the mouse only once the pointer is
     // followed: the rest is measured alone.
-    if (monitor) {
+    const bool movingOnly = args.contains(QStringLiteral("--moving-only"));
+    if (monitor && !movingOnly) {
         // ---- Click on the pill, then the expand frame by frame ----
         QList<double> clicks;
         QList<double> frameCosts;
@@ -556,34 +569,30 @@ int main(int argc, char** argv)
                                          (processorSeconds() - p0) / elapsed * 100};
     };
     app.window = nullptr; // the surfaces go with the notch switched off
-    std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
-                anyClock() ? "yes" : "no",
-                !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
-    app.tracing = true;
-    const auto [onWakeups, onProcessor] = measure(idleSeconds);
-    app.tracing = false;
-    {
+    // --moving-only goes straight to the pointer moving, for quick pairs.
+    if (!movingOnly) {
+        std::printf("at rest: a frame clock runs: %s; the pointer followed by motion events: %s\n",
+                    anyClock() ? "yes" : "no",
+                    !monitor ? "no monitor" : monitor->isWatchingMotion() ? "yes" : "no (polling)");
+        app.tracing = true;
+        const auto [onWakeups, onProcessor] = measure(idleSeconds);
+        app.tracing = false;
         // What woke the main thread most, at rest with the notch on.
-        QList<std::pair<int, QString>> top;
-        for (auto it = app.seen.cbegin(); it != app.seen.cend(); ++it)
-            top.append({it.value(), it.key()});
-        std::sort(top.begin(), top.end(), std::greater<>());
-        for (qsizetype i = 0; i < std::min<qsizetype>(4, top.size()); ++i)
-            std::printf("  at rest, handled %5d x %s\n", top[i].first, qPrintable(top[i].second));
-    }
-    w.settings.setLivingNotchEnabled(false);
-    runUntil([&] { return notch.surfaces().empty(); }, 1000);
-    runFor(500);
-    const auto [offWakeups, offProcessor] = measure(idleSeconds);
-    std::printf("%-44s notch on %6.1f  off %6.1f  (%d s each, scaled; goal: within 2 of off)%s\n",
-                "wakeups a minute at rest", onWakeups, offWakeups, idleSeconds,
-                onWakeups - offWakeups <= 2 ? "" : "  OVER");
-    std::printf("%-44s notch on %6.2f %%  off %6.2f %%  (goal < 0.5 %%)%s\n", "processor at rest", onProcessor,
-                offProcessor, onProcessor < 0.5 ? "" : "  OVER");
+        printMostHandled(app.seen, 4, "at rest");
+        w.settings.setLivingNotchEnabled(false);
+        runUntil([&] { return notch.surfaces().empty(); }, 1000);
+        runFor(500);
+        const auto [offWakeups, offProcessor] = measure(idleSeconds);
+        std::printf("%-44s notch on %6.1f  off %6.1f  (%d s each, scaled; goal: within 2 of off)%s\n",
+                    "wakeups a minute at rest", onWakeups, offWakeups, idleSeconds,
+                    onWakeups - offWakeups <= 2 ? "" : "  OVER");
+        std::printf("%-44s notch on %6.2f %%  off %6.2f %%  (goal < 0.5 %%)%s\n", "processor at rest", onProcessor,
+                    offProcessor, onProcessor < 0.5 ? "" : "  OVER");
 
-    w.settings.setLivingNotchEnabled(true);
-    runUntil([&] { return !notch.surfaces().empty(); }, 1000);
-    runFor(500);
+        w.settings.setLivingNotchEnabled(true);
+        runUntil([&] { return !notch.surfaces().empty(); }, 1000);
+        runFor(500);
+    }
     // Another program sweeps the pointer along the screen below the notch.
     QProcess mover;
     QProcessEnvironment moverEnvironment = QProcessEnvironment::systemEnvironment();
@@ -610,6 +619,7 @@ int main(int argc, char** argv)
                 double(pointerReads - readsBefore) / movingSeconds);
     mover.kill();
     mover.waitForFinished();
+    printMostHandled(app.seen, 6, "while it moves");
     std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute  (goal <= 1 %%)%s\n",
                 "processor while the pointer moves", movingProcessor, movingWakeups,
                 movingProcessor <= 1 ? "" : "  OVER");

@@ -1050,6 +1050,11 @@ void LivingNotchController::workspaceShowingChanged()
         ownership_.activeDisplay.reset();
     }
     layoutSurfaces();
+    // While the workspace showed, the notches under it were not told where
+    // the pointer went; one fresh look tells them it left, or coming back
+    // would find them still believing it there and never peek.
+    if (!workspaceShowing() && mode_ != LivingNotchMode::hidden)
+        trackPointer(env_.pointerLocation());
 }
 
 } // namespace pindle

@@ -32,6 +32,15 @@ public:
     // also from inside a call. Presses watched go on.
     virtual void stop() = 0;
 
+    // Lets the display send no moves, nor call `moved`, until `resume`: for
+    // an owner that, having heard of a move, looks for itself once a frame
+    // while the pointer keeps moving, so a fast mouse's stream of moves
+    // wakes nobody. Presses watched go on. Both are safe at any time.
+    virtual void pause() {}
+    // Moves are told of again, from every move the display sees after it
+    // sees this; the owner looks once more after it to close the gap.
+    virtual void resume() {}
+
     // Starts calling `pressed` after each mouse button press anywhere on
     // screen, apart from watching moves. The press still goes to the window
     // it was meant for: hearing of it takes nothing away. Returns false, and

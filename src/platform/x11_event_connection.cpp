@@ -2,6 +2,8 @@
 
 #include "platform/x11_connection.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -32,6 +34,16 @@ std::shared_ptr<X11EventConnection> X11EventConnection::open(const QByteArray& d
     std::shared_ptr<X11EventConnection> shared(new X11EventConnection(std::move(connection)));
     slot = shared;
     return shared;
+}
+
+std::shared_ptr<X11EventConnection> X11EventConnection::ifOpen(const QByteArray& displayName)
+{
+    auto& connections = openConnections();
+    const auto it = connections.find(displayName);
+    if (it == connections.end())
+        return nullptr;
+    std::shared_ptr<X11EventConnection> shared = it->second.lock();
+    return shared && !shared->broken_ ? shared : nullptr;
 }
 
 X11EventConnection::X11EventConnection(std::unique_ptr<x11::Connection> connection)
@@ -110,6 +122,36 @@ bool X11EventConnection::selectRootInput(bool checked)
     return !error && !xcb_connection_has_error(c);
 }
 
+std::optional<QPointF> X11EventConnection::pointerPosition()
+{
+    if (broken_)
+        return std::nullopt;
+    xcb_connection_t* c = connection_->get();
+    x11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr));
+    // Events that came before the answer were read with it; the socket will
+    // not tell of them again.
+    if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+        queued_.emplace_back(event);
+        while (xcb_generic_event_t* more = xcb_poll_for_queued_event(c))
+            queued_.emplace_back(more);
+        dispatchQueued();
+    }
+    if (!pointer || !pointer->same_screen)
+        return std::nullopt;
+    // The toolkit's coordinates keep each screen's top left where the
+    // server has it and scale what lies beyond it by the screen's ratio,
+    // rounded as the toolkit's own cursor position is.
+    const QPoint native(pointer->root_x, pointer->root_y);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        if (QRect(logical.topLeft(), logical.size() * ratio).contains(native))
+            return QPointF(logical.topLeft() + (native - logical.topLeft()) / ratio);
+    }
+    return QPointF(native / qGuiApp->devicePixelRatio());
+}
+
 void X11EventConnection::dispatchQueued()
 {
     QTimer::singleShot(0, notifier_.get(), [weak = weak_from_this()] {
@@ -138,15 +180,20 @@ void X11EventConnection::readEvents()
     std::vector<int> keys;
     for (const auto& entry : listeners_)
         keys.push_back(entry.first);
-    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+    const auto hand = [&](const xcb_generic_event_t& event) {
         for (const int key : keys) {
             const Listener* l = listener(key);
             if (l && l->event) {
                 const auto call = l->event;
-                call(*event);
+                call(event);
             }
         }
-    }
+    };
+    for (std::deque<x11::Reply<xcb_generic_event_t>> queued = std::exchange(queued_, {}); !queued.empty();
+         queued.pop_front())
+        hand(*queued.front());
+    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)})
+        hand(*event);
     if (xcb_connection_has_error(c)) {
         broken_ = true;
         notifier_->setEnabled(false);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/x11_connection.h"
+
 #include <QByteArray>
+#include <QPointF>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -13,10 +18,6 @@
 class QSocketNotifier;
 
 namespace pindle {
-
-namespace x11 {
-class Connection;
-}
 
 // One private connection to the display shared by the watchers that only
 // listen (raw pointer events, keyboard state notices): each selects on it
@@ -60,6 +61,15 @@ public:
     // when it was refused.
     bool selectRootInput(int key, uint32_t mask, bool checked);
 
+    // The connection to the display named, if someone holds it open now.
+    static std::shared_ptr<X11EventConnection> ifOpen(const QByteArray& displayName = {});
+
+    // Where the pointer is, in the toolkit's global coordinates, read with a
+    // round trip on this connection: in order with what its listeners asked
+    // of the server, and waking neither the toolkit's event thread nor, for
+    // events read meanwhile, more than the next wake-up. None on failure.
+    std::optional<QPointF> pointerPosition();
+
     // Hands on, soon, the events already read from the socket (as waiting
     // for a reply does), which would otherwise wait for the next wake-up.
     void dispatchQueued();
@@ -74,6 +84,8 @@ private:
     bool selectRootInput(bool checked);
 
     std::vector<std::pair<int, Listener>> listeners_;
+    // Events read while waiting for an answer, handed on at the next read.
+    std::deque<x11::Reply<xcb_generic_event_t>> queued_;
     std::map<int, uint32_t> rootInput_;
     int nextKey_ = 1;
     bool broken_ = false;

@@ -73,11 +73,30 @@ bool X11PointerMotionWatcher::start(std::function<void()> moved, std::function<v
 
 void X11PointerMotionWatcher::stop()
 {
+    paused_ = false;
     if (!moved_)
         return;
     moved_ = nullptr;
     lost_ = nullptr;
     select();
+}
+
+void X11PointerMotionWatcher::pause()
+{
+    if (!moved_ || paused_)
+        return;
+    paused_ = true;
+    movedSinceRead_ = false;
+    select();
+}
+
+void X11PointerMotionWatcher::resume()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (moved_)
+        select();
 }
 
 bool X11PointerMotionWatcher::watchPresses(std::function<void(const PointerPress&)> pressed)
@@ -125,7 +144,7 @@ bool X11PointerMotionWatcher::select()
                                       .read = [this] { read(); },
                                       .lost = [this] { lost(); }});
     }
-    const uint32_t bits = (moved_ ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION : 0)
+    const uint32_t bits = (moved_ && !paused_ ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION : 0)
                           | (pressed_ ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0);
     // Once the server took a selection from us, a change needs no answer
     // waited for.
@@ -184,7 +203,9 @@ void X11PointerMotionWatcher::event(const xcb_generic_event_t& event)
     if (generic.extension != inputOpcode_)
         return;
     if (generic.event_type == XCB_INPUT_RAW_MOTION) {
-        movedSinceRead_ = true;
+        // Moves the server sent before it saw a pause are not told of.
+        if (!paused_)
+            movedSinceRead_ = true;
     } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS && pressed_) {
         const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
         const Qt::MouseButton button = buttonOf(raw.detail);
@@ -219,6 +240,7 @@ void X11PointerMotionWatcher::lost()
     connection_.reset();
     listener_ = 0;
     selected_ = false;
+    paused_ = false;
     movedSinceRead_ = false;
     pressesSinceRead_.clear();
     if (lost)

@@ -40,9 +40,14 @@ public:
 
     bool start(std::function<void()> moved, std::function<void()> lost) override;
     void stop() override;
+    // Takes back, and asks again for, the raw motion selection: requests
+    // that wait for no answer.
+    void pause() override;
+    void resume() override;
     bool watchPresses(std::function<void(const PointerPress&)> pressed) override;
     void stopWatchingPresses() override;
     bool isWatching() const { return bool(moved_); }
+    bool isPaused() const { return paused_; }
     bool isWatchingPresses() const { return bool(pressed_); }
 
     static QList<uint32_t> toolkitWindows();
@@ -62,6 +67,7 @@ private:
     std::shared_ptr<X11EventConnection> connection_;
     int listener_ = 0;
     bool selected_ = false;
+    bool paused_ = false;
     std::function<void()> moved_;
     std::function<void()> lost_;
     std::function<void(const PointerPress&)> pressed_;

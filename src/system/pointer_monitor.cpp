@@ -1,6 +1,7 @@
 #include "system/pointer_monitor.h"
 
 #include "platform/x11_connection.h"
+#include "platform/x11_event_connection.h"
 #include "platform/x11_pointer_motion_watcher.h"
 
 #include <QCursor>
@@ -20,7 +21,15 @@ PointerMonitor::~PointerMonitor()
 
 PointerMonitor::Position PointerMonitor::systemPosition()
 {
-    return [] { return QPointF(QCursor::pos()); };
+    return [] {
+        // Read on the connection that watches the moves, when it is open,
+        // so a look comes after what the watcher asked of the server.
+        if (const std::shared_ptr<X11EventConnection> connection = X11EventConnection::ifOpen()) {
+            if (const std::optional<QPointF> position = connection->pointerPosition())
+                return *position;
+        }
+        return QPointF(QCursor::pos());
+    };
 }
 
 std::unique_ptr<PointerMotionWatching> PointerMonitor::systemMotion()
@@ -37,7 +46,7 @@ void PointerMonitor::start(Handler handler)
     tracking_ = true;
     watching_ = motion_ && motion_->start([this] { moved(); }, [this] { motionLost(); });
     if (watching_) {
-        lookAfterMove();
+        look();
     } else {
         lookEvery(interval);
         poll();
@@ -52,7 +61,6 @@ void PointerMonitor::stop()
     tracking_ = false;
     poll_.cancel();
     frame_.cancel();
-    movedWithinFrame_ = false;
     handler_ = nullptr;
     last_.reset();
     stillLooks_ = 0;
@@ -72,11 +80,13 @@ void PointerMonitor::stopWatchingPresses()
     watchingPresses_ = false;
 }
 
-void PointerMonitor::look()
+bool PointerMonitor::look()
 {
     const QPointF position = position_();
-    if (last_ != position)
-        report(position);
+    if (last_ == position)
+        return false;
+    report(position);
+    return true;
 }
 
 void PointerMonitor::report(QPointF position)
@@ -98,28 +108,50 @@ void PointerMonitor::pointerMayHaveMoved()
 
 void PointerMonitor::moved()
 {
-    if (frame_.isPending())
-        movedWithinFrame_ = true;
-    else
+    // A frame's look is coming, and it will see this move.
+    if (!frame_.isPending())
         lookAfterMove();
 }
 
 void PointerMonitor::lookAfterMove()
 {
-    // Moves within the next frame wait for its end and make one look then.
-    movedWithinFrame_ = false;
-    frame_ = scheduler_.after(interval, [this] {
-        if (movedWithinFrame_)
-            lookAfterMove();
-    });
+    followMoves();
     look();
+}
+
+void PointerMonitor::followMoves()
+{
+    // While the pointer keeps moving, a look each frame follows it; the
+    // display's moves, a fast mouse's hundreds a second, would only wake us
+    // in between.
+    motion_->pause();
+    stillFrames_ = 0;
+    frame_ = scheduler_.every(interval, [this] { lookInFrame(); });
+}
+
+void PointerMonitor::lookInFrame()
+{
+    if (look()) {
+        stillFrames_ = 0;
+        return;
+    }
+    // A hand moving slowly, or a device sending about once a frame, leaves
+    // single frames without a move: listening again for those would cost
+    // more than the look it saves.
+    if (++stillFrames_ < stillFramesBeforeListening)
+        return;
+    // It stood still: moves are told of again. A move made before the
+    // display heard that is caught by one more look after it.
+    frame_.cancel();
+    motion_->resume();
+    if (look() && watching_)
+        followMoves();
 }
 
 void PointerMonitor::motionLost()
 {
     watching_ = false;
     frame_.cancel();
-    movedWithinFrame_ = false;
     lookEvery(interval);
     poll();
 }

@@ -17,9 +17,12 @@ namespace pindle {
 // clicks alone report nothing.
 //
 // Each look is a round trip to the display server. Given a way to hear of
-// moves (`motion`), it looks only after one: at once for the first, then
-// at most once a frame while they keep coming, and not at all while none
-// come, so a pointer left alone wakes nothing. A program that moves the
+// moves (`motion`), it looks only after one: at once for the first, then,
+// deaf to further moves, once a frame for as long as the pointer is found
+// moving; two frames without a move make it listen again (and look once
+// more, for a move made before the display heard that), so a moving pointer costs
+// one look a frame however many moves the mouse sends, and a pointer left
+// alone wakes nothing. A program that moves the
 // pointer itself (a warp) is not told of as a move: the owner's windows hear
 // of the pointer entering, crossing or leaving them, warps too, and pass that
 // on through `pointerMayHaveMoved`. Without a way to hear of moves, or when
@@ -39,7 +42,8 @@ public:
     using Handler = std::function<void(QPointF)>;
     using Position = std::function<QPointF()>;
 
-    // `position` reads the pointer; by default Qt's cursor position.
+    // `position` reads the pointer; by default the system pointer, read on
+    // the connection that watches its moves where there is one.
     explicit PointerMonitor(Scheduler& scheduler, Position position = systemPosition(),
                             std::unique_ptr<PointerMotionWatching> motion = nullptr);
     ~PointerMonitor();
@@ -80,12 +84,15 @@ public:
     static constexpr Scheduler::Duration settleAfter{500};
 
 private:
-    void look();
+    // Reads the pointer and reports it if it moved; whether it did.
+    bool look();
     void report(QPointF position);
     void poll();
     void lookEvery(Scheduler::Duration between);
     void moved();
     void lookAfterMove();
+    void followMoves();
+    void lookInFrame();
     void motionLost();
 
     static constexpr int settleLooks = int(settleAfter / interval);
@@ -102,9 +109,11 @@ private:
     // Polling: looks in a row that found the pointer where it was.
     int stillLooks_ = 0;
     bool slow_ = false;
-    // Watching: the frame after a look, and whether a move came within it.
+    // Watching: a look each frame while the pointer keeps moving, and the
+    // frames in a row it was found where it was.
     WaitHandle frame_;
-    bool movedWithinFrame_ = false;
+    int stillFrames_ = 0;
+    static constexpr int stillFramesBeforeListening = 2;
 };
 
 } // namespace pindle

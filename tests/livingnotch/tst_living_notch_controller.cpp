@@ -500,6 +500,54 @@ private Q_SLOTS:
         QCOMPARE(s.model->notch().stage(), stage);
     }
 
+    // While the workspace shows, the notch under it hears nothing of the
+    // pointer; once it has gone, the notch must know the pointer left it, or
+    // coming back (a warp, seen through the panel) would not peek again.
+    void afterTheWorkspaceGoesAWarpBackOntoThePillPeeks_data()
+    {
+        QTest::addColumn<bool>("movedAwayWhileOpen");
+        QTest::newRow("moved away while it showed") << true;
+        QTest::newRow("moved away as it collapsed") << false;
+    }
+
+    void afterTheWorkspaceGoesAWarpBackOntoThePillPeeks()
+    {
+        QFETCH(bool, movedAwayWhileOpen);
+        Fixture f(true, Clicks::guarded);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopPoint onPill{s.entry.rect.midX(), s.entry.rect.maxY() - 4};
+        f.pointer = onPill;
+        f.motion->moved();
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        f.w.frames();
+        QVERIFY(s.interaction->isPointerOnNotch());
+        s.panel->onMouseDown(onPill);
+        f.w.frames();
+        QVERIFY(f.w.c->isShowing());
+
+        f.pointer = {300, 500};
+        if (movedAwayWhileOpen) {
+            f.motion->moved();
+            f.w.scheduler.advance(std::chrono::milliseconds(50));
+        }
+        f.w.c->collapseIfShowing();
+        if (!movedAwayWhileOpen) {
+            f.motion->moved();
+            f.w.scheduler.advance(std::chrono::milliseconds(50));
+        }
+        f.w.frames();
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        QVERIFY(!f.w.c->isShowing());
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+        QVERIFY(!s.interaction->isPointerOnNotch());
+
+        f.pointer = onPill;
+        s.panel->onPointerCrossed();
+        f.w.scheduler.advance(std::chrono::milliseconds(200));
+        f.w.frames();
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+    }
+
     void eachScreenHasOneFrameClockThatRunsOnlyWhileSomethingMoves_data()
     {
         QTest::addColumn<bool>("peek");

@@ -129,9 +129,19 @@ private Q_SLOTS:
     }
 
     // Raw motion asked for by a watcher that stopped would wake the program
-    // at every move for as long as anyone else listens.
+    // at every move for as long as anyone else listens; one that paused
+    // while its owner looks for itself must not be woken by them either, and
+    // hears them again once it resumes.
+    void whatAStoppedWatcherAskedForStops_data()
+    {
+        QTest::addColumn<bool>("pauses");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("paused, then resumed") << true;
+    }
+
     void whatAStoppedWatcherAskedForStops()
     {
+        QFETCH(bool, pauses);
         X11CapsLockWatcher capsLock;
         QVERIFY(capsLock.start([](bool) {}, [] {}));
         std::shared_ptr<X11EventConnection> connection = X11EventConnection::open();
@@ -145,7 +155,10 @@ private Q_SLOTS:
         QTRY_VERIFY(moves > 0);
         QVERIFY(events > 0);
 
-        pointer.stop();
+        if (pauses)
+            pointer.pause();
+        else
+            pointer.stop();
         QVERIFY(x11::sync(connection->get()));
         connection->dispatchQueued();
         QTest::qWait(50);
@@ -156,6 +169,15 @@ private Q_SLOTS:
         connection->dispatchQueued();
         QTest::qWait(100);
         QCOMPARE(events, 0);
+        if (pauses) {
+            const int before = moves;
+            pointer.resume();
+            const QPoint place = nextPlace();
+            FakePointer().moveTo(place);
+            QTRY_VERIFY(moves > before);
+            // Read on the same connection, the position is the one moved to.
+            QCOMPARE(connection->pointerPosition(), std::optional<QPointF>(place));
+        }
         connection->remove(listener);
     }
 };

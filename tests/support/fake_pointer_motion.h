@@ -15,6 +15,9 @@ public:
     std::function<void()> lost;
     std::function<void(const PointerPress&)> pressed;
     int stops = 0;
+    // Whether moves are held back now, and how often they were.
+    bool paused = false;
+    int pauses = 0;
 
     bool start(std::function<void()> onMoved, std::function<void()> onLost) override
     {
@@ -24,9 +27,17 @@ public:
         lost = std::move(onLost);
         return true;
     }
+    void pause() override
+    {
+        if (!paused)
+            ++pauses;
+        paused = true;
+    }
+    void resume() override { paused = false; }
     void stop() override
     {
         ++stops;
+        paused = false;
         moved = nullptr;
         lost = nullptr;
     }

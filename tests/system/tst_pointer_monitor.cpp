@@ -152,8 +152,11 @@ void PointerMonitorTest::findsTheFirstMoveQuickly()
     }
 }
 
-// Told of moves, it looks at once, then at most once a frame while they keep
-// coming, and never while none come; the last position is always read.
+// Told of a move, it looks at once, then, deaf to further moves, once a
+// frame for as long as it finds the pointer moving; two frames without a
+// move make it listen again and look once more (a move made before the
+// display heard that would go unseen). Never while none come; the last
+// position is always read.
 void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem_data()
 {
     QTest::addColumn<QList<int>>("movesAt");
@@ -163,11 +166,12 @@ void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem_data()
     for (int at = 100; at <= 160; at += 4)
         steady << at;
     QTest::newRow("still") << QList<int>{} << QList<int>{0};
-    QTest::newRow("one move") << QList<int>{100} << QList<int>{0, 100};
-    QTest::newRow("moves within a frame") << QList<int>{100, 104, 108} << QList<int>{0, 100, 116};
-    QTest::newRow("moves every 4 ms") << steady << QList<int>{0, 100, 116, 132, 148, 164};
-    QTest::newRow("after a pause, at once") << QList<int>{100, 300} << QList<int>{0, 100, 300};
-    QTest::newRow("a move within the first frame") << QList<int>{5} << QList<int>{0, 16};
+    QTest::newRow("one move") << QList<int>{100} << QList<int>{0, 100, 116, 132, 132};
+    QTest::newRow("moves within a frame") << QList<int>{100, 104, 108} << QList<int>{0, 100, 116, 132, 148, 148};
+    QTest::newRow("moves every 4 ms") << steady << QList<int>{0, 100, 116, 132, 148, 164, 180, 196, 196};
+    QTest::newRow("after a pause, at once") << QList<int>{100, 300}
+                                            << QList<int>{0, 100, 116, 132, 132, 300, 316, 332, 332};
+    QTest::newRow("a move just after starting") << QList<int>{5} << QList<int>{0, 5, 21, 37, 37};
 }
 
 void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem()
@@ -195,17 +199,26 @@ void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem()
     monitor.start([&](QPointF at) { seen << at; });
     QVERIFY(monitor.isWatchingMotion());
 
+    int movesHeard = 0;
     for (int at : movesAt) {
         scheduler.advance(std::chrono::milliseconds(at - elapsed()));
         pointer += QPointF(1, 0);
-        fake.moved();
+        // The display sends no moves while they are held back.
+        if (!fake.paused) {
+            ++movesHeard;
+            fake.moved();
+        }
     }
     // Nothing wakes it while the pointer stands still.
     scheduler.advance(60s);
     QCOMPARE(looks, looksAt);
-    QCOMPARE(seen.size(), looksAt.size());
+    // Only moves are reported.
+    for (qsizetype i = 1; i < seen.size(); ++i)
+        QVERIFY(seen.at(i) != seen.at(i - 1));
     QCOMPARE(seen.last(), pointer);
     QCOMPARE(scheduler.pendingCount(), 0);
+    QVERIFY(!fake.paused);
+    QCOMPARE(fake.pauses, movesHeard);
 
     // A warp is not told of as a move: it stays unseen until one of the
     // owner's windows says the pointer crossed it, then one look finds it.
@@ -215,13 +228,14 @@ void PointerMonitorTest::looksOnlyAfterMovesWhenToldOfThem()
     monitor.pointerMayHaveMoved();
     QCOMPARE(seen.last(), pointer);
     QCOMPARE(looks.size(), looksAt.size() + 1);
-    // Crossings come with the motion they are part of: one look a frame.
+    // Crossings come with the motion they are part of: the frames' looks
+    // see them, then the one after listening again.
     for (int i = 0; i < 5; ++i) {
         monitor.pointerMayHaveMoved();
         fake.moved();
     }
     scheduler.advance(10s);
-    QCOMPARE(looks.size(), looksAt.size() + 2);
+    QCOMPARE(looks.size(), looksAt.size() + 4);
     QCOMPARE(scheduler.pendingCount(), 0);
 
     monitor.stop();

@@ -132,6 +132,15 @@ void PointerMonitorX11Test::hearsOfMoves()
     QTRY_VERIFY(seen.size() >= 2);
     QCOMPARE(seen.last(), QPointF(QCursor::pos()));
     QVERIFY(seen.last() != QPointF(100, 200));
+    // While it follows the move a frame at a time, the display sends no
+    // more; found still for two frames, it listens again.
+    const QPointF first = seen.last();
+    testing::runShell(QStringLiteral("xdotool mousemove_relative -- 10 10"));
+    QTest::qWait(100);
+    QCOMPARE(seen.last(), first);
+    scheduler.advance(16ms);
+    QCOMPARE(seen.last(), QPointF(QCursor::pos()));
+    scheduler.advance(16ms);
     scheduler.advance(16ms);
     const QPointF before = seen.last();
     testing::runShell(QStringLiteral("xdotool mousemove_relative -- -30 20"));
