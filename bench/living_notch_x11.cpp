@@ -1,6 +1,5 @@
-// The living notch on a real X display, its surfaces built (the program
-// keeps them switched off for now), over the workspace's real controller and
-// model on the test suite's fakes:
+// The living notch on a real X display, its surfaces built, over the
+// workspace's real controller and model on the test suite's fakes:
 //   - a click on the pill to the first frame of the growing workspace;
 //   - the expand, frame by frame: what each frame cost the main thread (the
 //     clocks' ticks, layout and window shape updates, the paint handed to
@@ -25,11 +24,13 @@
 // this benchmark), so the server reports raw motion; xdotool's mousemove
 // warps the pointer, which raw motion does not report.
 //
-// Run under a bare X server, at 1× and at 2×:
+// Run under a bare X server, at 1× and at 2× (at 2× the screen needs twice
+// the pixels, or the open workspace does not fit on it):
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
 //       [--moving-only]
-//   DISPLAY=:72 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
+//   Xvfb :74 -screen 0 2560x1600x24 -nolisten tcp &
+//   DISPLAY=:74 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 //   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
 //   DISPLAY=:73 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11 --memory
 
