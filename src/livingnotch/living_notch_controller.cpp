@@ -1040,15 +1040,10 @@ void LivingNotchController::workspacePeekChanged(bool peeking)
 
 void LivingNotchController::workspaceShowingChanged()
 {
-    if (workspaceShowing()) {
+    if (workspaceShowing())
         ownership_.activeDisplay = hostID_;
-        // The notches no longer follow the pointer: one that left meanwhile
-        // would still count as resting there, and never peek on coming back.
-        for (auto& surface : surfaces_)
-            surface->interaction->forgetPointer();
-    } else {
+    else
         ownership_.activeDisplay.reset();
-    }
     layoutSurfaces();
     // While the workspace showed, the notches under it were not told where
     // the pointer went; one fresh look tells them it left, or coming back

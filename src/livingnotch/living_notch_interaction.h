@@ -65,10 +65,6 @@ public:
     // zones without telling about the pointer on the notch.
     void configure(std::optional<QPointF> pointer, bool awake);
     void pointerMoved(QPointF point);
-    // The pointer is the workspace's while it shows, and no move reaches the
-    // notch: what it knew of the pointer goes, without telling, so the
-    // pointer coming onto it once the workspace has gone is seen afresh.
-    void forgetPointer() { isPointerOnNotch_ = false; }
     void mouseDown(QPointF point);
     // True: take the drag.
     bool fileDragMoved(QPointF point);

@@ -20,10 +20,10 @@ namespace pindle {
 // moves (`motion`), it looks only after one: at once for the first, then,
 // deaf to further moves, once a frame for as long as the pointer is found
 // moving; two frames without a move make it listen again (and look once
-// more, for a move made before the display heard that), so a moving pointer costs
-// one look a frame however many moves the mouse sends, and a pointer left
-// alone wakes nothing. A program that moves the
-// pointer itself (a warp) is not told of as a move: the owner's windows hear
+// more, for a move made before the display heard that), so a moving pointer
+// costs one look a frame however many moves the mouse sends, and a pointer
+// left alone wakes nothing. A program that moves the pointer itself (a
+// warp) is not told of as a move: the owner's windows hear
 // of the pointer entering, crossing or leaving them, warps too, and pass that
 // on through `pointerMayHaveMoved`. Without a way to hear of moves, or when
 // it cannot watch or breaks off, it polls: about
