@@ -247,7 +247,7 @@ void NotchExpandedView::paint(QPainter& painter, const Layout& layout, const Not
     }
     painter.restore();
 
-    paintKeyHints(painter, layout.hintsRect, layout.hints);
+    hintLine_.paint(painter, layout.hintsRect, layout.hints);
     painter.restore();
 }
 

@@ -104,6 +104,7 @@ public:
 private:
     NotchTabBar tabBar_;
     NotchCommandsTab commands_;
+    NotchKeyHintLine hintLine_;
 };
 
 } // namespace pindle

@@ -6,9 +6,12 @@
 #include "paper/paper_fonts.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pindle {
 
@@ -149,6 +152,51 @@ void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHi
         x += actionWidth + hintSpacing * scale;
     }
     painter.restore();
+}
+
+void NotchKeyHintLine::paint(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints) const
+{
+    if (hints.isEmpty() || !(rect.width() > 0) || !(rect.height() > 0))
+        return;
+    if (painter.hasClipping() && !painter.clipBoundingRect().intersects(rect))
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform toDevice = painter.deviceTransform();
+    // Scaled (the content growing in, drawn small), a kept picture would
+    // show its pixels: the line is drawn straight.
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio) {
+        paintKeyHints(painter, rect, hints);
+        return;
+    }
+    const QPointF start = toDevice.map(rect.topLeft());
+    const QPointF origin(std::floor(start.x()), std::floor(start.y()));
+    Look look{.hints = hints,
+              .size = rect.size(),
+              .offset = start - origin,
+              .ratio = ratio,
+              .keys = keyFont(1),
+              .actions = actionFont(1),
+              .ink = NotchPalette::ink(),
+              .muted = NotchPalette::muted()};
+    if (!(look == look_)) {
+        ++linesMade_;
+        // Drawn at the same place within its first device pixel as the line
+        // itself would be, so its glyphs land on the same pixels.
+        const QSize pixels(int(std::ceil(rect.width() * ratio + look.offset.x())),
+                           int(std::ceil(rect.height() * ratio + look.offset.y())));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter into(&image);
+            into.setRenderHints(painter.renderHints());
+            into.translate(look.offset / ratio - rect.topLeft());
+            paintKeyHints(into, rect, hints);
+        }
+        picture_ = QPixmap::fromImage(std::move(image));
+        look_ = std::move(look);
+    }
+    painter.drawPixmap(toDevice.inverted().map(origin), picture_);
 }
 
 } // namespace pindle

@@ -2,11 +2,14 @@
 
 #include "workspace/notch_workspace_tab.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
+#include <QPixmap>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
-class QRectF;
 
 namespace pindle {
 
@@ -35,5 +38,35 @@ QList<NotchKeyHint> fittingKeyHints(const QList<NotchKeyHint>& hints, qreal widt
 // Draws the fitting hints on one line at the trailing edge of `rect`,
 // shrinking the line as far as 75 % when it does not fit.
 void paintKeyHints(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints);
+
+// The hint line of a view, drawn as paintKeyHints draws it but measured and
+// shaped once: a repaint that does not reach the line costs nothing, and
+// one that does costs a copy of the kept picture, made again when the
+// hints, the line's size, the fonts, the inks or the pixel density change.
+class NotchKeyHintLine
+{
+public:
+    void paint(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints) const;
+    // How many times the line was laid out and drawn afresh (for tests).
+    quint64 linesMade() const { return linesMade_; }
+
+private:
+    struct Look
+    {
+        QList<NotchKeyHint> hints;
+        QSizeF size;
+        QPointF offset; // the line's start within its first device pixel
+        qreal ratio = 0;
+        QFont keys;
+        QFont actions;
+        QColor ink;
+        QColor muted;
+
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    mutable Look look_;
+    mutable QPixmap picture_;
+    mutable quint64 linesMade_ = 0;
+};
 
 } // namespace pindle
