@@ -358,6 +358,7 @@ void NotchCardGridTool::prepareAhead(QPainter& painter) const
 
 void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
 {
+    paintedArea_ += painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : grid_.area.toAlignedRect();
     const QPointF scrolled = grid_.strip ? QPointF(-grid_.scroll, 0) : QPointF(0, -grid_.scroll);
     for (auto it = motions_.cbegin(); it != motions_.cend(); ++it) {
         if (!it->leaving)
@@ -366,7 +367,11 @@ void NotchCardGridTool::paintLeavingCards(QPainter& painter) const
         drawPicture(painter, it->picture, it->place.translated(scrolled), motion(it.key()), 1);
         painter.restore();
     }
-    prepareAhead(painter);
+    // A paint that reaches no card's place (the strips over the chips and
+    // the hints that a scroll repaints) makes none ahead: the frame's other
+    // paints do.
+    if (!painter.hasClipping() || painter.clipBoundingRect().intersects(grid_.area))
+        prepareAhead(painter);
     // Pictures of cards out of view are dropped, those seen longest ago
     // first, but a few spare ones keep a short scroll back cheap.
     constexpr qsizetype spare = 32;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QSet>
 #include <QUuid>
 
@@ -15,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pindle {
 
@@ -60,6 +62,9 @@ public:
     CardMotion motion(const QUuid& id) const;
     // How many card pictures were made so far (for tests).
     quint64 picturesMade() const { return picturesMade_; }
+    // What the cards' paints covered since last asked, in tool coordinates
+    // (for tests).
+    QRegion takePaintedArea() const { return std::exchange(paintedArea_, QRegion()); }
     // Whether any card still moves.
     bool isMoving() const { return !motions_.isEmpty(); }
     // How long a change moves, in seconds.
@@ -195,6 +200,7 @@ private:
     mutable QHash<QUuid, Picture> pictures_;
     mutable quint64 paintPass_ = 0;
     mutable quint64 picturesMade_ = 0;
+    mutable QRegion paintedArea_;
     QHash<QUuid, Motion> motions_;
     double now_ = 0;
 };

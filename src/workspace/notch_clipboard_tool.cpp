@@ -412,8 +412,9 @@ void NotchClipboardTool::paint(QPainter& painter, double) const
         return;
     }
     painter.save();
-    // Rings and pins reach a little past the area.
-    painter.setClipRect(area_.adjusted(-4, -12, 4, 2));
+    // Rings and pins reach a little past the area (within what is being
+    // painted: a scroll paints only the strip it uncovers).
+    painter.setClipRect(cardsClip(), Qt::IntersectClip);
     const auto [first, end] = grid_.visibleRange();
     for (qsizetype i = first; i < end; ++i)
         paintClip(painter, i);
@@ -455,7 +456,7 @@ void NotchClipboardTool::hover(const std::optional<QPointF>& at)
     // Only the cards whose star changed are painted again.
     for (const std::optional<QUuid>& card : {std::exchange(hoveredStar_, star), star})
         if (const qsizetype position = card ? ids_.indexOf(*card) : -1; position >= 0)
-            host_.repaintTool(cardRoom(position).intersected(area_.adjusted(-4, -12, 4, 2)));
+            host_.repaintTool(cardRoom(position).intersected(cardsClip()));
 }
 
 void NotchClipboardTool::press(const Hit& hit)
@@ -549,8 +550,18 @@ bool NotchClipboardTool::wheel(QWheelEvent* event, const QPointF& at)
         return false;
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    const qreal before = grid_.scroll;
     scrollBy(-along);
-    host_.repaintTool(area_.adjusted(-4, -4, 4, 4));
+    const qreal moved = before - grid_.scroll;
+    if (moved == 0)
+        return true;
+    // The cards move; where their pins and rings reach over the chips
+    // above and the hints below, they are drawn afresh.
+    const QRectF cards = cardsClip();
+    const QRectF moving(cards.left(), area_.top() - rowSpacing, cards.width(), area_.bottom() - area_.top() + rowSpacing);
+    host_.scrollTool(moving, grid_.strip ? QPointF(moved, 0) : QPointF(0, moved));
+    host_.repaintTool(QRectF(cards.left(), cards.top(), cards.width(), moving.top() - cards.top()));
+    host_.repaintTool(QRectF(cards.left(), moving.bottom(), cards.width(), cards.bottom() - moving.bottom()));
     return true;
 }
 

@@ -92,6 +92,8 @@ private:
     // A card at rest into `rect`; paintClip draws it at its place from its picture.
     void drawCard(QPainter& painter, const ClipEntry& clip, const QRectF& rect) const;
     void paintClip(QPainter& painter, qsizetype position) const;
+    // Where cards are drawn: the area, and a little past it for rings and pins.
+    QRectF cardsClip() const { return area_.adjusted(-4, -12, 4, 2); }
     void perform(const NotchWorkspaceAction& action) { host_.perform(action); }
 
     NotchWorkspaceData data_;

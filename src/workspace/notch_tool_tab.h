@@ -50,6 +50,15 @@ public:
     virtual QPointF toolOrigin() const = 0;
     // Paints the tool again: `rect` in tool coordinates, empty for all of it.
     virtual void repaintTool(const QRectF& rect = QRectF()) = 0;
+    // What the tool drew in `rect` (tool coordinates) moved by `delta`, as
+    // a scrolled area does: a host that keeps the tool's pixels moves them
+    // and paints only what the move uncovers; one that does not paints
+    // `rect` again. Nothing else may be drawn in `rect`.
+    virtual void scrollTool(const QRectF& rect, const QPointF& delta)
+    {
+        (void)delta;
+        repaintTool(rect);
+    }
     // Calls the tool's tick() on each frame until it answers false.
     virtual void animateTool() = 0;
 };

@@ -9,6 +9,7 @@
 #include "fileshelf/file_shelf_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_housing_view.h"
+#include "workspace/notch_kept_pixels.h"
 #include "workspace/notch_live_activity_view.h"
 #include "workspace/notch_notice_view.h"
 #include "workspace/notch_search_field.h"
@@ -80,13 +81,24 @@ public:
             if (!view_.layout_)
                 return;
         }
-        const QRectF inContent = rect.isEmpty() ? view_.layout_->tool
-                                                : rect.translated(view_.layout_->tool.topLeft())
-                                                      .intersected(view_.layout_->tool);
+        const QRectF inContent = rect.isEmpty() ? view_.layout_->tool : inContentOf(rect);
         if (inContent.isEmpty())
             return;
         view_.contentPictureStale_ += inContent.toAlignedRect();
         view_.update(inContent.translated(view_.contentOrigin()).toAlignedRect());
+    }
+    void scrollTool(const QRectF& rect, const QPointF& delta) override
+    {
+        // While the content rests in its kept picture, what stays in view
+        // moves there and only the strip the scroll uncovers is painted.
+        if (view_.layout_ && view_.contentPictureValid_ && !view_.services_.clock.isRunning()) {
+            const QRectF inContent = inContentOf(rect);
+            if (scrollKeptPixels(view_.contentPicture_, view_.contentPictureStale_, inContent, delta)) {
+                view_.update(inContent.translated(view_.contentOrigin()).toAlignedRect());
+                return;
+            }
+        }
+        repaintTool(rect);
     }
     void animateTool() override
     {
@@ -95,6 +107,14 @@ public:
     }
 
 private:
+    // A rectangle of the tool in the content. What a tool draws may reach
+    // a little past its place (a card's ring and pin at the edge of a
+    // scrolled area): so does what it repaints.
+    QRectF inContentOf(const QRectF& rect) const
+    {
+        return rect.translated(view_.layout_->tool.topLeft()).intersected(QRectF(QPointF(), view_.layout_->size));
+    }
+
     NotchWorkspaceView& view_;
 };
 

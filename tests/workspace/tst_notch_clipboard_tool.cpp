@@ -65,6 +65,8 @@ private Q_SLOTS:
     void snapshotRepaintsOnlyWhatChanged_data();
     void snapshotRepaintsOnlyWhatChanged();
     void scrollingMeetsCardsAlreadyMade();
+    void scrollShowsWhatAFreshPaintShows_data();
+    void scrollShowsWhatAFreshPaintShows();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -439,6 +441,94 @@ void TestNotchClipboardTool::scrollingMeetsCardsAlreadyMade()
     QVERIFY2(most <= quint64(2), qPrintable(QString::number(most)));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(step(12), quint64(0));
+}
+
+void TestNotchClipboardTool::scrollShowsWhatAFreshPaintShows_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("steps");
+    // Wheel notches (eighths of a degree), a touchpad's pixels, or cards
+    // selected one after another as the arrow keys select them.
+    QTest::newRow("grid, wheel down and back") << true << "wheel" << QList<int>{-120, -120, -120, -240, 120, -120};
+    QTest::newRow("grid, to its end") << true << "wheel" << QList<int>(40, -360);
+    QTest::newRow("grid, touchpad") << true << "pixels" << QList<int>{-7, -13, -1, -40, 9};
+    QTest::newRow("strip, sideways") << false << "wheel" << QList<int>{-120, -120, -240, 120};
+    QTest::newRow("grid, arrow keys") << true << "select" << QList<int>{4, 9, 14, 19, 24, 29, 34, 3};
+    QTest::newRow("strip, arrow keys") << false << "select" << QList<int>{3, 6, 9, 12, 2};
+}
+
+// However the cards scroll, the view shows what a paint of the whole
+// workspace would: the pixels kept from before the scroll, moved, and the
+// strip it uncovered. A wheel step paints little more than that strip.
+void TestNotchClipboardTool::scrollShowsWhatAFreshPaintShows()
+{
+    QFETCH(bool, grid);
+    QFETCH(QString, how);
+    QFETCH(QList<int>, steps);
+    NotchToolViewFixture f;
+    for (int i = 0; i < 60; ++i) {
+        const ClipKind kind = i % 5 == 3 ? ClipKind::image : i % 7 == 1 ? ClipKind::url : ClipKind::text;
+        f.data.clips << clip(kind == ClipKind::url ? QStringLiteral("https://example.com/%1").arg(i)
+                                                   : QStringLiteral("clip %1 #FF8800\nsecond line").arg(i),
+                             kind, i % 4 == 0, i % 3 == 0);
+        if (kind == ClipKind::image) {
+            QImage thumbnail(264, 140, QImage::Format_RGB32);
+            thumbnail.fill(QColor::fromHsv(i * 17 % 360, 160, 210));
+            f.data.images.insert(f.data.clips.last().id, thumbnail);
+        }
+    }
+    if (grid)
+        f.model().setShowsAll({Tab::clipboard});
+    f.open(Tab::clipboard);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    const QPoint at = f.at(tool->cardRect(0));
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        return f.view->grab().toImage();
+    };
+    shot();
+    for (const int step : std::as_const(steps)) {
+        tool->takePaintedArea();
+        const qreal before = tool->scroll();
+        if (how == QLatin1String("select")) {
+            f.model().selectItem(Tab::clipboard, f.data.clips[step].id);
+            f.refresh();
+        } else {
+            const bool pixels = how == QLatin1String("pixels");
+            const QPoint delta = grid ? QPoint(0, step) : QPoint(step, 0);
+            QWheelEvent wheel(at, f.view->mapToGlobal(at), pixels ? delta : QPoint(), pixels ? QPoint() : delta,
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(f.view.get(), &wheel);
+        }
+        const QImage scrolled = shot();
+        const QRegion painted = tool->takePaintedArea();
+        const qreal moved = std::abs(tool->scroll() - before);
+        if (how != QLatin1String("select") && moved > 0) {
+            // The uncovered strip, and the thin bands over the chips and the
+            // hints, on whole pixels.
+            qsizetype area = 0;
+            for (const QRect& rect : painted)
+                area += qsizetype(rect.width()) * rect.height();
+            const QRect bounds = painted.boundingRect();
+            const qreal most = (moved + 2) * (grid ? bounds.width() : bounds.height()) + 8 * bounds.width();
+            QVERIFY2(area <= most, qPrintable(QStringLiteral("painted %1 for a scroll of %2 (%3 × %4 around)")
+                                                  .arg(area).arg(moved).arg(bounds.width()).arg(bounds.height())));
+        }
+        f.view->frameTick(f.now); // the kept picture goes
+        const QImage fresh = shot();
+        QCOMPARE(scrolled.size(), fresh.size());
+        QCOMPARE(scrolled.devicePixelRatio(), fresh.devicePixelRatio());
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                if (scrolled.pixel(x, y) != fresh.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("scrolled to %1: pixel %2,%3 is %4, freshly painted %5")
+                                         .arg(tool->scroll()).arg(x).arg(y)
+                                         .arg(scrolled.pixel(x, y), 8, 16).arg(fresh.pixel(x, y), 8, 16)));
+    }
+    QVERIFY(tool->scroll() > 0);
 }
 
 QTEST_MAIN(TestNotchClipboardTool)

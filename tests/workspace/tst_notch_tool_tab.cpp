@@ -284,7 +284,9 @@ void TestNotchToolTab::snapshotRepaintsWhatItChanges()
     f.run(1.0);
     QCoreApplication::processEvents();
     const QRect housing = f.view->housingRect().toAlignedRect();
-    const QRect tool = f.view->expandedLayout()->tool.translated(f.view->contentOrigin()).toAlignedRect();
+    // Cards reach a little past the tool (rings, pins, shadows): their repaints do too.
+    const QRect tool =
+        f.view->expandedLayout()->tool.adjusted(-12, -12, 12, 12).translated(f.view->contentOrigin()).toAlignedRect();
 
     PaintCounter counter;
     f.view->installEventFilter(&counter);
