@@ -6,8 +6,9 @@
 //   - scrolling: a wheel step of the clip strip, the clip grid and the shelf
 //     grid to its painted frame (goal p99 8 ms a frame at scale 2);
 //   - reflow: each frame of the cards moving after the first clip is deleted
-//     or comes back, the leaving and arriving ones blurring (goal p99 8 ms a
-//     frame at scale 2);
+//     or comes back, the leaving and arriving ones blurring, with the whole
+//     housing repainted and (in the grid) what the view marked (goal p99
+//     8 ms a frame at scale 2);
 //   - keystroke: a letter in the clipboard's search field to the repaint
 //     (goal 4 ms);
 //   - tab switch: from the commands tab to a tool tab and its first frame
@@ -199,8 +200,10 @@ struct Bench : NotchWorkspaceFixture
         return ms;
     }
     // Frames of the motion after each change of the clips: the first one
-    // deleted, then back; each frame is the clock's tick and its paint.
-    QList<double> reflowing(int repeat)
+    // deleted, then back; each frame is the clock's tick and its paint: of
+    // the whole housing, or (`pending`) of what the view marked to repaint,
+    // as a frame on screen costs.
+    QList<double> reflowing(int repeat, bool pending = false)
     {
         QList<double> ms;
         const NotchWorkspaceData full = data;
@@ -214,7 +217,7 @@ struct Bench : NotchWorkspaceFixture
                 timer.start();
                 now += 1.0 / 60;
                 viewClock.tick(now);
-                ms << bench::milliseconds(timer) + paint();
+                ms << bench::milliseconds(timer) + (pending ? bench::paintPending(*view) : paint());
             }
         }
         data = full;
@@ -295,6 +298,7 @@ bool benchClipboard(int repeat)
         ok &= report("clipboard: grid scroll", b.scrolling(firstInGrid, repeat), 8, 0.99);
         ok &= report("clipboard: grid scroll, frame", b.scrolling(firstInGrid, repeat, true), 8, 0.99);
         ok &= report("clipboard: grid reflow frame", b.reflowing(repeat), 8, 0.99);
+        ok &= report("clipboard: grid reflow, frame", b.reflowing(repeat, true), 8, 0.99);
         b.run(1.0);
         QList<double> keys;
         NotchSearchField* field = tool->searchField();

@@ -176,9 +176,37 @@ NotchCardGridTool::CardMotion NotchCardGridTool::motion(const QUuid& id) const
     return out;
 }
 
+void NotchCardGridTool::addMovingRooms(QList<QRectF>& rooms) const
+{
+    constexpr qreal reach = pictureMargin + 1.5 * blurRadius + 2;
+    const QPointF scrolled = grid_.strip ? QPointF(-grid_.scroll, 0) : QPointF(0, -grid_.scroll);
+    QHash<QUuid, qsizetype> positions;
+    for (auto it = motions_.cbegin(); it != motions_.cend(); ++it) {
+        QRectF card;
+        if (it->leaving) {
+            card = it->place.translated(scrolled);
+        } else {
+            if (positions.isEmpty())
+                for (qsizetype i = 0; i < ids_.size(); ++i)
+                    positions.insert(ids_[i], i);
+            const qsizetype position = positions.value(it.key(), -1);
+            if (position < 0)
+                continue;
+            card = placeOf(position);
+        }
+        rooms << card.translated(motion(it.key()).shift)
+                     .adjusted(-reach, -reach, reach, reach)
+                     .intersected(grid_.area.adjusted(-pictureMargin, -pictureMargin, pictureMargin, pictureMargin));
+    }
+}
+
 bool NotchCardGridTool::tick(double now)
 {
+    // Each moving card is painted again where it was and where it goes.
+    ticked_.clear();
+    addMovingRooms(ticked_);
     now_ = now;
+    addMovingRooms(ticked_);
     for (auto it = motions_.begin(); it != motions_.end();) {
         if (now - it->start >= motionTime)
             it = motions_.erase(it);

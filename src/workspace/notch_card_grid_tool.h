@@ -46,6 +46,7 @@ public:
     std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
 
     bool tick(double now) override;
+    std::optional<QList<QRectF>> tickedArea() const override { return ticked_; }
 
     qreal scroll() const { return grid_.scroll; }
     std::optional<QUuid> selected() const { return selected_; }
@@ -176,6 +177,9 @@ private:
     // A card's place without the scroll.
     static QRectF contentPlace(const NotchCardGrid& grid, qsizetype place);
     void startMotions(const NotchCardGrid& before, const QList<QUuid>& was, qsizetype wasLeading);
+    // Where the moving cards are drawn now, with all their motion may
+    // reach: a blur, the rise, the lift of the selected card.
+    void addMovingRooms(QList<QRectF>& rooms) const;
     // How far a motion has gone, 0 to about 1 (the spring overshoots).
     qreal progress(const Motion& motion) const;
     void drawPicture(QPainter& painter, const Picture& picture, const QRectF& card, const CardMotion& motion,
@@ -192,6 +196,7 @@ private:
 
     qsizetype leading_ = 0;
     std::optional<QList<QRectF>> updated_;
+    QList<QRectF> ticked_;
     qsizetype blurLimit_ = std::numeric_limits<qsizetype>::max();
     std::optional<QUuid> followed_;
     qreal revealMargin_ = 0;

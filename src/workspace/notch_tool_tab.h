@@ -113,6 +113,10 @@ public:
         (void)now;
         return false;
     }
+    // What the last tick() moved of what paint() draws, where it was and
+    // where it is now, in tool coordinates: the host repaints only that.
+    // None for all of the tool.
+    virtual std::optional<QList<QRectF>> tickedArea() const { return std::nullopt; }
 
     // The pointer, in tool coordinates. A press answers whether the tool
     // took it (then its moves and release come here too).

@@ -653,7 +653,10 @@ void NotchWorkspaceView::frameTick(double now)
             NotchToolTab* current = shownTool();
             toolMoving_ = current && current->tick(now);
             moving = moving || toolMoving_;
-            update(layout_->tool.translated(origin).toAlignedRect());
+            const std::optional<QList<QRectF>> moved = current ? current->tickedArea() : std::nullopt;
+            const QRectF content(origin, layout_->size);
+            for (const QRectF& rect : moved.value_or(QList<QRectF>{layout_->tool}))
+                update(rect.translated(origin + (moved ? layout_->tool.topLeft() : QPointF())).intersected(content).toAlignedRect());
         }
         if (layout_->tab == NotchWorkspaceTab::agents && !model.reduceMotion()
             && model.state() == NotchWorkspaceState::expanded) {

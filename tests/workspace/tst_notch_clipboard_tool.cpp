@@ -67,6 +67,8 @@ private Q_SLOTS:
     void scrollingMeetsCardsAlreadyMade();
     void scrollShowsWhatAFreshPaintShows_data();
     void scrollShowsWhatAFreshPaintShows();
+    void cardMotionRepaintsOnlyTheMovingCards_data();
+    void cardMotionRepaintsOnlyTheMovingCards();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -529,6 +531,75 @@ void TestNotchClipboardTool::scrollShowsWhatAFreshPaintShows()
                                          .arg(scrolled.pixel(x, y), 8, 16).arg(fresh.pixel(x, y), 8, 16)));
     }
     QVERIFY(tool->scroll() > 0);
+}
+
+void TestNotchClipboardTool::cardMotionRepaintsOnlyTheMovingCards_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<int>("insertAt"); // −1: the clip at `removeAt` is deleted instead
+    QTest::addColumn<int>("removeAt");
+    QTest::newRow("a clip added to the strip") << false << 0 << -1;
+    QTest::newRow("a clip added in the grid's third row") << true << 14 << -1;
+    QTest::newRow("a clip deleted from the grid's third row") << true << -1 << 14;
+}
+
+// While cards move after a clip comes or goes, each frame paints where the
+// moving cards were and where they are, not the search field and the chips
+// above, nor the cards that stay; and what shows at rest is what a fresh
+// paint shows.
+void TestNotchClipboardTool::cardMotionRepaintsOnlyTheMovingCards()
+{
+    QFETCH(bool, grid);
+    QFETCH(int, insertAt);
+    QFETCH(int, removeAt);
+    NotchToolViewFixture f;
+    f.data.clipStatus = Status::of(Status::Kind::recording);
+    for (int i = 0; i < 40; ++i)
+        f.data.clips << clip(QStringLiteral("clip %1").arg(i), ClipKind::text, false, i % 3 == 0);
+    if (grid)
+        f.model().setShowsAll({Tab::clipboard});
+    f.open(Tab::clipboard);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    QCoreApplication::processEvents();
+    const QPointF origin = f.toolOrigin();
+    // Down to where the cards' pins may reach over the chips.
+    const QRect chrome = QRectF(origin, QSizeF(f.view->expandedLayout()->tool.width(), tool->cardRect(0).top() - 21))
+                             .toAlignedRect();
+    // The first row stays where it is in the grid.
+    QRegion staying;
+    if (grid)
+        for (int i = 0; i < 3; ++i)
+            staying += tool->cardRect(i).translated(origin).toAlignedRect();
+
+    if (insertAt >= 0)
+        f.data.clips.insert(insertAt, clip(QStringLiteral("new")));
+    else
+        f.data.clips.removeAt(removeAt);
+    f.refresh();
+    QCoreApplication::processEvents();
+    QVERIFY(tool->isMoving());
+    PaintCounter counter;
+    f.view->installEventFilter(&counter);
+    for (int frame = 0; frame < 50 && tool->isMoving(); ++frame) {
+        f.frame(false);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!tool->isMoving());
+    QVERIFY(counter.paints > 0);
+    QVERIFY2(!counter.region.intersects(chrome), "the search field and the chips painted again");
+    QVERIFY2(!counter.region.intersects(staying), "cards that stay painted again");
+
+    f.run(0.5);
+    QCoreApplication::processEvents();
+    const QImage shown = f.window.screen()->grabWindow(f.window.winId()).toImage();
+    f.view->frameTick(f.now); // the kept picture goes
+    f.view->update();
+    QCoreApplication::processEvents();
+    const QImage fresh = f.window.screen()->grabWindow(f.window.winId()).toImage();
+    QVERIFY(!fresh.isNull());
+    QCOMPARE(shown, fresh);
 }
 
 QTEST_MAIN(TestNotchClipboardTool)
