@@ -41,6 +41,17 @@ QStringList previews(const QList<ClipEntry>& clips)
     return out;
 }
 
+// Opens the clipboard tab of `f` on its clips, in a grid or a strip, shown.
+NotchClipboardTool* openClips(NotchToolViewFixture& f, bool grid)
+{
+    if (grid)
+        f.model().setShowsAll({Tab::clipboard});
+    f.open(Tab::clipboard);
+    if (!QTest::qWaitForWindowExposed(&f.window))
+        return nullptr;
+    return dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+}
+
 } // namespace
 
 class TestNotchClipboardTool : public QObject
@@ -480,11 +491,7 @@ void TestNotchClipboardTool::scrollShowsWhatAFreshPaintShows()
             f.data.images.insert(f.data.clips.last().id, thumbnail);
         }
     }
-    if (grid)
-        f.model().setShowsAll({Tab::clipboard});
-    f.open(Tab::clipboard);
-    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    NotchClipboardTool* tool = openClips(f, grid);
     QVERIFY(tool);
     const QPoint at = f.at(tool->cardRect(0));
     const auto shot = [&] {
@@ -556,11 +563,7 @@ void TestNotchClipboardTool::cardMotionRepaintsOnlyTheMovingCards()
     f.data.clipStatus = Status::of(Status::Kind::recording);
     for (int i = 0; i < 40; ++i)
         f.data.clips << clip(QStringLiteral("clip %1").arg(i), ClipKind::text, false, i % 3 == 0);
-    if (grid)
-        f.model().setShowsAll({Tab::clipboard});
-    f.open(Tab::clipboard);
-    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    NotchClipboardTool* tool = openClips(f, grid);
     QVERIFY(tool);
     QCoreApplication::processEvents();
     const QPointF origin = f.toolOrigin();
