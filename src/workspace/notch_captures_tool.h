@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/background_work.h"
 #include "workspace/notch_tool_tab.h"
 
 #include <QDateTime>
@@ -7,9 +8,11 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pindle {
@@ -43,6 +46,7 @@ public:
     };
 
     explicit NotchCapturesTool(NotchToolHost& host);
+    ~NotchCapturesTool() override;
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
     void setShown(bool shown) override;
@@ -61,6 +65,11 @@ public:
     // How many photos were drawn so far: each once per thumbnail and pixel
     // ratio, however often the cards are painted, selected or hovered.
     int photosMade() const { return blocksMade_; }
+    // Cards of captures that arrived while the tab showed, whose photo is
+    // still being made on a worker: they show once it is made.
+    const QSet<QUuid>& waitingCards() const { return waiting_; }
+    // Where new captures' photos are made (tests hold the jobs).
+    void setPhotoRunner(BackgroundWork::Runner runner);
     // The scroll offset (x in a row, y in the grid).
     qreal scroll() const { return scroll_; }
     // The wall clock the ages are read against (tests set it).
@@ -111,6 +120,21 @@ private:
     };
     const Block& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
                             qreal ratio) const;
+    // What a card's photo block is made from, and whether it is made of it.
+    struct BlockInputs
+    {
+        qint64 imageKey = 0;
+        qreal ratio = 0;
+        double tilt = 0;
+        bool operator==(const BlockInputs&) const = default;
+    };
+    BlockInputs blockInputs(const NotchCapture& capture, qreal ratio) const;
+    // A block's overlay look: buttons, ring and the pressed button.
+    static int lookOf(bool buttons, bool ring, int down);
+    bool isCurrent(const Block& block, const BlockInputs& inputs) const;
+    // Makes the photo block of a capture that just arrived on a worker, so
+    // the frame that lays the cards out again does not scale a thumbnail.
+    void makePhotoAhead(const NotchCapture& capture, qreal ratio);
     void send(NotchWorkspaceAction::Kind kind, const QUuid& id);
 
     NotchWorkspaceData data_;
@@ -123,6 +147,16 @@ private:
     Press press_;
     mutable QHash<QUuid, Block> blocks_;
     mutable int blocksMade_ = 0;
+    // The pixel ratio of the last paint while shown; none before it.
+    mutable qreal paintedRatio_ = 0;
+    mutable QHash<QUuid, BlockInputs> makingAhead_;
+    // The photos' shadow at the ratio of the ones made ahead.
+    QImage shadow_;
+    qreal shadowRatio_ = 0;
+    mutable QSet<QUuid> waiting_;
+    // Owns the queued deliveries of photos made ahead: they end with the tool.
+    std::unique_ptr<QObject> deliveries_;
+    std::unique_ptr<BackgroundWork> photoWork_;
 };
 
 } // namespace pindle

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <thread>
+
 using namespace pindle;
 using namespace pindle::testing;
 using Kind = NotchWorkspaceAction::Kind;
@@ -265,12 +267,16 @@ void NotchCapturesToolTest::theWorkspaceMakesRoomForTheCards()
 }
 
 // A card's photo is drawn once per thumbnail: painting again, selecting
-// another card or hovering one draws only the buttons and ring; a new
-// capture draws its own photo alone.
+// another card or hovering one draws only the buttons and ring. A capture
+// arriving while the cards show has its photo made on a worker, not on the
+// painting thread: its card shows once the photo is made, and then only its
+// card is painted again.
 void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
 {
     FakeNotchToolHost host;
     NotchCapturesTool tool(host);
+    QList<std::function<void()>> held;
+    tool.setPhotoRunner([&held](std::function<void()> job) { held << std::move(job); });
     tool.setShown(true);
     NotchWorkspaceData data = capturesData(3);
     for (const NotchCapture& capture : std::as_const(data.captures))
@@ -278,6 +284,7 @@ void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
     QImage image((toolSize * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     const auto paint = [&] {
+        image.fill(Qt::black);
         QPainter painter(&image);
         tool.paint(painter, 0);
     };
@@ -291,13 +298,38 @@ void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
     tool.hover(tool.layout().cards.at(2).photo.center());
     paint();
     QCOMPARE(tool.photosMade(), 3);
+    QVERIFY(held.isEmpty());
 
     const QUuid id = QUuid::createUuid();
     data.captures.prepend(NotchCapture{id, CaptureMode::area, 1440, 900, noon});
-    data.images.insert(id, QImage(288, 180, QImage::Format_RGB32));
+    QImage thumbnail(288, 180, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    data.images.insert(id, thumbnail);
     tool.update(data, toolSize);
     paint();
+    QCOMPARE(tool.photosMade(), 3);
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(tool.waitingCards(), QSet<QUuid>{id});
+    const QPoint inPhoto = (tool.layout().cards.at(0).photo.center() * 2).toPoint();
+    QCOMPARE(image.pixelColor(inPhoto), QColor(Qt::black));
+
+    // The same snapshot again asks for nothing more.
+    tool.update(data, toolSize);
+    QCOMPARE(held.size(), 1);
+
+    std::thread worker(held.takeFirst());
+    worker.join();
+    host.repainted.clear();
+    QCoreApplication::processEvents();
     QCOMPARE(tool.photosMade(), 4);
+    QVERIFY(tool.waitingCards().isEmpty());
+    QCOMPARE(host.repainted.size(), 1);
+    QVERIFY(!host.repainted.first().isEmpty());
+    QVERIFY(host.repainted.first().contains(tool.layout().cards.at(0).photo));
+    QVERIFY(!host.repainted.first().intersects(tool.layout().cards.at(2).rect));
+    paint();
+    QCOMPARE(tool.photosMade(), 4);
+    QCOMPARE(image.pixelColor(inPhoto), QColor(Qt::red));
 }
 
 QTEST_MAIN(NotchCapturesToolTest)
