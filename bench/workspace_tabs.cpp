@@ -396,6 +396,38 @@ void openLastSession(Bench& b, bool asking)
     b.paint();
 }
 
+// The elapsed time's tick (each second while a turn runs), to its painted
+// frame, and the area it painted.
+bool elapsedTicks(Bench& b, const char* name, int repeat)
+{
+    auto* tool = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
+    if (!tool || !tool->isTicking()) {
+        std::printf("%s: the elapsed time does not tick\n", name);
+        return false;
+    }
+    QDateTime clock = QDateTime::currentDateTime();
+    tool->wallNow = [&clock] { return clock; };
+    QList<double> ms;
+    QRegion painted;
+    for (int i = 0; i < repeat; ++i) {
+        clock = clock.addSecs(1);
+        const int paints = b.view->paintCount();
+        QElapsedTimer timer;
+        timer.start();
+        tool->tickElapsed();
+        ms << bench::milliseconds(timer) + bench::paintPending(*b.view);
+        if (b.view->paintCount() != paints)
+            painted += b.view->lastPaintRegion();
+    }
+    tool->wallNow = [] { return QDateTime::currentDateTime(); };
+    const bool ok = report(name, ms, 4);
+    const QByteArray areaName = QByteArray(name) + ", area";
+    std::printf("%-34s %d × %d of %d × %d\n", areaName.constData(), painted.boundingRect().width(),
+                painted.boundingRect().height(), b.view->housingRect().toAlignedRect().width(),
+                b.view->housingRect().toAlignedRect().height());
+    return ok;
+}
+
 bool benchAgents(int repeat)
 {
     // A session at work: each snapshot brings its running step a new text,
@@ -409,6 +441,15 @@ bool benchAgents(int repeat)
         Bench working;
         openLastSession(working, false);
         ok &= snapshotRows(working, "agents: open session, new step", repeat, newStep(working));
+        ok &= elapsedTicks(working, "agents: elapsed tick, open session", repeat);
+    }
+    {
+        Bench notes;
+        notes.data = bench::agentsData(false);
+        notes.view->setData(notes.data);
+        notes.open(Tab::agents);
+        notes.paint();
+        ok &= elapsedTicks(notes, "agents: elapsed tick, notes", repeat);
     }
     Bench b;
     openLastSession(b, true);
