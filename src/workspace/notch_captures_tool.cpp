@@ -192,7 +192,11 @@ void NotchCapturesTool::update(const NotchWorkspaceData& data, const QSizeF& siz
     QSet<QUuid> known;
     for (const NotchCapture& capture : std::as_const(data_.captures))
         known.insert(capture.id);
-    data_ = data;
+    const NotchWorkspaceData before = std::exchange(data_, data);
+    const std::optional<QUuid> selectedBefore = lastSelected_;
+    const Layout laidOut = layout_;
+    const qreal scrolled = scroll_;
+    const bool resized = size != size_;
     size_ = size;
     QSet<QUuid> present;
     for (const NotchCapture& capture : std::as_const(data_.captures))
@@ -272,8 +276,40 @@ void NotchCapturesTool::update(const NotchWorkspaceData& data, const QSizeF& siz
                 scrollTo(card);
         }
     }
+    const bool firstLook = !seenSelection_;
     lastSelected_ = now;
     seenSelection_ = true;
+    updated_ = resized || firstLook ? std::nullopt : changedArea(before, laidOut, scrolled, selectedBefore);
+}
+
+std::optional<QList<QRectF>> NotchCapturesTool::changedArea(const NotchWorkspaceData& before, const Layout& laidOut,
+                                                            qreal scrolled,
+                                                            const std::optional<QUuid>& selectedBefore) const
+{
+    if (scrolled != scroll_ || laidOut.grid != layout_.grid || laidOut.showAll != layout_.showAll
+        || laidOut.content != layout_.content || before.captures.isEmpty() != data_.captures.isEmpty()
+        || before.tabShortcuts != data_.tabShortcuts)
+        return std::nullopt;
+    QList<QRectF> area;
+    if (Texts::headerDetail(before) != Texts::headerDetail(data_))
+        area << layout_.header;
+    // Cards keep their places: a place shows another capture, another
+    // picture of it, or the selection's ring coming or going.
+    const std::optional<QUuid> selectedNow = lastSelected_;
+    const qsizetype places = std::max(laidOut.cards.size(), layout_.cards.size());
+    for (qsizetype i = 0; i < places; ++i) {
+        const bool was = i < before.captures.size();
+        const bool is = i < data_.captures.size();
+        if (was && is) {
+            const NotchCapture& capture = data_.captures.at(i);
+            const bool selectionStays = (selectedBefore == capture.id) == (selectedNow == capture.id);
+            if (before.captures.at(i) == capture && selectionStays
+                && before.images.value(capture.id).cacheKey() == data_.images.value(capture.id).cacheKey())
+                continue;
+        }
+        area << cardArea(i < layout_.cards.size() ? layout_.cards.at(i) : laidOut.cards.at(i));
+    }
+    return area;
 }
 
 void NotchCapturesTool::setShown(bool shown)
@@ -591,10 +627,15 @@ void NotchCapturesTool::hover(const std::optional<QPointF>& at)
 void NotchCapturesTool::repaintCard(const QUuid& id)
 {
     for (const Card& card : std::as_const(layout_.cards)) {
-        // The tilt and the photo's shadow reach a little beyond the card.
         if (card.id == id)
-            host_.repaintTool(shown(card.rect).adjusted(-6, -6, 6, 6).intersected(layout_.content.adjusted(-2, -2, 2, 2)));
+            host_.repaintTool(cardArea(card));
     }
+}
+
+QRectF NotchCapturesTool::cardArea(const Card& card) const
+{
+    // The tilt and the photo's shadow reach a little beyond the card.
+    return shown(card.rect).adjusted(-6, -6, 6, 6).intersected(layout_.content.adjusted(-2, -2, 2, 2));
 }
 
 void NotchCapturesTool::mouseRelease(QMouseEvent* event, const QPointF& at)

@@ -49,6 +49,7 @@ public:
     ~NotchCapturesTool() override;
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
     void setShown(bool shown) override;
     void paint(QPainter& painter, double now) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
@@ -105,6 +106,13 @@ private:
     void paintCard(QPainter& painter, const Card& card, bool isSelected, const QDateTime& now) const;
     // Paints again what a card draws: its tilted photo block and label.
     void repaintCard(const QUuid& id);
+    // Where a card draws, shown and within the cards' area.
+    QRectF cardArea(const Card& card) const;
+    // What a snapshot changed of the tool (see updatedArea): the header,
+    // the cards whose capture, picture or selection changed; none for all
+    // when the cards moved as a whole.
+    std::optional<QList<QRectF>> changedArea(const NotchWorkspaceData& before, const Layout& laidOut, qreal scrolled,
+                                             const std::optional<QUuid>& selectedBefore) const;
     // A card's photo block, turned by its tilt at a pixel ratio: the photo
     // with its shadow and badge, made once per thumbnail, and over it the
     // buttons and ring of its look, so a frame copies one or two pictures
@@ -140,6 +148,7 @@ private:
     NotchWorkspaceData data_;
     QSizeF size_;
     Layout layout_;
+    std::optional<QList<QRectF>> updated_;
     qreal scroll_ = 0;
     std::optional<QUuid> lastSelected_;
     bool seenSelection_ = false;
