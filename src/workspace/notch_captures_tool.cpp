@@ -78,31 +78,45 @@ constexpr qreal buttonSymbolSize = 10;
 using ButtonSymbols = std::array<QImage, 3>;
 ButtonSymbols buttonSymbols(qreal ratio);
 
+// A picture of a card's photo block: `draw` paints it upright, the photo
+// at `photo`, into a canvas turned by the card's tilt.
+template<typename Draw>
+QImage turnedBlock(const QSizeF& size, qreal ratio, double tilt, Draw draw)
+{
+    const QSizeF outer = size + QSizeF(2 * blockMargin, 2 * blockMargin);
+    TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
+    QPainter painter(&canvas.picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setWorldTransform(canvas.turn);
+    draw(painter, QRectF(QPointF(blockMargin, blockMargin), size));
+    painter.end();
+    return canvas.picture;
+}
+
+// A symbol drawn beforehand, `side` points square, centred on `center`.
+void drawSymbol(QPainter& painter, const QPointF& center, qreal side, const QImage& symbol)
+{
+    if (symbol.isNull())
+        return;
+    const QPointF half(side / 2, side / 2);
+    painter.drawImage(QRectF(center - half, center + half), symbol, QRectF(symbol.rect()));
+}
+
 // A card's photo with its shadow and mode badge, turned by its tilt.
 // `interfaceThread` says whether the shared caches may be used; without
 // them it runs on any thread.
 QImage photoBase(const QImage& thumbnail, const QSizeF& size, qreal ratio, double tilt, const QImage& symbol,
                  bool interfaceThread, const QImage& shadow = {})
 {
-    const QSizeF outer = size + QSizeF(2 * blockMargin, 2 * blockMargin);
-    const QRectF photo(QPointF(blockMargin, blockMargin), size);
-    TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
-    QPainter painter(&canvas.picture);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setWorldTransform(canvas.turn);
-    if (interfaceThread)
-        NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
-    else
-        NotchCaptureStackView::paintPhotoAnyThread(painter, photo, thumbnail, 3, shadow);
-    const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
-    painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
-    if (!symbol.isNull()) {
-        const QSizeF symbolSize(badgeSymbolSize, badgeSymbolSize);
-        painter.drawImage(QRectF(badge.center() - QPointF(badgeSymbolSize / 2, badgeSymbolSize / 2), symbolSize),
-                          symbol, QRectF(symbol.rect()));
-    }
-    painter.end();
-    return canvas.picture;
+    return turnedBlock(size, ratio, tilt, [&](QPainter& painter, const QRectF& photo) {
+        if (interfaceThread)
+            NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
+        else
+            NotchCaptureStackView::paintPhotoAnyThread(painter, photo, thumbnail, 3, shadow);
+        const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
+        painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
+        drawSymbol(painter, badge.center(), badgeSymbolSize, symbol);
+    });
 }
 
 // What goes over a card's photo block, turned alike: its buttons (`down`
@@ -112,35 +126,26 @@ QImage photoOverlay(const QSizeF& size, qreal ratio, double tilt, bool buttons, 
 {
     if (!buttons && !ring)
         return {};
-    const QSizeF outer = size + QSizeF(2 * blockMargin, 2 * blockMargin);
-    const QRectF photo(QPointF(blockMargin, blockMargin), size);
-    TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
-    QPainter painter(&canvas.picture);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setWorldTransform(canvas.turn);
-    if (buttons) {
-        qreal right = photo.right() - cornerInset;
-        for (int b = 2; b >= 0; --b) {
-            const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
-            right -= buttonSize + buttonGap;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
-            painter.drawEllipse(round);
-            const QImage& symbol = symbols[size_t(b)];
-            if (!symbol.isNull()) {
-                const QPointF half(buttonSymbolSize / 2, buttonSymbolSize / 2);
-                painter.drawImage(QRectF(round.center() - half, round.center() + half), symbol, QRectF(symbol.rect()));
+    return turnedBlock(size, ratio, tilt, [&](QPainter& painter, const QRectF& photo) {
+        if (buttons) {
+            qreal right = photo.right() - cornerInset;
+            for (int b = 2; b >= 0; --b) {
+                const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize,
+                                   buttonSize);
+                right -= buttonSize + buttonGap;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
+                painter.drawEllipse(round);
+                drawSymbol(painter, round.center(), buttonSymbolSize, symbols[size_t(b)]);
             }
         }
-    }
-    if (ring) {
-        painter.setPen(QPen(PaperColors::sheet(), 2));
-        painter.setBrush(Qt::NoBrush);
-        // Stroked inside an edge 2 points out from the photo.
-        painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
-    }
-    painter.end();
-    return canvas.picture;
+        if (ring) {
+            painter.setPen(QPen(PaperColors::sheet(), 2));
+            painter.setBrush(Qt::NoBrush);
+            // Stroked inside an edge 2 points out from the photo.
+            painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
+        }
+    });
 }
 
 } // namespace
