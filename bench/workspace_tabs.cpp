@@ -34,6 +34,7 @@
 
 #include "support/notch_workspace_fixture.h"
 #include "workspace/notch_agents_tool.h"
+#include "workspace/notch_captures_tool.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_notes_tool.h"
 #include "workspace/notch_search_field.h"
@@ -47,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -343,9 +345,11 @@ bool benchShelf(int repeat)
 
 // Each snapshot from `change`, timed to its painted frame: the whole housing
 // repainted, then (`partial`) only what the view marked, as a frame on
-// screen costs. Prints the area the partial repaints covered.
+// screen costs. Prints the area the partial repaints covered. `settle`, when
+// given, runs untimed after each frame (work the snapshot left to a worker).
 template<typename Change>
-bool snapshotRows(Bench& b, const char* name, int repeat, Change change)
+bool snapshotRows(Bench& b, const char* name, int repeat, Change change,
+                  const std::function<void()>& settle = {})
 {
     QList<double> whole;
     for (int i = 0; i < repeat; ++i) {
@@ -354,6 +358,8 @@ bool snapshotRows(Bench& b, const char* name, int repeat, Change change)
         timer.start();
         b.view->setData(b.data);
         whole << bench::milliseconds(timer) + b.paint();
+        if (settle)
+            settle();
     }
     const QByteArray wholeName = QByteArray(name) + ", whole housing";
     bool ok = report(wholeName.constData(), whole, 4);
@@ -368,6 +374,8 @@ bool snapshotRows(Bench& b, const char* name, int repeat, Change change)
         frames << bench::milliseconds(timer) + bench::paintPending(*b.view);
         if (b.view->paintCount() != paints)
             painted += b.view->lastPaintRegion();
+        if (settle)
+            settle();
     }
     const QByteArray partName = QByteArray(name) + ", snapshot";
     ok &= report(partName.constData(), frames, 4);
@@ -392,6 +400,38 @@ void openLastSession(Bench& b, bool asking)
     b.paint();
 }
 
+// The elapsed time's tick (each second while a turn runs), to its painted
+// frame, and the area it painted.
+bool elapsedTicks(Bench& b, const char* name, int repeat)
+{
+    auto* tool = static_cast<NotchAgentsTool*>(b.view->tool(Tab::agents));
+    if (!tool || !tool->isTicking()) {
+        std::printf("%s: the elapsed time does not tick\n", name);
+        return false;
+    }
+    QDateTime clock = QDateTime::currentDateTime();
+    tool->wallNow = [&clock] { return clock; };
+    QList<double> ms;
+    QRegion painted;
+    for (int i = 0; i < repeat; ++i) {
+        clock = clock.addSecs(1);
+        const int paints = b.view->paintCount();
+        QElapsedTimer timer;
+        timer.start();
+        tool->tickElapsed();
+        ms << bench::milliseconds(timer) + bench::paintPending(*b.view);
+        if (b.view->paintCount() != paints)
+            painted += b.view->lastPaintRegion();
+    }
+    tool->wallNow = [] { return QDateTime::currentDateTime(); };
+    const bool ok = report(name, ms, 4);
+    const QByteArray areaName = QByteArray(name) + ", area";
+    std::printf("%-34s %d × %d of %d × %d\n", areaName.constData(), painted.boundingRect().width(),
+                painted.boundingRect().height(), b.view->housingRect().toAlignedRect().width(),
+                b.view->housingRect().toAlignedRect().height());
+    return ok;
+}
+
 bool benchAgents(int repeat)
 {
     // A session at work: each snapshot brings its running step a new text,
@@ -405,6 +445,15 @@ bool benchAgents(int repeat)
         Bench working;
         openLastSession(working, false);
         ok &= snapshotRows(working, "agents: open session, new step", repeat, newStep(working));
+        ok &= elapsedTicks(working, "agents: elapsed tick, open session", repeat);
+    }
+    {
+        Bench notes;
+        notes.data = bench::agentsData(false);
+        notes.view->setData(notes.data);
+        notes.open(Tab::agents);
+        notes.paint();
+        ok &= elapsedTicks(notes, "agents: elapsed tick, notes", repeat);
     }
     Bench b;
     openLastSession(b, true);
@@ -481,7 +530,48 @@ bool benchCaptures(int repeat)
     b.open(Tab::captures);
     b.paint();
     QCoreApplication::processEvents();
-    return snapshotRows(b, "captures: one more", repeat, [&add](int i) { add(12 + i); });
+    auto* tool = static_cast<NotchCapturesTool*>(b.view->tool(Tab::captures));
+    // The new card's photo is made on a worker and its card painted when it
+    // comes: that frame is not the snapshot's, and is timed on its own.
+    const auto photoMade = [tool] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!tool->waitingCards().isEmpty() && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    const auto settle = [&b, &photoMade] {
+        photoMade();
+        QCoreApplication::processEvents();
+    };
+    bool ok = snapshotRows(b, "captures: one more", repeat, [&add](int i) { add(12 + i); }, settle);
+    QList<double> cardFrames;
+    QList<double> untilShown;
+    int waited = 0;
+    for (int i = 0; i < repeat; ++i) {
+        add(12 + 2 * repeat + i);
+        QElapsedTimer shown;
+        shown.start();
+        b.view->setData(b.data);
+        QCoreApplication::processEvents();
+        // The photo's delivery and the card's paint, timed apart from the wait.
+        const bool waits = !tool->waitingCards().isEmpty();
+        waited += waits ? 1 : 0;
+        const int paints = b.view->paintCount();
+        while (waits && b.view->paintCount() == paints && shown.elapsed() < 2000) {
+            QElapsedTimer frame;
+            frame.start();
+            QCoreApplication::processEvents();
+            if (b.view->paintCount() != paints)
+                cardFrames << bench::milliseconds(frame);
+            else
+                QThread::usleep(100);
+        }
+        untilShown << bench::milliseconds(shown);
+    }
+    ok &= report("captures: one more, its card's frame", cardFrames, 4);
+    report("captures: one more, until it shows", untilShown, 16);
+    std::printf("%-34s %d of %d\n", "captures: cards that waited a frame", waited, repeat);
+    return ok;
 }
 
 bool benchNotesEditor(int repeat)

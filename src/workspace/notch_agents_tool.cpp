@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextOption>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -281,8 +282,10 @@ struct NotchAgentsTool::Walk
     void focus(const QRectF& rect, const AgentSession& session) const;
     void bodyRow(const QRectF& row, const AgentSession& session, const Row& body, int index) const;
     void cards(const QRectF& rect) const;
-    void cardContent(const QRectF& note, const AgentSession& session, const Texts::Card& card,
-                     const QString& progress) const;
+    // A card's paper and lines but the last: `note` at (0, 0).
+    void cardContent(const QRectF& note, const AgentSession& session, const Texts::Card& card) const;
+    // A card's last line, its progress: `line` at (0, 0), the card's width.
+    void progressLine(const QRectF& line, const QString& progress) const;
     void usageNote(const QRectF& rect) const;
     void usageOffer(const QRectF& rect) const;
 };
@@ -560,8 +563,10 @@ void NotchAgentsTool::Walk::focus(const QRectF& rect, const AgentSession& sessio
     }
     const QFont small = PaperFonts::interface(10, QFont::Medium);
     QString progress = Texts::focusProgress(session);
-    if (const std::optional<QString> elapsed = Texts::elapsed(session, now))
+    const std::optional<QString> elapsed = Texts::elapsed(session, now);
+    if (elapsed)
         progress = progress.isEmpty() ? *elapsed : progress + QLatin1Char(' ') + *elapsed;
+    const qreal progressRight = right;
     if (!progress.isEmpty()) {
         const qreal width = textWidth(progress, small) + 1;
         text(QRectF(right - width, titleRow.top(), width, titleRow.height() - 2), progress, small,
@@ -578,6 +583,10 @@ void NotchAgentsTool::Walk::focus(const QRectF& rect, const AgentSession& sessio
     const qreal titleLeft = nameLeft + nameWidth + 6;
     text(lineText(QRectF(titleLeft, titleRow.top(), std::max<qreal>(0, right - titleLeft), rowHeight)), session.title,
          noteFont(14), PaperColors::ink(0.55), Qt::ElideMiddle);
+    // The title gives the elapsed time the room it needs.
+    if (!painter && elapsed)
+        self->elapsedAreas_.append(
+            {id, QRectF(titleLeft, titleRow.top(), std::max<qreal>(0, progressRight - titleLeft), rowHeight), *elapsed});
     spot(QStringLiteral("agents.focus"), titleRow, Texts::sessionAccessibleName(session), {}, {},
          QAccessible::StaticText);
 
@@ -714,18 +723,29 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
         const QRectF note(x, rect.top(), width, rect.height());
         x += width + 12;
         QString progress = card.progress;
-        if (const std::optional<QString> elapsed = Texts::elapsed(session, now))
+        const std::optional<QString> elapsed = Texts::elapsed(session, now);
+        if (elapsed)
             progress = progress.isEmpty() ? *elapsed : progress + QLatin1Char(' ') + *elapsed;
+        // The progress line, the card's last: it changes each second while
+        // a turn runs, so it is a picture of its own over the card's.
+        const QRectF line(note.left(), note.top() + 3 * rowHeight, note.width(), rowHeight);
+        if (!painter && elapsed) {
+            QTransform turn;
+            turn.translate(note.center().x(), note.center().y());
+            turn.rotate(card.tilt);
+            turn.translate(-note.center().x(), -note.center().y());
+            self->elapsedAreas_.append({session.id, turn.mapRect(line).adjusted(-1, -1, 1, 1), *elapsed});
+        }
         if (painter) {
-            // A card changes with its session and once a second at most:
-            // drawn upright once per look, then only turned and copied.
+            // A card changes with its session: drawn upright once per look,
+            // then only turned and copied.
             const qreal ratio = PaperPainter::pixelsPerPoint(*painter);
             static QCache<QString, QImage> pictures(12);
             const QString key = QStringList{caseName(session.kind), card.shortName, card.status,
                                             QString::number(int(card.statusInk)), QString::number(card.statusDone),
                                             capped(card.title), card.activity.symbol, capped(card.activity.text),
                                             QString::number(int(card.activity.ink)),
-                                            QString::number(card.activity.marked), progress,
+                                            QString::number(card.activity.marked),
                                             QString::number(note.width()), QString::number(note.height()),
                                             QString::number(ratio)}
                                     .join(QChar(0x1F));
@@ -735,9 +755,22 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
                 QPainter upright(picture);
                 upright.setRenderHint(QPainter::Antialiasing);
                 const Walk drawing{tool, &upright, nullptr, now};
-                drawing.cardContent(QRectF(QPointF(0, 0), note.size()), session, card, progress);
+                drawing.cardContent(QRectF(QPointF(0, 0), note.size()), session, card);
                 upright.end();
                 pictures.insert(key, picture);
+            }
+            static QCache<QString, QImage> lines(16);
+            const QString lineKey = progress + QChar(0x1F) + QString::number(line.width()) + QChar(0x1F)
+                                    + QString::number(ratio);
+            QImage* progressLine = progress.isEmpty() ? nullptr : lines.object(lineKey);
+            if (!progress.isEmpty() && !progressLine) {
+                progressLine = new QImage(NotchCaptureStackView::clearPicture(line.size(), ratio));
+                QPainter upright(progressLine);
+                upright.setRenderHint(QPainter::Antialiasing);
+                const Walk drawing{tool, &upright, nullptr, now};
+                drawing.progressLine(QRectF(QPointF(0, 0), line.size()), progress);
+                upright.end();
+                lines.insert(lineKey, progressLine);
             }
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -745,6 +778,8 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
             painter->rotate(card.tilt);
             painter->translate(-note.center());
             painter->drawImage(note, *picture);
+            if (progressLine)
+                painter->drawImage(line, *progressLine);
             painter->restore();
         }
         const QString id = session.id;
@@ -756,8 +791,7 @@ void NotchAgentsTool::Walk::cards(const QRectF& rect) const
     }
 }
 
-void NotchAgentsTool::Walk::cardContent(const QRectF& note, const AgentSession& session, const Texts::Card& card,
-                                        const QString& progress) const
+void NotchAgentsTool::Walk::cardContent(const QRectF& note, const AgentSession& session, const Texts::Card& card) const
 {
     paper(note);
     const QRectF inner = note.adjusted(notePadding, 0, -notePadding, 0);
@@ -777,8 +811,12 @@ void NotchAgentsTool::Walk::cardContent(const QRectF& note, const AgentSession& 
     text(lineText(row), card.title, noteFont(13), PaperColors::ink(0.55), Qt::ElideMiddle);
     row.translate(0, rowHeight);
     noteLine({}, row, card.activity);
-    row.translate(0, rowHeight);
-    text(lineText(row), progress, PaperFonts::interface(10, QFont::Medium), PaperColors::ink(0.55));
+}
+
+void NotchAgentsTool::Walk::progressLine(const QRectF& line, const QString& progress) const
+{
+    text(lineText(line.adjusted(notePadding, 0, -notePadding, 0)), progress, PaperFonts::interface(10, QFont::Medium),
+         PaperColors::ink(0.55));
 }
 
 void NotchAgentsTool::Walk::usageNote(const QRectF& rect) const
@@ -871,7 +909,7 @@ void NotchAgentsTool::Walk::usageOffer(const QRectF& rect) const
 NotchAgentsTool::NotchAgentsTool(NotchToolHost& host) : NotchToolTab(host)
 {
     elapsedTimer_.setInterval(1000);
-    QObject::connect(&elapsedTimer_, &QTimer::timeout, [this] { host_.repaintTool(QRectF(0, 0, size_.width(), size_.height())); });
+    QObject::connect(&elapsedTimer_, &QTimer::timeout, [this] { tickElapsed(); });
     usageTimer_.setInterval(60'000);
     QObject::connect(&usageTimer_, &QTimer::timeout, [this] {
         relayout();
@@ -993,6 +1031,7 @@ void NotchAgentsTool::relayout()
     tab_ = Texts::tab(data_, state_);
     replyRect_.reset();
     commandRect_.reset();
+    elapsedAreas_.clear();
     QList<Spot> spots;
     walk(nullptr, &spots);
     spots_ = spots;
@@ -1115,6 +1154,22 @@ void NotchAgentsTool::updateTimers()
         elapsed ? elapsedTimer_.start() : elapsedTimer_.stop();
     if (usage != usageTimer_.isActive())
         usage ? usageTimer_.start() : usageTimer_.stop();
+}
+
+void NotchAgentsTool::tickElapsed()
+{
+    const QDateTime now = wallNow();
+    for (ElapsedArea& area : elapsedAreas_) {
+        const auto session = std::find_if(data_.agents.cbegin(), data_.agents.cend(),
+                                          [&](const AgentSession& s) { return s.id == area.session; });
+        if (session == data_.agents.cend())
+            continue;
+        QString shown = Texts::elapsed(*session, now).value_or(QString());
+        if (shown == area.shown)
+            continue;
+        area.shown = std::move(shown);
+        host_.repaintTool(area.rect);
+    }
 }
 
 void NotchAgentsTool::submitReply()

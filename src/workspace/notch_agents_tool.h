@@ -65,6 +65,9 @@ public:
     // The unfolded command of a permission request, while it shows.
     QPlainTextEdit* commandView() const { return command_; }
     bool isTicking() const { return elapsedTimer_.isActive(); }
+    // The elapsed time's tick, each second while a shown turn runs: only
+    // the elapsed texts that now read differently are painted again.
+    void tickElapsed();
     bool isRefreshingUsage() const { return usageTimer_.isActive(); }
     // The wall clock (tests set it).
     std::function<QDateTime()> wallNow = [] { return QDateTime::currentDateTime(); };
@@ -148,6 +151,15 @@ private:
     std::optional<QRectF> commandRect_;
     QTimer elapsedTimer_;
     QTimer usageTimer_;
+    // Where each running turn's elapsed time is drawn, with the text painted
+    // there (and what moves with it: a shorter title beside it).
+    struct ElapsedArea
+    {
+        QString session;
+        QRectF rect;
+        QString shown;
+    };
+    QList<ElapsedArea> elapsedAreas_;
     mutable std::optional<CommandShown> commandShown_;
     std::optional<QList<QRectF>> updated_;
 };

@@ -25,9 +25,20 @@ void turnAbout(QPainter& painter, const QPointF& center, qreal degrees)
     painter.translate(-center);
 }
 
-// The picture scaled and cropped to fill `size` at `ratio`, made once per
-// picture and size: a notice redraws its photos on every frame, and scaling
-// a whole screenshot down each time would cost more than the rest of it.
+// The picture scaled and cropped to fill `size` at `ratio`.
+QImage fitted(const QImage& image, const QSizeF& size, qreal ratio)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0 || size.isEmpty())
+        return {};
+    const QSize pixels((size * ratio).toSize().expandedTo(QSize(1, 1)));
+    const QImage scaled = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2, pixels.width(),
+                       pixels.height());
+}
+
+// fitted(), made once per picture and size: a notice redraws its photos on
+// every frame, and scaling a whole screenshot down each time would cost
+// more than the rest of it.
 QImage filled(const QImage& image, const QSizeF& size, qreal ratio)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || size.isEmpty())
@@ -38,11 +49,50 @@ QImage filled(const QImage& image, const QSizeF& size, qreal ratio)
                         + QLatin1Char('x') + QString::number(pixels.height());
     if (const QImage* known = cache.object(key))
         return *known;
-    const QImage scaled = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage result = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                                pixels.width(), pixels.height());
+    QImage result = fitted(image, size, ratio);
     cache.insert(key, new QImage(result), 1);
     return result;
+}
+
+const QColor photoShadowColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+constexpr qreal photoShadowRadius = 3;
+constexpr qreal photoShadowPad = photoShadowRadius * 2 + 2;
+constexpr qreal photoCorner = 3.5;
+
+// One photo; `kept` says whether its shadow and scaled picture come from
+// (and go to) the shared caches, which only the interface thread may use;
+// without them `shadow` is the frame's shadow, or none to make it here.
+void drawPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border, bool kept,
+               const QImage& shadow = {})
+{
+    if (!ContinuousShapes::isDrawable(rect))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPainterPath frame = ContinuousShapes::roundedRect(rect, photoCorner);
+    constexpr QPointF shadowOffset(0, 2);
+    if (kept) {
+        PaperPainter::paintShadow(painter, frame, photoShadowColor, photoShadowRadius, shadowOffset);
+    } else {
+        // As paintShadow places it.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        painter.drawImage(frame.boundingRect().topLeft() - QPointF(photoShadowPad, photoShadowPad) + shadowOffset,
+                          shadow.isNull() ? photoShadow(rect.size(), ratio) : shadow);
+    }
+    painter.fillPath(frame, QColor::fromRgbF(0.97f, 0.97f, 0.97f));
+    const QRectF inner = rect.adjusted(border, border, -border, -border);
+    if (ContinuousShapes::isDrawable(inner)) {
+        const QPainterPath picture = ContinuousShapes::roundedRect(inner, 2);
+        painter.fillPath(picture, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
+        const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+        const QImage photo = kept ? filled(image, inner.size(), ratio) : fitted(image, inner.size(), ratio);
+        if (!photo.isNull()) {
+            painter.setClipPath(picture, Qt::IntersectClip);
+            painter.drawImage(inner, photo, QRectF(photo.rect()));
+        }
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -57,25 +107,19 @@ QImage clearPicture(const QSizeF& points, qreal ratio)
 
 void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border)
 {
-    if (!ContinuousShapes::isDrawable(rect))
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPainterPath frame = ContinuousShapes::roundedRect(rect, 3.5);
-    PaperPainter::paintShadow(painter, frame, QColor::fromRgbF(0, 0, 0, 0.45f), 3, {0, 2});
-    painter.fillPath(frame, QColor::fromRgbF(0.97f, 0.97f, 0.97f));
-    const QRectF inner = rect.adjusted(border, border, -border, -border);
-    if (ContinuousShapes::isDrawable(inner)) {
-        const QPainterPath picture = ContinuousShapes::roundedRect(inner, 2);
-        painter.fillPath(picture, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
-        const QImage fitted = filled(image, inner.size(), PaperPainter::pixelsPerPoint(painter));
-        if (!fitted.isNull()) {
-            painter.setClipPath(picture, Qt::IntersectClip);
-            painter.drawImage(inner, fitted, QRectF(fitted.rect()));
-        }
-    }
-    painter.restore();
+    drawPhoto(painter, rect, image, border, true);
+}
+
+QImage photoShadow(const QSizeF& size, qreal ratio)
+{
+    return PaperPainter::blurredShape(ContinuousShapes::roundedRect(QRectF(QPointF(), size), photoCorner),
+                                      photoShadowColor, photoShadowRadius, ratio, photoShadowPad);
+}
+
+void paintPhotoAnyThread(QPainter& painter, const QRectF& rect, const QImage& image, qreal border,
+                         const QImage& shadow)
+{
+    drawPhoto(painter, rect, image, border, false, shadow);
 }
 
 void paintStack(QPainter& painter, const QRectF& rect, const QList<QImage>& images, int count, qreal arrival,

@@ -22,6 +22,14 @@ inline constexpr QSizeF photoSize{58, 38};
 // One photo filling `rect`: the picture cropped to fill (a grey placeholder
 // when it is null), a white border of `border` points, a soft shadow.
 void paintPhoto(QPainter& painter, const QRectF& rect, const QImage& image, qreal border);
+// The same photo drawn without the interface thread's caches, so a worker
+// can draw it into a picture of its own: it scales the picture each time.
+// `shadow` is photoShadow() of the photo's size at the device's ratio, kept
+// by the caller (none: made here).
+void paintPhotoAnyThread(QPainter& painter, const QRectF& rect, const QImage& image, qreal border,
+                         const QImage& shadow = {});
+// The soft shadow a photo of `size` casts at `ratio`; any thread.
+QImage photoShadow(const QSizeF& size, qreal ratio);
 
 // The pile centred in `rect`: up to two earlier photos askew behind, the
 // newest dropping in with a flash as `arrival` runs 0 → 1, and a badge with

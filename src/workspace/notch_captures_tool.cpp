@@ -62,6 +62,92 @@ TurnedCanvas turnedCanvas(const QSizeF& size, qreal ratio, double degrees)
     return canvas;
 }
 
+// Room around a photo block's photo for its shadow and the ring outside it.
+constexpr qreal blockMargin = 6;
+constexpr qreal badgeSymbolSize = 9;
+
+// The mode badge's symbol as a picture, drawn on the interface thread so a
+// worker can put it on a photo block.
+QImage badgeSymbol(CaptureMode mode, qreal ratio)
+{
+    return SymbolIcons::pixmap(Texts::modeSymbol(mode), badgeSymbolSize, Qt::white, ratio).toImage();
+}
+
+// The hover buttons' symbols as pictures, for any thread.
+constexpr qreal buttonSymbolSize = 10;
+using ButtonSymbols = std::array<QImage, 3>;
+ButtonSymbols buttonSymbols(qreal ratio);
+
+// A picture of a card's photo block: `draw` paints it upright, the photo
+// at `photo`, into a canvas turned by the card's tilt.
+template<typename Draw>
+QImage turnedBlock(const QSizeF& size, qreal ratio, double tilt, Draw draw)
+{
+    const QSizeF outer = size + QSizeF(2 * blockMargin, 2 * blockMargin);
+    TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
+    QPainter painter(&canvas.picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setWorldTransform(canvas.turn);
+    draw(painter, QRectF(QPointF(blockMargin, blockMargin), size));
+    painter.end();
+    return canvas.picture;
+}
+
+// A symbol drawn beforehand, `side` points square, centred on `center`.
+void drawSymbol(QPainter& painter, const QPointF& center, qreal side, const QImage& symbol)
+{
+    if (symbol.isNull())
+        return;
+    const QPointF half(side / 2, side / 2);
+    painter.drawImage(QRectF(center - half, center + half), symbol, QRectF(symbol.rect()));
+}
+
+// A card's photo with its shadow and mode badge, turned by its tilt.
+// `interfaceThread` says whether the shared caches may be used; without
+// them it runs on any thread.
+QImage photoBase(const QImage& thumbnail, const QSizeF& size, qreal ratio, double tilt, const QImage& symbol,
+                 bool interfaceThread, const QImage& shadow = {})
+{
+    return turnedBlock(size, ratio, tilt, [&](QPainter& painter, const QRectF& photo) {
+        if (interfaceThread)
+            NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
+        else
+            NotchCaptureStackView::paintPhotoAnyThread(painter, photo, thumbnail, 3, shadow);
+        const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
+        painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
+        drawSymbol(painter, badge.center(), badgeSymbolSize, symbol);
+    });
+}
+
+// What goes over a card's photo block, turned alike: its buttons (`down`
+// the pressed one, or -1) and the selection's ring; none for neither.
+QImage photoOverlay(const QSizeF& size, qreal ratio, double tilt, bool buttons, bool ring, int down,
+                    const ButtonSymbols& symbols)
+{
+    if (!buttons && !ring)
+        return {};
+    return turnedBlock(size, ratio, tilt, [&](QPainter& painter, const QRectF& photo) {
+        if (buttons) {
+            qreal right = photo.right() - cornerInset;
+            for (int b = 2; b >= 0; --b) {
+                const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize,
+                                   buttonSize);
+                right -= buttonSize + buttonGap;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
+                painter.drawEllipse(round);
+                drawSymbol(painter, round.center(), buttonSymbolSize, symbols[size_t(b)]);
+            }
+        }
+        if (ring) {
+            painter.setPen(QPen(PaperColors::sheet(), 2));
+            painter.setBrush(Qt::NoBrush);
+            // Stroked inside an edge 2 points out from the photo.
+            painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
+        }
+    });
+}
+
 } // namespace
 
 const std::array<NotchCapturesTool::Button, 3> NotchCapturesTool::buttons{{
@@ -70,7 +156,32 @@ const std::array<NotchCapturesTool::Button, 3> NotchCapturesTool::buttons{{
     {"pencil.tip.crop.circle", "Edit\u2026 (Ctrl+E)", Kind::editCapture},
 }};
 
-NotchCapturesTool::NotchCapturesTool(NotchToolHost& host) : NotchToolTab(host) {}
+namespace {
+
+ButtonSymbols buttonSymbols(qreal ratio)
+{
+    ButtonSymbols symbols;
+    for (size_t b = 0; b < symbols.size(); ++b)
+        symbols[b] = SymbolIcons::pixmap(QString::fromLatin1(NotchCapturesTool::buttons[b].symbol), buttonSymbolSize,
+                                         Qt::white, ratio)
+                         .toImage();
+    return symbols;
+}
+
+} // namespace
+
+NotchCapturesTool::NotchCapturesTool(NotchToolHost& host)
+    : NotchToolTab(host), deliveries_(std::make_unique<QObject>()),
+      photoWork_(std::make_unique<BackgroundWork>(deliveries_.get()))
+{
+}
+
+NotchCapturesTool::~NotchCapturesTool() = default;
+
+void NotchCapturesTool::setPhotoRunner(BackgroundWork::Runner runner)
+{
+    photoWork_ = std::make_unique<BackgroundWork>(deliveries_.get(), std::move(runner));
+}
 
 std::optional<QUuid> NotchCapturesTool::selected() const
 {
@@ -83,12 +194,32 @@ std::optional<QUuid> NotchCapturesTool::selected() const
 
 void NotchCapturesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
 {
-    data_ = data;
+    QSet<QUuid> known;
+    for (const NotchCapture& capture : std::as_const(data_.captures))
+        known.insert(capture.id);
+    const NotchWorkspaceData before = std::exchange(data_, data);
+    const std::optional<QUuid> selectedBefore = lastSelected_;
+    const Layout laidOut = layout_;
+    const qreal scrolled = scroll_;
+    const bool resized = size != size_;
     size_ = size;
-    for (auto block = blocks_.begin(); block != blocks_.end();) {
-        const bool kept = std::any_of(data_.captures.cbegin(), data_.captures.cend(),
-                                      [&](const NotchCapture& c) { return c.id == block.key(); });
-        block = kept ? std::next(block) : blocks_.erase(block);
+    QSet<QUuid> present;
+    for (const NotchCapture& capture : std::as_const(data_.captures))
+        present.insert(capture.id);
+    for (auto block = blocks_.begin(); block != blocks_.end();)
+        block = present.contains(block.key()) ? std::next(block) : blocks_.erase(block);
+    for (auto making = makingAhead_.begin(); making != makingAhead_.end();)
+        making = present.contains(making.key()) ? std::next(making) : makingAhead_.erase(making);
+    waiting_.intersect(present);
+    // A capture arriving while the cards show has its photo made on a
+    // worker; its card shows once the photo is made, its arrival starting
+    // from nothing anyway. Cards shown at once on a showing are made as
+    // they are painted.
+    if (paintedRatio_ > 0) {
+        for (const NotchCapture& capture : std::as_const(data_.captures)) {
+            if (!known.contains(capture.id) || waiting_.contains(capture.id))
+                makePhotoAhead(capture, paintedRatio_);
+        }
     }
     const NotchWorkspaceModel& model = host_.model();
     const int columns = model.layout().gridColumns(NotchWorkspaceLayout::capturesItemWidth);
@@ -150,15 +281,50 @@ void NotchCapturesTool::update(const NotchWorkspaceData& data, const QSizeF& siz
                 scrollTo(card);
         }
     }
+    const bool firstLook = !seenSelection_;
     lastSelected_ = now;
     seenSelection_ = true;
+    updated_ = resized || firstLook ? std::nullopt : changedArea(before, laidOut, scrolled, selectedBefore);
+}
+
+std::optional<QList<QRectF>> NotchCapturesTool::changedArea(const NotchWorkspaceData& before, const Layout& laidOut,
+                                                            qreal scrolled,
+                                                            const std::optional<QUuid>& selectedBefore) const
+{
+    if (scrolled != scroll_ || laidOut.grid != layout_.grid || laidOut.showAll != layout_.showAll
+        || laidOut.content != layout_.content || before.captures.isEmpty() != data_.captures.isEmpty()
+        || before.tabShortcuts != data_.tabShortcuts)
+        return std::nullopt;
+    QList<QRectF> area;
+    if (Texts::headerDetail(before) != Texts::headerDetail(data_))
+        area << layout_.header;
+    // Cards keep their places: a place shows another capture, another
+    // picture of it, or the selection's ring coming or going.
+    const std::optional<QUuid> selectedNow = lastSelected_;
+    const qsizetype places = std::max(laidOut.cards.size(), layout_.cards.size());
+    for (qsizetype i = 0; i < places; ++i) {
+        const bool was = i < before.captures.size();
+        const bool is = i < data_.captures.size();
+        if (was && is) {
+            const NotchCapture& capture = data_.captures.at(i);
+            const bool selectionStays = (selectedBefore == capture.id) == (selectedNow == capture.id);
+            if (before.captures.at(i) == capture && selectionStays
+                && before.images.value(capture.id).cacheKey() == data_.images.value(capture.id).cacheKey())
+                continue;
+        }
+        area << cardArea(i < layout_.cards.size() ? layout_.cards.at(i) : laidOut.cards.at(i));
+    }
+    return area;
 }
 
 void NotchCapturesTool::setShown(bool shown)
 {
     if (!shown) {
-        // The next showing starts where the first one did.
+        // The next showing starts where the first one did, and paints all
+        // its cards at once.
         seenSelection_ = false;
+        paintedRatio_ = 0;
+        waiting_.clear();
         hovered_.reset();
         press_ = {};
     }
@@ -200,6 +366,7 @@ void NotchCapturesTool::scrollTo(const Card& card)
 void NotchCapturesTool::paint(QPainter& painter, double now) const
 {
     (void)now;
+    paintedRatio_ = PaperPainter::pixelsPerPoint(painter);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     NotchChrome::paintToolHeader(painter, layout_.header, headerTitle, Texts::headerDetail(data_),
@@ -244,6 +411,13 @@ void NotchCapturesTool::paintCard(QPainter& painter, const Card& placed, bool is
     // The block's resolution is the painter's before the arrival's scale, so
     // a card growing in keeps its picture instead of making one per frame.
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    if (waiting_.contains(capture.id)) {
+        const auto making = makingAhead_.constFind(capture.id);
+        if (making != makingAhead_.cend() && *making == blockInputs(capture, ratio))
+            return;
+        // Wanted at another resolution than the one being made: made here.
+        waiting_.remove(capture.id);
+    }
     const bool showsButtons = isSelected || hovered_ == capture.id;
     const Block& block = photoBlock(capture, photo.size(), showsButtons, isSelected, ratio);
     const QSizeF blockSize = QSizeF(block.base.size()) / block.base.devicePixelRatio();
@@ -290,62 +464,88 @@ const NotchCapturesTool::Block& NotchCapturesTool::photoBlock(const NotchCapture
                                                                bool buttons, bool ring, qreal ratio) const
 {
     const int down = press_.kind == Press::Kind::button && press_.id == capture.id ? press_.button : -1;
-    const int look = (buttons ? 1 : 0) | (ring ? 2 : 0) | ((down + 1) << 2);
-    const QImage thumbnail = data_.images.value(capture.id);
+    const int look = lookOf(buttons, ring, down);
+    const BlockInputs inputs = blockInputs(capture, ratio);
     Block& block = blocks_[capture.id];
-    const double tilt = Texts::tilt(capture.id, host_.model().reduceMotion());
-    // Room around the photo for its shadow and the ring outside it.
-    constexpr qreal margin = 6;
-    const QSizeF outer = size + QSizeF(2 * margin, 2 * margin);
-    const QRectF photo(QPointF(margin, margin), size);
-    if (block.ratio != ratio || block.tilt != tilt || block.imageKey != thumbnail.cacheKey() || block.base.isNull()) {
+    const double tilt = inputs.tilt;
+    if (!isCurrent(block, inputs)) {
         // The photo, its shadow and the mode badge: made once per thumbnail.
-        TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
-        QPainter painter(&canvas.picture);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.setWorldTransform(canvas.turn);
-        NotchCaptureStackView::paintPhoto(painter, photo, thumbnail, 3);
-        const QRectF badge(photo.left() + cornerInset, photo.bottom() - cornerInset - 17, 17, 17);
-        painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::withOpacity(Qt::black, 0.6));
-        SymbolIcons::paint(painter, Texts::modeSymbol(capture.mode), badge, 9, Qt::white);
-        painter.end();
-        block = {thumbnail.cacheKey(), ratio, tilt, canvas.picture, -1, {}};
+        // Made here, a photo being made ahead is no longer wanted.
+        makingAhead_.remove(capture.id);
+        block = {inputs.imageKey, ratio, tilt,
+                 photoBase(data_.images.value(capture.id), size, ratio, tilt, badgeSymbol(capture.mode, ratio), true),
+                 -1, {}};
         ++blocksMade_;
     }
     if (block.look == look)
         return block;
     // The buttons and the ring over it, turned alike: a selection or a
     // hover that moves draws these alone again.
-    QImage picture;
-    if (buttons || ring) {
-        TurnedCanvas canvas = turnedCanvas(outer, ratio, tilt);
-        QPainter painter(&canvas.picture);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.setWorldTransform(canvas.turn);
-        if (buttons) {
-            qreal right = photo.right() - cornerInset;
-            for (int b = 2; b >= 0; --b) {
-                const QRectF round(right - buttonSize, photo.bottom() - cornerInset - buttonSize, buttonSize, buttonSize);
-                right -= buttonSize + buttonGap;
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(NotchPalette::withOpacity(Qt::black, b == down ? 0.85 : 0.65));
-                painter.drawEllipse(round);
-                SymbolIcons::paint(painter, QString::fromLatin1(NotchCapturesTool::buttons[size_t(b)].symbol), round,
-                                   10, Qt::white);
-            }
-        }
-        if (ring) {
-            painter.setPen(QPen(PaperColors::sheet(), 2));
-            painter.setBrush(Qt::NoBrush);
-            // Stroked inside an edge 2 points out from the photo.
-            painter.drawPath(ContinuousShapes::roundedRect(photo.adjusted(-1, -1, 1, 1), 4));
-        }
-        painter.end();
-        picture = canvas.picture;
-    }
     block.look = look;
-    block.overlay = picture;
+    block.overlay = photoOverlay(size, ratio, tilt, buttons, ring, down, buttonSymbols(ratio));
     return block;
+}
+
+int NotchCapturesTool::lookOf(bool buttons, bool ring, int down)
+{
+    return (buttons ? 1 : 0) | (ring ? 2 : 0) | ((down + 1) << 2);
+}
+
+NotchCapturesTool::BlockInputs NotchCapturesTool::blockInputs(const NotchCapture& capture, qreal ratio) const
+{
+    return {data_.images.value(capture.id).cacheKey(), ratio, Texts::tilt(capture.id, host_.model().reduceMotion())};
+}
+
+bool NotchCapturesTool::isCurrent(const Block& block, const BlockInputs& inputs) const
+{
+    return !block.base.isNull() && BlockInputs{block.imageKey, block.ratio, block.tilt} == inputs;
+}
+
+void NotchCapturesTool::makePhotoAhead(const NotchCapture& capture, qreal ratio)
+{
+    const BlockInputs inputs = blockInputs(capture, ratio);
+    const auto block = blocks_.constFind(capture.id);
+    if (block != blocks_.cend() && isCurrent(*block, inputs))
+        return;
+    waiting_.insert(capture.id);
+    const auto making = makingAhead_.constFind(capture.id);
+    if (making != makingAhead_.cend() && *making == inputs)
+        return;
+    makingAhead_.insert(capture.id, inputs);
+    const QUuid id = capture.id;
+    // Its buttons and ring as the card would show them now (a selection
+    // that moves meanwhile draws them again).
+    const bool ring = selected() == id;
+    const bool buttons = ring || hovered_ == id;
+    const int look = lookOf(buttons, ring, -1);
+    if (shadowRatio_ != ratio) {
+        shadowRatio_ = ratio;
+        shadow_ = NotchCaptureStackView::photoShadow(QSizeF(Texts::photoWidth, Texts::photoHeight), ratio);
+    }
+    struct Made
+    {
+        QImage base;
+        QImage overlay;
+    };
+    photoWork_->run<Made>(
+        [thumbnail = data_.images.value(id), symbol = badgeSymbol(capture.mode, ratio), shadow = shadow_,
+         symbols = buttons ? buttonSymbols(ratio) : ButtonSymbols{}, inputs, buttons, ring] {
+            const QSizeF size(Texts::photoWidth, Texts::photoHeight);
+            return Made{photoBase(thumbnail, size, inputs.ratio, inputs.tilt, symbol, false, shadow),
+                        photoOverlay(size, inputs.ratio, inputs.tilt, buttons, ring, -1, symbols)};
+        },
+        [this, id, inputs, look](Made made) {
+            // Only the newest request for a capture still here is taken.
+            const auto making = makingAhead_.constFind(id);
+            if (making == makingAhead_.cend() || *making != inputs)
+                return;
+            makingAhead_.erase(making);
+            blocks_[id] = {inputs.imageKey, inputs.ratio, inputs.tilt, std::move(made.base), look,
+                           std::move(made.overlay)};
+            ++blocksMade_;
+            if (waiting_.remove(id))
+                repaintCard(id);
+        });
 }
 
 NotchCapturesTool::Press NotchCapturesTool::hit(const QPointF& at) const
@@ -432,10 +632,15 @@ void NotchCapturesTool::hover(const std::optional<QPointF>& at)
 void NotchCapturesTool::repaintCard(const QUuid& id)
 {
     for (const Card& card : std::as_const(layout_.cards)) {
-        // The tilt and the photo's shadow reach a little beyond the card.
         if (card.id == id)
-            host_.repaintTool(shown(card.rect).adjusted(-6, -6, 6, 6).intersected(layout_.content.adjusted(-2, -2, 2, 2)));
+            host_.repaintTool(cardArea(card));
     }
+}
+
+QRectF NotchCapturesTool::cardArea(const Card& card) const
+{
+    // The tilt and the photo's shadow reach a little beyond the card.
+    return shown(card.rect).adjusted(-6, -6, 6, 6).intersected(layout_.content.adjusted(-2, -2, 2, 2));
 }
 
 void NotchCapturesTool::mouseRelease(QMouseEvent* event, const QPointF& at)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/background_work.h"
 #include "workspace/notch_tool_tab.h"
 
 #include <QDateTime>
@@ -7,9 +8,11 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pindle {
@@ -43,8 +46,10 @@ public:
     };
 
     explicit NotchCapturesTool(NotchToolHost& host);
+    ~NotchCapturesTool() override;
 
     void update(const NotchWorkspaceData& data, const QSizeF& size) override;
+    std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
     void setShown(bool shown) override;
     void paint(QPainter& painter, double now) const override;
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
@@ -61,6 +66,11 @@ public:
     // How many photos were drawn so far: each once per thumbnail and pixel
     // ratio, however often the cards are painted, selected or hovered.
     int photosMade() const { return blocksMade_; }
+    // Cards of captures that arrived while the tab showed, whose photo is
+    // still being made on a worker: they show once it is made.
+    const QSet<QUuid>& waitingCards() const { return waiting_; }
+    // Where new captures' photos are made (tests hold the jobs).
+    void setPhotoRunner(BackgroundWork::Runner runner);
     // The scroll offset (x in a row, y in the grid).
     qreal scroll() const { return scroll_; }
     // The wall clock the ages are read against (tests set it).
@@ -96,6 +106,13 @@ private:
     void paintCard(QPainter& painter, const Card& card, bool isSelected, const QDateTime& now) const;
     // Paints again what a card draws: its tilted photo block and label.
     void repaintCard(const QUuid& id);
+    // Where a card draws, shown and within the cards' area.
+    QRectF cardArea(const Card& card) const;
+    // What a snapshot changed of the tool (see updatedArea): the header,
+    // the cards whose capture, picture or selection changed; none for all
+    // when the cards moved as a whole.
+    std::optional<QList<QRectF>> changedArea(const NotchWorkspaceData& before, const Layout& laidOut, qreal scrolled,
+                                             const std::optional<QUuid>& selectedBefore) const;
     // A card's photo block, turned by its tilt at a pixel ratio: the photo
     // with its shadow and badge, made once per thumbnail, and over it the
     // buttons and ring of its look, so a frame copies one or two pictures
@@ -111,11 +128,27 @@ private:
     };
     const Block& photoBlock(const NotchCapture& capture, const QSizeF& size, bool buttons, bool ring,
                             qreal ratio) const;
+    // What a card's photo block is made from, and whether it is made of it.
+    struct BlockInputs
+    {
+        qint64 imageKey = 0;
+        qreal ratio = 0;
+        double tilt = 0;
+        bool operator==(const BlockInputs&) const = default;
+    };
+    BlockInputs blockInputs(const NotchCapture& capture, qreal ratio) const;
+    // A block's overlay look: buttons, ring and the pressed button.
+    static int lookOf(bool buttons, bool ring, int down);
+    bool isCurrent(const Block& block, const BlockInputs& inputs) const;
+    // Makes the photo block of a capture that just arrived on a worker, so
+    // the frame that lays the cards out again does not scale a thumbnail.
+    void makePhotoAhead(const NotchCapture& capture, qreal ratio);
     void send(NotchWorkspaceAction::Kind kind, const QUuid& id);
 
     NotchWorkspaceData data_;
     QSizeF size_;
     Layout layout_;
+    std::optional<QList<QRectF>> updated_;
     qreal scroll_ = 0;
     std::optional<QUuid> lastSelected_;
     bool seenSelection_ = false;
@@ -123,6 +156,16 @@ private:
     Press press_;
     mutable QHash<QUuid, Block> blocks_;
     mutable int blocksMade_ = 0;
+    // The pixel ratio of the last paint while shown; none before it.
+    mutable qreal paintedRatio_ = 0;
+    mutable QHash<QUuid, BlockInputs> makingAhead_;
+    // The photos' shadow at the ratio of the ones made ahead.
+    QImage shadow_;
+    qreal shadowRatio_ = 0;
+    mutable QSet<QUuid> waiting_;
+    // Owns the queued deliveries of photos made ahead: they end with the tool.
+    std::unique_ptr<QObject> deliveries_;
+    std::unique_ptr<BackgroundWork> photoWork_;
 };
 
 } // namespace pindle

@@ -24,7 +24,11 @@ public:
     QWidget* widget() override { return &widget_; }
     void adoptField(QWidget* field) override { field->setParent(&widget_); }
     QPointF toolOrigin() const override { return origin; }
-    void repaintTool(const QRectF& = QRectF()) override { ++repaints; }
+    void repaintTool(const QRectF& rect = QRectF()) override
+    {
+        ++repaints;
+        repainted << rect;
+    }
     void animateTool() override { ++animations; }
 
     ManualFrameClock& clock() { return clock_; }
@@ -33,6 +37,8 @@ public:
     QPointF origin{10, 40};
     double time = 0;
     int repaints = 0;
+    // What each repaint asked for: empty for the whole tool.
+    QList<QRectF> repainted;
     int animations = 0;
 
 private:

@@ -90,6 +90,8 @@ private Q_SLOTS:
     void viewStateStartsAfreshEachShowing();
     void timersRunOnlyWhileShown_data();
     void timersRunOnlyWhileShown();
+    void theElapsedTickMarksOnlyItsText_data();
+    void theElapsedTickMarksOnlyItsText();
     void replyKeptThroughTheEchoAndSent();
     void permissionAnswersOnlyItsRequest();
     void detailUnfoldsTheWholeCommand();
@@ -157,6 +159,93 @@ void NotchAgentsToolTest::timersRunOnlyWhileShown()
     tool.setShown(false);
     QVERIFY(!tool.isTicking());
     QVERIFY(!tool.isRefreshingUsage());
+}
+
+void NotchAgentsToolTest::theElapsedTickMarksOnlyItsText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("running"); // -1: none
+    QTest::addColumn<bool>("open");
+    QTest::newRow("its note open") << 2 << 1 << true;
+    QTest::newRow("notes, one running") << 3 << 1 << false;
+    QTest::newRow("notes, none running") << 3 << -1 << false;
+}
+
+// Each second a running turn's elapsed time moves: only its text (and the
+// title that makes room for it) is painted again, not the tool; a second
+// that reads the same paints nothing.
+void NotchAgentsToolTest::theElapsedTickMarksOnlyItsText()
+{
+    QFETCH(int, count);
+    QFETCH(int, running);
+    QFETCH(bool, open);
+    QList<AgentSession> agents;
+    for (int i = 0; i < count; ++i) {
+        AgentSession s = session(QStringLiteral("s%1").arg(i), AgentPhase::working);
+        if (i == running)
+            s.turnStartedAt = noon.addSecs(-5);
+        agents << s;
+    }
+    Shown shown(agents);
+    auto& [host, tool, data] = shown;
+    QDateTime clock = noon;
+    tool.wallNow = [&clock] { return clock; };
+    tool.update(data, toolSize);
+    if (open)
+        press(tool, QStringLiteral("agents.card.%1").arg(running));
+    QCOMPARE(tool.tab().content, open ? Content::focus : Content::cards);
+
+    const auto painted = [&tool](QImage& image, const QRect& area) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(area);
+        tool.paint(painter, 0);
+    };
+    const QRect all(QPoint(), toolSize.toSize());
+    QImage before(all.size(), QImage::Format_ARGB32_Premultiplied);
+    painted(before, all);
+
+    host.repainted.clear();
+    tool.tickElapsed();
+    QCOMPARE(host.repainted.size(), 0);
+    clock = clock.addMSecs(1000);
+    tool.tickElapsed();
+    QCOMPARE(host.repainted.size(), running < 0 ? 0 : 1);
+    if (running < 0)
+        return;
+    const QRectF marked = host.repainted.first();
+    QVERIFY(!marked.isEmpty());
+    QVERIFY2(marked.height() <= 32, qPrintable(QString::number(marked.height())));
+    if (open) {
+        const NotchAgentsTool::Spot* title = tool.spot(QStringLiteral("agents.focus"));
+        QVERIFY(title);
+        QVERIFY(title->rect.contains(marked));
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const NotchAgentsTool::Spot* card = tool.spot(QStringLiteral("agents.card.%1").arg(i));
+            QVERIFY(card);
+            // The card is turned a little: its corners reach a few points out.
+            if (i == running)
+                QVERIFY(card->rect.adjusted(-6, -6, 6, 6).contains(marked));
+            else
+                QVERIFY(!card->rect.intersects(marked));
+        }
+    }
+    // What the tick marks holds all that the second changed.
+    QImage whole(all.size(), QImage::Format_ARGB32_Premultiplied);
+    painted(whole, all);
+    QVERIFY(whole != before);
+    const QRect inside = marked.toAlignedRect();
+    QRect outside;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (!inside.contains(x, y) && whole.pixel(x, y) != before.pixel(x, y))
+                outside |= QRect(x, y, 1, 1);
+    QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("changed at %1,%2 %3×%4")
+                                               .arg(outside.x()).arg(outside.y()).arg(outside.width())
+                                               .arg(outside.height())));
 }
 
 void NotchAgentsToolTest::replyKeptThroughTheEchoAndSent()

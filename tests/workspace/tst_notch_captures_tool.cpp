@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <thread>
+
 using namespace pindle;
 using namespace pindle::testing;
 using Kind = NotchWorkspaceAction::Kind;
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void theWorkspaceMakesRoomForTheCards();
     void restingPointerShowsTheButtons();
     void photosAreDrawnOncePerThumbnail();
+    void aSnapshotMarksOnlyTheCardsItChanged_data();
+    void aSnapshotMarksOnlyTheCardsItChanged();
 };
 
 void NotchCapturesToolTest::pointerActions_data()
@@ -265,12 +269,16 @@ void NotchCapturesToolTest::theWorkspaceMakesRoomForTheCards()
 }
 
 // A card's photo is drawn once per thumbnail: painting again, selecting
-// another card or hovering one draws only the buttons and ring; a new
-// capture draws its own photo alone.
+// another card or hovering one draws only the buttons and ring. A capture
+// arriving while the cards show has its photo made on a worker, not on the
+// painting thread: its card shows once the photo is made, and then only its
+// card is painted again.
 void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
 {
     FakeNotchToolHost host;
     NotchCapturesTool tool(host);
+    QList<std::function<void()>> held;
+    tool.setPhotoRunner([&held](std::function<void()> job) { held << std::move(job); });
     tool.setShown(true);
     NotchWorkspaceData data = capturesData(3);
     for (const NotchCapture& capture : std::as_const(data.captures))
@@ -278,6 +286,7 @@ void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
     QImage image((toolSize * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     const auto paint = [&] {
+        image.fill(Qt::black);
         QPainter painter(&image);
         tool.paint(painter, 0);
     };
@@ -291,13 +300,121 @@ void NotchCapturesToolTest::photosAreDrawnOncePerThumbnail()
     tool.hover(tool.layout().cards.at(2).photo.center());
     paint();
     QCOMPARE(tool.photosMade(), 3);
+    QVERIFY(held.isEmpty());
 
     const QUuid id = QUuid::createUuid();
     data.captures.prepend(NotchCapture{id, CaptureMode::area, 1440, 900, noon});
-    data.images.insert(id, QImage(288, 180, QImage::Format_RGB32));
+    QImage thumbnail(288, 180, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    data.images.insert(id, thumbnail);
     tool.update(data, toolSize);
     paint();
+    QCOMPARE(tool.photosMade(), 3);
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(tool.waitingCards(), QSet<QUuid>{id});
+    const QPoint inPhoto = (tool.layout().cards.at(0).photo.center() * 2).toPoint();
+    QCOMPARE(image.pixelColor(inPhoto), QColor(Qt::black));
+
+    // The same snapshot again asks for nothing more.
+    tool.update(data, toolSize);
+    QCOMPARE(held.size(), 1);
+
+    std::thread worker(held.takeFirst());
+    worker.join();
+    host.repainted.clear();
+    QCoreApplication::processEvents();
     QCOMPARE(tool.photosMade(), 4);
+    QVERIFY(tool.waitingCards().isEmpty());
+    QCOMPARE(host.repainted.size(), 1);
+    QVERIFY(!host.repainted.first().isEmpty());
+    QVERIFY(host.repainted.first().contains(tool.layout().cards.at(0).photo));
+    QVERIFY(!host.repainted.first().intersects(tool.layout().cards.at(2).rect));
+    paint();
+    QCOMPARE(tool.photosMade(), 4);
+    QCOMPARE(image.pixelColor(inPhoto), QColor(Qt::red));
+}
+
+void NotchCapturesToolTest::aSnapshotMarksOnlyTheCardsItChanged_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QList<int>>("places"); // the card places painted again
+    QTest::addColumn<bool>("header");
+    QTest::newRow("the same snapshot") << 0 << QList<int>{} << false;
+    QTest::newRow("one more, the oldest going") << 1 << QList<int>{0, 1, 2} << false;
+    QTest::newRow("one more") << 2 << QList<int>{0, 1, 2, 3} << true;
+    QTest::newRow("a new picture of the second") << 3 << QList<int>{1} << false;
+    QTest::newRow("the selected one removed") << 4 << QList<int>{0, 1, 2} << true;
+}
+
+// A snapshot paints again only the cards whose place shows another capture,
+// another picture or the selection's ring coming or going, and the header
+// when its count reads differently: not the whole tool.
+void NotchCapturesToolTest::aSnapshotMarksOnlyTheCardsItChanged()
+{
+    QFETCH(int, change);
+    QFETCH(QList<int>, places);
+    QFETCH(bool, header);
+    FakeNotchToolHost host;
+    NotchCapturesTool tool(host);
+    tool.setPhotoRunner([](std::function<void()>) {});
+    tool.setShown(true);
+    const auto picture = [](const QColor& color) {
+        QImage image(64, 40, QImage::Format_RGB32);
+        image.fill(color);
+        return image;
+    };
+    NotchWorkspaceData data = capturesData(3);
+    for (const NotchCapture& capture : std::as_const(data.captures))
+        data.images.insert(capture.id, picture(QColor::fromHsv(int(data.images.size()) * 90, 200, 200)));
+    if (change == 4)
+        host.model().selectItem(NotchWorkspaceTab::captures, data.captures.at(1).id);
+    tool.update(data, toolSize);
+    const auto painted = [&tool] {
+        QImage image(toolSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        tool.paint(painter, 0);
+        return image;
+    };
+    const QImage before = painted();
+
+    const NotchCapture arriving{QUuid::createUuid(), CaptureMode::area, 1440, 900, noon};
+    switch (change) {
+    case 1:
+        data.captures.removeLast();
+        data.captures.prepend(arriving);
+        break;
+    case 2: data.captures.prepend(arriving); break;
+    case 3: data.images.insert(data.captures.at(1).id, picture(Qt::darkBlue)); break;
+    case 4: data.captures.removeAt(1); break;
+    default: break;
+    }
+    tool.update(data, toolSize);
+    const std::optional<QList<QRectF>> marked = tool.updatedArea();
+    QVERIFY(marked.has_value());
+    const auto markedAt = [&](const QRectF& rect) {
+        return std::any_of(marked->cbegin(), marked->cend(), [&](const QRectF& m) { return m.intersects(rect); });
+    };
+    QCOMPARE(markedAt(tool.layout().header), header);
+    for (int place = 0; place < 4; ++place) {
+        const NotchCapturesTool::Card card = tool.layout().cards.value(place);
+        if (card.rect.isEmpty())
+            continue;
+        QVERIFY2(markedAt(card.rect.adjusted(8, 8, -8, -8)) == places.contains(place), qPrintable(QString::number(place)));
+    }
+    // Nothing the snapshot changed lies outside what it marked.
+    const QImage after = painted();
+    QRegion inside;
+    for (const QRectF& rect : *marked)
+        inside += rect.toAlignedRect();
+    QRect outside;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (!inside.contains(QPoint(x, y)) && after.pixel(x, y) != before.pixel(x, y))
+                outside |= QRect(x, y, 1, 1);
+    QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("changed at %1,%2 %3×%4")
+                                               .arg(outside.x()).arg(outside.y()).arg(outside.width())
+                                               .arg(outside.height())));
 }
 
 QTEST_MAIN(NotchCapturesToolTest)
