@@ -608,10 +608,12 @@ QSizeF LivingNotchController::workspaceReach(const NotchWorkspaceFrame& frame,
     for (const NotchWorkspaceTimeline::Segment& segment : timeline->segments) {
         take(segment.from);
         take(segment.step.frame);
+        // Only a spring goes beyond where it starts and ends.
+        const bool overshoots = segment.step.curve.kind() == PoseCurve::Kind::spring && !segment.step.lands;
         const bool moves = segment.from.size != segment.step.frame.size || segment.from.shake != 0
                            || segment.step.frame.shake != 0;
         const double length = segment.step.duration + segment.step.settle;
-        if (!moves || !(length > 0) || !std::isfinite(length))
+        if (!overshoots || !moves || !(length > 0) || !std::isfinite(length))
             continue;
         const int samples = int(std::ceil(std::min(length, 60.0) * reachSamplesPerSecond));
         for (int i = 1; i < samples; ++i)
