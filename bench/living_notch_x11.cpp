@@ -95,6 +95,13 @@ public:
         if (depth_ > 0) {
             if (event->type() == QEvent::Paint)
                 painted_ = true;
+            if (timeline && event->type() == QEvent::Paint) {
+                const char* name = receiver->metaObject()->className();
+                const double start = nowMs();
+                const bool result = QApplication::notify(receiver, event);
+                timeline->append({start, nowMs(), QStringLiteral("  paint %1").arg(QString::fromLatin1(name))});
+                return result;
+            }
             if (!breakdown || event->type() != QEvent::Paint)
                 return QApplication::notify(receiver, event);
             const char* name = receiver->metaObject()->className();
@@ -105,13 +112,16 @@ public:
         }
         ++depth_;
         // Named first: a single-shot timer goes with its own event.
-        const char* className = tracing ? receiver->metaObject()->className() : nullptr;
+        const char* className = tracing || timeline ? receiver->metaObject()->className() : nullptr;
         const QEvent::Type type = event->type();
         const double start = nowMs();
         const bool result = QApplication::notify(receiver, event);
         const double end = nowMs();
         --depth_;
         busy_ += end - start;
+        if (timeline)
+            timeline->append({start, end,
+                              QStringLiteral("%1 event %2").arg(QString::fromLatin1(className ? className : "?")).arg(int(type))});
         if (tracing) {
             QString what = QString::fromLatin1(className);
             if (type == QEvent::Timer)
@@ -138,6 +148,15 @@ public:
     }
 
     void resetBusy() { busy_ = 0; }
+
+    // Every event handled, with when it started and ended, while set.
+    struct Handled
+    {
+        double start;
+        double end;
+        QString what;
+    };
+    QList<Handled>* timeline = nullptr;
 
     // What the main thread handled from the event loop, while tracing.
     bool tracing = false;
@@ -456,7 +475,11 @@ int main(int argc, char** argv)
     // Without the monitor the pill takes the mouse only once the pointer is
     // followed: the rest is measured alone.
     const bool movingOnly = args.contains(QStringLiteral("--moving-only"));
-    if (monitor && !movingOnly) {
+    // --only copy: the copy's notice alone, first on a notch that has never
+    // opened; --trace prints what the main thread did for the last one.
+    const bool copyOnly = args.contains(QStringLiteral("--only")) && args.contains(QStringLiteral("copy"));
+    const bool traceCopy = args.contains(QStringLiteral("--trace"));
+    if (monitor && !movingOnly && !copyOnly) {
         // ---- Click on the pill, then the expand frame by frame ----
         QList<double> clicks;
         QList<double> frameCosts;
@@ -529,25 +552,49 @@ int main(int argc, char** argv)
             runFor(200);
         }
         line("resting on the pill to the peek's frame", peeks, 150 + 16.7);
-
+    }
+    if (monitor && !movingOnly) {
         // ---- A recorded copy to its notice's first frame ----
         QList<double> notices;
+        QList<BenchApplication::Handled> timeline;
+        QSize noticeWindow;
         for (int r = 0; r < repeat; ++r) {
             double copiedAt = 0;
+            const bool traced = traceCopy && r == repeat - 1;
             app.onFrame = [&](double, double end) {
                 if (copiedAt && s.view->showsWorkspace() && s.view->workspaceView()->isVisible()) {
                     notices << end - copiedAt;
                     copiedAt = 0;
+                    app.timeline = nullptr;
+                    noticeWindow = window->size();
                 }
             };
+            timeline.clear();
+            if (traced)
+                app.timeline = &timeline;
             copiedAt = nowMs();
+            const double from = copiedAt;
             w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied text %1").arg(r)));
+            if (traced)
+                timeline.prepend({from, nowMs(), QStringLiteral("showNotice (model, route, layout)")});
             runUntil([&] { return copiedAt == 0; }, 2000);
             app.onFrame = nullptr;
+            app.timeline = nullptr;
+            if (traced) {
+                std::printf("the last copy, event by event (ms from the copy; start, end):\n");
+                for (const BenchApplication::Handled& handled : std::as_const(timeline)) {
+                    if (handled.end - handled.start >= 0.05 || handled.what.startsWith(QLatin1String("show")))
+                        std::printf("  %8.2f %8.2f  %s\n", handled.start - from, handled.end - from,
+                                    qPrintable(handled.what));
+                }
+            }
             runUntil([&] { return !w.model().notice() && !w.workspaceClock.isRunning(); }, 8000);
             runFor(300);
         }
         line("recorded copy to its notice's frame", notices, 16.7);
+        std::printf("  the notice's window: %dx%d points\n", noticeWindow.width(), noticeWindow.height());
+        if (copyOnly)
+            return 0;
     }
     runUntil([&] { return !notch.frameClockOn(s.display.id)->isRunning(); }, 3000);
     runFor(1000);

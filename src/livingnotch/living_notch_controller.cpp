@@ -12,6 +12,7 @@
 #include "settings/app_settings.h"
 #include "system/display_layout.h"
 #include "system/pointer_monitor.h"
+#include "workspace/notch_workspace_animator.h"
 #include "workspace/notch_workspace_controller.h"
 #include "workspace/notch_workspace_model.h"
 #include "workspace/notch_workspace_view.h"
@@ -34,6 +35,22 @@ namespace {
 constexpr Scheduler::Duration dwellDelay{150};
 // A resting panel grows this far to each side while the notch rests open.
 constexpr double widening = 64;
+// How far beyond the workspace's housing its shadow and the drop glow's
+// halo reach: to the sides, and below it.
+constexpr double reachBeside = 34;
+constexpr double reachBelow = 36;
+// How often a spring's way is looked at to find how far it overshoots.
+constexpr double reachSamplesPerSecond = 240;
+
+// `frame` cut to at least `size`, hanging from the same top: by whole
+// points, and by as much on the left as on the right, so what is centred in
+// it stays on the same point of the screen.
+DesktopRect cutTo(const DesktopRect& frame, QSizeF size)
+{
+    const double cut = std::max(0.0, std::floor((frame.width - std::ceil(size.width())) / 2));
+    const double height = std::min(frame.height, std::ceil(size.height()));
+    return {frame.x + cut, frame.maxY() - height, frame.width - 2 * cut, height};
+}
 
 // Watches the clicks in the program's own windows: one outside the notch's
 // panels counts as a click elsewhere. It never takes the click.
@@ -187,6 +204,15 @@ void LivingNotchController::start()
     const auto workspaceChanged = [this] { queue(layoutQueued_, [this] { layoutSurfaces(); }); };
     connect(&workspaceModel_, &NotchWorkspaceModel::liveActivityChanged, this, workspaceChanged);
     connect(&workspaceModel_, &NotchWorkspaceModel::noticeChanged, this, workspaceChanged);
+    // Before the first frame of a new timeline is painted.
+    connect(&workspaceModel_.animator(), &NotchWorkspaceAnimator::frameChanged, this, [this] {
+        const std::optional<NotchWorkspaceTimeline>& timeline = workspaceModel_.animator().timeline();
+        // The same timeline shares its steps with the copy kept: a quick look.
+        if (!timeline || *timeline == fittedTimeline_)
+            return;
+        fittedTimeline_ = *timeline;
+        fitOpenPanels();
+    });
     refreshDisplays(false);
 }
 
@@ -565,6 +591,42 @@ DesktopRect LivingNotchController::expandedFrame(const NotchEntry& entry, const 
     return {x, top - h, w, h};
 }
 
+QSizeF LivingNotchController::workspaceReach(const NotchWorkspaceFrame& frame,
+                                             const std::optional<NotchWorkspaceTimeline>& timeline)
+{
+    double width = 0;
+    double height = 0;
+    const auto take = [&](const NotchWorkspaceFrame& f) {
+        if (!std::isfinite(f.size.width()) || !std::isfinite(f.size.height()) || !std::isfinite(f.shake))
+            return;
+        width = std::max(width, f.size.width() + 2 * std::abs(f.shake));
+        height = std::max(height, f.size.height());
+    };
+    take(frame);
+    if (!timeline)
+        return {width, height};
+    for (const NotchWorkspaceTimeline::Segment& segment : timeline->segments) {
+        take(segment.from);
+        take(segment.step.frame);
+        // Only a spring goes beyond where it starts and ends.
+        const bool overshoots = segment.step.curve.kind() == PoseCurve::Kind::spring && !segment.step.lands;
+        const bool moves = segment.from.size != segment.step.frame.size || segment.from.shake != 0
+                           || segment.step.frame.shake != 0;
+        const double length = segment.step.duration + segment.step.settle;
+        if (!overshoots || !moves || !(length > 0) || !std::isfinite(length))
+            continue;
+        const int samples = int(std::ceil(std::min(length, 60.0) * reachSamplesPerSecond));
+        for (int i = 1; i < samples; ++i)
+            take(segment.sample(segment.start + length * i / samples));
+    }
+    return {width, height};
+}
+
+DesktopRect LivingNotchController::openFrame(const DesktopRect& expanded, QSizeF reach)
+{
+    return cutTo(expanded, QSizeF(reach.width() + 2 * reachBeside, reach.height() + reachBelow));
+}
+
 std::shared_ptr<FrameClockFanOut> LivingNotchController::frameClockFor(const NotchDisplay& display)
 {
     std::erase_if(frameClocks_, [](const auto& entry) { return entry.second.expired(); });
@@ -732,10 +794,13 @@ void LivingNotchController::layoutSurfaces()
         anyOpen = anyOpen || open;
         DesktopRect target = surface->entry.rect;
         if (open) {
-            target = surface->expandedFrame;
+            target = openTarget(*surface);
         } else if (live || model.openness() > 0) {
+            surface->openSize = QSizeF();
             target.x -= widening;
             target.width += 2 * widening;
+        } else {
+            surface->openSize = QSizeF();
         }
         if (surface->panel->frame() != target)
             surface->panel->setFrame(target, true);
@@ -768,6 +833,35 @@ void LivingNotchController::layoutSurfaces()
         ensureClickWatch();
     else
         removeClickWatch();
+}
+
+DesktopRect LivingNotchController::openTarget(Surface& surface) const
+{
+    // The mascot out of its pocket may go anywhere on the stage.
+    if (surface.interaction->isExpanded() || surface.model->notch().stage() != LivingNotchStage::resting) {
+        surface.openSize = QSizeF();
+        return surface.expandedFrame;
+    }
+    const NotchWorkspaceAnimator& animator = workspaceModel_.animator();
+    QSizeF reach = workspaceReach(animator.frame(), animator.timeline());
+    // The live activity beside a notch that rests open stays inside too.
+    reach = reach.expandedTo(QSizeF(surface.entry.rect.width + 2 * widening, surface.entry.rect.height));
+    const DesktopRect fits = openFrame(surface.expandedFrame, reach);
+    // Once open it only grows: a workspace shrinking back plays inside it.
+    const DesktopRect frame = cutTo(surface.expandedFrame, surface.openSize.expandedTo(QSizeF(fits.width, fits.height)));
+    surface.openSize = QSizeF(frame.width, frame.height);
+    return frame;
+}
+
+void LivingNotchController::fitOpenPanels()
+{
+    for (auto& surface : surfaces_) {
+        if (surface->openSize.isEmpty())
+            continue;
+        const DesktopRect target = openTarget(*surface);
+        if (surface->panel->frame() != target)
+            surface->panel->setFrame(target, true);
+    }
 }
 
 void LivingNotchController::ensureClickWatch()

@@ -6,6 +6,7 @@
 #include "livingnotch/notch_route.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/scheduler.h"
+#include "workspace/notch_workspace_frame.h"
 #include "workspace/notch_workspace_layout.h"
 
 #include <QList>
@@ -56,6 +57,9 @@ public:
         NotchWorkspaceLayout layout;
         // The panel's frame while the notch or the workspace is open.
         DesktopRect expandedFrame;
+        // While only the workspace is open here: the size the panel is cut
+        // to, which grows with the workspace and shrinks only once it closes.
+        QSizeF openSize;
         // The frame clock of the display's screen, shared with any other
         // surface there; each animation below takes its frames from it.
         std::shared_ptr<FrameClockFanOut> frameClock;
@@ -165,6 +169,15 @@ public:
     // ---- Surfaces ----
     static QSizeF stageSize(double notchWidth, double notchHeight, double screenWidth, double availableHeight);
     static DesktopRect expandedFrame(const NotchEntry& entry, const NotchDisplay& display);
+    // How large the workspace's housing grows from `frame` while `timeline`
+    // plays (springs overshoot their targets), its sideways shake included.
+    static QSizeF workspaceReach(const NotchWorkspaceFrame& frame,
+                                 const std::optional<NotchWorkspaceTimeline>& timeline);
+    // The panel of a surface on which only the workspace is open, reaching
+    // `reach`: the expanded frame cut to the housing with its shadow and
+    // drop glow, hanging from the same top about the same centre, so the
+    // stage stays where it is on screen.
+    static DesktopRect openFrame(const DesktopRect& expanded, QSizeF reach);
     void layoutSurfaces();
     bool hasClickWatch() const { return clickWatch_ != nullptr; }
 
@@ -199,6 +212,11 @@ private:
     void retire(Surface& surface);
     void resetSurface(Surface& surface);
     void orderIn(Surface& surface, bool afterPaint = false);
+    // The frame an open surface's panel takes now.
+    DesktopRect openTarget(Surface& surface) const;
+    // A timeline that grows the workspace beyond the panels that show it
+    // grows them first, before its first frame is painted.
+    void fitOpenPanels();
     void setAvailable(bool available, bool hardware);
     void setHostID(const std::optional<QString>& id);
     void removeClickWatch();
@@ -244,6 +262,8 @@ private:
     bool settingsQueued_ = false;
     bool presenceQueued_ = false;
     bool layoutQueued_ = false;
+    // The workspace's timeline the open panels were last fitted to.
+    NotchWorkspaceTimeline fittedTimeline_;
 };
 
 } // namespace pindle

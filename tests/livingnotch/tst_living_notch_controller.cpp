@@ -115,6 +115,15 @@ struct Fixture
 } // namespace
 
 Q_DECLARE_METATYPE(Clicks)
+
+namespace {
+
+// What opens a notch's panel in the tests of its size.
+enum class Opening { copied, alarm, notesTab, allClips, noticeThenTab, mascotOut };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opening)
 Q_DECLARE_METATYPE(pindle::LivingNotchStage)
 
 class TestLivingNotchController : public QObject
@@ -303,12 +312,129 @@ private Q_SLOTS:
         };
         const int resting = stageLeft();
         f.w.model().expandToTab(NotchWorkspaceTab::notes);
-        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        QCOMPARE(s.panel->frame().midX(), s.expandedFrame.midX());
+        QCOMPARE(s.panel->frame().maxY(), s.expandedFrame.maxY());
         QCOMPARE(stageLeft(), resting);
         // As it starts to grow, the housing's middle is the resting pill's,
         // which is the stage's.
         QTRY_VERIFY(s.view->workspaceView()->isVisible());
         QCOMPARE(housingMiddle(), resting + s.view->stage()->width() / 2.0);
+    }
+
+    // An open panel is as large as what the workspace draws in it (the
+    // housing with its shadow and the drop glow's halo), not the whole
+    // stage: at 2x each point of it is four pixels to hold and to paint
+    // first. Played frame by frame, the housing never leaves the panel, the
+    // panel never shrinks while the workspace shows, and it rests on the
+    // pill again once the workspace has gone. The mascot out of its pocket
+    // may go anywhere on the stage: the panel then takes all of it.
+    void theOpenPanelHoldsWhatTheWorkspaceDrawsAndNoMore_data()
+    {
+        QTest::addColumn<Opening>("opening");
+        QTest::addColumn<double>("tallest");
+        // The tallest it may be: the housing at its size, a spring's
+        // overshoot, its shadow.
+        QTest::newRow("a copy's notice") << Opening::copied << 32.0 + 68 + 50;
+        QTest::newRow("a shaking alarm") << Opening::alarm << 32.0 + 78 + 50;
+        QTest::newRow("the notes tab") << Opening::notesTab << 332.0 + 50;
+        QTest::newRow("all of 40 clips") << Opening::allClips << 622.0;
+        QTest::newRow("a notice, then the tab it opens") << Opening::noticeThenTab << 286.0 + 50;
+        QTest::newRow("the mascot out") << Opening::mascotOut << 622.0;
+    }
+
+    void theOpenPanelHoldsWhatTheWorkspaceDrawsAndNoMore()
+    {
+        QFETCH(Opening, opening);
+        QFETCH(double, tallest);
+        Fixture f;
+        f.screens = {display(QStringLiteral("A"), 0, 1512, 982)};
+        f.screens[0].visibleFrame.height = 900;
+        f.notch->refreshDisplays(false);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        QCOMPARE(s.expandedFrame.height, 622.0);
+        const DesktopRect notchRect = s.entry.rect;
+        QSizeF largest;
+        QSizeF shown;
+        const auto play = [&](double seconds) {
+            for (double end = f.w.now + seconds; f.w.now < end;) {
+                f.w.now += 1.0 / 60;
+                f.w.tick(f.w.now);
+                QCoreApplication::processEvents();
+                const DesktopRect frame = s.panel->frame();
+                const QSizeF size(frame.width, frame.height);
+                if (!s.view->showsWorkspace()) {
+                    shown = QSizeF();
+                    continue;
+                }
+                // It hangs from the stage's top about the stage's middle.
+                QCOMPARE(frame.maxY(), s.expandedFrame.maxY());
+                QCOMPARE(frame.midX(), s.expandedFrame.midX());
+                // All of it the stage shows: a tab's shadow reaches beyond
+                // the stage's sides.
+                const QRectF housing = s.view->workspaceHousing() & QRectF(s.view->stage()->geometry());
+                QVERIFY2(QRectF(QPointF(), size).contains(housing),
+                         qPrintable(QStringLiteral("housing %1,%2 %3x%4 in a panel of %5x%6")
+                                        .arg(housing.x())
+                                        .arg(housing.y())
+                                        .arg(housing.width())
+                                        .arg(housing.height())
+                                        .arg(size.width())
+                                        .arg(size.height())));
+                largest = largest.expandedTo(size);
+                // The mascot going back into its pocket gives back the
+                // stage it had.
+                if (s.interaction->isExpanded() || s.model->notch().stage() != LivingNotchStage::resting) {
+                    shown = QSizeF();
+                    continue;
+                }
+                QVERIFY(!shown.isValid() || (size.width() >= shown.width() && size.height() >= shown.height()));
+                shown = size;
+            }
+        };
+        switch (opening) {
+        case Opening::copied:
+            f.w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied")));
+            break;
+        case Opening::alarm:
+            f.w.model().showNotice(NotchWorkspaceNotice::alarm(5));
+            break;
+        case Opening::notesTab:
+            f.w.model().expandToTab(NotchWorkspaceTab::notes);
+            break;
+        case Opening::allClips:
+            for (int i = 0; i < 40; ++i)
+                f.w.source.history.append(testing::FakeClipboardHistorySource::entry(
+                    QStringLiteral("clip %1").arg(i), ClipKind::text, int(f.w.source.history.size())));
+            ++f.w.source.currentRevision;
+            f.w.clipboard.refresh();
+            f.w.model().expandToTab(NotchWorkspaceTab::clipboard);
+            play(1);
+            f.w.model().setShowsAll({NotchWorkspaceTab::clipboard});
+            break;
+        case Opening::noticeThenTab:
+            f.w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied")));
+            play(0.5);
+            f.w.model().openNotice();
+            break;
+        case Opening::mascotOut:
+            f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
+            f.w.scheduler.advance(std::chrono::milliseconds(150));
+            QVERIFY(s.interaction->isExpanded());
+            f.w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied")));
+            break;
+        }
+        play(6);
+        QVERIFY(largest.isValid());
+        QCOMPARE_LE(largest.height(), tallest);
+        QCOMPARE(largest == QSizeF(s.expandedFrame.width, s.expandedFrame.height), opening == Opening::mascotOut
+                                                                                      || opening == Opening::allClips);
+        // Gone, it rests on the pill again.
+        f.w.c->collapseIfShowing();
+        f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 300});
+        play(3);
+        f.w.scheduler.advance(std::chrono::milliseconds(500));
+        play(3);
+        QCOMPARE(s.panel->frame(), notchRect);
     }
 
     void aLiveActivityWidensEveryPanel()

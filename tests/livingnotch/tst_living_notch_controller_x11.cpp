@@ -132,7 +132,8 @@ private Q_SLOTS:
             QVERIFY2(tookMs < grabMs / 2, qPrintable(QStringLiteral("waited %1 ms on the server").arg(tookMs)));
         }
         QVERIFY(f.w.c->isShowing());
-        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        QCOMPARE(s.panel->frame().maxY(), s.expandedFrame.maxY());
+        QVERIFY(s.panel->frame().height > pill.height);
         QVERIFY(s.panel->isAboveFullScreen());
         // Painted, then placed: the window stays on top.
         QTRY_VERIFY(s.view->showsWorkspace() && s.view->workspaceView()->isVisible());
@@ -140,6 +141,54 @@ private Q_SLOTS:
         // Opened by a click, the workspace takes the keyboard.
         if (byClick)
             QTRY_VERIFY(s.panel->isKey());
+    }
+
+    // A copy's notice takes a window of its own size, not the open stage's:
+    // the server holds no more than that, and nothing of the notice is cut
+    // off. Seen on the screen of a server with no compositing manager.
+    void aNoticeTakesAWindowOfItsOwnSize()
+    {
+        QWidget desktop;
+        desktop.setStyleSheet(QStringLiteral("background: white"));
+        desktop.setWindowFlags(Qt::X11BypassWindowManagerHint);
+        desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        desktop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+        Fixture f;
+        LivingNotchController::Surface& s = f.surface();
+        QVERIFY(QTest::qWaitForWindowExposed(s.panel->window()));
+        f.w.model().showNotice(NotchWorkspaceNotice::copied(ClipKind::text, QStringLiteral("copied")));
+        // Until the notice has arrived and stands still for its hold.
+        for (int i = 0; i < 40; ++i) {
+            f.w.now += 1.0 / 60;
+            f.w.tick(f.w.now);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(s.view->showsWorkspace());
+        QWidget* window = s.panel->window();
+        const qreal ratio = window->devicePixelRatioF();
+        x11::Connection connection;
+        x11::Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), s.panel->windowId()), nullptr));
+        QVERIFY(geometry);
+        const QSizeF notice = f.w.model().animator().frame().size;
+        QCOMPARE_LT(geometry->height, (notice.height() + 80) * ratio);
+        QCOMPARE_LT(double(geometry->width), s.expandedFrame.width * ratio * 0.6);
+        QCOMPARE_LT(double(geometry->height), s.expandedFrame.height * ratio / 2);
+        // On the white desktop: the housing is on the screen down to its
+        // bottom, and around it the desktop shows, not black.
+        const QRect frame = window->geometry();
+        const int middle = frame.x() + int(s.view->workspaceHousing().center().x());
+        const auto grey = [&](int x, int y) {
+            const QImage pixel = window->screen()->grabWindow(0, x, y, 1, 1).toImage();
+            return pixel.isNull() ? -1 : qGray(pixel.pixel(0, 0));
+        };
+        const int top = frame.y();
+        const int bottom = top + int(notice.height());
+        QTRY_VERIFY_WITH_TIMEOUT(grey(frame.x() + 1, frame.bottom() - 1) > 200, 3000);
+        QCOMPARE_LT(grey(middle, top + 4), 60);
+        QCOMPARE_LT(grey(middle, bottom - 3), 60);
+        QCOMPARE_GT(grey(frame.x() + 1, top + 1), 200);
     }
 };
 
