@@ -1,5 +1,6 @@
 #include "workspace/notch_expanded_view.h"
 
+#include "paper/paper_painter.h"
 #include "paper/symbol_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_notice_texts.h"
@@ -247,8 +248,38 @@ void NotchExpandedView::paint(QPainter& painter, const Layout& layout, const Not
     }
     painter.restore();
 
-    paintKeyHints(painter, layout.hintsRect, layout.hints);
+    paintHints(painter, layout);
     painter.restore();
+}
+
+void NotchExpandedView::paintHints(QPainter& painter, const Layout& layout) const
+{
+    // Room around the line for the caps' antialiased edges.
+    constexpr qreal margin = 2;
+    const QRectF rect = layout.hintsRect;
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    // Turned or stretched, the picture would not land on the pixels the
+    // line covers: drawn straight then.
+    if (rect.isEmpty() || painter.deviceTransform().type() > QTransform::TxScale || !(ratio > 0)) {
+        paintKeyHints(painter, rect, layout.hints);
+        return;
+    }
+    KeptHints& kept = keptHints_;
+    if (kept.picture.isNull() || kept.hints != layout.hints || kept.size != rect.size() || kept.ratio != ratio) {
+        const QSizeF size = rect.size() + QSizeF(2 * margin, 2 * margin);
+        kept.picture = QImage((size * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        kept.picture.setDevicePixelRatio(ratio);
+        kept.picture.fill(Qt::transparent);
+        QPainter line(&kept.picture);
+        line.setRenderHints(painter.renderHints());
+        line.setFont(painter.font());
+        paintKeyHints(line, QRectF(QPointF(margin, margin), rect.size()), layout.hints);
+        line.end();
+        kept.hints = layout.hints;
+        kept.size = rect.size();
+        kept.ratio = ratio;
+    }
+    painter.drawImage(rect.topLeft() - QPointF(margin, margin), kept.picture);
 }
 
 } // namespace pindle

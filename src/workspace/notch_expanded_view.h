@@ -8,6 +8,7 @@
 #include "workspace/notch_workspace_timing.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 
@@ -102,8 +103,21 @@ public:
                const SearchReflow* reflow, const StatusMotion& status) const;
 
 private:
+    // The key hints' line, drawn once for its hints, size and density: each
+    // hint is shaped and measured to fit, dearer than all the rest of the
+    // frame around the tool, and the line stays the same while a tab shows.
+    void paintHints(QPainter& painter, const Layout& layout) const;
+
     NotchTabBar tabBar_;
     NotchCommandsTab commands_;
+    struct KeptHints
+    {
+        QList<NotchKeyHint> hints;
+        QSizeF size;
+        qreal ratio = 0;
+        QImage picture;
+    };
+    mutable KeptHints keptHints_;
 };
 
 } // namespace pindle
