@@ -28,7 +28,7 @@
 // the pixels, or the open workspace does not fit on it):
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
-//       [--moving-only]
+//       [--moving-only] [--expand-only] [--frames]
 //   Xvfb :74 -screen 0 2560x1600x24 -nolisten tcp &
 //   DISPLAY=:74 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 //   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
@@ -461,6 +461,9 @@ int main(int argc, char** argv)
         QList<double> clicks;
         QList<double> frameCosts;
         QList<double> rates;
+        // --frames: each frame of the expand by its place in it, over the
+        // runs: which frames make the slow end.
+        QList<QList<double>> byIndex;
         app.breakdown = true;
         for (int r = 0; r < repeat; ++r) {
             pointer.moveTo(pill);
@@ -483,6 +486,9 @@ int main(int argc, char** argv)
                     return; // the first frame carries the click, the window's growth and the tab's first layout
                 }
                 frameCosts << busy;
+                if (byIndex.size() <= frames)
+                    byIndex.resize(frames + 1);
+                byIndex[frames] << busy;
                 lastFrame = end;
                 ++frames;
             };
@@ -509,6 +515,14 @@ int main(int argc, char** argv)
             std::printf("    painting %s (with what it holds): %.1f ms in all\n", qPrintable(it.key()), it.value());
         std::printf("%-44s median %7.1f  worst %7.1f  (goal >= 57)\n", "expand frames a second", bench::median(rates),
                     rates.isEmpty() ? 0.0 : *std::min_element(rates.cbegin(), rates.cend()));
+        if (args.contains(QStringLiteral("--frames"))) {
+            for (qsizetype i = 0; i < byIndex.size(); ++i)
+                std::printf("  expand frame %2lld: median %6.2f ms  worst %6.2f ms  (%lld runs)\n",
+                            static_cast<long long>(i + 1), bench::median(byIndex[i]), bench::worst(byIndex[i]),
+                            static_cast<long long>(byIndex[i].size()));
+        }
+        if (args.contains(QStringLiteral("--expand-only")))
+            return 0;
 
         // ---- Resting on the pill to the peek's first frame ----
         QList<double> peeks;
