@@ -63,6 +63,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <numeric>
 
@@ -77,6 +78,15 @@ QElapsedTimer wall;
 double nowMs()
 {
     return double(wall.nsecsElapsed()) / 1e6;
+}
+
+// The processor time this thread has had: on a busy machine a frame's wall
+// time also holds the time others ran on its core.
+double threadProcessorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
 // Times the main thread's work: every event handled from the event loop
@@ -108,8 +118,10 @@ public:
         const char* className = tracing ? receiver->metaObject()->className() : nullptr;
         const QEvent::Type type = event->type();
         const double start = nowMs();
+        const double processorStart = threadProcessorMs();
         const bool result = QApplication::notify(receiver, event);
         const double end = nowMs();
+        processor_ += threadProcessorMs() - processorStart;
         --depth_;
         busy_ += end - start;
         if (tracing) {
@@ -128,16 +140,20 @@ public:
         // with the next frame.
         const bool repaint = type == QEvent::UpdateRequest || type == QEvent::Expose;
         if (window && repaint && (receiver == window || receiver == window->windowHandle()) && painted_) {
+            frameProcessorMs = processor_;
             if (onFrame)
                 onFrame(busy_, end);
             busy_ = 0;
+            processor_ = 0;
         }
         if (repaint)
             painted_ = false;
         return result;
     }
 
-    void resetBusy() { busy_ = 0; }
+    void resetBusy() { busy_ = 0; processor_ = 0; }
+    // The main thread's processor time in the frame just closed.
+    double frameProcessorMs = 0;
 
     // What the main thread handled from the event loop, while tracing.
     bool tracing = false;
@@ -151,6 +167,7 @@ public:
 private:
     int depth_ = 0;
     double busy_ = 0;
+    double processor_ = 0;
     bool painted_ = false;
 };
 
@@ -461,6 +478,7 @@ int main(int argc, char** argv)
         QList<double> clicks;
         QList<double> frameCosts;
         QList<double> rates;
+        QList<double> frameProcessor;
         // --frames: each frame of the expand by its place in it, over the
         // runs: which frames make the slow end.
         QList<QList<double>> byIndex;
@@ -486,6 +504,7 @@ int main(int argc, char** argv)
                     return; // the first frame carries the click, the window's growth and the tab's first layout
                 }
                 frameCosts << busy;
+                frameProcessor << app.frameProcessorMs;
                 if (byIndex.size() <= frames)
                     byIndex.resize(frames + 1);
                 byIndex[frames] << busy;
@@ -509,6 +528,7 @@ int main(int argc, char** argv)
         app.breakdown = false;
         line("click on the pill to the workspace's frame", clicks, 16.7);
         line(ratio > 1.5 ? "expand frame at 2x" : "expand frame at 1x", frameCosts, ratio > 1.5 ? 6.0 : 4.0);
+        line("  its main thread's processor time", frameProcessor, ratio > 1.5 ? 6.0 : 4.0);
         std::printf("  of which painted and handed to the display: %.1f ms in all; the rest: %.1f ms\n", app.paintMs_,
                     app.otherMs_);
         for (auto it = app.paintBy.cbegin(); it != app.paintBy.cend(); ++it)
