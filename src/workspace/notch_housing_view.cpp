@@ -186,22 +186,42 @@ bool paintNinePatch(QPainter& painter, const QRectF& place, const QRectF& housin
     const int sourceColumns[2][3] = {{0, middle.x(), width - right}, {left, middle.x() + 1, width}};
     const int rows[2][3] = {{y0, y1, y2}, {y1, y2, y3}};
     const int sourceRows[2][3] = {{0, middle.y(), height - bottom}, {top, middle.y() + 1, height}};
+    // Each piece goes to whole device pixels, named in the painter's points.
+    const QTransform fromDevice = toDevice.inverted();
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    // Drawn in the device's own pixels: the world transform undoes what
-    // the device adds (its pixel ratio) on top of the present one.
-    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Whole device pixels inside the opaque fill, a pixel clear of its
+    // antialiased edge: the stretched sides are not drawn there, nor the
+    // top's middle (above the housing's top is outside what it paints).
+    const QRectF housingOnDevice = toDevice.mapRect(housing);
+    const int hiddenLeft = int(std::ceil(housingOnDevice.left())) + 1;
+    const int hiddenRight = int(std::floor(housingOnDevice.right())) - 1;
+    const int hiddenBottom = int(std::floor(housingOnDevice.bottom())) - 1;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            if (row == 1 && column == 1)
-                continue; // under the fill
-            const QRect target(QPoint(columns[0][column], rows[0][row]),
-                               QPoint(columns[1][column] - 1, rows[1][row] - 1));
-            const QRect source(QPoint(sourceColumns[0][column], sourceRows[0][row]),
-                               QPoint(sourceColumns[1][column] - 1, sourceRows[1][row] - 1));
+            if (column == 1 && row < 2)
+                continue; // under the fill, or above the top
+            QRect target(QPoint(columns[0][column], rows[0][row]), QPoint(columns[1][column] - 1, rows[1][row] - 1));
+            QRect source(QPoint(sourceColumns[0][column], sourceRows[0][row]),
+                         QPoint(sourceColumns[1][column] - 1, sourceRows[1][row] - 1));
+            // The sides' and the bottom's stretched pieces stop at the fill
+            // (their other direction is drawn pixel for pixel).
+            if (row == 1 && column == 0 && target.right() >= hiddenLeft) {
+                const int cut = target.right() - std::max(target.left() - 1, hiddenLeft - 1);
+                target.setRight(target.right() - cut);
+                source.setRight(source.right() - cut);
+            } else if (row == 1 && column == 2 && target.left() <= hiddenRight) {
+                const int cut = std::min(target.right() + 1, hiddenRight + 1) - target.left();
+                target.setLeft(target.left() + cut);
+                source.setLeft(source.left() + cut);
+            } else if (row == 2 && column == 1 && target.top() <= hiddenBottom) {
+                const int cut = std::min(target.bottom() + 1, hiddenBottom + 1) - target.top();
+                target.setTop(target.top() + cut);
+                source.setTop(source.top() + cut);
+            }
             if (!target.isEmpty() && !source.isEmpty())
-                painter.drawImage(QRectF(target), *patch, QRectF(source));
+                painter.drawImage(fromDevice.mapRect(QRectF(target)), *patch, QRectF(source));
         }
     }
     painter.restore();
