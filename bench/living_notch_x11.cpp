@@ -28,7 +28,7 @@
 // the pixels, or the open workspace does not fit on it):
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
-//       [--moving-only]
+//       [--moving-only] [--expand-only] [--frames]
 //   Xvfb :74 -screen 0 2560x1600x24 -nolisten tcp &
 //   DISPLAY=:74 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 //   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
@@ -63,6 +63,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <numeric>
 
@@ -77,6 +78,15 @@ QElapsedTimer wall;
 double nowMs()
 {
     return double(wall.nsecsElapsed()) / 1e6;
+}
+
+// The processor time this thread has had: on a busy machine a frame's wall
+// time also holds the time others ran on its core.
+double threadProcessorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
 // Times the main thread's work: every event handled from the event loop
@@ -115,8 +125,10 @@ public:
         const char* className = tracing || timeline ? receiver->metaObject()->className() : nullptr;
         const QEvent::Type type = event->type();
         const double start = nowMs();
+        const double processorStart = threadProcessorMs();
         const bool result = QApplication::notify(receiver, event);
         const double end = nowMs();
+        processor_ += threadProcessorMs() - processorStart;
         --depth_;
         busy_ += end - start;
         if (timeline)
@@ -138,16 +150,20 @@ public:
         // with the next frame.
         const bool repaint = type == QEvent::UpdateRequest || type == QEvent::Expose;
         if (window && repaint && (receiver == window || receiver == window->windowHandle()) && painted_) {
+            frameProcessorMs = processor_;
             if (onFrame)
                 onFrame(busy_, end);
             busy_ = 0;
+            processor_ = 0;
         }
         if (repaint)
             painted_ = false;
         return result;
     }
 
-    void resetBusy() { busy_ = 0; }
+    void resetBusy() { busy_ = 0; processor_ = 0; }
+    // The main thread's processor time in the frame just closed.
+    double frameProcessorMs = 0;
 
     // Every event handled, with when it started and ended, while set.
     struct Handled
@@ -170,6 +186,7 @@ public:
 private:
     int depth_ = 0;
     double busy_ = 0;
+    double processor_ = 0;
     bool painted_ = false;
 };
 
@@ -484,6 +501,10 @@ int main(int argc, char** argv)
         QList<double> clicks;
         QList<double> frameCosts;
         QList<double> rates;
+        QList<double> frameProcessor;
+        // --frames: each frame of the expand by its place in it, over the
+        // runs: which frames make the slow end.
+        QList<QList<double>> byIndex;
         app.breakdown = true;
         for (int r = 0; r < repeat; ++r) {
             pointer.moveTo(pill);
@@ -506,6 +527,10 @@ int main(int argc, char** argv)
                     return; // the first frame carries the click, the window's growth and the tab's first layout
                 }
                 frameCosts << busy;
+                frameProcessor << app.frameProcessorMs;
+                if (byIndex.size() <= frames)
+                    byIndex.resize(frames + 1);
+                byIndex[frames] << busy;
                 lastFrame = end;
                 ++frames;
             };
@@ -526,12 +551,21 @@ int main(int argc, char** argv)
         app.breakdown = false;
         line("click on the pill to the workspace's frame", clicks, 16.7);
         line(ratio > 1.5 ? "expand frame at 2x" : "expand frame at 1x", frameCosts, ratio > 1.5 ? 6.0 : 4.0);
+        line("  its main thread's processor time", frameProcessor, ratio > 1.5 ? 6.0 : 4.0);
         std::printf("  of which painted and handed to the display: %.1f ms in all; the rest: %.1f ms\n", app.paintMs_,
                     app.otherMs_);
         for (auto it = app.paintBy.cbegin(); it != app.paintBy.cend(); ++it)
             std::printf("    painting %s (with what it holds): %.1f ms in all\n", qPrintable(it.key()), it.value());
         std::printf("%-44s median %7.1f  worst %7.1f  (goal >= 57)\n", "expand frames a second", bench::median(rates),
                     rates.isEmpty() ? 0.0 : *std::min_element(rates.cbegin(), rates.cend()));
+        if (args.contains(QStringLiteral("--frames"))) {
+            for (qsizetype i = 0; i < byIndex.size(); ++i)
+                std::printf("  expand frame %2lld: median %6.2f ms  worst %6.2f ms  (%lld runs)\n",
+                            static_cast<long long>(i + 1), bench::median(byIndex[i]), bench::worst(byIndex[i]),
+                            static_cast<long long>(byIndex[i].size()));
+        }
+        if (args.contains(QStringLiteral("--expand-only")))
+            return 0;
 
         // ---- Resting on the pill to the peek's first frame ----
         QList<double> peeks;

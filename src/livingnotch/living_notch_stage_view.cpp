@@ -204,12 +204,40 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
     return region;
 }
 
+QRect LivingNotchStageWidget::paintedArea() const
+{
+    QRectF area = covered_ ? QRectF() : view_.paintedArea(rect(), glow_, glowNow_);
+    area |= glowArea(workspaceGlow_, glowNow_).translated(view_.stageRect(rect()).topLeft());
+    if (area.isEmpty())
+        return {};
+    // A point more on each side for the antialiased rims.
+    return area.adjusted(-1, -1, 1, 1).toAlignedRect() & rect();
+}
+
+void LivingNotchStageWidget::repaintChanged()
+{
+    // The window this sits in is flushed where it is repainted: while the
+    // workspace grows over the stage, a whole stage is several MB a frame.
+    const QRect painted = paintedArea();
+    const QRegion changed = QRegion(painted_) + painted;
+    painted_ = painted;
+    if (!changed.isEmpty())
+        update(changed);
+}
+
 void LivingNotchStageWidget::setCover(const QPainterPath& cover)
 {
     if (cover == cover_)
         return;
     cover_ = cover;
-    modelChanged();
+    // The stage paints the same beside a housing that grows over part of
+    // it (the housing paints itself): only hiding it or showing it again
+    // repaints.
+    const bool covered = isCovered();
+    if (covered == covered_)
+        return;
+    covered_ = covered;
+    repaintChanged();
 }
 
 bool LivingNotchStageWidget::isCovered() const
@@ -227,7 +255,7 @@ void LivingNotchStageWidget::modelChanged()
     if (covered && covered_)
         return;
     covered_ = covered;
-    update();
+    repaintChanged();
 }
 
 void LivingNotchStageWidget::setWorkspaceGlow(const QRectF& rect, qreal cornerRadius, qreal shoulder, bool on,
@@ -247,7 +275,7 @@ void LivingNotchStageWidget::setWorkspaceGlow(const QRectF& rect, qreal cornerRa
     glowNow_ = time;
     if (glowsMove(time))
         glowClock_.start();
-    update();
+    repaintChanged();
 }
 
 bool LivingNotchStageWidget::glowsMove(double time) const
@@ -263,7 +291,7 @@ void LivingNotchStageWidget::glowChanged()
     if (glowsMove(time))
         glowClock_.start();
     covered_ = isCovered();
-    update();
+    repaintChanged();
 }
 
 void LivingNotchStageWidget::glowFrame(double time)
@@ -272,11 +300,14 @@ void LivingNotchStageWidget::glowFrame(double time)
     if (!glowsMove(time))
         glowClock_.stop();
     covered_ = isCovered();
-    update();
+    repaintChanged();
 }
 
 void LivingNotchStageWidget::paintEvent(QPaintEvent*)
 {
+    // A resize repaints all without a change of its own: what it paints
+    // then is what the next change repaints.
+    painted_ |= paintedArea();
     QPainter painter(this);
     if (!covered_)
         view_.paint(painter, rect(), glow_, glowNow_);

@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QRegion>
 #include <QWidget>
@@ -95,11 +96,17 @@ public:
     // Seconds on the glow clock's time line (steady clock); tests replace it.
     std::function<double()> now;
 
+    // A rectangle holding all it paints now (its own coordinates): a change
+    // repaints this and what it held before, not the whole stage.
+    QRect paintedArea() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void modelChanged();
+    // Repaints what it painted last and what it paints now.
+    void repaintChanged();
     void glowChanged();
     void glowFrame(double now);
     bool glowsMove(double now) const;
@@ -112,6 +119,7 @@ private:
     double glowNow_ = 0;
     QPainterPath cover_;
     bool covered_ = false;
+    QRect painted_;
 };
 
 } // namespace pindle

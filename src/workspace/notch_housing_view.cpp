@@ -34,20 +34,58 @@ bool drawableFrame(const NotchWorkspaceFrame& frame)
 
 // The housing's soft shadow: the outline's coverage blurred at a quarter of
 // a pixel per point (a 16-point blur hides the difference at any density).
-// A growing housing has a new size on every frame and draws that small
-// picture scaled up; a size drawn again is scaled up once and kept, so a
-// housing at rest or at its compact size only copies its shadow.
+// A housing is a plain band between its corners and flares, so its shadow
+// is too: one blurred housing just large enough to hold the corners, the
+// flares and a middle the blur cannot see past, scaled up to the screen's
+// pixels once, is cut in nine and stretched to every larger size (its
+// middle is under the opaque fill and is not drawn). A housing smaller
+// than that draws the small blurred picture of its own size scaled up;
+// a size drawn again is scaled up once and kept.
 QCache<QString, QImage>& keptShadows()
 {
     static QCache<QString, QImage> cache(6);
     return cache;
 }
 
-// The one size whose shadow is kept at the screen's pixels.
+// The one small size whose shadow is kept at the screen's pixels.
 QString& scaledShadowKey()
 {
     static QString key;
     return key;
+}
+
+// The shadows cut in nine, by corner, shoulder and density: a grow passes
+// through a few before its corners and flares reach their full size.
+QCache<QString, QImage>& keptNinePatches()
+{
+    static QCache<QString, QImage> cache(4);
+    return cache;
+}
+
+// The blur reaches no further than the margin: a middle this much clear of
+// the corners and flares is the same all along.
+constexpr qreal ninePatchReach = shadowMargin;
+// The stretched middle, wide enough that the scale-up from a quarter of a
+// pixel per point reads only the plain band there.
+constexpr qreal ninePatchMiddle = 16;
+
+QImage blurredHousing(const QPainterPath& outline, qreal ratio)
+{
+    const qreal resolution = 0.25 / std::max<qreal>(1, ratio);
+    return PaperPainter::blurredShape(outline, Qt::black, shadowRadius, ratio, shadowMargin, resolution);
+}
+
+// `small` drawn at `ratio` pixels per point, its own size.
+QImage scaledUp(const QImage& small, const QSizeF& size, qreal ratio)
+{
+    QImage full((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    full.setDevicePixelRatio(ratio);
+    full.fill(Qt::transparent);
+    QPainter scaler(&full);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+    scaler.drawImage(QRectF(QPointF(), full.deviceIndependentSize()), small);
+    scaler.end();
+    return full;
 }
 
 QImage shadowImage(const QPainterPath& outline, qreal ratio)
@@ -58,17 +96,8 @@ QImage shadowImage(const QPainterPath& outline, qreal ratio)
                         + QLatin1Char('@') + QString::number(ratio);
     if (QImage* known = cache.object(key)) {
         if (known->devicePixelRatio() != ratio) {
-            const QSizeF size = bounds.size() + QSizeF(2 * shadowMargin, 2 * shadowMargin);
-            QImage full((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            full.setDevicePixelRatio(ratio);
-            full.fill(Qt::transparent);
-            QPainter scaler(&full);
-            scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-            scaler.drawImage(QRectF(QPointF(), full.deviceIndependentSize()), *known);
-            scaler.end();
-            *known = std::move(full);
-            // Another size scaled up earlier is let go of: each is the
-            // housing's whole size in device pixels.
+            *known = scaledUp(*known, bounds.size() + QSizeF(2 * shadowMargin, 2 * shadowMargin), ratio);
+            // Another size scaled up earlier is let go of.
             QString& scaled = scaledShadowKey();
             if (scaled != key) {
                 cache.remove(scaled);
@@ -77,10 +106,126 @@ QImage shadowImage(const QPainterPath& outline, qreal ratio)
         }
         return *known;
     }
-    const qreal resolution = 0.25 / std::max<qreal>(1, ratio);
-    QImage tinted = PaperPainter::blurredShape(outline, Qt::black, shadowRadius, ratio, shadowMargin, resolution);
+    QImage tinted = blurredHousing(outline, ratio);
     cache.insert(key, new QImage(tinted));
     return tinted;
+}
+
+// The smallest housing the nine-patch serves, for a corner and a shoulder.
+QSizeF ninePatchHousing(qreal corner, qreal shoulder)
+{
+    return {2 * (corner + ninePatchReach) + ninePatchMiddle,
+            shoulder + corner + 2 * ninePatchReach + ninePatchMiddle};
+}
+
+// The shadow of the smallest such housing at the screen's pixels, from its
+// flares' top left less the margin.
+const QImage* ninePatch(qreal corner, qreal shoulder, qreal ratio)
+{
+    QCache<QString, QImage>& cache = keptNinePatches();
+    const QString key = QString::number(corner, 'f', 3) + QLatin1Char('/') + QString::number(shoulder, 'f', 3)
+                        + QLatin1Char('@') + QString::number(ratio);
+    if (QImage* known = cache.object(key))
+        return known;
+    const QPainterPath outline =
+        NotchHousingShape{corner, shoulder, false}.path(QRectF(QPointF(), ninePatchHousing(corner, shoulder)));
+    const QImage small = blurredHousing(outline, ratio);
+    if (small.isNull())
+        return nullptr;
+    const QSizeF size = outline.boundingRect().size() + QSizeF(2 * shadowMargin, 2 * shadowMargin);
+    auto* full = new QImage(scaledUp(small, size, ratio));
+    if (full->isNull()) {
+        delete full;
+        return nullptr;
+    }
+    cache.insert(key, full);
+    return cache.object(key);
+}
+
+// The nine-patch stretched over `place` (the outline's bounds with the
+// margin, moved by the offset), on whole device pixels so that its pieces
+// meet without seams. False when the housing is too small for it or the
+// painter is turned.
+bool paintNinePatch(QPainter& painter, const QRectF& place, const QRectF& housing, qreal corner, qreal shoulder,
+                    qreal opacity)
+{
+    const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    const QSizeF smallest = ninePatchHousing(corner, shoulder);
+    if (housing.width() < smallest.width() || housing.height() < smallest.height()
+        || painter.deviceTransform().type() > QTransform::TxScale)
+        return false;
+    const QImage* patch = ninePatch(corner, shoulder, ratio);
+    if (!patch)
+        return false;
+    // The cuts, in the patch's pixels: the corners and flares with the
+    // blur's reach on one side, the plain middle on the other.
+    const int width = patch->width();
+    const int height = patch->height();
+    const int left = int(std::lround((shadowMargin + shoulder + corner + ninePatchReach) * ratio));
+    const int right = left;
+    const int top = int(std::lround((shadowMargin + shoulder + ninePatchReach) * ratio));
+    const int bottom = int(std::lround((shadowMargin + corner + ninePatchReach) * ratio));
+    if (left + right >= width || top + bottom >= height)
+        return false;
+    const QRect middle(width / 2, height / 2, 1, 1);
+    // The place on whole pixels of the painter's device.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF origin = toDevice.map(place.topLeft());
+    const QPointF end = toDevice.map(place.bottomRight());
+    const int x0 = int(std::lround(origin.x()));
+    const int y0 = int(std::lround(origin.y()));
+    const int x3 = int(std::lround(end.x()));
+    const int y3 = int(std::lround(end.y()));
+    const int x1 = x0 + left;
+    const int x2 = x3 - right;
+    const int y1 = y0 + top;
+    const int y2 = y3 - bottom;
+    if (x2 <= x1 || y2 <= y1)
+        return false;
+    const int columns[2][3] = {{x0, x1, x2}, {x1, x2, x3}};
+    const int sourceColumns[2][3] = {{0, middle.x(), width - right}, {left, middle.x() + 1, width}};
+    const int rows[2][3] = {{y0, y1, y2}, {y1, y2, y3}};
+    const int sourceRows[2][3] = {{0, middle.y(), height - bottom}, {top, middle.y() + 1, height}};
+    // Each piece goes to whole device pixels, named in the painter's points.
+    const QTransform fromDevice = toDevice.inverted();
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Whole device pixels inside the opaque fill, a pixel clear of its
+    // antialiased edge: the stretched sides are not drawn there, nor the
+    // top's middle (above the housing's top is outside what it paints).
+    const QRectF housingOnDevice = toDevice.mapRect(housing);
+    const int hiddenLeft = int(std::ceil(housingOnDevice.left())) + 1;
+    const int hiddenRight = int(std::floor(housingOnDevice.right())) - 1;
+    const int hiddenBottom = int(std::floor(housingOnDevice.bottom())) - 1;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (column == 1 && row < 2)
+                continue; // under the fill, or above the top
+            QRect target(QPoint(columns[0][column], rows[0][row]), QPoint(columns[1][column] - 1, rows[1][row] - 1));
+            QRect source(QPoint(sourceColumns[0][column], sourceRows[0][row]),
+                         QPoint(sourceColumns[1][column] - 1, sourceRows[1][row] - 1));
+            // The sides' and the bottom's stretched pieces stop at the fill
+            // (their other direction is drawn pixel for pixel).
+            if (row == 1 && column == 0 && target.right() >= hiddenLeft) {
+                const int cut = target.right() - std::max(target.left() - 1, hiddenLeft - 1);
+                target.setRight(target.right() - cut);
+                source.setRight(source.right() - cut);
+            } else if (row == 1 && column == 2 && target.left() <= hiddenRight) {
+                const int cut = std::min(target.right() + 1, hiddenRight + 1) - target.left();
+                target.setLeft(target.left() + cut);
+                source.setLeft(source.left() + cut);
+            } else if (row == 2 && column == 1 && target.top() <= hiddenBottom) {
+                const int cut = std::min(target.bottom() + 1, hiddenBottom + 1) - target.top();
+                target.setTop(target.top() + cut);
+                source.setTop(source.top() + cut);
+            }
+            if (!target.isEmpty() && !source.isEmpty())
+                painter.drawImage(fromDevice.mapRect(QRectF(target)), *patch, QRectF(source));
+        }
+    }
+    painter.restore();
+    return true;
 }
 
 // The shadow scaled up to its place. The housing's fill is opaque, so the
@@ -131,6 +276,7 @@ void NotchHousingView::releaseKeptShadows()
 {
     keptShadows().clear();
     scaledShadowKey().clear();
+    keptNinePatches().clear();
 }
 
 qsizetype NotchHousingView::keptShadowBytes()
@@ -139,6 +285,9 @@ qsizetype NotchHousingView::keptShadowBytes()
     const QCache<QString, QImage>& cache = keptShadows();
     for (const QString& key : cache.keys())
         bytes += cache.object(key)->sizeInBytes();
+    const QCache<QString, QImage>& patches = keptNinePatches();
+    for (const QString& key : patches.keys())
+        bytes += patches.object(key)->sizeInBytes();
     return bytes;
 }
 
@@ -229,11 +378,12 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (m.shadowOpacity > 0) {
-        const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
-        if (!shadow.isNull()) {
-            const qreal margin = shadowMargin;
-            const QRectF place = shape.boundingRect().adjusted(-margin, -margin, margin, margin).translated(shadowOffset);
-            paintShadow(painter, shadow, place, housing, m.corner, m.shadowOpacity);
+        const qreal margin = shadowMargin;
+        const QRectF place = shape.boundingRect().adjusted(-margin, -margin, margin, margin).translated(shadowOffset);
+        if (!paintNinePatch(painter, place, housing, m.corner, m.shoulder, m.shadowOpacity)) {
+            const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
+            if (!shadow.isNull())
+                paintShadow(painter, shadow, place, housing, m.corner, m.shadowOpacity);
         }
     }
     QLinearGradient fill(housing.topLeft(), housing.bottomLeft());

@@ -79,9 +79,9 @@ public:
     static QRectF paintedRect(const Input& input, const QRectF& bounds);
 
     // The shadows kept between paints: small blurred ones for the last few
-    // sizes, and at most one scaled up to the screen's pixels (at 2× a
-    // whole workspace's takes several MiB). A collapsed workspace lets go
-    // of them all.
+    // small sizes, at most one of those scaled up to the screen's pixels,
+    // and the few cut in nine that larger housings are stretched from. A
+    // collapsed workspace lets go of them all.
     static void releaseKeptShadows();
     static qsizetype keptShadowBytes();
 

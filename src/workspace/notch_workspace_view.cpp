@@ -154,13 +154,18 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     // would be kept for nothing until the next grow. Once it has opened or
     // closed, what the pictures of the sizes it passed through freed goes
     // back to the system (not after each tab switch: that costs a walk
-    // over the whole heap).
+    // over the whole heap). That walk waits a moment after the last frame,
+    // which it would otherwise hold up; a motion starting first puts it off.
     connect(&model.animator(), &NotchWorkspaceAnimator::isPlayingChanged, this, [this] {
+        freedMemoryWait_ = WaitHandle();
         if (services_.model.animator().isPlaying())
             return;
         releaseMaterializedPicture();
-        if (std::exchange(returnsFreedMemory_, false))
-            returnFreedMemory();
+        if (returnsFreedMemory_)
+            freedMemoryWait_ = services_.scheduler.after(Scheduler::Duration(250), [this] {
+                returnsFreedMemory_ = false;
+                returnFreedMemory();
+            });
     });
     for (const auto signal :
          {&NotchWorkspaceModel::layoutChanged, &NotchWorkspaceModel::timingChanged,
@@ -778,11 +783,12 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
 
 void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal ratio)
 {
-    // While blurred it shows at half its density or less: until it is
-    // needed sharp, it is painted straight there, which costs far less than
-    // the whole picture on the grow's first frame.
+    // The picture is made on the grow's first frame that shows the content
+    // at all, when the frame has the least else to do: each blurred step
+    // painted straight would shape every text of the content again, and the
+    // first sharp step would then paint it whole on top.
     const qreal shownAt = PaperPainter::pixelsPerPoint(painter);
-    if ((!contentPictureValid_ && shownAt <= ratio / 2 + 1e-6) || !keepContentPicture(now, ratio)) {
+    if (!keepContentPicture(now, ratio)) {
         paintExpanded(painter, now);
         return;
     }

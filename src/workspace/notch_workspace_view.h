@@ -212,6 +212,7 @@ private:
     NotchLiveActivityView live_;
     bool liveShown_ = false;
     WaitHandle liveTick_;
+    WaitHandle freedMemoryWait_;
     mutable QList<NotchAccessibleElement> accessibleElements_;
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.

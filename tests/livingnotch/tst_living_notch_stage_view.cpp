@@ -48,6 +48,8 @@ private Q_SLOTS:
     void widgetRepaintsAsTheNotchMoves();
     void stageUnderTheWorkspaceIsNotPainted_data();
     void stageUnderTheWorkspaceIsNotPainted();
+    void aChangeRepaintsOnlyTheOldAndNewPaintedAreas_data();
+    void aChangeRepaintsOnlyTheOldAndNewPaintedAreas();
 };
 
 void LivingNotchStageViewTest::measures_data()
@@ -234,6 +236,77 @@ void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted()
     QCoreApplication::processEvents();
     QVERIFY(!covered || counter.paints > 0);
     QCOMPARE(widget.grab().toImage().pixelColor(260, 50), QColor(Qt::black));
+}
+
+enum class StageChange { notchMoves, housingGrowsBeside, housingCoversStage, glowComesOn };
+Q_DECLARE_METATYPE(StageChange)
+
+void LivingNotchStageViewTest::aChangeRepaintsOnlyTheOldAndNewPaintedAreas_data()
+{
+    QTest::addColumn<StageChange>("change");
+    QTest::addColumn<bool>("repaints");
+    QTest::newRow("the notch moves a frame") << StageChange::notchMoves << true;
+    QTest::newRow("the workspace grows, the stage still shows") << StageChange::housingGrowsBeside << false;
+    QTest::newRow("the workspace comes over the stage") << StageChange::housingCoversStage << true;
+    QTest::newRow("the glow comes on") << StageChange::glowComesOn << true;
+}
+
+void LivingNotchStageViewTest::aChangeRepaintsOnlyTheOldAndNewPaintedAreas()
+{
+    QFETCH(StageChange, change);
+    QFETCH(bool, repaints);
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget(f.model, glowClock, 0);
+    double now = 5;
+    widget.now = [&] { return now; };
+    widget.resize(widget.sizeHint());
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    // Partway into the peek: the mascot and the housing show.
+    f.model.show(LivingNotchStage::peek);
+    for (int i = 0; i < 6; ++i)
+        f.notchClock.tick(f.now += 1.0 / 60);
+    QPainterPath small;
+    small.addRect(QRectF(200, 0, 120, 20));
+    widget.setCover(small);
+    QCoreApplication::processEvents();
+    const QRect before = widget.paintedArea();
+    QVERIFY(!before.isEmpty());
+    QVERIFY(before != widget.rect());
+
+    testing::PaintCounter counter;
+    widget.installEventFilter(&counter);
+    switch (change) {
+    case StageChange::notchMoves:
+        f.notchClock.tick(f.now += 1.0 / 60);
+        break;
+    case StageChange::housingGrowsBeside: {
+        QPainterPath larger;
+        larger.addRect(QRectF(180, 0, 160, 24));
+        widget.setCover(larger);
+        break;
+    }
+    case StageChange::housingCoversStage: {
+        QPainterPath all;
+        all.addRect(QRectF(-1, -1, 522, 302));
+        widget.setCover(all);
+        break;
+    }
+    case StageChange::glowComesOn:
+        f.model.setCatching(true);
+        break;
+    }
+    QCoreApplication::processEvents();
+    const QRect after = widget.paintedArea();
+    QCOMPARE(counter.paints > 0, repaints);
+    // Nothing beyond what it painted and what it paints now.
+    QVERIFY2((counter.region - (QRegion(before) + after)).isEmpty(),
+             qPrintable(QStringLiteral("repainted %1 beyond %2 and %3")
+                            .arg(QString::number(counter.region.boundingRect().width()),
+                                 QString::number(before.width()), QString::number(after.width()))));
+    if (repaints)
+        QVERIFY((QRegion(after) - counter.region).isEmpty());
 }
 
 QTEST_MAIN(LivingNotchStageViewTest)

@@ -1,5 +1,8 @@
 #include "workspace/notch_housing_view.h"
 
+#include "paper/continuous_shapes.h"
+#include "paper/paper_painter.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void badFramesDrawNothing_data();
     void badFramesDrawNothing();
     void keepsOneShadowAtFullSize();
+    void stretchedShadowMatchesTheWholeOne_data();
+    void stretchedShadowMatchesTheWholeOne();
 };
 
 void NotchHousingViewTest::measures_data()
@@ -230,6 +235,79 @@ void NotchHousingViewTest::keepsOneShadowAtFullSize()
                                 .arg(one)));
     NotchHousingView::releaseKeptShadows();
     QCOMPARE(NotchHousingView::keptShadowBytes(), 0);
+}
+
+void NotchHousingViewTest::stretchedShadowMatchesTheWholeOne_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSizeF>("size");
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        const QByteArray at = QByteArray::number(ratio) + "x";
+        QTest::newRow(QByteArray("the open workspace, " + at).constData()) << ratio << QSizeF(440, 330);
+        QTest::newRow(QByteArray("partway, " + at).constData()) << ratio << QSizeF(300, 150);
+        QTest::newRow(QByteArray("a wide notice, " + at).constData()) << ratio << QSizeF(420, 112);
+    }
+}
+
+void NotchHousingViewTest::stretchedShadowMatchesTheWholeOne()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSizeF, size);
+    NotchHousingView::releaseKeptShadows();
+    const NotchHousingView::Input input = housing(size.width(), size.height(), true);
+    const NotchHousingView::Measures m = NotchHousingView::measure(input);
+    const QRectF bounds(0, 0, 500, 360);
+    const QPainterPath outline = NotchHousingView::outline(input, m, bounds);
+    // Drawn again, as a housing at rest is.
+    render(input, ratio);
+    const QImage drawn = render(input, ratio);
+
+    // The whole outline blurred at once, as a housing of a size never drawn
+    // before has its shadow: a 16-point blur read at a quarter of a pixel
+    // per point, 26 points around, 8 points down.
+    QImage whole(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(QColor(128, 128, 128));
+    {
+        const QImage blurred = PaperPainter::blurredShape(outline, Qt::black, 16, ratio, 26, 0.25 / std::max<qreal>(1, ratio));
+        QPainter painter(&whole);
+        painter.setOpacity(m.shadowOpacity);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(outline.boundingRect().adjusted(-26, -26, 26, 26).translated(0, 8), blurred);
+    }
+    // Only where the shadow alone shows: away from the housing and its rim.
+    QImage housingMask(drawn.size(), QImage::Format_Alpha8);
+    housingMask.setDevicePixelRatio(ratio);
+    housingMask.fill(Qt::transparent);
+    {
+        QPainter painter(&housingMask);
+        painter.setPen(QPen(Qt::black, 6));
+        painter.setBrush(Qt::black);
+        painter.drawPath(outline);
+    }
+    int worst = 0;
+    int compared = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(housingMask.pixel(x, y)) > 0)
+                continue;
+            ++compared;
+            worst = std::max(worst, std::abs(qRed(drawn.pixel(x, y)) - qRed(whole.pixel(x, y))));
+        }
+    }
+    QVERIFY(compared > 0);
+    // The darkest shadow is 0.45 over grey 128, about 58 levels deep; a
+    // quarter pixel per point read at another phase moves it by a few.
+    QVERIFY2(worst <= 6, qPrintable(QStringLiteral("differs by up to %1 levels").arg(worst)));
+    if (size.height() < 300)
+        return;
+    // Kept for the open workspace: far less than its whole shadow at the
+    // screen's pixels.
+    const qreal full = (size.width() + 2 * 26 + 16) * (size.height() + 52) * ratio * ratio * 4;
+    QVERIFY2(NotchHousingView::keptShadowBytes() < full / 3,
+             qPrintable(QStringLiteral("%1 bytes kept, the whole shadow is %2")
+                            .arg(NotchHousingView::keptShadowBytes())
+                            .arg(qint64(full))));
 }
 
 QTEST_MAIN(NotchHousingViewTest)

@@ -550,22 +550,17 @@ void TestNotchWorkspaceView::theGrowPaintsItsContentOnce()
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.model().expandToTab(Tab::commands);
-    // While blurred it is painted small, straight through; from the first
-    // sharp frame on, once into the picture every later frame is drawn
-    // from, and at most once more for the spring's last wobble below the
-    // content's height.
-    std::optional<int> sharpFrom;
+    // Once into the picture on the first frame that shows it, every later
+    // frame drawn from it, blurred or sharp; at most twice more for the
+    // spring's last wobble about the content's height.
     int frames = 0;
     for (; frames < 180 && f.clock.isRunning(); ++frames) {
         f.frame();
-        if (!sharpFrom && f.model().animator().frame().content >= 0.95)
-            sharpFrom = f.view->contentPaintCount();
         f.view->repaint();
     }
     QVERIFY(!f.clock.isRunning());
-    QVERIFY(sharpFrom);
-    const int sharpPaints = f.view->contentPaintCount() - *sharpFrom;
-    QVERIFY2(sharpPaints <= 2, qPrintable(QStringLiteral("%1 paints in %2 frames").arg(sharpPaints).arg(frames)));
+    const int paints = f.view->contentPaintCount();
+    QVERIFY2(paints >= 1 && paints <= 3, qPrintable(QStringLiteral("%1 paints in %2 frames").arg(paints).arg(frames)));
 }
 
 void TestNotchWorkspaceView::materializingLooksAsPaintedDirectly_data()
