@@ -384,6 +384,25 @@ std::pair<double, double> measure(int seconds)
     return {double(wakeups() - w0) * 60.0 / elapsed, (processorSeconds() - p0) / elapsed * 100};
 }
 
+// Counts the questions asked without waiting: each is a read of the pointer.
+class CountedAsking final : public PointerAsking
+{
+public:
+    CountedAsking(std::unique_ptr<PointerAsking> asking, int& asked) : asking_(std::move(asking)), asked_(asked) {}
+    bool begin() override { return asking_->begin(); }
+    void ask() override
+    {
+        ++asked_;
+        asking_->ask();
+    }
+    Answer answer() override { return asking_->answer(); }
+    void end() override { asking_->end(); }
+
+private:
+    std::unique_ptr<PointerAsking> asking_;
+    int& asked_;
+};
+
 struct Moving
 {
     double wakeups = 0;
@@ -477,7 +496,7 @@ int main(int argc, char** argv)
     environment.watchWake = [](QObject*, std::function<void()>) {};
     // Without the monitor (--no-pointer-monitor) only the panels' own
     // events follow the pointer: what the notch costs at rest on its own.
-    // Each read of the pointer is a round trip to the server: counted.
+    // Each read of the pointer, waited for or asked, is counted.
     int pointerReads = 0;
     if (!args.contains(QStringLiteral("--no-pointer-monitor")))
         environment.pointerMonitor = std::make_unique<PointerMonitor>(
@@ -486,7 +505,8 @@ int main(int argc, char** argv)
                 ++pointerReads;
                 return read();
             },
-            PointerMonitor::systemMotion());
+            PointerMonitor::systemMotion(),
+            std::make_unique<CountedAsking>(PointerMonitor::systemAsking(), pointerReads));
     PointerMonitor* monitor = environment.pointerMonitor.get();
     // --memory: the screen split in two displays, the right one added later.
     const bool memoryOnly = args.contains(QStringLiteral("--memory"));

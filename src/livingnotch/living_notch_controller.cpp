@@ -116,7 +116,8 @@ LivingNotchController::LivingNotchController(LivingNotchCompanion& companion, Ap
     : LivingNotchController(companion, settings, scheduler, Environment{}, parent)
 {
     env_.pointerMonitor = std::make_unique<PointerMonitor>(scheduler, PointerMonitor::systemPosition(),
-                                                           PointerMonitor::systemMotion());
+                                                           PointerMonitor::systemMotion(),
+                                                           PointerMonitor::systemAsking());
 }
 
 LivingNotchController::~LivingNotchController()

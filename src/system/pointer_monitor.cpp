@@ -8,8 +8,9 @@
 
 namespace pindle {
 
-PointerMonitor::PointerMonitor(Scheduler& scheduler, Position position, std::unique_ptr<PointerMotionWatching> motion)
-    : scheduler_(scheduler), position_(std::move(position)), motion_(std::move(motion))
+PointerMonitor::PointerMonitor(Scheduler& scheduler, Position position, std::unique_ptr<PointerMotionWatching> motion,
+                               std::unique_ptr<PointerAsking> asking)
+    : scheduler_(scheduler), position_(std::move(position)), motion_(std::move(motion)), asking_(std::move(asking))
 {
 }
 
@@ -39,6 +40,13 @@ std::unique_ptr<PointerMotionWatching> PointerMonitor::systemMotion()
     return std::make_unique<X11PointerMotionWatcher>();
 }
 
+std::unique_ptr<PointerAsking> PointerMonitor::systemAsking()
+{
+    if (!x11::qtConnection())
+        return nullptr;
+    return std::make_unique<X11PointerAsking>();
+}
+
 void PointerMonitor::start(Handler handler)
 {
     stop();
@@ -61,6 +69,7 @@ void PointerMonitor::stop()
     tracking_ = false;
     poll_.cancel();
     frame_.cancel();
+    endAsking();
     handler_ = nullptr;
     last_.reset();
     stillLooks_ = 0;
@@ -100,10 +109,27 @@ void PointerMonitor::report(QPointF position)
 
 void PointerMonitor::pointerMayHaveMoved()
 {
-    if (watching_)
+    if (askingRun_)
+        lookBetweenFrames();
+    else if (watching_)
         moved();
     else if (tracking_)
         poll();
+}
+
+void PointerMonitor::lookBetweenFrames()
+{
+    // The frames' answers are a frame old; a crossing of the owner's window
+    // (onto the notch, say) is looked at now, once a frame at most.
+    if (lookedBetweenFrames_)
+        return;
+    lookedBetweenFrames_ = true;
+    if (look())
+        stillFrames_ = 0;
+    // The open question was asked before this look: its answer would take
+    // the pointer back to where it was.
+    if (askingRun_ && asked_)
+        asking_->ask();
 }
 
 void PointerMonitor::moved()
@@ -126,32 +152,77 @@ void PointerMonitor::followMoves()
     // in between.
     motion_->pause();
     stillFrames_ = 0;
+    lookedBetweenFrames_ = false;
+    endAsking();
+    askingRun_ = asking_ && asking_->begin();
     frame_ = scheduler_.every(interval, [this] { lookInFrame(); });
 }
 
 void PointerMonitor::lookInFrame()
 {
-    if (look()) {
-        stillFrames_ = 0;
-        return;
+    lookedBetweenFrames_ = false;
+    if (const std::optional<bool> moved = frameLook()) {
+        if (*moved) {
+            stillFrames_ = 0;
+        } else if (++stillFrames_ >= stillFramesBeforeListening) {
+            // A hand moving slowly, or a device sending about once a frame,
+            // leaves single frames without a move: listening again for
+            // those would cost more than the look it saves.
+            listenAgain();
+            return;
+        }
     }
-    // A hand moving slowly, or a device sending about once a frame, leaves
-    // single frames without a move: listening again for those would cost
-    // more than the look it saves.
-    if (++stillFrames_ < stillFramesBeforeListening)
-        return;
+    // The next frame collects the answer: one wake-up a frame.
+    if (askingRun_ && !asked_) {
+        asking_->ask();
+        asked_ = true;
+    }
+}
+
+std::optional<bool> PointerMonitor::frameLook()
+{
+    if (!askingRun_)
+        return look();
+    if (!asked_)
+        return std::nullopt;
+    const PointerAsking::Answer answer = asking_->answer();
+    // A late answer is waited for: asking again now would leave it to be
+    // taken for the next question's.
+    if (!answer.came)
+        return std::nullopt;
+    asked_ = false;
+    if (!answer.position)
+        return look();
+    if (last_ == *answer.position)
+        return false;
+    report(*answer.position);
+    return true;
+}
+
+void PointerMonitor::listenAgain()
+{
     // It stood still: moves are told of again. A move made before the
     // display heard that is caught by one more look after it.
     frame_.cancel();
+    endAsking();
     motion_->resume();
     if (look() && watching_)
         followMoves();
+}
+
+void PointerMonitor::endAsking()
+{
+    if (askingRun_)
+        asking_->end();
+    askingRun_ = false;
+    asked_ = false;
 }
 
 void PointerMonitor::motionLost()
 {
     watching_ = false;
     frame_.cancel();
+    endAsking();
     lookEvery(interval);
     poll();
 }

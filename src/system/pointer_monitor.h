@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pointer_asking.h"
 #include "platform/pointer_motion_watching.h"
 #include "platform/scheduler.h"
 
@@ -22,7 +23,11 @@ namespace pindle {
 // moving; two frames without a move make it listen again (and look once
 // more, for a move made before the display heard that), so a moving pointer
 // costs one look a frame however many moves the mouse sends, and a pointer
-// left alone wakes nothing. A program that moves the pointer itself (a
+// left alone wakes nothing. Given a way to ask without waiting (`asking`,
+// reading where `position` does), each frame's look collects the answer to
+// the question the frame before asked and asks again, so following a moving
+// pointer wakes the program once a frame, with positions a frame old; a
+// move after a stillness is still looked at at once. A program that moves the pointer itself (a
 // warp) is not told of as a move: the owner's windows hear
 // of the pointer entering, crossing or leaving them, warps too, and pass that
 // on through `pointerMayHaveMoved`. Without a way to hear of moves, or when
@@ -45,7 +50,8 @@ public:
     // `position` reads the pointer; by default the system pointer, read on
     // the connection that watches its moves where there is one.
     explicit PointerMonitor(Scheduler& scheduler, Position position = systemPosition(),
-                            std::unique_ptr<PointerMotionWatching> motion = nullptr);
+                            std::unique_ptr<PointerMotionWatching> motion = nullptr,
+                            std::unique_ptr<PointerAsking> asking = nullptr);
     ~PointerMonitor();
 
     PointerMonitor(const PointerMonitor&) = delete;
@@ -55,6 +61,9 @@ public:
     // How this display tells of the system pointer's moves; null where it
     // cannot (then the pointer is polled).
     static std::unique_ptr<PointerMotionWatching> systemMotion();
+    // How the system pointer is asked for without waiting, where
+    // `systemPosition` reads it; null where it cannot be.
+    static std::unique_ptr<PointerAsking> systemAsking();
 
     // Stops any tracking, then reports the current position at once and every
     // later move to `handler`.
@@ -65,8 +74,10 @@ public:
     // Whether moves are heard of rather than polled for.
     bool isWatchingMotion() const { return watching_; }
     // The pointer entered, moved over or left one of the owner's windows:
-    // looks as after a move told of (at most once a frame). This is how a
-    // warp is found, since watching motion does not tell of it.
+    // looks as after a move told of (at most once a frame; while the looks
+    // are asked without waiting, at once, since their answers are a frame
+    // old). This is how a warp is found, since watching motion does not tell
+    // of it.
     void pointerMayHaveMoved();
 
     using PressHandler = std::function<void(const PointerPress&)>;
@@ -93,6 +104,12 @@ private:
     void lookAfterMove();
     void followMoves();
     void lookInFrame();
+    // The frame's look: whether it found the pointer moved; none when it
+    // only asked, or the answer is late.
+    std::optional<bool> frameLook();
+    void listenAgain();
+    void lookBetweenFrames();
+    void endAsking();
     void motionLost();
 
     static constexpr int settleLooks = int(settleAfter / interval);
@@ -100,6 +117,7 @@ private:
     Scheduler& scheduler_;
     Position position_;
     std::unique_ptr<PointerMotionWatching> motion_;
+    std::unique_ptr<PointerAsking> asking_;
     Handler handler_;
     std::optional<QPointF> last_;
     bool tracking_ = false;
@@ -113,6 +131,11 @@ private:
     // frames in a row it was found where it was.
     WaitHandle frame_;
     int stillFrames_ = 0;
+    // In a run of looks asked without waiting, and whether a question is
+    // open.
+    bool askingRun_ = false;
+    bool asked_ = false;
+    bool lookedBetweenFrames_ = false;
     static constexpr int stillFramesBeforeListening = 2;
 };
 
