@@ -6,6 +6,8 @@
 
 #include <QCursor>
 
+#include <algorithm>
+
 namespace pindle {
 
 PointerMonitor::PointerMonitor(Scheduler& scheduler, Position position, std::unique_ptr<PointerMotionWatching> motion,
@@ -92,6 +94,7 @@ void PointerMonitor::stopWatchingPresses()
 bool PointerMonitor::look()
 {
     const QPointF position = position_();
+    foundAt_ = scheduler_.now();
     if (last_ == position)
         return false;
     report(position);
@@ -128,8 +131,15 @@ void PointerMonitor::lookBetweenFrames()
         stillFrames_ = 0;
     // The open question was asked before this look: its answer would take
     // the pointer back to where it was.
-    if (askingRun_ && asked_)
+    if (askingRun_ && asked_) {
         asking_->ask();
+        askedAt_ = scheduler_.now();
+    }
+    // Come near, it is looked at every frame from now on.
+    if (frame_.isPending()) {
+        if (const Scheduler::Duration gap = frameGap(); gap < frameGap_)
+            lookEveryFrameGap(gap);
+    }
 }
 
 void PointerMonitor::moved()
@@ -155,7 +165,26 @@ void PointerMonitor::followMoves()
     lookedBetweenFrames_ = false;
     endAsking();
     askingRun_ = asking_ && asking_->begin();
-    frame_ = scheduler_.every(interval, [this] { lookInFrame(); });
+    lookEveryFrameGap(frameGap());
+}
+
+Scheduler::Duration PointerMonitor::frameGap() const
+{
+    if (!leeway_ || !last_)
+        return interval;
+    // The next look must come before the pointer could have got anywhere
+    // from where it was last found, and an answer asked for without
+    // waiting tells where it was a gap ago.
+    const auto age = std::chrono::duration_cast<Scheduler::Duration>(scheduler_.now() - foundAt_);
+    return std::clamp(leeway_(*last_) - age, interval, longestGap);
+}
+
+void PointerMonitor::lookEveryFrameGap(Scheduler::Duration gap)
+{
+    frameGap_ = gap;
+    // Replacing the handle cancels the running wait, which is safe from
+    // inside its own tick.
+    frame_ = scheduler_.every(gap, [this] { lookInFrame(); });
 }
 
 void PointerMonitor::lookInFrame()
@@ -175,7 +204,12 @@ void PointerMonitor::lookInFrame()
     // The next frame collects the answer: one wake-up a frame.
     if (askingRun_ && !asked_) {
         asking_->ask();
+        askedAt_ = scheduler_.now();
         asked_ = true;
+    }
+    if (frame_.isPending()) {
+        if (const Scheduler::Duration gap = frameGap(); gap != frameGap_)
+            lookEveryFrameGap(gap);
     }
 }
 
@@ -193,6 +227,7 @@ std::optional<bool> PointerMonitor::frameLook()
     asked_ = false;
     if (!answer.position)
         return look();
+    foundAt_ = askedAt_;
     if (last_ == *answer.position)
         return false;
     report(*answer.position);

@@ -80,6 +80,16 @@ public:
     // of it.
     void pointerMayHaveMoved();
 
+    // How long the owner can do without news of the pointer found at a
+    // position: where nothing near it reacts to the pointer, a hand takes a
+    // while to get to anything that does. While the pointer moves there,
+    // the looks are spaced out by that, less the age of the last answer
+    // (asked without waiting, it tells where the pointer was a gap ago),
+    // between a frame and `longestGap`. A crossing of the owner's windows
+    // is looked at at once all the same.
+    using Leeway = std::function<Scheduler::Duration(QPointF)>;
+    void setLeeway(Leeway leeway) { leeway_ = std::move(leeway); }
+
     using PressHandler = std::function<void(const PointerPress&)>;
     // Hands every mouse button press anywhere on screen to `handler`, apart
     // from tracking, until `stopWatchingPresses`. False, and nothing is
@@ -93,6 +103,8 @@ public:
     // Between looks once the pointer has stood still for `settleAfter`.
     static constexpr Scheduler::Duration stillInterval{50};
     static constexpr Scheduler::Duration settleAfter{500};
+    // The longest gap between looks at a moving pointer far from everything.
+    static constexpr Scheduler::Duration longestGap{100};
 
 private:
     // Reads the pointer and reports it if it moved; whether it did.
@@ -108,6 +120,9 @@ private:
     // only asked, or the answer is late.
     std::optional<bool> frameLook();
     void listenAgain();
+    // The gap to the next look at the moving pointer.
+    Scheduler::Duration frameGap() const;
+    void lookEveryFrameGap(Scheduler::Duration gap);
     void lookBetweenFrames();
     void endAsking();
     void motionLost();
@@ -130,6 +145,12 @@ private:
     // Watching: a look each frame while the pointer keeps moving, and the
     // frames in a row it was found where it was.
     WaitHandle frame_;
+    Scheduler::Duration frameGap_ = interval;
+    // When the pointer was where it was last found, and when the open
+    // question was asked.
+    Scheduler::TimePoint foundAt_{};
+    Scheduler::TimePoint askedAt_{};
+    Leeway leeway_;
     int stillFrames_ = 0;
     // In a run of looks asked without waiting, and whether a question is
     // open.

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void waitsForALateAnswer();
     void looksAtACrossingAtOnce();
     void looksWhenAnAnswerTellsNothing();
+    void looksLessOftenFarFromEverything_data();
+    void looksLessOftenFarFromEverything();
 };
 
 using FakeMotion = pindle::testing::FakePointerMotion;
@@ -307,6 +309,8 @@ struct AskingMonitor
     FakeScheduler scheduler;
     QPointF pointer{10, 10};
     int reads = 0;
+    // When each question was asked, in ms since the start.
+    QList<int> askedAt;
     QList<QPointF> seen;
     pindle::testing::FakePointerMotion* motion = nullptr;
     pindle::testing::FakePointerAsking* asking = nullptr;
@@ -315,7 +319,11 @@ struct AskingMonitor
     AskingMonitor()
     {
         auto ownMotion = std::make_unique<pindle::testing::FakePointerMotion>();
-        auto ownAsking = std::make_unique<pindle::testing::FakePointerAsking>([this] { return pointer; });
+        const auto started = scheduler.now();
+        auto ownAsking = std::make_unique<pindle::testing::FakePointerAsking>([this, started] {
+            askedAt << int(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - started).count());
+            return pointer;
+        });
         motion = ownMotion.get();
         asking = ownAsking.get();
         monitor = std::make_unique<PointerMonitor>(
@@ -460,6 +468,72 @@ void PointerMonitorTest::looksWhenAnAnswerTellsNothing()
     m.scheduler.advance(PointerMonitor::interval);
     QCOMPARE(m.reads, 3);
     QCOMPARE(m.seen.last(), m.pointer);
+}
+
+// Far from anything that reacts to the pointer, a moving pointer is looked at
+// less often: each look comes before the pointer could have got anywhere
+// from where the look before last found it (answers are a gap old), never
+// less than a frame nor more than the longest gap apart; coming near brings
+// a look every frame back.
+void PointerMonitorTest::looksLessOftenFarFromEverything_data()
+{
+    QTest::addColumn<int>("leewayMs");
+    QTest::addColumn<int>("meanGapMs");
+    QTest::newRow("near") << 0 << 16;
+    QTest::newRow("a frame's reach away") << 20 << 16;
+    QTest::newRow("further") << 60 << 30;
+    QTest::newRow("across the screen") << 2000 << int(PointerMonitor::longestGap.count());
+}
+
+void PointerMonitorTest::looksLessOftenFarFromEverything()
+{
+    QFETCH(int, leewayMs);
+    QFETCH(int, meanGapMs);
+    AskingMonitor m;
+    int leeway = leewayMs;
+    m.monitor->setLeeway([&](QPointF) { return std::chrono::milliseconds(leeway); });
+    m.move({1, 0});
+    for (int i = 0; i < 250; ++i) {
+        m.move({1, 0});
+        m.scheduler.advance(4ms);
+    }
+    const QList<int> asked = m.askedAt;
+    QVERIFY(asked.size() > 5);
+    for (qsizetype i = 1; i < asked.size(); ++i) {
+        QVERIFY(asked.at(i) - asked.at(i - 1) >= int(PointerMonitor::interval.count()));
+        QVERIFY(asked.at(i) - asked.at(i - 1) <= int(PointerMonitor::longestGap.count()));
+        if (i >= 2)
+            QVERIFY(asked.at(i) - asked.at(i - 2) <= std::max(leewayMs, 2 * int(PointerMonitor::interval.count())));
+    }
+    const double meanGap = double(asked.last() - asked.at(1)) / double(asked.size() - 2);
+    QVERIFY2(qAbs(meanGap - meanGapMs) <= 2, qPrintable(QString::number(meanGap)));
+
+    // Near now: the next look comes a frame after the one that found it so.
+    leeway = 0;
+    const qsizetype before = m.askedAt.size();
+    for (int i = 0; i < 2 * int(PointerMonitor::longestGap / 4ms); ++i) {
+        m.move({1, 0});
+        m.scheduler.advance(4ms);
+    }
+    QVERIFY(m.askedAt.size() >= before + 3);
+    QCOMPARE(m.askedAt.last() - m.askedAt.at(m.askedAt.size() - 2), 16);
+
+    // Far again, then a crossing of the owner's window near a notch: looks
+    // every frame from that crossing on.
+    leeway = leewayMs;
+    for (int i = 0; i < 2 * int(PointerMonitor::longestGap / 4ms); ++i) {
+        m.move({1, 0});
+        m.scheduler.advance(4ms);
+    }
+    leeway = 0;
+    m.monitor->pointerMayHaveMoved();
+    const int crossedAt = m.askedAt.last();
+    m.move({1, 0});
+    m.scheduler.advance(PointerMonitor::interval);
+    QVERIFY(m.askedAt.last() > crossedAt && m.askedAt.last() <= crossedAt + 16);
+    m.scheduler.advance(10s);
+    QCOMPARE(m.scheduler.pendingCount(), 0);
+    QCOMPARE(m.reads, 4);
 }
 
 QTEST_GUILESS_MAIN(PointerMonitorTest)
