@@ -22,13 +22,15 @@
 //
 // The pointer is moved about as a hand moves it, through XTest (a child of
 // this benchmark), so the server reports raw motion; xdotool's mousemove
-// warps the pointer, which raw motion does not report.
+// warps the pointer, which raw motion does not report. With --floor it
+// measures only a bare program that hears of every raw motion, under the
+// same mover: the least a program can spend on following the pointer.
 //
 // Run under a bare X server, at 1× and at 2× (at 2× the screen needs twice
 // the pixels, or the open workspace does not fit on it):
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
-//       [--moving-only] [--expand-only] [--frames]
+//       [--moving-only | --floor] [--expand-only] [--frames]
 //   Xvfb :74 -screen 0 2560x1600x24 -nolisten tcp &
 //   DISPLAY=:74 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 //   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
@@ -41,6 +43,7 @@
 #include "livingnotch/living_notch_panel.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/scheduler.h"
+#include "platform/x11_pointer_motion_watcher.h"
 #include "support/fake_living_notch_companion.h"
 #include "support/x11_fake_pointer.h"
 #include "system/pointer_monitor.h"
@@ -405,6 +408,77 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     return 0;
 }
 
+// Wakeups a minute and processor time (% of a core) over `seconds` of the
+// event loop.
+std::pair<double, double> measure(int seconds)
+{
+    const qint64 w0 = wakeups();
+    const double p0 = processorSeconds();
+    const double t0 = nowMs();
+    runFor(seconds * 1000);
+    const double elapsed = (nowMs() - t0) / 1000;
+    return {double(wakeups() - w0) * 60.0 / elapsed, (processorSeconds() - p0) / elapsed * 100};
+}
+
+// Counts the questions asked without waiting: each is a read of the pointer.
+class CountedAsking final : public PointerAsking
+{
+public:
+    CountedAsking(std::unique_ptr<PointerAsking> asking, int& asked) : asking_(std::move(asking)), asked_(asked) {}
+    bool begin() override { return asking_->begin(); }
+    void ask() override
+    {
+        ++asked_;
+        asking_->ask();
+    }
+    Answer answer() override { return asking_->answer(); }
+    void end() override { asking_->end(); }
+
+private:
+    std::unique_ptr<PointerAsking> asking_;
+    int& asked_;
+};
+
+struct Moving
+{
+    double wakeups = 0;
+    double processor = 0;
+    double seconds = 0;
+    long long events = 0;
+    QPoint from;
+    QPoint to;
+};
+
+// Another program sweeps the pointer along the screen half way down (below
+// the notch) while this one runs its event loop; what woke the main thread
+// is left in `app.seen`.
+Moving whileThePointerMoves(BenchApplication& app, const QString& display, int seconds)
+{
+    QProcess mover;
+    QProcessEnvironment moverEnvironment = QProcessEnvironment::systemEnvironment();
+    moverEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    mover.setProcessEnvironment(moverEnvironment);
+    const QRect screen = QRect(QPoint(), app.primaryScreen()->size() * app.primaryScreen()->devicePixelRatio());
+    mover.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--sweep-pointer"), QString::number(screen.width() - 200),
+                 QString::number(screen.height() / 2)});
+    mover.waitForStarted();
+    runFor(500);
+    Moving moving;
+    moving.from = QCursor::pos();
+    app.seen.clear();
+    app.tracing = true;
+    const double from = nowMs();
+    std::tie(moving.wakeups, moving.processor) = measure(seconds);
+    moving.seconds = (nowMs() - from) / 1000;
+    app.tracing = false;
+    moving.to = QCursor::pos();
+    moving.events = std::accumulate(app.seen.cbegin(), app.seen.cend(), 0LL);
+    mover.kill();
+    mover.waitForFinished();
+    return moving;
+}
+
 } // namespace
 
 // The mover: sweeps the pointer along a line, 60 times a second, until killed.
@@ -435,6 +509,21 @@ int main(int argc, char** argv)
     const qreal ratio = app.primaryScreen()->devicePixelRatio();
     std::printf("living notch on X11 at %.2gx, screen %dx%d\n", ratio, app.primaryScreen()->size().width(),
                 app.primaryScreen()->size().height());
+    if (args.contains(QStringLiteral("--floor"))) {
+        // The floor: a bare program that only hears of raw motion, woken by
+        // every move the mover makes, no notch and no pointer read.
+        X11PointerMotionWatcher watcher;
+        if (!watcher.start([] {}, [] {})) {
+            std::printf("raw motion cannot be watched here\n");
+            return 1;
+        }
+        runFor(300);
+        const Moving moving = whileThePointerMoves(app, display, std::max(5, idleSeconds / 2));
+        printMostHandled(app.seen, 6, "while it moves");
+        std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute\n",
+                    "floor: raw motion alone, while it moves", moving.processor, moving.wakeups);
+        return 0;
+    }
 
     testing::NotchWorkspaceFixture w;
     testing::FakeLivingNotchCompanion companion(w);
@@ -443,7 +532,7 @@ int main(int argc, char** argv)
     environment.watchWake = [](QObject*, std::function<void()>) {};
     // Without the monitor (--no-pointer-monitor) only the panels' own
     // events follow the pointer: what the notch costs at rest on its own.
-    // Each read of the pointer is a round trip to the server: counted.
+    // Each read of the pointer, waited for or asked, is counted.
     int pointerReads = 0;
     if (!args.contains(QStringLiteral("--no-pointer-monitor")))
         environment.pointerMonitor = std::make_unique<PointerMonitor>(
@@ -452,7 +541,8 @@ int main(int argc, char** argv)
                 ++pointerReads;
                 return read();
             },
-            PointerMonitor::systemMotion());
+            PointerMonitor::systemMotion(),
+            std::make_unique<CountedAsking>(PointerMonitor::systemAsking(), pointerReads));
     PointerMonitor* monitor = environment.pointerMonitor.get();
     // --memory: the screen split in two displays, the right one added later.
     const bool memoryOnly = args.contains(QStringLiteral("--memory"));
@@ -641,15 +731,6 @@ int main(int argc, char** argv)
         }
         return w.workspaceClock.isRunning();
     };
-    const auto measure = [&](int seconds) {
-        const qint64 w0 = wakeups();
-        const double p0 = processorSeconds();
-        const double t0 = nowMs();
-        runFor(seconds * 1000);
-        const double elapsed = (nowMs() - t0) / 1000;
-        return std::pair<double, double>{double(wakeups() - w0) * 60.0 / elapsed,
-                                         (processorSeconds() - p0) / elapsed * 100};
-    };
     app.window = nullptr; // the surfaces go with the notch switched off
     // --moving-only goes straight to the pointer moving, for quick pairs.
     if (!movingOnly) {
@@ -675,36 +756,15 @@ int main(int argc, char** argv)
         runUntil([&] { return !notch.surfaces().empty(); }, 1000);
         runFor(500);
     }
-    // Another program sweeps the pointer along the screen below the notch.
-    QProcess mover;
-    QProcessEnvironment moverEnvironment = QProcessEnvironment::systemEnvironment();
-    moverEnvironment.insert(QStringLiteral("DISPLAY"), display);
-    mover.setProcessEnvironment(moverEnvironment);
-    const QRect screen = QRect(QPoint(), app.primaryScreen()->size() * ratio);
-    mover.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--sweep-pointer"), QString::number(screen.width() - 200),
-                 QString::number(screen.height() / 2)});
-    mover.waitForStarted();
-    runFor(500);
-    const QPoint moverFrom = QCursor::pos();
-    app.seen.clear();
-    app.tracing = true;
     const int readsBefore = pointerReads;
-    const double movingFrom = nowMs();
-    const auto [movingWakeups, movingProcessor] = measure(std::max(5, idleSeconds / 2));
-    const double movingSeconds = (nowMs() - movingFrom) / 1000;
-    app.tracing = false;
+    const Moving moving = whileThePointerMoves(app, display, std::max(5, idleSeconds / 2));
     std::printf("  while it moves (from x %d to %d), the main thread handled %lld events and read the pointer "
                 "%.1f times a second (goal: at most once a frame)\n",
-                moverFrom.x(), QCursor::pos().x(),
-                static_cast<long long>(std::accumulate(app.seen.cbegin(), app.seen.cend(), 0)),
-                double(pointerReads - readsBefore) / movingSeconds);
-    mover.kill();
-    mover.waitForFinished();
+                moving.from.x(), moving.to.x(), moving.events, double(pointerReads - readsBefore) / moving.seconds);
     printMostHandled(app.seen, 6, "while it moves");
     std::printf("%-44s %6.2f %% of a core, %6.0f wakeups a minute  (goal <= 1 %%)%s\n",
-                "processor while the pointer moves", movingProcessor, movingWakeups,
-                movingProcessor <= 1 ? "" : "  OVER");
+                "processor while the pointer moves", moving.processor, moving.wakeups,
+                moving.processor <= 1 ? "" : "  OVER");
 
     if (peakAfterOpen > 0)
         std::printf("%-44s resting %6.2f MiB  after opening %6.2f MiB  (goal <= 8 MiB)%s\n",

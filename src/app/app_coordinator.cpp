@@ -442,8 +442,9 @@ LivingNotchController& AppCoordinator::livingNotch()
 {
     if (!livingNotch_) {
         LivingNotchController::Environment environment;
-        environment.pointerMonitor = std::make_unique<PointerMonitor>(scheduler(), PointerMonitor::systemPosition(),
-                                                                      PointerMonitor::systemMotion());
+        environment.pointerMonitor = std::make_unique<PointerMonitor>(
+            scheduler(), PointerMonitor::systemPosition(), PointerMonitor::systemMotion(),
+            PointerMonitor::systemAsking());
         environment.watchesClicks = !isRunningTests();
         // Kept out of the pictures the program takes, as the companion is.
         environment.panelMade = [own = &screenshotStack_->ownWindows()](LivingNotchPanel& panel) {

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pindle {
@@ -51,6 +52,11 @@ DesktopRect cutTo(const DesktopRect& frame, QSizeF size)
     const double height = std::min(frame.height, std::ceil(size.height()));
     return {frame.x + cut, frame.maxY() - height, frame.width - 2 * cut, height};
 }
+// A fast hand's pointer, in points a second, and how far around a panel the
+// notch still reacts to it (the zone under the pocket, the wider peek): how
+// soon a pointer far from every notch can get to one.
+constexpr double fastHand = 3000;
+constexpr double reactsAround = 24;
 
 // Watches the clicks in the program's own windows: one outside the notch's
 // panels counts as a click elsewhere. It never takes the click.
@@ -133,7 +139,8 @@ LivingNotchController::LivingNotchController(LivingNotchCompanion& companion, Ap
     : LivingNotchController(companion, settings, scheduler, Environment{}, parent)
 {
     env_.pointerMonitor = std::make_unique<PointerMonitor>(scheduler, PointerMonitor::systemPosition(),
-                                                           PointerMonitor::systemMotion());
+                                                           PointerMonitor::systemMotion(),
+                                                           PointerMonitor::systemAsking());
 }
 
 LivingNotchController::~LivingNotchController()
@@ -450,6 +457,7 @@ void LivingNotchController::applyMode(bool force)
         orderIn(*surface);
     if (mode_ != LivingNotchMode::hidden) {
         if (env_.pointerMonitor) {
+            env_.pointerMonitor->setLeeway([this](QPointF position) { return pointerLeeway(position); });
             env_.pointerMonitor->start([this](QPointF position) {
                 trackPointer(DesktopCoordinates::current().fromQt(position));
             });
@@ -941,6 +949,25 @@ void LivingNotchController::trackPointer(DesktopPoint point)
                                                            : surface->interaction->hitTest(p));
         surface->panel->setIgnoresMouse(!takes);
     }
+}
+
+Scheduler::Duration LivingNotchController::pointerLeeway(QPointF position) const
+{
+    // A notice follows the pointer to its display, and the open workspace
+    // answers it wherever it shows.
+    if (workspaceShowing() || workspaceModel_.notice())
+        return {};
+    double nearest = -1;
+    for (const auto& surface : surfaces_) {
+        const QRectF area = QRectF(surface->panel->window()->geometry())
+                                .adjusted(-reactsAround, -reactsAround, reactsAround, reactsAround);
+        const double dx = std::max({area.left() - position.x(), 0.0, position.x() - area.right()});
+        const double dy = std::max({area.top() - position.y(), 0.0, position.y() - area.bottom()});
+        const double distance = std::hypot(dx, dy);
+        if (nearest < 0 || distance < nearest)
+            nearest = distance;
+    }
+    return Scheduler::Duration(qint64(std::max(0.0, nearest) / fastHand * 1000));
 }
 
 void LivingNotchController::pointerOnNotchChanged(bool on, Surface& surface)

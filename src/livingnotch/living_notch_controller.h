@@ -183,6 +183,9 @@ public:
 
     // ---- Events ----
     void trackPointer(DesktopPoint point);
+    // How long the pointer, at a position in the toolkit's coordinates, can
+    // go unlooked at: none near a notch or while the workspace shows.
+    Scheduler::Duration pointerLeeway(QPointF position) const;
     void clickOutside();
     bool passesMouse(DesktopPoint point, const Surface& surface) const;
     void handleMouseDown(DesktopPoint point, Surface& surface);

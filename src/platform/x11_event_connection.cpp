@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 namespace pindle {
@@ -129,14 +130,83 @@ std::optional<QPointF> X11EventConnection::pointerPosition()
     xcb_connection_t* c = connection_->get();
     x11::Reply<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr));
-    // Events that came before the answer were read with it; the socket will
-    // not tell of them again.
-    if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+    queueReadEvents();
+    return toolkitPosition(pointer.get());
+}
+
+unsigned int X11EventConnection::askPointer()
+{
+    if (broken_)
+        return 0;
+    xcb_connection_t* c = connection_->get();
+    const unsigned int asked = xcb_query_pointer(c, connection_->root()).sequence;
+    xcb_flush(c);
+    return asked;
+}
+
+X11EventConnection::PointerAnswer X11EventConnection::pointerAnswer(unsigned int asked)
+{
+    if (broken_ || !asked)
+        return {.came = true};
+    xcb_connection_t* c = connection_->get();
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Replies are matched to their question by its number: another
+    // question's answer is never this one's.
+    const bool came = xcb_poll_for_reply(c, asked, &reply, &error);
+    x11::Reply<xcb_query_pointer_reply_t> pointer(static_cast<xcb_query_pointer_reply_t*>(reply));
+    x11::Reply<xcb_generic_error_t> failed(error);
+    // Looking for the answer read what else had come: the socket will not
+    // tell of it again.
+    queueReadEvents();
+    if (!came)
+        return {};
+    return {.came = true, .position = toolkitPosition(pointer.get())};
+}
+
+void X11EventConnection::forgetPointerQuestion(unsigned int asked)
+{
+    if (!broken_ && asked)
+        xcb_discard_reply(connection_->get(), asked);
+}
+
+void X11EventConnection::holdWakeups()
+{
+    ++holds_;
+    updateNotifier();
+}
+
+void X11EventConnection::releaseWakeups()
+{
+    if (holds_ == 0)
+        return;
+    --holds_;
+    updateNotifier();
+    // What was read while held would not wake anyone now.
+    if (holds_ == 0)
+        queueReadEvents();
+}
+
+void X11EventConnection::updateNotifier()
+{
+    notifier_->setEnabled(!broken_ && holds_ == 0);
+}
+
+void X11EventConnection::queueReadEvents()
+{
+    if (broken_)
+        return;
+    xcb_connection_t* c = connection_->get();
+    const size_t before = queued_.size();
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c))
         queued_.emplace_back(event);
-        while (xcb_generic_event_t* more = xcb_poll_for_queued_event(c))
-            queued_.emplace_back(more);
+    // A broken connection is told of from the next read.
+    if (queued_.size() > before || xcb_connection_has_error(c))
         dispatchQueued();
-    }
+}
+
+std::optional<QPointF> X11EventConnection::toolkitPosition(const xcb_query_pointer_reply_t* pointer) const
+{
     if (!pointer || !pointer->same_screen)
         return std::nullopt;
     // The toolkit's coordinates keep each screen's top left where the
@@ -212,6 +282,50 @@ void X11EventConnection::readEvents()
             call();
         }
     }
+}
+
+X11PointerAsking::X11PointerAsking(QByteArray displayName) : displayName_(std::move(displayName)) {}
+
+X11PointerAsking::~X11PointerAsking()
+{
+    end();
+}
+
+bool X11PointerAsking::begin()
+{
+    end();
+    connection_ = X11EventConnection::ifOpen(displayName_);
+    if (!connection_)
+        return false;
+    connection_->holdWakeups();
+    return true;
+}
+
+void X11PointerAsking::ask()
+{
+    if (!connection_)
+        return;
+    connection_->forgetPointerQuestion(std::exchange(asked_, 0));
+    asked_ = connection_->askPointer();
+}
+
+PointerAsking::Answer X11PointerAsking::answer()
+{
+    if (!connection_ || !asked_)
+        return {.came = true};
+    const Answer answer = connection_->pointerAnswer(asked_);
+    if (answer.came)
+        asked_ = 0;
+    return answer;
+}
+
+void X11PointerAsking::end()
+{
+    if (!connection_)
+        return;
+    connection_->forgetPointerQuestion(std::exchange(asked_, 0));
+    connection_->releaseWakeups();
+    connection_.reset();
 }
 
 } // namespace pindle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pointer_asking.h"
 #include "platform/x11_connection.h"
 
 #include <QByteArray>
@@ -70,6 +71,27 @@ public:
     // events read meanwhile, more than the next wake-up. None on failure.
     std::optional<QPointF> pointerPosition();
 
+    // Asks where the pointer is without waiting for the answer, so that
+    // reading it costs no wake-up of its own; `pointerAnswer` collects it
+    // later. The question's number; 0 when the connection is broken.
+    unsigned int askPointer();
+    using PointerAnswer = PointerAsking::Answer;
+    // The answer to the question `asked`, and to that question only,
+    // without waiting: an answer that comes late is never taken for a later
+    // question's. Once it came, the question is closed.
+    PointerAnswer pointerAnswer(unsigned int asked);
+    // Lets an open question's answer be dropped when it comes.
+    void forgetPointerQuestion(unsigned int asked);
+
+    // While held, the socket wakes no one: a holder looks in on the
+    // connection itself about once a frame (`pointerAnswer`), and whatever
+    // came for the listeners meanwhile is handed on then, at most that late.
+    // Each hold ends with one release; the last one lets the socket wake the
+    // program again.
+    void holdWakeups();
+    void releaseWakeups();
+    bool wakeupsHeld() const { return holds_ > 0; }
+
     // Hands on, soon, the events already read from the socket (as waiting
     // for a reply does), which would otherwise wait for the next wake-up.
     void dispatchQueued();
@@ -77,6 +99,11 @@ public:
 private:
     explicit X11EventConnection(std::unique_ptr<x11::Connection> connection);
     void readEvents();
+    // Moves the events read with an answer to the queue, and has them
+    // handed on soon.
+    void queueReadEvents();
+    std::optional<QPointF> toolkitPosition(const xcb_query_pointer_reply_t* pointer) const;
+    void updateNotifier();
     const Listener* listener(int key) const;
 
     std::unique_ptr<x11::Connection> connection_;
@@ -89,6 +116,29 @@ private:
     std::map<int, uint32_t> rootInput_;
     int nextKey_ = 1;
     bool broken_ = false;
+    int holds_ = 0;
+};
+
+// Asks where the pointer is on the listening connection, which is open
+// while a watcher listens there: in order with what the watchers asked of
+// the server. During a run of looks the connection's socket wakes no one;
+// each answer collected hands on what else came.
+class X11PointerAsking final : public PointerAsking
+{
+public:
+    // The display named, or $DISPLAY.
+    explicit X11PointerAsking(QByteArray displayName = {});
+    ~X11PointerAsking() override;
+
+    bool begin() override;
+    void ask() override;
+    Answer answer() override;
+    void end() override;
+
+private:
+    QByteArray displayName_;
+    std::shared_ptr<X11EventConnection> connection_;
+    unsigned int asked_ = 0;
 };
 
 } // namespace pindle

@@ -6,10 +6,13 @@
 
 #include <QCursor>
 
+#include <algorithm>
+
 namespace pindle {
 
-PointerMonitor::PointerMonitor(Scheduler& scheduler, Position position, std::unique_ptr<PointerMotionWatching> motion)
-    : scheduler_(scheduler), position_(std::move(position)), motion_(std::move(motion))
+PointerMonitor::PointerMonitor(Scheduler& scheduler, Position position, std::unique_ptr<PointerMotionWatching> motion,
+                               std::unique_ptr<PointerAsking> asking)
+    : scheduler_(scheduler), position_(std::move(position)), motion_(std::move(motion)), asking_(std::move(asking))
 {
 }
 
@@ -39,6 +42,13 @@ std::unique_ptr<PointerMotionWatching> PointerMonitor::systemMotion()
     return std::make_unique<X11PointerMotionWatcher>();
 }
 
+std::unique_ptr<PointerAsking> PointerMonitor::systemAsking()
+{
+    if (!x11::qtConnection())
+        return nullptr;
+    return std::make_unique<X11PointerAsking>();
+}
+
 void PointerMonitor::start(Handler handler)
 {
     stop();
@@ -61,6 +71,7 @@ void PointerMonitor::stop()
     tracking_ = false;
     poll_.cancel();
     frame_.cancel();
+    endAsking();
     handler_ = nullptr;
     last_.reset();
     stillLooks_ = 0;
@@ -83,6 +94,7 @@ void PointerMonitor::stopWatchingPresses()
 bool PointerMonitor::look()
 {
     const QPointF position = position_();
+    foundAt_ = scheduler_.now();
     if (last_ == position)
         return false;
     report(position);
@@ -100,10 +112,34 @@ void PointerMonitor::report(QPointF position)
 
 void PointerMonitor::pointerMayHaveMoved()
 {
-    if (watching_)
+    if (askingRun_)
+        lookBetweenFrames();
+    else if (watching_)
         moved();
     else if (tracking_)
         poll();
+}
+
+void PointerMonitor::lookBetweenFrames()
+{
+    // The frames' answers are a frame old; a crossing of the owner's window
+    // (onto the notch, say) is looked at now, once a frame at most.
+    if (lookedBetweenFrames_)
+        return;
+    lookedBetweenFrames_ = true;
+    if (look())
+        stillFrames_ = 0;
+    // The open question was asked before this look: its answer would take
+    // the pointer back to where it was.
+    if (askingRun_ && asked_) {
+        asking_->ask();
+        askedAt_ = scheduler_.now();
+    }
+    // Come near, it is looked at every frame from now on.
+    if (frame_.isPending()) {
+        if (const Scheduler::Duration gap = frameGap(); gap < frameGap_)
+            lookEveryFrameGap(gap);
+    }
 }
 
 void PointerMonitor::moved()
@@ -126,32 +162,102 @@ void PointerMonitor::followMoves()
     // in between.
     motion_->pause();
     stillFrames_ = 0;
-    frame_ = scheduler_.every(interval, [this] { lookInFrame(); });
+    lookedBetweenFrames_ = false;
+    endAsking();
+    askingRun_ = asking_ && asking_->begin();
+    lookEveryFrameGap(frameGap());
+}
+
+Scheduler::Duration PointerMonitor::frameGap() const
+{
+    if (!leeway_ || !last_)
+        return interval;
+    // The next look must come before the pointer could have got anywhere
+    // from where it was last found, and an answer asked for without
+    // waiting tells where it was a gap ago.
+    const auto age = std::chrono::duration_cast<Scheduler::Duration>(scheduler_.now() - foundAt_);
+    return std::clamp(leeway_(*last_) - age, interval, longestGap);
+}
+
+void PointerMonitor::lookEveryFrameGap(Scheduler::Duration gap)
+{
+    frameGap_ = gap;
+    // Replacing the handle cancels the running wait, which is safe from
+    // inside its own tick.
+    frame_ = scheduler_.every(gap, [this] { lookInFrame(); });
 }
 
 void PointerMonitor::lookInFrame()
 {
-    if (look()) {
-        stillFrames_ = 0;
-        return;
+    lookedBetweenFrames_ = false;
+    if (const std::optional<bool> moved = frameLook()) {
+        if (*moved) {
+            stillFrames_ = 0;
+        } else if (++stillFrames_ >= stillFramesBeforeListening) {
+            // A hand moving slowly, or a device sending about once a frame,
+            // leaves single frames without a move: listening again for
+            // those would cost more than the look it saves.
+            listenAgain();
+            return;
+        }
     }
-    // A hand moving slowly, or a device sending about once a frame, leaves
-    // single frames without a move: listening again for those would cost
-    // more than the look it saves.
-    if (++stillFrames_ < stillFramesBeforeListening)
-        return;
+    // The next frame collects the answer: one wake-up a frame.
+    if (askingRun_ && !asked_) {
+        asking_->ask();
+        askedAt_ = scheduler_.now();
+        asked_ = true;
+    }
+    if (frame_.isPending()) {
+        if (const Scheduler::Duration gap = frameGap(); gap != frameGap_)
+            lookEveryFrameGap(gap);
+    }
+}
+
+std::optional<bool> PointerMonitor::frameLook()
+{
+    if (!askingRun_)
+        return look();
+    if (!asked_)
+        return std::nullopt;
+    const PointerAsking::Answer answer = asking_->answer();
+    // A late answer is waited for: asking again now would leave it to be
+    // taken for the next question's.
+    if (!answer.came)
+        return std::nullopt;
+    asked_ = false;
+    if (!answer.position)
+        return look();
+    foundAt_ = askedAt_;
+    if (last_ == *answer.position)
+        return false;
+    report(*answer.position);
+    return true;
+}
+
+void PointerMonitor::listenAgain()
+{
     // It stood still: moves are told of again. A move made before the
     // display heard that is caught by one more look after it.
     frame_.cancel();
+    endAsking();
     motion_->resume();
     if (look() && watching_)
         followMoves();
+}
+
+void PointerMonitor::endAsking()
+{
+    if (askingRun_)
+        asking_->end();
+    askingRun_ = false;
+    asked_ = false;
 }
 
 void PointerMonitor::motionLost()
 {
     watching_ = false;
     frame_.cancel();
+    endAsking();
     lookEvery(interval);
     poll();
 }

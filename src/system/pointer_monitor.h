@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pointer_asking.h"
 #include "platform/pointer_motion_watching.h"
 #include "platform/scheduler.h"
 
@@ -22,7 +23,11 @@ namespace pindle {
 // moving; two frames without a move make it listen again (and look once
 // more, for a move made before the display heard that), so a moving pointer
 // costs one look a frame however many moves the mouse sends, and a pointer
-// left alone wakes nothing. A program that moves the pointer itself (a
+// left alone wakes nothing. Given a way to ask without waiting (`asking`,
+// reading where `position` does), each frame's look collects the answer to
+// the question the frame before asked and asks again, so following a moving
+// pointer wakes the program once a frame, with positions a frame old; a
+// move after a stillness is still looked at at once. A program that moves the pointer itself (a
 // warp) is not told of as a move: the owner's windows hear
 // of the pointer entering, crossing or leaving them, warps too, and pass that
 // on through `pointerMayHaveMoved`. Without a way to hear of moves, or when
@@ -45,7 +50,8 @@ public:
     // `position` reads the pointer; by default the system pointer, read on
     // the connection that watches its moves where there is one.
     explicit PointerMonitor(Scheduler& scheduler, Position position = systemPosition(),
-                            std::unique_ptr<PointerMotionWatching> motion = nullptr);
+                            std::unique_ptr<PointerMotionWatching> motion = nullptr,
+                            std::unique_ptr<PointerAsking> asking = nullptr);
     ~PointerMonitor();
 
     PointerMonitor(const PointerMonitor&) = delete;
@@ -55,6 +61,9 @@ public:
     // How this display tells of the system pointer's moves; null where it
     // cannot (then the pointer is polled).
     static std::unique_ptr<PointerMotionWatching> systemMotion();
+    // How the system pointer is asked for without waiting, where
+    // `systemPosition` reads it; null where it cannot be.
+    static std::unique_ptr<PointerAsking> systemAsking();
 
     // Stops any tracking, then reports the current position at once and every
     // later move to `handler`.
@@ -65,9 +74,21 @@ public:
     // Whether moves are heard of rather than polled for.
     bool isWatchingMotion() const { return watching_; }
     // The pointer entered, moved over or left one of the owner's windows:
-    // looks as after a move told of (at most once a frame). This is how a
-    // warp is found, since watching motion does not tell of it.
+    // looks as after a move told of (at most once a frame; while the looks
+    // are asked without waiting, at once, since their answers are a frame
+    // old). This is how a warp is found, since watching motion does not tell
+    // of it.
     void pointerMayHaveMoved();
+
+    // How long the owner can do without news of the pointer found at a
+    // position: where nothing near it reacts to the pointer, a hand takes a
+    // while to get to anything that does. While the pointer moves there,
+    // the looks are spaced out by that, less the age of the last answer
+    // (asked without waiting, it tells where the pointer was a gap ago),
+    // between a frame and `longestGap`. A crossing of the owner's windows
+    // is looked at at once all the same.
+    using Leeway = std::function<Scheduler::Duration(QPointF)>;
+    void setLeeway(Leeway leeway) { leeway_ = std::move(leeway); }
 
     using PressHandler = std::function<void(const PointerPress&)>;
     // Hands every mouse button press anywhere on screen to `handler`, apart
@@ -82,6 +103,8 @@ public:
     // Between looks once the pointer has stood still for `settleAfter`.
     static constexpr Scheduler::Duration stillInterval{50};
     static constexpr Scheduler::Duration settleAfter{500};
+    // The longest gap between looks at a moving pointer far from everything.
+    static constexpr Scheduler::Duration longestGap{100};
 
 private:
     // Reads the pointer and reports it if it moved; whether it did.
@@ -93,6 +116,15 @@ private:
     void lookAfterMove();
     void followMoves();
     void lookInFrame();
+    // The frame's look: whether it found the pointer moved; none when it
+    // only asked, or the answer is late.
+    std::optional<bool> frameLook();
+    void listenAgain();
+    // The gap to the next look at the moving pointer.
+    Scheduler::Duration frameGap() const;
+    void lookEveryFrameGap(Scheduler::Duration gap);
+    void lookBetweenFrames();
+    void endAsking();
     void motionLost();
 
     static constexpr int settleLooks = int(settleAfter / interval);
@@ -100,6 +132,7 @@ private:
     Scheduler& scheduler_;
     Position position_;
     std::unique_ptr<PointerMotionWatching> motion_;
+    std::unique_ptr<PointerAsking> asking_;
     Handler handler_;
     std::optional<QPointF> last_;
     bool tracking_ = false;
@@ -112,7 +145,18 @@ private:
     // Watching: a look each frame while the pointer keeps moving, and the
     // frames in a row it was found where it was.
     WaitHandle frame_;
+    Scheduler::Duration frameGap_ = interval;
+    // When the pointer was where it was last found, and when the open
+    // question was asked.
+    Scheduler::TimePoint foundAt_{};
+    Scheduler::TimePoint askedAt_{};
+    Leeway leeway_;
     int stillFrames_ = 0;
+    // In a run of looks asked without waiting, and whether a question is
+    // open.
+    bool askingRun_ = false;
+    bool asked_ = false;
+    bool lookedBetweenFrames_ = false;
     static constexpr int stillFramesBeforeListening = 2;
 };
 

@@ -1,7 +1,7 @@
 // The listening connection the pointer and Caps Lock watchers share, on a
 // real X display: both listen on one connection, the one left still hears
 // once the other has gone, and what a watcher that went had asked for no
-// longer reaches the connection.
+// longer reaches the connection; the pointer asked for without waiting.
 
 #include "platform/x11_caps_lock.h"
 #include "platform/x11_connection.h"
@@ -179,6 +179,83 @@ private Q_SLOTS:
             QCOMPARE(connection->pointerPosition(), std::optional<QPointF>(place));
         }
         connection->remove(listener);
+    }
+
+    // A question asked without waiting is answered by its own answer only,
+    // however late it is collected, and whichever is collected first.
+    void eachAnswerIsItsQuestions_data()
+    {
+        QTest::addColumn<bool>("laterFirst");
+        QTest::newRow("in order") << false;
+        QTest::newRow("the later collected first") << true;
+    }
+
+    void eachAnswerIsItsQuestions()
+    {
+        QFETCH(bool, laterFirst);
+        std::shared_ptr<X11EventConnection> connection = X11EventConnection::open();
+        QVERIFY(connection);
+        const QPoint first = nextPlace();
+        FakePointer().moveTo(first);
+        const unsigned int asked = connection->askPointer();
+        const QPoint second = nextPlace();
+        FakePointer().moveTo(second);
+        const unsigned int askedLater = connection->askPointer();
+        QVERIFY(asked && askedLater && asked != askedLater);
+
+        const auto collect = [&](unsigned int question) {
+            X11EventConnection::PointerAnswer answer;
+            if (!QTest::qWaitFor([&] { return (answer = connection->pointerAnswer(question)).came; }, 2000))
+                qWarning("no answer came");
+            return answer;
+        };
+        std::optional<QPointF> early;
+        std::optional<QPointF> late;
+        if (laterFirst) {
+            late = collect(askedLater).position;
+            early = collect(asked).position;
+        } else {
+            early = collect(asked).position;
+            late = collect(askedLater).position;
+        }
+        QCOMPARE(early, std::optional<QPointF>(first));
+        QCOMPARE(late, std::optional<QPointF>(second));
+
+        // A forgotten question's answer is dropped, not handed to the next.
+        connection->forgetPointerQuestion(connection->askPointer());
+        const QPoint third = nextPlace();
+        FakePointer().moveTo(third);
+        QCOMPARE(collect(connection->askPointer()).position, std::optional<QPointF>(third));
+    }
+
+    // While a run of looks holds the socket's wake-ups, what comes for the
+    // listeners waits for the next look, which hands it on; released, the
+    // socket wakes the program again.
+    void heldWakeupsWaitForTheNextLook()
+    {
+        std::shared_ptr<X11EventConnection> connection = X11EventConnection::open();
+        X11PointerMotionWatcher pointer;
+        int moves = 0;
+        QVERIFY(pointer.start([&] { ++moves; }, [] {}));
+        FakePointer().moveTo(nextPlace());
+        QTRY_VERIFY(moves > 0);
+
+        connection->holdWakeups();
+        QVERIFY(connection->wakeupsHeld());
+        int before = moves;
+        FakePointer().moveTo(nextPlace());
+        QTest::qWait(150);
+        QCOMPARE(moves, before);
+        // The next look reads what came with its answer and hands it on.
+        const unsigned int asked = connection->askPointer();
+        QVERIFY(QTest::qWaitFor([&] { return connection->pointerAnswer(asked).came; }, 2000));
+        QTRY_VERIFY(moves > before);
+
+        connection->releaseWakeups();
+        QVERIFY(!connection->wakeupsHeld());
+        before = moves;
+        FakePointer().moveTo(nextPlace());
+        QTRY_VERIFY(moves > before);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "support/fake_pointer_asking.h"
 #include "support/fake_pointer_motion.h"
 #include "support/fake_scheduler.h"
 #include "system/pointer_monitor.h"
@@ -24,6 +25,13 @@ private Q_SLOTS:
     void looksOnlyAfterMovesWhenToldOfThem();
     void pollsWhenMovesCannotBeWatched_data();
     void pollsWhenMovesCannotBeWatched();
+    void asksOnceAFrameWhileItMoves();
+    void waitsForALateAnswer_data();
+    void waitsForALateAnswer();
+    void looksAtACrossingAtOnce();
+    void looksWhenAnAnswerTellsNothing();
+    void looksLessOftenFarFromEverything_data();
+    void looksLessOftenFarFromEverything();
 };
 
 using FakeMotion = pindle::testing::FakePointerMotion;
@@ -290,6 +298,242 @@ void PointerMonitorTest::pollsWhenMovesCannotBeWatched()
     QVERIFY(monitor.isTracking());
     monitor.stop();
     QCOMPARE(scheduler.pendingCount(), 0);
+}
+
+namespace {
+
+// A monitor told of moves and asking without waiting, on virtual time, with
+// the waited-for reads counted.
+struct AskingMonitor
+{
+    FakeScheduler scheduler;
+    QPointF pointer{10, 10};
+    int reads = 0;
+    // When each question was asked, in ms since the start.
+    QList<int> askedAt;
+    QList<QPointF> seen;
+    pindle::testing::FakePointerMotion* motion = nullptr;
+    pindle::testing::FakePointerAsking* asking = nullptr;
+    std::unique_ptr<PointerMonitor> monitor;
+
+    AskingMonitor()
+    {
+        auto ownMotion = std::make_unique<pindle::testing::FakePointerMotion>();
+        const auto started = scheduler.now();
+        auto ownAsking = std::make_unique<pindle::testing::FakePointerAsking>([this, started] {
+            askedAt << int(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - started).count());
+            return pointer;
+        });
+        motion = ownMotion.get();
+        asking = ownAsking.get();
+        monitor = std::make_unique<PointerMonitor>(
+            scheduler,
+            [this] {
+                ++reads;
+                return pointer;
+            },
+            std::move(ownMotion), std::move(ownAsking));
+        monitor->start([this](QPointF at) { seen << at; });
+    }
+
+    // The pointer moves, and the display tells of it (not while paused).
+    void move(QPointF by)
+    {
+        pointer += by;
+        if (!motion->paused)
+            motion->moved();
+    }
+};
+
+} // namespace
+
+// A moving pointer is read once a frame by a question asked at one frame and
+// answered by the next, so no read waits for the display (each would be a
+// wake-up of its own): only the first move and the last look, once it stood
+// still, are read at once.
+void PointerMonitorTest::asksOnceAFrameWhileItMoves()
+{
+    AskingMonitor m;
+    QCOMPARE(m.reads, 1);
+    m.move({1, 0});
+    QCOMPARE(m.reads, 2);
+    QCOMPARE(m.seen.last(), m.pointer);
+    QVERIFY(m.motion->paused);
+    QVERIFY(m.asking->running);
+
+    // A hand moving for a second, a move every 4 ms.
+    static_assert(PointerMonitor::interval == 16ms);
+    QList<QPointF> atFrames;
+    for (int frame = 1; frame <= 60; ++frame) {
+        for (int i = 0; i < 4; ++i) {
+            m.move({1, 1});
+            m.scheduler.advance(4ms);
+        }
+        atFrames << m.pointer;
+        QCOMPARE(m.asking->asks, frame);
+    }
+    QCOMPARE(m.reads, 2);
+    QCOMPARE(m.asking->forgotten, 0);
+    // Each frame reports where the frame before found the pointer.
+    QCOMPARE(m.seen.mid(2), atFrames.first(59));
+
+    // Standing still: the last answer, two frames alike, then one read as
+    // it listens again; nothing is left asked or pending.
+    m.scheduler.advance(10s);
+    QCOMPARE(m.seen.last(), m.pointer);
+    QCOMPARE(m.reads, 3);
+    QCOMPARE(m.asking->asks, 62);
+    QVERIFY(!m.motion->paused);
+    QVERIFY(!m.asking->running);
+    QCOMPARE(m.asking->forgotten, 0);
+    QCOMPARE(m.scheduler.pendingCount(), 0);
+}
+
+// An answer that has not come by the next frame is waited for: no new
+// question is asked meanwhile (a late answer must never be taken for a later
+// question's), and when it comes it tells where the pointer was when asked.
+void PointerMonitorTest::waitsForALateAnswer_data()
+{
+    QTest::addColumn<int>("lateFrames");
+    QTest::newRow("one frame") << 1;
+    QTest::newRow("five frames") << 5;
+}
+
+void PointerMonitorTest::waitsForALateAnswer()
+{
+    QFETCH(int, lateFrames);
+    AskingMonitor m;
+    m.move({1, 0});
+    m.scheduler.advance(8ms);
+    m.move({2, 0});
+    m.scheduler.advance(8ms); // asks
+    const QPointF asked = m.pointer;
+    QCOMPARE(m.asking->asks, 1);
+    m.asking->late = true;
+    for (int frame = 0; frame < lateFrames; ++frame) {
+        m.move({5, 0});
+        m.scheduler.advance(PointerMonitor::interval);
+    }
+    QCOMPARE(m.asking->asks, 1);
+    QCOMPARE(m.seen.size(), 2);
+    QVERIFY(m.motion->paused);
+
+    m.asking->late = false;
+    m.scheduler.advance(PointerMonitor::interval);
+    QCOMPARE(m.seen.size(), 3);
+    QCOMPARE(m.seen.last(), asked);
+    QCOMPARE(m.asking->asks, 2);
+    m.scheduler.advance(PointerMonitor::interval);
+    QCOMPARE(m.seen.last(), m.pointer);
+    QCOMPARE(m.reads, 2);
+    QCOMPARE(m.asking->forgotten, 0);
+}
+
+// The owner's window says the pointer crossed it (onto the notch, or a warp):
+// read at once, not a frame late, and the open question, older than that
+// read, is asked again; more crossings in the same frame read nothing more.
+void PointerMonitorTest::looksAtACrossingAtOnce()
+{
+    AskingMonitor m;
+    m.move({1, 0});
+    m.scheduler.advance(PointerMonitor::interval);
+    QVERIFY(m.asking->open);
+    m.pointer = QPointF(500, 4);
+    m.monitor->pointerMayHaveMoved();
+    QCOMPARE(m.seen.last(), QPointF(500, 4));
+    QCOMPARE(m.reads, 3);
+    QCOMPARE(m.asking->forgotten, 1);
+    m.pointer = QPointF(502, 4);
+    m.monitor->pointerMayHaveMoved();
+    QCOMPARE(m.reads, 3);
+    // The question asked with the read answers at the next frame, and the
+    // frame after finds the pointer where it went since.
+    m.scheduler.advance(PointerMonitor::interval);
+    QCOMPARE(m.seen.last(), QPointF(500, 4));
+    m.scheduler.advance(PointerMonitor::interval);
+    QCOMPARE(m.seen.last(), QPointF(502, 4));
+    m.scheduler.advance(10s);
+    QCOMPARE(m.scheduler.pendingCount(), 0);
+}
+
+// An answer without a position (the pointer on another screen of the
+// display, or a failed question) is made up for by a read.
+void PointerMonitorTest::looksWhenAnAnswerTellsNothing()
+{
+    AskingMonitor m;
+    m.move({1, 0});
+    m.asking->fails = true;
+    m.scheduler.advance(PointerMonitor::interval);
+    m.move({3, 0});
+    m.scheduler.advance(PointerMonitor::interval);
+    QCOMPARE(m.reads, 3);
+    QCOMPARE(m.seen.last(), m.pointer);
+}
+
+// Far from anything that reacts to the pointer, a moving pointer is looked at
+// less often: each look comes before the pointer could have got anywhere
+// from where the look before last found it (answers are a gap old), never
+// less than a frame nor more than the longest gap apart; coming near brings
+// a look every frame back.
+void PointerMonitorTest::looksLessOftenFarFromEverything_data()
+{
+    QTest::addColumn<int>("leewayMs");
+    QTest::addColumn<int>("meanGapMs");
+    QTest::newRow("near") << 0 << 16;
+    QTest::newRow("a frame's reach away") << 20 << 16;
+    QTest::newRow("further") << 60 << 30;
+    QTest::newRow("across the screen") << 2000 << int(PointerMonitor::longestGap.count());
+}
+
+void PointerMonitorTest::looksLessOftenFarFromEverything()
+{
+    QFETCH(int, leewayMs);
+    QFETCH(int, meanGapMs);
+    AskingMonitor m;
+    int leeway = leewayMs;
+    m.monitor->setLeeway([&](QPointF) { return std::chrono::milliseconds(leeway); });
+    m.move({1, 0});
+    for (int i = 0; i < 250; ++i) {
+        m.move({1, 0});
+        m.scheduler.advance(4ms);
+    }
+    const QList<int> asked = m.askedAt;
+    QVERIFY(asked.size() > 5);
+    for (qsizetype i = 1; i < asked.size(); ++i) {
+        QVERIFY(asked.at(i) - asked.at(i - 1) >= int(PointerMonitor::interval.count()));
+        QVERIFY(asked.at(i) - asked.at(i - 1) <= int(PointerMonitor::longestGap.count()));
+        if (i >= 2)
+            QVERIFY(asked.at(i) - asked.at(i - 2) <= std::max(leewayMs, 2 * int(PointerMonitor::interval.count())));
+    }
+    const double meanGap = double(asked.last() - asked.at(1)) / double(asked.size() - 2);
+    QVERIFY2(qAbs(meanGap - meanGapMs) <= 2, qPrintable(QString::number(meanGap)));
+
+    // Near now: the next look comes a frame after the one that found it so.
+    leeway = 0;
+    const qsizetype before = m.askedAt.size();
+    for (int i = 0; i < 2 * int(PointerMonitor::longestGap / 4ms); ++i) {
+        m.move({1, 0});
+        m.scheduler.advance(4ms);
+    }
+    QVERIFY(m.askedAt.size() >= before + 3);
+    QCOMPARE(m.askedAt.last() - m.askedAt.at(m.askedAt.size() - 2), 16);
+
+    // Far again, then a crossing of the owner's window near a notch: looks
+    // every frame from that crossing on.
+    leeway = leewayMs;
+    for (int i = 0; i < 2 * int(PointerMonitor::longestGap / 4ms); ++i) {
+        m.move({1, 0});
+        m.scheduler.advance(4ms);
+    }
+    leeway = 0;
+    m.monitor->pointerMayHaveMoved();
+    const int crossedAt = m.askedAt.last();
+    m.move({1, 0});
+    m.scheduler.advance(PointerMonitor::interval);
+    QVERIFY(m.askedAt.last() > crossedAt && m.askedAt.last() <= crossedAt + 16);
+    m.scheduler.advance(10s);
+    QCOMPARE(m.scheduler.pendingCount(), 0);
+    QCOMPARE(m.reads, 4);
 }
 
 QTEST_GUILESS_MAIN(PointerMonitorTest)
