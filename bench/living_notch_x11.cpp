@@ -30,7 +30,7 @@
 // the pixels, or the open workspace does not fit on it):
 //   Xvfb :72 -screen 0 1280x800x24 -nolisten tcp &
 //   DISPLAY=:72 build/bin/bench_living_notch_x11 [--repeat N] [--idle-seconds S] [--no-pointer-monitor]
-//       [--moving-only | --floor] [--expand-only] [--frames]
+//       [--moving-only | --floor] [--expand-only] [--frames] [--only copy [--trace]]
 //   Xvfb :74 -screen 0 2560x1600x24 -nolisten tcp &
 //   DISPLAY=:74 QT_SCALE_FACTOR=2 build/bin/bench_living_notch_x11
 //   Xvfb :73 -screen 0 5120x1600x24 -nolisten tcp &
