@@ -731,7 +731,7 @@ void LivingNotchController::layoutSurfaces()
                           || (!hosts && notice && !hover);
         anyOpen = anyOpen || open;
         DesktopRect target = surface->entry.rect;
-        if (open) {
+        if (open || (dwellSurface_ == surface.get() && dwellTask_.isPending())) {
             target = surface->expandedFrame;
         } else if (live || model.openness() > 0) {
             target.x -= widening;
@@ -852,17 +852,29 @@ void LivingNotchController::trackPointer(DesktopPoint point)
 void LivingNotchController::pointerOnNotchChanged(bool on, Surface& surface)
 {
     if (!on) {
-        if (dwellSurface_ == &surface)
+        if (dwellSurface_ == &surface) {
             dwellTask_.cancel();
+            // The panel grown for a peek that never came goes back to the pill.
+            if (!surface.interaction->isExpanded())
+                layoutSurfaces();
+        }
         return;
     }
     dwellTask_.cancel();
     dwellSurface_ = &surface;
     Surface* s = &surface;
     dwellTask_ = scheduler_.after(dwellDelay, [this, s] {
-        if (alive(s) && s->interaction->isPointerOnNotch() && !workspaceShowing())
+        if (!alive(s))
+            return;
+        if (s->interaction->isPointerOnNotch() && !workspaceShowing())
             s->interaction->dwellElapsed();
+        if (!s->interaction->isExpanded())
+            layoutSurfaces();
     });
+    // The panel grows while the pointer rests, not once it has: a grown
+    // window's first paint (a new backing store, the server's resize) would
+    // otherwise come between the dwell and the peek's first frame.
+    layoutSurfaces();
 }
 
 bool LivingNotchController::passesMouse(DesktopPoint point, const Surface& surface) const
