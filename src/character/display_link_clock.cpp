@@ -120,8 +120,11 @@ void DisplayLinkClock::screenGone(QScreen* screen)
 void DisplayLinkClock::tick()
 {
     lastTick_ = now();
+    const std::optional<double> outer = frameTime_;
+    frameTime_ = *lastTick_ + intervalMs() / 1000.0;
     if (onFrame)
-        onFrame(*lastTick_);
+        onFrame(*frameTime_);
+    frameTime_ = outer;
 }
 
 } // namespace pindle
