@@ -120,11 +120,8 @@ void DisplayLinkClock::screenGone(QScreen* screen)
 void DisplayLinkClock::tick()
 {
     lastTick_ = now();
-    const std::optional<double> outer = frameTime_;
-    frameTime_ = *lastTick_ + intervalMs() / 1000.0;
     if (onFrame)
-        onFrame(*frameTime_);
-    frameTime_ = outer;
+        onFrame(*lastTick_);
 }
 
 } // namespace pindle

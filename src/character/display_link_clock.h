@@ -15,13 +15,12 @@ namespace pindle {
 // The frame clock of a screen. X11 gives widgets no vertical-sync callback,
 // so the "link" is a precise timer at the screen's refresh rate; with no
 // screen at all it is a plain 60 Hz timer. Frame times are seconds of the
-// monotonic clock: the time the frame made in a tick is due on screen, one
-// interval after the tick. A stopped clock that starts ticks at once, then at
-// its rate, so that what starts it (a hover that waited its time, a click)
-// paints its first frame, already one frame in, at once rather than an
-// interval later. It follows its screen: a screen set while ticking on a
-// screen restarts the clock on the new one, and a screen that goes away is
-// let go (the clock moves to the primary screen, or to the 60 Hz timer).
+// monotonic clock. A stopped clock that starts ticks at once, then at its
+// rate: with no refresh to wait for, what starts it (a hover that waited its
+// time, a click) paints its first frame now rather than an interval later.
+// It follows its screen: a screen set while ticking on a screen restarts the
+// clock on the new one, and a screen that goes away is let go (the clock
+// moves to the primary screen, or to the 60 Hz timer).
 class DisplayLinkClock final : public QObject, public FrameClock
 {
     Q_OBJECT
@@ -36,9 +35,7 @@ public:
     bool isRunning() const override { return link_.isActive() || fallbackTimer_.isActive(); }
     void start() override;
     void stop() override;
-    // Now, or within a tick the frame time of that tick's frame: what starts
-    // during a frame moves on from that frame.
-    std::optional<double> currentTime() const override { return frameTime_ ? *frameTime_ : now(); }
+    std::optional<double> currentTime() const override { return now(); }
 
     QScreen* screen() const { return screen_; }
     void setScreen(QScreen* screen);
@@ -69,8 +66,6 @@ private:
     // posted for one run is dropped once that run is over.
     std::optional<double> lastTick_;
     quint64 runs_ = 0;
-    // The frame being made, while a tick runs.
-    std::optional<double> frameTime_;
 };
 
 } // namespace pindle

@@ -427,8 +427,10 @@ private Q_SLOTS:
         QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
         QCoreApplication::sendPostedEvents();
         QVERIFY(s.model->notch().frame().pocket > 0);
+        // A frame's worth of the peek: the pocket visibly open, not the
+        // still picture of a clock that ticked a moment after the dwell.
         QCOMPARE(paintedPockets.size(), 1);
-        QVERIFY(paintedPockets.first() > 0);
+        QVERIFY(paintedPockets.first() > 0.01);
         QCOMPARE(window->geometry(), grown);
     }
 
