@@ -658,11 +658,15 @@ int main(int argc, char** argv)
             return 0;
 
         // ---- Resting on the pill to the peek's first frame ----
+        // How far the pocket had opened in that frame tells a frame that
+        // shows the peek from one that only starts it.
         QList<double> peeks;
+        QList<double> firstPockets;
         for (int r = 0; r < repeat; ++r) {
             double restAt = 0;
             app.onFrame = [&](double, double end) {
                 if (restAt && s.model->notch().frame().pocket > 0) {
+                    firstPockets << s.model->notch().frame().pocket;
                     peeks << end - restAt;
                     restAt = 0;
                 }
@@ -676,6 +680,8 @@ int main(int argc, char** argv)
             runFor(200);
         }
         line("resting on the pill to the peek's frame", peeks, 150 + 16.7);
+        std::printf("  the pocket in that frame: median %.3f open, least %.3f\n", bench::median(firstPockets),
+                    firstPockets.isEmpty() ? 0.0 : *std::min_element(firstPockets.cbegin(), firstPockets.cend()));
     }
     if (monitor && !movingOnly) {
         // ---- A recorded copy to its notice's first frame ----

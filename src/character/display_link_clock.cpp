@@ -60,10 +60,31 @@ void DisplayLinkClock::start()
     } else {
         fallbackTimer_.start();
     }
+    tickAtOnce();
+}
+
+void DisplayLinkClock::tickAtOnce()
+{
+    // A clock stopped and started again within one frame (one animation
+    // ends as the next begins) keeps its pace: two frames at once would
+    // only paint the same picture twice.
+    if (lastTick_ && now() - *lastTick_ < intervalMs() / 1000.0)
+        return;
+    // Posted rather than a zero timer: posted events come first, before the
+    // repaint already asked for, so that one paint shows the first frame.
+    QMetaObject::invokeMethod(
+        this,
+        [this, run = runs_] {
+            if (run == runs_ && isRunning())
+                tick();
+        },
+        Qt::QueuedConnection);
 }
 
 void DisplayLinkClock::stop()
 {
+    if (isRunning())
+        ++runs_;
     link_.stop();
     disconnect(rateConnection_);
     linkScreen_ = nullptr;
@@ -98,8 +119,9 @@ void DisplayLinkClock::screenGone(QScreen* screen)
 
 void DisplayLinkClock::tick()
 {
+    lastTick_ = now();
     if (onFrame)
-        onFrame(now());
+        onFrame(*lastTick_);
 }
 
 } // namespace pindle

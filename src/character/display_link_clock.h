@@ -15,9 +15,12 @@ namespace pindle {
 // The frame clock of a screen. X11 gives widgets no vertical-sync callback,
 // so the "link" is a precise timer at the screen's refresh rate; with no
 // screen at all it is a plain 60 Hz timer. Frame times are seconds of the
-// monotonic clock. It follows its screen: a screen set while ticking on a
-// screen restarts the clock on the new one, and a screen that goes away is
-// let go (the clock moves to the primary screen, or to the 60 Hz timer).
+// monotonic clock. A stopped clock that starts ticks at once, then at its
+// rate: with no refresh to wait for, what starts it (a hover that waited its
+// time, a click) paints its first frame now rather than an interval later.
+// It follows its screen: a screen set while ticking on a screen restarts the
+// clock on the new one, and a screen that goes away is let go (the clock
+// moves to the primary screen, or to the 60 Hz timer).
 class DisplayLinkClock final : public QObject, public FrameClock
 {
     Q_OBJECT
@@ -50,6 +53,7 @@ public:
 
 private:
     void tick();
+    void tickAtOnce();
     void screenGone(QScreen* screen);
 
     QPointer<QScreen> screen_;
@@ -58,6 +62,10 @@ private:
     QTimer fallbackTimer_;
     QMetaObject::Connection rateConnection_;
     PrimaryScreen primaryScreen_;
+    // When it last ticked, and how often it started or stopped: a tick
+    // posted for one run is dropped once that run is over.
+    std::optional<double> lastTick_;
+    quint64 runs_ = 0;
 };
 
 } // namespace pindle

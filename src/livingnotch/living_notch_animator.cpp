@@ -18,6 +18,10 @@ LivingNotchFrame between(const LivingNotchFrame& from, const LivingNotchFrame& t
 // A stalled frame (a busy main thread, a suspended machine) counts as one
 // short step rather than a jump to the end.
 constexpr double longestFrame = 0.1;
+// The clock a play starts ticks at once, a moment after the play: counted
+// from the play alone, that frame would paint the still picture again. A
+// play's first frame moves one frame's worth at least.
+constexpr double firstFrame = 1.0 / 60;
 
 } // namespace
 
@@ -71,6 +75,7 @@ void LivingNotchAnimator::play(const std::vector<LivingNotchStep>& steps, Living
     nextCue_ = 0;
     // Counted from now: the first frame already moves.
     lastFrameTime_ = clock_.currentTime();
+    firstTick_ = lastFrameTime_.has_value();
     setPlaying(true);
     tick(0);
     // Over after its first tick (nothing, or only instant steps): no clock.
@@ -97,6 +102,9 @@ void LivingNotchAnimator::clockTick(double now)
     double elapsed = 0;
     if (lastFrameTime_)
         elapsed = std::clamp(now - *lastFrameTime_, 0.0, longestFrame);
+    if (firstTick_)
+        elapsed = std::max(elapsed, firstFrame);
+    firstTick_ = false;
     lastFrameTime_ = now;
     tick(elapsed * speed_);
 }

@@ -85,6 +85,8 @@ private:
     double time_ = 0;
     std::size_t nextCue_ = 0;
     std::optional<double> lastFrameTime_;
+    // The next tick is the first of a play counted from its start.
+    bool firstTick_ = false;
 };
 
 } // namespace pindle

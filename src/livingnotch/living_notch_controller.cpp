@@ -803,6 +803,11 @@ void LivingNotchController::layoutSurfaces()
         DesktopRect target = surface->entry.rect;
         if (open) {
             target = openTarget(*surface);
+        } else if (dwellSurface_ == surface.get() && dwellTask_.isPending()) {
+            // Grown while the pointer rests, so the peek's first frame is
+            // painted as the wait ends, not after a new window's first paint.
+            surface->openSize = QSizeF();
+            target = surface->expandedFrame;
         } else if (live || model.openness() > 0) {
             surface->openSize = QSizeF();
             target.x -= widening;
@@ -973,17 +978,29 @@ Scheduler::Duration LivingNotchController::pointerLeeway(QPointF position) const
 void LivingNotchController::pointerOnNotchChanged(bool on, Surface& surface)
 {
     if (!on) {
-        if (dwellSurface_ == &surface)
+        if (dwellSurface_ == &surface) {
             dwellTask_.cancel();
+            // The panel grown for a peek that never came goes back to the pill.
+            if (!surface.interaction->isExpanded())
+                layoutSurfaces();
+        }
         return;
     }
     dwellTask_.cancel();
     dwellSurface_ = &surface;
     Surface* s = &surface;
     dwellTask_ = scheduler_.after(dwellDelay, [this, s] {
-        if (alive(s) && s->interaction->isPointerOnNotch() && !workspaceShowing())
+        if (!alive(s))
+            return;
+        if (s->interaction->isPointerOnNotch() && !workspaceShowing())
             s->interaction->dwellElapsed();
+        if (!s->interaction->isExpanded())
+            layoutSurfaces();
     });
+    // The panel grows while the pointer rests, not once it has: a grown
+    // window's first paint (a new backing store, the server's resize) would
+    // otherwise come between the dwell and the peek's first frame.
+    layoutSurfaces();
 }
 
 bool LivingNotchController::passesMouse(DesktopPoint point, const Surface& surface) const

@@ -54,6 +54,7 @@ void NotchWorkspaceAnimator::play(const NotchWorkspaceSteps& steps)
     nextCue_ = 0;
     // Counted from now: the first frame already moves.
     lastFrameTime_ = clock_.currentTime();
+    firstTick_ = lastFrameTime_.has_value();
     ++generation_;
     setPlaying(true);
     tick(0);
@@ -101,6 +102,11 @@ void NotchWorkspaceAnimator::clockTick(double now)
     double elapsed = 0;
     if (lastFrameTime_)
         elapsed = std::clamp(now - *lastFrameTime_, 0.0, longestFrame);
+    // The clock a play starts ticks at once, a moment after the play: that
+    // frame moves one frame's worth rather than paint the still picture again.
+    if (firstTick_)
+        elapsed = std::max(elapsed, 1.0 / 60);
+    firstTick_ = false;
     lastFrameTime_ = now;
     tick(elapsed * speed_);
 }

@@ -71,6 +71,8 @@ private:
     double time_ = 0;
     qsizetype nextCue_ = 0;
     std::optional<double> lastFrameTime_;
+    // The next tick is the first of a play counted from its start.
+    bool firstTick_ = false;
     // Rises with every play and stop, so a tick knows when a cue replaced
     // or ended its timeline.
     quint64 generation_ = 0;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 using namespace pindle;
+using namespace Qt::StringLiterals;
 
 // Runs on Qt's offscreen platform with two screens, A at 60 Hz and B.
 class TestDisplayLinkClock : public QObject
@@ -13,6 +14,8 @@ class TestDisplayLinkClock : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void startTwiceKeepsOneTimer();
+    void firstFrameComesAtOnce_data();
+    void firstFrameComesAtOnce();
     void followsTheScreenItIsGiven();
     void screenRemovedWhileRunning();
     void withoutScreensTicksAt60Hz();
@@ -34,6 +37,51 @@ void TestDisplayLinkClock::startTwiceKeepsOneTimer()
     QCOMPARE(clock.linkScreen(), nullptr);
     clock.stop(); // stopping a stopped clock does nothing
     QVERIFY(!clock.isRunning());
+}
+
+void TestDisplayLinkClock::firstFrameComesAtOnce_data()
+{
+    // What is done to the clock, in order ("deliver" hands out what is
+    // posted), and how many frames it gave, all delivered at the end.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("started") << QStringList{u"start"_s} << 1;
+    QTest::newRow("started twice") << QStringList{u"start"_s, u"start"_s} << 1;
+    QTest::newRow("stopped before its first frame") << QStringList{u"start"_s, u"stop"_s} << 0;
+    QTest::newRow("started again before its first frame") << QStringList{u"start"_s, u"stop"_s, u"start"_s} << 1;
+    // An animation that ends as the next begins: the pace is kept.
+    QTest::newRow("started again within a frame of its last")
+        << QStringList{u"start"_s, u"deliver"_s, u"stop"_s, u"start"_s} << 1;
+}
+
+// A stopped clock that starts gives its first frame as soon as the event
+// loop comes round, not one interval later; no timer has to run for it.
+void TestDisplayLinkClock::firstFrameComesAtOnce()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, frames);
+    DisplayLinkClock clock;
+    QList<double> times;
+    clock.onFrame = [&times](double seconds) { times << seconds; };
+    const double from = DisplayLinkClock::now();
+    for (const QString& step : steps) {
+        if (step == u"start"_s)
+            clock.start();
+        else if (step == u"stop"_s)
+            clock.stop();
+        else
+            QCoreApplication::sendPostedEvents();
+    }
+    QCoreApplication::sendPostedEvents();
+    const double to = DisplayLinkClock::now();
+    const double interval = DisplayLinkClock::intervalForRate(QGuiApplication::primaryScreen()->refreshRate()) / 1000.0;
+    if (frames == 1 && times.size() == 2 && to - from >= interval)
+        QSKIP("a whole frame passed between the steps: the machine is too busy to tell");
+    QCOMPARE(times.size(), frames);
+    for (double time : std::as_const(times)) {
+        QVERIFY(time >= from);
+        QVERIFY(time <= to);
+    }
 }
 
 void TestDisplayLinkClock::followsTheScreenItIsGiven()

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void emptyListPublishesAndNeverStartsTheClock();
     void peekPlaysToItsExactEndWithTheCueAtTheStart();
     void stallAdvancesAtMostATenthOfASecond();
+    void firstFrameMovesAFramesWorth_data();
+    void firstFrameMovesAFramesWorth();
     void deliveryCueFiresBeforeTheLastFrameIsPublished();
     void cueThatPlaysAnewDropsTheOldTick();
 };
@@ -72,6 +74,44 @@ void LivingNotchAnimatorTest::stallAdvancesAtMostATenthOfASecond()
     QCOMPARE(animator.time(), 0.2);
     clock.tick(6); // backwards counts as nothing
     QCOMPARE(animator.time(), 0.2);
+}
+
+void LivingNotchAnimatorTest::firstFrameMovesAFramesWorth_data()
+{
+    // When the clock's first tick comes after the play (none: the clock
+    // cannot tell the time), and how far the first two ticks have played.
+    QTest::addColumn<std::optional<double>>("firstTickAfter");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    const double frame = 1.0 / 60;
+    QTest::newRow("at once") << std::optional(0.0005) << frame << 2 * frame;
+    QTest::newRow("a frame later") << std::optional(frame) << frame << 2 * frame;
+    QTest::newRow("two frames later") << std::optional(2 * frame) << 2 * frame << 3 * frame;
+    QTest::newRow("clock without time") << std::optional<double>() << 0.0 << frame;
+}
+
+// A clock that the play starts ticks at once; its first frame still moves
+// the notch one frame's worth rather than painting the still picture again.
+// Later frames move by the time that passed.
+void LivingNotchAnimatorTest::firstFrameMovesAFramesWorth()
+{
+    QFETCH(std::optional<double>, firstTickAfter);
+    QFETCH(double, first);
+    QFETCH(double, second);
+    ManualFrameClock clock;
+    double now = 10;
+    if (firstTickAfter)
+        clock.time = [&now] { return now; };
+    LivingNotchAnimator animator(clock);
+    animator.play(LivingNotchStep::makeSteps(LivingNotchStage::peek, NT, false, resting, 0), LivingNotchStage::peek);
+    QCOMPARE(animator.frame(), resting);
+    now += firstTickAfter.value_or(0);
+    clock.tick(now);
+    QVERIFY(qAbs(animator.time() - first) < 1e-9);
+    if (first > 0)
+        QVERIFY(animator.frame().pocket > 0.01);
+    clock.tick(now += 1.0 / 60);
+    QVERIFY(qAbs(animator.time() - second) < 1e-9);
 }
 
 void LivingNotchAnimatorTest::deliveryCueFiresBeforeTheLastFrameIsPublished()

@@ -19,6 +19,7 @@
 #include "support/fake_pointer_motion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
+#include "support/paint_counter.h"
 #include "system/pointer_monitor.h"
 #include "workspace/notch_workspace_view.h"
 
@@ -62,15 +63,19 @@ struct Fixture
     // Reads of the pointer through the monitor, each a round trip to the server.
     int pointerReads = 0;
 
-    explicit Fixture(bool virtualNotch = true, Clicks clicks = Clicks::unheard)
+    // `screenClocks`: each screen's clock is the program's own, ticking on
+    // the event loop, not one the test ticks by hand.
+    explicit Fixture(bool virtualNotch = true, Clicks clicks = Clicks::unheard, bool screenClocks = false)
     {
         w.settings.setVirtualNotchEnabled(virtualNotch);
         LivingNotchController::Environment environment = testing::quietNotchEnvironment();
         environment.findDisplays = [this] { return screens; };
         environment.pointerLocation = [this] { return pointer; };
         environment.isOptionHeld = [this] { return optionHeld; };
-        environment.makeClock = [this](const NotchDisplay& d) {
+        environment.makeClock = [this, screenClocks](const NotchDisplay& d) -> std::unique_ptr<FrameClock> {
             ++clocksMade[d.id];
+            if (screenClocks)
+                return std::make_unique<DisplayLinkClock>();
             return std::make_unique<ManualFrameClock>();
         };
         environment.watchWake = [this](QObject*, std::function<void()> woke) {
@@ -484,9 +489,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("restMs");
         QTest::addColumn<bool>("leaves");
         QTest::addColumn<bool>("peeks");
-        QTest::newRow("rests 0.15 s") << 150 << false << true;
-        QTest::newRow("rests 0.14 s") << 140 << false << false;
-        QTest::newRow("leaves before 0.15 s") << 100 << true << false;
+        QTest::addColumn<bool>("grown");
+        QTest::newRow("rests 0.15 s") << 150 << false << true << true;
+        QTest::newRow("rests 0.14 s") << 140 << false << false << true;
+        QTest::newRow("leaves before 0.15 s") << 100 << true << false << false;
     }
 
     void theNotchPeeksOnlyAfterThePointerRests()
@@ -494,13 +500,20 @@ private Q_SLOTS:
         QFETCH(int, restMs);
         QFETCH(bool, leaves);
         QFETCH(bool, peeks);
+        QFETCH(bool, grown);
         Fixture f;
         QCOMPARE(f.notch->mode(), LivingNotchMode::asleep);
         LivingNotchController::Surface& s = *f.surfaces().first();
         const DesktopRect notchRect = s.entry.rect;
+        QCOMPARE(s.panel->frame(), notchRect);
         f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
         QVERIFY(s.interaction->isPointerOnNotch());
         QVERIFY(!s.panel->ignoresMouse());
+        // The panel takes the stage's whole frame as the pointer comes to
+        // rest, so that the peek's first frame needs no window to grow;
+        // nothing moves while it waits.
+        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        QVERIFY(!f.frameClock(QStringLiteral("A"))->isRunning());
         if (leaves) {
             f.w.scheduler.advance(std::chrono::milliseconds(restMs));
             f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
@@ -512,8 +525,39 @@ private Q_SLOTS:
         }
         QCOMPARE(s.interaction->isExpanded(), peeks);
         QCOMPARE(s.model->notch().stage() == LivingNotchStage::peek, peeks);
-        // Opening, the panel takes the stage's whole frame.
-        QCOMPARE(s.panel->frame() == s.expandedFrame, peeks);
+        // Peeking or waiting to, the panel keeps the stage's whole frame; a
+        // pointer gone before the peek leaves the pill alone again.
+        QCOMPARE(s.panel->frame(), grown ? s.expandedFrame : notchRect);
+    }
+
+    // Once the pointer has rested its time, the peek's first frame is painted
+    // from what the event loop already holds: the screen's clock ticks at
+    // once rather than a frame later, and the window grew while the pointer
+    // rested, so no new window is made and painted first.
+    void thePeeksFirstFrameIsPaintedAsTheDwellEnds()
+    {
+        Fixture f(true, Clicks::unheard, true);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        QWidget* window = s.panel->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QList<double> paintedPockets;
+        testing::PaintCounter paints;
+        paints.onPaint = [&] { paintedPockets << s.model->notch().frame().pocket; };
+        s.view->stage()->installEventFilter(&paints);
+        f.notch->trackPointer({s.entry.rect.midX(), s.entry.rect.maxY() - 4});
+        QCoreApplication::sendPostedEvents();
+        const QRect grown = window->geometry();
+        paintedPockets.clear();
+
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(s.model->notch().frame().pocket > 0);
+        // A frame's worth of the peek: the pocket visibly open, not the
+        // still picture of a clock that ticked a moment after the dwell.
+        QCOMPARE(paintedPockets.size(), 1);
+        QVERIFY(paintedPockets.first() > 0.01);
+        QCOMPARE(window->geometry(), grown);
     }
 
     // The notch does not follow the pointer while the workspace shows: the

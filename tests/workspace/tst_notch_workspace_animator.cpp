@@ -162,24 +162,29 @@ void NotchWorkspaceAnimatorTest::theFirstFrameCountsFromThePlay_data()
 {
     QTest::addColumn<bool>("clockTellsTheTime");
     QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("firstTickAfter");
     QTest::addColumn<double>("playedByTheFirstFrame");
 
-    QTest::newRow("a clock that tells the time") << true << 1.0 << 0.01;
-    QTest::newRow("at twice the speed") << true << 2.0 << 0.02;
-    QTest::newRow("a clock that cannot: the first frame only starts") << false << 1.0 << 0.0;
+    // A clock the play starts ticks at once: its first frame still moves a
+    // frame's worth rather than paint the still picture again.
+    QTest::newRow("a clock that ticks at once") << true << 1.0 << 0.0005 << 1.0 / 60;
+    QTest::newRow("at twice the speed") << true << 2.0 << 0.0005 << 2.0 / 60;
+    QTest::newRow("a first tick later than a frame") << true << 1.0 << 0.03 << 0.03;
+    QTest::newRow("a clock that cannot: the first frame only starts") << false << 1.0 << 0.01 << 0.0;
 }
 
 void NotchWorkspaceAnimatorTest::theFirstFrameCountsFromThePlay()
 {
     QFETCH(bool, clockTellsTheTime);
     QFETCH(double, speed);
+    QFETCH(double, firstTickAfter);
     QFETCH(double, playedByTheFirstFrame);
     Fixture f;
     if (clockTellsTheTime)
         f.clock.time = [&f] { return f.now; };
     f.animator.setSpeed(speed);
     f.animator.play({stepTo(sized(680, 302), 0.5, PoseCurve::easeOut())});
-    f.frameAfter(0.01);
+    f.frameAfter(firstTickAfter);
     QCOMPARE(f.animator.time(), playedByTheFirstFrame);
     QCOMPARE(f.animator.frame().size.width() > 185, playedByTheFirstFrame > 0);
 }
