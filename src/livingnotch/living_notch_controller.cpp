@@ -220,6 +220,16 @@ void LivingNotchController::start()
         fittedTimeline_ = *timeline;
         fitOpenPanels();
     });
+    // The housing grows and shrinks frame by frame: a notice's lower part
+    // must take the click as soon as it is drawn there.
+    connect(&workspaceModel_.animator(), &NotchWorkspaceAnimator::frameChanged, this, [this] {
+        if (!workspace_.isShowing())
+            return;
+        for (auto& surface : surfaces_) {
+            if (hostID_ == surface->display.id)
+                fitMouseShape(*surface, true);
+        }
+    });
     refreshDisplays(false);
 }
 
@@ -828,14 +838,7 @@ void LivingNotchController::layoutSurfaces()
             }
         }
         surface->view->refresh();
-        // What takes the mouse: the open workspace's housing, or the notch.
-        QPainterPath shape;
-        const QRectF housing = surface->view->workspaceHousing();
-        if (hosts && showing && !housing.isEmpty())
-            shape.addRect(housing);
-        else
-            shape.addRect(QRectF(QPointF(), QSizeF(target.width, target.height)));
-        surface->panel->setMouseShape(shape);
+        fitMouseShape(*surface, hosts && showing);
         // The pointer may reach the pill or the open workspace unseen (a
         // warp, or before the next look): a click on them must never fall
         // through to the window below.
@@ -864,6 +867,19 @@ DesktopRect LivingNotchController::openTarget(Surface& surface) const
     const DesktopRect frame = cutTo(surface.expandedFrame, surface.openSize.expandedTo(QSizeF(fits.width, fits.height)));
     surface.openSize = QSizeF(frame.width, frame.height);
     return frame;
+}
+
+void LivingNotchController::fitMouseShape(Surface& surface, bool showsHere)
+{
+    QPainterPath shape;
+    const QRectF housing = surface.view->workspaceHousing();
+    if (showsHere && !housing.isEmpty()) {
+        shape.addRect(housing);
+    } else {
+        const DesktopRect frame = surface.panel->frame();
+        shape.addRect(QRectF(0, 0, frame.width, frame.height));
+    }
+    surface.panel->setMouseShape(shape);
 }
 
 void LivingNotchController::fitOpenPanels()

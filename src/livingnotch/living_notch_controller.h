@@ -220,6 +220,9 @@ private:
     // A timeline that grows the workspace beyond the panels that show it
     // grows them first, before its first frame is painted.
     void fitOpenPanels();
+    // What takes the mouse on a surface: the housing of the workspace it
+    // shows, else its whole panel.
+    void fitMouseShape(Surface& surface, bool showsHere);
     void setAvailable(bool available, bool hardware);
     void setHostID(const std::optional<QString>& id);
     void removeClickWatch();

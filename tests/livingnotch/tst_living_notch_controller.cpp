@@ -394,6 +394,10 @@ private Q_SLOTS:
                 }
                 QVERIFY(!shown.isValid() || (size.width() >= shown.width() && size.height() >= shown.height()));
                 shown = size;
+                // What takes the mouse follows the housing frame by frame,
+                // so no part of a growing notice lets a click through.
+                if (f.w.c->isShowing() && !s.view->workspaceHousing().isEmpty())
+                    QCOMPARE(s.panel->mouseShape().boundingRect(), s.view->workspaceHousing());
             }
         };
         switch (opening) {
