@@ -10,7 +10,6 @@ namespace pindle {
 
 namespace {
 
-constexpr double firstFrameInterval = 1.0 / 60;
 constexpr double longestFrameInterval = 0.1;
 
 double roundedToTenth(double value)
@@ -247,7 +246,7 @@ bool CharacterAnimator::needsFrames() const
 
 void CharacterAnimator::frame(double seconds)
 {
-    double dt = firstFrameInterval;
+    double dt = firstFrameSeconds;
     if (std::isfinite(seconds)) {
         if (lastFrameTime_) {
             const double d = seconds - *lastFrameTime_;

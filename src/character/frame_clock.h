@@ -5,6 +5,11 @@
 
 namespace pindle {
 
+// A clock that starts ticks at once, a moment after what started it: the
+// first frame of a play moves at least this far, or it would paint the still
+// picture again.
+inline constexpr double firstFrameSeconds = 1.0 / 60;
+
 // Calls `onFrame` once per displayed frame with the frame time (seconds on a
 // monotonic clock) while it runs, and costs nothing while it is stopped.
 // Receivers work out their own frame intervals from successive times.

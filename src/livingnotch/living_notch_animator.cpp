@@ -18,10 +18,6 @@ LivingNotchFrame between(const LivingNotchFrame& from, const LivingNotchFrame& t
 // A stalled frame (a busy main thread, a suspended machine) counts as one
 // short step rather than a jump to the end.
 constexpr double longestFrame = 0.1;
-// The clock a play starts ticks at once, a moment after the play: counted
-// from the play alone, that frame would paint the still picture again. A
-// play's first frame moves one frame's worth at least.
-constexpr double firstFrame = 1.0 / 60;
 
 } // namespace
 
@@ -103,7 +99,7 @@ void LivingNotchAnimator::clockTick(double now)
     if (lastFrameTime_)
         elapsed = std::clamp(now - *lastFrameTime_, 0.0, longestFrame);
     if (firstTick_)
-        elapsed = std::max(elapsed, firstFrame);
+        elapsed = std::max(elapsed, firstFrameSeconds);
     firstTick_ = false;
     lastFrameTime_ = now;
     tick(elapsed * speed_);

@@ -102,10 +102,8 @@ void NotchWorkspaceAnimator::clockTick(double now)
     double elapsed = 0;
     if (lastFrameTime_)
         elapsed = std::clamp(now - *lastFrameTime_, 0.0, longestFrame);
-    // The clock a play starts ticks at once, a moment after the play: that
-    // frame moves one frame's worth rather than paint the still picture again.
     if (firstTick_)
-        elapsed = std::max(elapsed, 1.0 / 60);
+        elapsed = std::max(elapsed, firstFrameSeconds);
     firstTick_ = false;
     lastFrameTime_ = now;
     tick(elapsed * speed_);
