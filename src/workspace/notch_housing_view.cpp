@@ -326,8 +326,11 @@ NotchHousingView::Measures NotchHousingView::measure(const Input& input)
     m.content = input.contentSize;
     // A housing coming back from below its height shows the content at
     // whole points: a layout for every fraction of a point of the spring's
-    // last wobble would be painted anew on each of its frames.
-    if (input.expanded && content >= 0.999 && height < input.contentSize.height())
+    // last wobble would be painted anew on each of its frames. A dip of less
+    // than a point keeps the content as laid out (the housing's clip takes
+    // that sliver of its bottom margin): the settling spring dips a hair
+    // below and comes back, which would lay it out and paint it twice more.
+    if (input.expanded && content >= 0.999 && height <= input.contentSize.height() - 1)
         m.content.setHeight(std::floor(height));
     m.progress = std::clamp(content, 0.0, 1.0);
     const qreal k = input.reduceMotion ? 0 : 1 - m.progress;

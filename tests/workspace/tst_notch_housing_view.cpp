@@ -118,8 +118,10 @@ void NotchHousingViewTest::contentIsCappedOnlyOnceShown_data()
     QTest::newRow("expanded, shown") << true << 0.999 << 300.0 << 300.0;
     QTest::newRow("expanded, still growing") << true << 0.998 << 300.0 << 420.0;
     QTest::newRow("compact, shown") << false << 1.0 << 300.0 << 420.0;
-    // The spring's last wobble: whole points below, the content's own above.
-    QTest::newRow("expanded, a fraction short") << true << 1.0 << 419.6 << 419.0;
+    // The spring's last wobble: whole points a point or more below, the
+    // content's own above and within a point of it.
+    QTest::newRow("expanded, a fraction short") << true << 1.0 << 419.6 << 420.0;
+    QTest::newRow("expanded, a point short") << true << 1.0 << 419.0 << 419.0;
     QTest::newRow("expanded, a point and a fraction short") << true << 1.0 << 418.3 << 418.0;
     QTest::newRow("expanded, overshooting") << true << 1.0 << 423.7 << 420.0;
 }

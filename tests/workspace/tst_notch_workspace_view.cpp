@@ -92,6 +92,8 @@ private Q_SLOTS:
     void picturesLetGoOf_data();
     void picturesLetGoOf();
     void theGrowPaintsItsContentOnce();
+    void theSettleKeepsTheContentAsLaidOut_data();
+    void theSettleKeepsTheContentAsLaidOut();
     void materializingLooksAsPaintedDirectly_data();
     void materializingLooksAsPaintedDirectly();
     void liveActivityBesideTheNotch_data();
@@ -561,6 +563,49 @@ void TestNotchWorkspaceView::theGrowPaintsItsContentOnce()
     QVERIFY(!f.clock.isRunning());
     const int paints = f.view->contentPaintCount();
     QVERIFY2(paints >= 1 && paints <= 3, qPrintable(QStringLiteral("%1 paints in %2 frames").arg(paints).arg(frames)));
+}
+
+void TestNotchWorkspaceView::theSettleKeepsTheContentAsLaidOut_data()
+{
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 2.0}) {
+        QTest::addRow("commands, %gx", ratio) << Tab::commands << ratio;
+        QTest::addRow("clipboard, %gx", ratio) << Tab::clipboard << ratio;
+    }
+}
+
+// The spring's last wobble dips a hair below the content's height and
+// comes back: the content keeps its layout and its picture all the while.
+void TestNotchWorkspaceView::theSettleKeepsTheContentAsLaidOut()
+{
+    QFETCH(Tab, tab);
+    QFETCH(qreal, ratio);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(tab);
+    QImage image((QSizeF(f.window.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    std::optional<int> paintsOnceSharp;
+    qreal lowest = 1e9;
+    for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
+        f.frame();
+        image.fill(Qt::transparent);
+        f.view->render(&image);
+        const NotchWorkspaceFrame& frame = f.model().animator().frame();
+        if (frame.content < 0.999)
+            continue;
+        if (!paintsOnceSharp)
+            paintsOnceSharp = f.view->contentPaintCount();
+        lowest = std::min(lowest, frame.size.height());
+    }
+    QVERIFY(!f.clock.isRunning());
+    QVERIFY(paintsOnceSharp);
+    QCOMPARE(f.view->contentPaintCount(), *paintsOnceSharp);
+    QCOMPARE(f.view->expandedLayout()->size.height(), f.model().frameSize(f.model().animator().frame().shows).height());
+    // The wobble did dip below the content's height on its way to rest.
+    QVERIFY2(lowest < f.view->expandedLayout()->size.height(), qPrintable(QString::number(lowest)));
 }
 
 void TestNotchWorkspaceView::materializingLooksAsPaintedDirectly_data()
