@@ -34,8 +34,11 @@ std::vector<quint32> kernel(qreal sigma)
 // Blurs rows of bytes in place: `rowBytes` bytes per row (`channels`
 // interleaved channels per pixel), `rows` rows `stride` bytes apart. Both
 // passes run along contiguous memory, one tap at a time, so that the
-// compiler can use wide registers.
-void blurPlanes(uchar* data, int rowBytes, int rows, qsizetype stride, int channels, const std::vector<quint32>& k)
+// compiler can use wide registers. It is built twice, and the processor's
+// own picks one when the program loads: the baseline has no 32-bit vector
+// multiply, which AVX2 does eight at a time (a materialising step at 2×
+// blurs in half the time).
+__attribute__((target_clones("avx2", "default"))) void blurPlanes(uchar* data, int rowBytes, int rows, qsizetype stride, int channels, const std::vector<quint32>& k)
 {
     const int reach = int(k.size()) - 1;
     const int pad = reach * channels;
@@ -61,28 +64,35 @@ void blurPlanes(uchar* data, int rowBytes, int rows, qsizetype stride, int chann
             row[x] = uchar(std::min<quint32>(255, (out[x] + 32768) >> 16));
     }
 
-    // Across the rows: each output row from its neighbours above and below.
-    std::vector<uchar> copy(static_cast<size_t>(rowBytes) * size_t(rows));
-    for (int y = 0; y < rows; ++y)
-        std::copy(data + y * stride, data + y * stride + rowBytes, copy.begin() + ptrdiff_t(y) * rowBytes);
+    // Across the rows: each output row from its neighbours above and below,
+    // as they were before this pass. Rows are written top to bottom, so
+    // those below are still untouched; only the `reach` rows above are kept
+    // aside, in a ring: a copy of the whole image is fresh memory each
+    // call, which the system hands over page by page.
+    const int ring = std::max(1, std::min(reach, rows));
+    std::vector<uchar> above(static_cast<size_t>(rowBytes) * size_t(ring));
+    const auto original = [&](int y) -> const uchar* {
+        return y < 0 ? nullptr : above.data() + ptrdiff_t(y % ring) * rowBytes;
+    };
     for (int y = 0; y < rows; ++y) {
         quint32* __restrict out = sums.data();
-        const uchar* __restrict centre = copy.data() + ptrdiff_t(y) * rowBytes;
+        uchar* __restrict row = data + y * stride;
         const quint32 w0 = k[0];
         for (int x = 0; x < rowBytes; ++x)
-            out[x] = w0 * centre[x];
+            out[x] = w0 * row[x];
         for (int j = 1; j <= reach; ++j) {
             const quint32 w = k[size_t(j)];
-            const uchar* __restrict above = y - j >= 0 ? copy.data() + ptrdiff_t(y - j) * rowBytes : nullptr;
-            const uchar* __restrict below = y + j < rows ? copy.data() + ptrdiff_t(y + j) * rowBytes : nullptr;
-            if (above)
+            const uchar* __restrict up = original(y - j);
+            const uchar* __restrict down = y + j < rows ? data + (y + j) * stride : nullptr;
+            if (up)
                 for (int x = 0; x < rowBytes; ++x)
-                    out[x] += w * above[x];
-            if (below)
+                    out[x] += w * up[x];
+            if (down)
                 for (int x = 0; x < rowBytes; ++x)
-                    out[x] += w * below[x];
+                    out[x] += w * down[x];
         }
-        uchar* __restrict row = data + y * stride;
+        // This row as it was, for the rows below that reach up to it.
+        std::copy(row, row + rowBytes, above.begin() + ptrdiff_t(y % ring) * rowBytes);
         for (int x = 0; x < rowBytes; ++x)
             row[x] = uchar(std::min<quint32>(255, (out[x] + 32768) >> 16));
     }
