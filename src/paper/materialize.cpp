@@ -95,19 +95,33 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
     const qreal sigma = GaussianBlur::sigmaForRadius(look.blur);
     const qreal low = std::clamp<qreal>(finestDeviation / sigma, 0.25, std::max<qreal>(0.25, ratio / 2));
     const QSize pixels(std::max(1, int(std::ceil(area.width() * low))), std::max(1, int(std::ceil(area.height() * low))));
-    QImage own;
     const bool usesKept = !std::exchange(keptInUse, true);
     const auto release = qScopeGuard([usesKept] {
         if (usesKept)
             keptInUse = false;
     });
-    QImage& image = usesKept ? keptPicture : own;
-    if (image.size() != pixels) {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            painter.restore();
-            return;
+    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    QImage image;
+    if (usesKept) {
+        // The kept picture is made once for the most a step of this
+        // materialisation may need (the blur fades, so the density climbs to
+        // its cap as the margin shrinks) and each step uses as many of its
+        // pixels as it needs: a picture made afresh at each step's size is
+        // fresh memory on every frame, which the system hands over page by
+        // page. This way each page is handed over once.
+        if (keptPicture.width() < pixels.width() || keptPicture.height() < pixels.height()) {
+            const qreal most = std::max<qreal>(0.25, ratio / 2);
+            const QSize largest(int(std::ceil(area.width() * most)), int(std::ceil(area.height() * most)));
+            keptPicture = QImage(pixels.expandedTo(largest), format);
         }
+        if (!keptPicture.isNull())
+            image = QImage(keptPicture.bits(), pixels.width(), pixels.height(), keptPicture.bytesPerLine(), format);
+    } else {
+        image = QImage(pixels, format);
+    }
+    if (image.isNull()) {
+        painter.restore();
+        return;
     }
     image.fill(Qt::transparent);
     {

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void materializeTransitionTimes();
     void materializedPaintingBlursAndFades();
     void materializedPaintingNestsAndRepeats();
+    void aGrowBlursIntoOnePicture();
 
     void evenDigitsKeepTheirPlace();
     void paletteAccentIsThePaperHighlight();
@@ -400,6 +401,39 @@ void NotchKitTest::materializedPaintingNestsAndRepeats()
     const QImage plain = render(false);
     QVERIFY(qGray(plain.pixel(25, 30)) > 200);
     QCOMPARE(qRed(plain.pixel(75, 30)), 0);
+}
+
+// The steps of a grow at 2× blur in one kept picture, made on the first
+// step for the largest to come, each step drawing what a picture made
+// afresh for it would.
+void NotchKitTest::aGrowBlursIntoOnePicture()
+{
+    const MaterializeTransition transition;
+    const auto render = [](const Materialized& look) {
+        QImage image(400, 240, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintMaterialized(painter, QRectF(20, 10, 160, 90), look, QPointF(100, 10), [](QPainter& p) {
+            p.fillRect(QRectF(20, 10, 160, 90), Qt::white);
+            p.fillRect(QRectF(40, 30, 50, 20), Qt::red);
+        });
+        return image;
+    };
+    const QList<qreal> steps{0.05, 0.3, 0.55, 0.7, 0.8, 0.9};
+    releaseMaterializedPicture();
+    QList<QImage> grown;
+    QList<qsizetype> kept;
+    for (const qreal progress : steps) {
+        grown << render(transition.at(progress));
+        kept << keptMaterializedBytes();
+    }
+    QCOMPARE(kept, QList<qsizetype>(steps.size(), kept.first()));
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        releaseMaterializedPicture();
+        QCOMPARE(render(transition.at(steps[i])), grown[i]);
+    }
+    releaseMaterializedPicture();
 }
 
 void NotchKitTest::evenDigitsKeepTheirPlace()
