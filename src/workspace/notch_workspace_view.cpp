@@ -39,6 +39,12 @@ using Kind = NotchWorkspaceNotice::Kind;
 // Beyond the housing's own rectangle: its flares, rim and shadow.
 constexpr qreal housingMargin = 28;
 
+// A picture of `size` points at `density` pixels a point.
+QSize devicePixels(const QSizeF& size, qreal density)
+{
+    return QSize(int(std::ceil(size.width() * density)), int(std::ceil(size.height() * density)));
+}
+
 bool isDrawable(const QSizeF& size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
@@ -77,7 +83,7 @@ public:
     void repaintTool(const QRectF& rect) override
     {
         if (!view_.layout_ || rect.isEmpty()) {
-            view_.contentPictureValid_ = false;
+            view_.forgetContentPicture();
             if (!view_.layout_)
                 return;
         }
@@ -85,6 +91,7 @@ public:
         if (inContent.isEmpty())
             return;
         view_.contentPictureStale_ += inContent.toAlignedRect();
+        view_.contentDraftValid_ = false;
         view_.update(inContent.translated(view_.contentOrigin()).toAlignedRect());
     }
     void scrollTool(const QRectF& rect, const QPointF& delta) override
@@ -382,7 +389,7 @@ NotchNoticeView::Input NotchWorkspaceView::noticeInput(const NotchWorkspaceNotic
 
 void NotchWorkspaceView::invalidateLayout()
 {
-    contentPictureValid_ = false;
+    forgetContentPicture();
     layout_.reset();
     layoutTab_.reset();
     if (ensureLayout())
@@ -407,7 +414,8 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
         layoutTab_.reset();
         // Nothing expanded keeps its pictures: they are the housing's size
         // in device pixels, for every hour the notch rests.
-        contentPictureValid_ = false;
+        forgetContentPicture();
+        contentDraft_ = QImage();
         contentPicture_ = QImage();
         contentScratch_ = QImage();
         contentLevels_.clear();
@@ -419,7 +427,7 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
     if (!isDrawable(size))
         return nullptr;
 
-    contentPictureValid_ = false;
+    forgetContentPicture();
     const NotchWorkspaceModel& model = services_.model;
     const double now = services_.now();
     layout_ = NotchExpandedView::layout(model, data_, *tab, size);
@@ -640,7 +648,7 @@ void NotchWorkspaceView::startMotion()
 
 void NotchWorkspaceView::frameTick(double now)
 {
-    contentPictureValid_ = false;
+    forgetContentPicture();
     const NotchWorkspaceModel& model = services_.model;
     bool moving = false;
     const QPointF origin = contentOrigin();
@@ -719,8 +727,11 @@ bool NotchWorkspaceView::keepContentPicture(double now, qreal ratio)
     const NotchExpandedView::Layout* shown = ensureLayout();
     if (!shown || services_.clock.isRunning())
         return false;
-    const QSize pixels(int(std::ceil(shown->size.width() * ratio)), int(std::ceil(shown->size.height() * ratio)));
+    const QSize pixels = devicePixels(shown->size, ratio);
     if (!contentPictureValid_ || contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
+        // A draft painted into the same memory goes with it.
+        contentDraft_ = QImage();
+        contentDraftValid_ = false;
         // The same pixels are reused: a fresh image this size is fresh
         // memory the system must hand over page by page.
         if (contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
@@ -783,37 +794,92 @@ void NotchWorkspaceView::paintExpandedKept(QPainter& painter, double now, qreal 
 
 void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal ratio)
 {
-    // The picture is made on the grow's first frame that shows the content
-    // at all, when the frame has the least else to do: each blurred step
-    // painted straight would shape every text of the content again, and the
-    // first sharp step would then paint it whole on top.
     const qreal shownAt = PaperPainter::pixelsPerPoint(painter);
-    if (!keepContentPicture(now, ratio)) {
+    const NotchExpandedView::Layout* shown = ensureLayout();
+    if (!shown || services_.clock.isRunning()) {
         paintExpanded(painter, now);
         return;
     }
     // Scaled down smoothly, a picture loses the thin strokes that fall
-    // between the pixels it reads: it is drawn from the halving nearest
-    // above the density it shows at (a blurred step shows it at half or
-    // less), each halving the average of four pixels.
-    const QImage* level = &contentPicture_;
-    qreal density = contentPicture_.devicePixelRatio();
-    for (size_t i = 0; density / 2 >= shownAt && level->width() > 1 && level->height() > 1; ++i, density /= 2) {
-        if (i == contentLevels_.size()) {
-            QImage half((level->size() + QSize(1, 1)) / 2, QImage::Format_ARGB32_Premultiplied);
-            half.fill(Qt::transparent);
-            QPainter halving(&half);
-            halving.setRenderHint(QPainter::SmoothPixmapTransform);
-            halving.drawImage(QRectF(QPointF(), QSizeF(level->size()) / 2), *level, QRectF(level->rect()));
-            halving.end();
-            contentLevels_.push_back(std::move(half));
+    // between the pixels it reads: a step is drawn from a picture at the
+    // screen's density halved for as long as that stays at or above the
+    // density it shows at (a blurred step shows it at half or less).
+    qreal density = ratio;
+    while (density / 2 >= shownAt && shown->size.width() * density / 2 >= 1 && shown->size.height() * density / 2 >= 1)
+        density /= 2;
+    const QImage* level = nullptr;
+    if (density < ratio && !(contentPictureValid_ && contentPicture_.size() == devicePixels(shown->size, ratio)
+                             && contentPicture_.devicePixelRatio() == ratio)) {
+        // A grow's blurred steps come before its sharp picture: they are
+        // drawn from the content painted straight at their own low density,
+        // a small picture, cheap on the grow's first frame, which has the
+        // window's growth to pay for too. The sharp picture is painted once,
+        // on the first step that shows it at the screen's density.
+        keepContentDraft(now, density, ratio);
+        level = &contentDraft_;
+    } else {
+        if (!keepContentPicture(now, ratio)) {
+            paintExpanded(painter, now);
+            return;
         }
-        level = &contentLevels_[i];
+        // Leaving, the settled picture's halvings, each the average of four pixels.
+        level = &contentPicture_;
+        size_t i = 0;
+        for (qreal at = ratio; at / 2 >= density; at /= 2, ++i) {
+            if (i == contentLevels_.size()) {
+                QImage half((level->size() + QSize(1, 1)) / 2, QImage::Format_ARGB32_Premultiplied);
+                half.fill(Qt::transparent);
+                QPainter halving(&half);
+                halving.setRenderHint(QPainter::SmoothPixmapTransform);
+                halving.drawImage(QRectF(QPointF(), QSizeF(level->size()) / 2), *level, QRectF(level->rect()));
+                halving.end();
+                contentLevels_.push_back(std::move(half));
+            }
+            level = &contentLevels_[i];
+        }
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(), layout_->size), *level, QRectF(level->rect()));
+    painter.drawImage(QRectF(QPointF(), shown->size), *level, QRectF(level->rect()));
     painter.restore();
+}
+
+void NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio)
+{
+    const QSize pixels = devicePixels(layout_->size, density);
+    if (contentDraftValid_ && contentDraft_.size() == pixels && contentDraft_.devicePixelRatio() == ratio)
+        return;
+    // The draft lives in the memory of the sharp picture to come, which it
+    // is smaller than: fresh memory is handed over by the system page by
+    // page as it is first written (at 2× the sharp picture's takes several
+    // milliseconds), and what the drafts took is not taken again.
+    const QSize sharp = devicePixels(layout_->size, ratio);
+    contentDraft_ = QImage();
+    if (contentPicture_.size() != sharp || contentPicture_.devicePixelRatio() != ratio) {
+        contentPicture_ = QImage(sharp, QImage::Format_ARGB32_Premultiplied);
+        contentPicture_.setDevicePixelRatio(ratio);
+    }
+    if (contentPicture_.isNull() || pixels.width() > sharp.width() || pixels.height() > sharp.height())
+        return;
+    contentDraft_ = QImage(contentPicture_.bits(), pixels.width(), pixels.height(), contentPicture_.bytesPerLine(),
+                           QImage::Format_ARGB32_Premultiplied);
+    // The draft says it has the screen's density and is painted scaled down
+    // to its own: what the content keeps drawn at the screen's density
+    // (labels, key hints, photos) is drawn from there, not made again for
+    // the draft and then once more for the sharp picture.
+    contentDraft_.setDevicePixelRatio(ratio);
+    contentDraft_.fill(Qt::transparent);
+    QPainter picture(&contentDraft_);
+    picture.setRenderHint(QPainter::Antialiasing);
+    picture.scale(density / ratio, density / ratio);
+    paintExpanded(picture, now);
+    contentDraftValid_ = true;
+}
+
+void NotchWorkspaceView::forgetContentPicture()
+{
+    contentPictureValid_ = false;
+    contentDraftValid_ = false;
 }
 
 void NotchWorkspaceView::paintEvent(QPaintEvent* event)
@@ -838,6 +904,7 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
             // same kept picture the settled content is drawn from.
             if (frame.content >= 0.999) {
                 contentLevels_.clear();
+                contentDraft_ = QImage();
                 paintExpandedKept(inside, now, ratio);
             } else {
                 paintMaterializing(inside, now, ratio);

@@ -173,9 +173,13 @@ private:
     bool keepContentPicture(double now, qreal ratio);
     // From the picture of the settled content when nothing moves in it.
     void paintExpandedKept(QPainter& painter, double now, qreal ratio);
-    // The same picture, drawn at the size and density the materialising
-    // step shows it.
+    // The content at the size and density the materialising step shows it:
+    // from the same picture, or from its draft while a grow has none yet.
     void paintMaterializing(QPainter& painter, double now, qreal ratio);
+    // Brings the draft up to date at `density` on a screen of `ratio`.
+    void keepContentDraft(double now, qreal density, qreal ratio);
+    // Whatever the content shows has changed: its pictures are out of date.
+    void forgetContentPicture();
     NotchExpandedView::StatusMotion statusMotion(double now) const;
     // The live activity shows beside the notch while the housing is at rest
     // or shows the hover notice; its running time repaints only its text,
@@ -221,6 +225,10 @@ private:
     QImage contentScratch_;
     // Its halvings, while it materialises.
     std::vector<QImage> contentLevels_;
+    // The content painted straight at a grow's low density, for its blurred
+    // steps before the picture is made, in the picture's own memory.
+    QImage contentDraft_;
+    bool contentDraftValid_ = false;
     int contentPaints_ = 0;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);

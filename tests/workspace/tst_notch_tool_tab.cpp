@@ -5,6 +5,7 @@
 // painted parts found by screen readers.
 
 #include "support/notch_tool_view_fixture.h"
+#include "paper/paper_painter.h"
 #include "support/paint_counter.h"
 #include "workspace/notch_tool_tab.h"
 
@@ -51,6 +52,7 @@ public:
     {
         ++paints;
         lastClip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+        densities << Density{PaperPainter::pixelsPerPoint(painter), painter.device()->devicePixelRatioF()};
         painter.fillRect(QRectF(0, 0, 30, 30), colour);
     }
     // The button in another colour, repainted on its own.
@@ -84,6 +86,13 @@ public:
     bool settled = false;
     mutable int paints = 0;
     mutable QRectF lastClip;
+    // Each paint's pixels a point, and the pixel ratio its device says it has.
+    struct Density
+    {
+        qreal shown;
+        qreal device;
+    };
+    mutable QList<Density> densities;
     QColor colour = Qt::red;
     mutable int fieldRenders = 0;
     std::optional<QPointF> pressedAt;
@@ -125,6 +134,8 @@ class TestNotchToolTab : public QObject
 private Q_SLOTS:
     void madeOnceAndUpdatedInPlace();
     void fadeInDrawsFieldsIntoThePicture();
+    void theGrowPaintsTheToolSharpOnceAndNotFirst_data();
+    void theGrowPaintsTheToolSharpOnceAndNotFirst();
     void pointerAndScreenReaders();
     void fieldKeysPassTheKeyCommandFirst_data();
     void fieldKeysPassTheKeyCommandFirst();
@@ -195,6 +206,56 @@ void TestNotchToolTab::fadeInDrawsFieldsIntoThePicture()
     // The tool's red square at its place.
     const QPoint red = (f.toolOrigin() + QPointF(15, 15)).toPoint() * shot.devicePixelRatio();
     QCOMPARE(shot.pixelColor(red), QColor(Qt::red));
+}
+
+void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("1.25x") << 1.25;
+    QTest::newRow("2x") << 2.0;
+}
+
+// The grow's first frame shows the content small and blurred: it paints it
+// at that low density, and the sharp picture is painted once, later. Every
+// paint sees the screen's pixel ratio on its device, so what a tool keeps
+// drawn at that ratio serves them all.
+void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst()
+{
+    QFETCH(qreal, ratio);
+    HostFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(Tab::clipboard);
+    QImage image((QSizeF(f.window.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    const auto render = [&] {
+        image.fill(Qt::transparent);
+        f.view->render(&image);
+    };
+    render();
+    for (int frames = 0; frames < 180 && f.model().animator().frame().content <= 0; ++frames) {
+        f.frame();
+        render();
+    }
+    QVERIFY(f.probe);
+    QVERIFY(f.model().animator().frame().content > 0);
+    QCOMPARE(f.probe->densities.size(), 1);
+    QVERIFY2(f.probe->densities.first().shown <= ratio / 2,
+             qPrintable(QString::number(f.probe->densities.first().shown)));
+    for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
+        f.frame();
+        render();
+    }
+    QVERIFY(!f.clock.isRunning());
+    int sharp = 0;
+    for (const ProbeTool::Density& density : std::as_const(f.probe->densities)) {
+        QCOMPARE(density.device, ratio);
+        sharp += qFuzzyCompare(density.shown, ratio) ? 1 : 0;
+    }
+    QCOMPARE(sharp, 1);
+    // A draft for each density the blurred steps climb through, no more.
+    QVERIFY2(f.probe->densities.size() <= 3, qPrintable(QString::number(f.probe->densities.size())));
 }
 
 void TestNotchToolTab::pointerAndScreenReaders()

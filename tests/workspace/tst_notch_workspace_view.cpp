@@ -615,6 +615,8 @@ void TestNotchWorkspaceView::materializingLooksAsPaintedDirectly_data()
     QTest::addColumn<qreal>("ratio");
     for (const qreal ratio : {1.0, 1.25, 2.0}) {
         const QString at = QString::number(ratio) + QLatin1Char('x');
+        QTest::addRow("growing, blurred, %s", qPrintable(at)) << false << 0.3 << ratio;
+        QTest::addRow("growing, barely blurred, %s", qPrintable(at)) << false << 0.75 << ratio;
         QTest::addRow("growing, sharp and shrunk, %s", qPrintable(at)) << false << 0.93 << ratio;
         QTest::addRow("leaving, blurred, %s", qPrintable(at)) << true << 0.5 << ratio;
         QTest::addRow("leaving, barely blurred, %s", qPrintable(at)) << true << 0.85 << ratio;
