@@ -11,6 +11,12 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PINDLE_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PINDLE_WIDE_CLONES
+#endif
+
 namespace pindle::GaussianBlur {
 
 namespace {
@@ -34,11 +40,11 @@ std::vector<quint32> kernel(qreal sigma)
 // Blurs rows of bytes in place: `rowBytes` bytes per row (`channels`
 // interleaved channels per pixel), `rows` rows `stride` bytes apart. Both
 // passes run along contiguous memory, one tap at a time, so that the
-// compiler can use wide registers. It is built twice, and the processor's
-// own picks one when the program loads: the baseline has no 32-bit vector
-// multiply, which AVX2 does eight at a time (a materialising step at 2×
-// blurs in half the time).
-__attribute__((target_clones("avx2", "default"))) void blurPlanes(uchar* data, int rowBytes, int rows, qsizetype stride, int channels, const std::vector<quint32>& k)
+// compiler can use wide registers. On x86-64 it is built twice, and the
+// processor's own picks one when the program loads: the baseline has no
+// 32-bit vector multiply, which AVX2 does eight at a time (a materialising
+// step at 2× blurs in half the time).
+PINDLE_WIDE_CLONES void blurPlanes(uchar* data, int rowBytes, int rows, qsizetype stride, int channels, const std::vector<quint32>& k)
 {
     const int reach = int(k.size()) - 1;
     const int pad = reach * channels;
