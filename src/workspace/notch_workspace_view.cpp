@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace pindle {
@@ -815,7 +816,8 @@ void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal
         // a small picture, cheap on the grow's first frame, which has the
         // window's growth to pay for too. The sharp picture is painted once,
         // on the first step that shows it at the screen's density.
-        keepContentDraft(now, density, ratio);
+        if (!keepContentDraft(now, density, ratio))
+            takeContentPictureRows();
         level = &contentDraft_;
     } else {
         if (!keepContentPicture(now, ratio)) {
@@ -844,11 +846,11 @@ void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal
     painter.restore();
 }
 
-void NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio)
+bool NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio)
 {
     const QSize pixels = devicePixels(layout_->size, density);
     if (contentDraftValid_ && contentDraft_.size() == pixels && contentDraft_.devicePixelRatio() == ratio)
-        return;
+        return false;
     // The draft lives in the memory of the sharp picture to come, which it
     // is smaller than: fresh memory is handed over by the system page by
     // page as it is first written (at 2× the sharp picture's takes several
@@ -858,9 +860,10 @@ void NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio
     if (contentPicture_.size() != sharp || contentPicture_.devicePixelRatio() != ratio) {
         contentPicture_ = QImage(sharp, QImage::Format_ARGB32_Premultiplied);
         contentPicture_.setDevicePixelRatio(ratio);
+        contentPictureTaken_ = 0;
     }
     if (contentPicture_.isNull() || pixels.width() > sharp.width() || pixels.height() > sharp.height())
-        return;
+        return true;
     contentDraft_ = QImage(contentPicture_.bits(), pixels.width(), pixels.height(), contentPicture_.bytesPerLine(),
                            QImage::Format_ARGB32_Premultiplied);
     // The draft says it has the screen's density and is painted scaled down
@@ -874,6 +877,22 @@ void NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio
     picture.scale(density / ratio, density / ratio);
     paintExpanded(picture, now);
     contentDraftValid_ = true;
+    return true;
+}
+
+void NotchWorkspaceView::takeContentPictureRows()
+{
+    // On the steps that draw a kept draft, an eighth of the sharp picture's
+    // rows below the draft are written ahead, so that its first paint finds
+    // most of its memory at hand.
+    if (contentPicture_.isNull())
+        return;
+    const int from = std::max(contentPictureTaken_, contentDraft_.height());
+    const int rows = std::min(contentPicture_.height() - from, (contentPicture_.height() + 7) / 8);
+    if (rows <= 0)
+        return;
+    std::memset(contentPicture_.scanLine(from), 0, size_t(rows) * size_t(contentPicture_.bytesPerLine()));
+    contentPictureTaken_ = from + rows;
 }
 
 void NotchWorkspaceView::forgetContentPicture()

@@ -176,8 +176,11 @@ private:
     // The content at the size and density the materialising step shows it:
     // from the same picture, or from its draft while a grow has none yet.
     void paintMaterializing(QPainter& painter, double now, qreal ratio);
-    // Brings the draft up to date at `density` on a screen of `ratio`.
-    void keepContentDraft(double now, qreal density, qreal ratio);
+    // Brings the draft up to date at `density` on a screen of `ratio`: true
+    // when it was painted.
+    bool keepContentDraft(double now, qreal density, qreal ratio);
+    // Writes the next band of the picture's fresh memory below the draft.
+    void takeContentPictureRows();
     // Whatever the content shows has changed: its pictures are out of date.
     void forgetContentPicture();
     NotchExpandedView::StatusMotion statusMotion(double now) const;
@@ -229,6 +232,8 @@ private:
     // steps before the picture is made, in the picture's own memory.
     QImage contentDraft_;
     bool contentDraftValid_ = false;
+    // Rows of the picture whose memory has been written ahead of its paint.
+    int contentPictureTaken_ = 0;
     int contentPaints_ = 0;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);
