@@ -20,6 +20,8 @@ namespace {
 
 constexpr LivingNotchFrame restingFrame{0, 0, 1, 0};
 constexpr double openRestExtra = 112; // how much wider a notch resting open is
+// A stage area this close below the cover's top edge starts on it.
+constexpr qreal edgeTolerance = 1.0 / 64;
 
 // What `paint` covers at least half opaque inside `area`, in device pixels
 // of a window drawn at `dpr`: drawn once more on the side, so the pixels
@@ -244,8 +246,16 @@ bool LivingNotchStageWidget::isCovered() const
 {
     if (cover_.isEmpty())
         return false;
-    const QRectF area = view_.paintedArea(rect(), glow_, glowNow_);
-    return area.isEmpty() || cover_.contains(area);
+    QRectF area = view_.paintedArea(rect(), glow_, glowNow_);
+    if (area.isEmpty())
+        return true;
+    // The stage and the housing both hang from the window's top edge, where
+    // nothing is drawn above them: an area whose top lies on the outline's
+    // top edge is inside it, though a path counts its own edge as outside.
+    const qreal top = cover_.boundingRect().top();
+    if (area.top() >= top && area.top() < top + edgeTolerance)
+        area.setTop(top + edgeTolerance);
+    return cover_.contains(area);
 }
 
 void LivingNotchStageWidget::modelChanged()

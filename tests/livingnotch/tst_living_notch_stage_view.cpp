@@ -1,4 +1,5 @@
 #include "livingnotch/living_notch_stage_view.h"
+#include "paper/continuous_shapes.h"
 #include "support/living_notch_surface.h"
 #include "support/paint_counter.h"
 
@@ -197,6 +198,8 @@ void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted_data()
     QTest::addColumn<QRectF>("housing");
     QTest::addColumn<bool>("covered");
     QTest::newRow("the workspace over all the stage") << QRectF(-1, -1, 522, 302) << true;
+    // As the workspace grows over it: both hang from the window's top.
+    QTest::newRow("the workspace's housing from the stage's top") << QRectF(10, 0, 500, 290) << true;
     QTest::newRow("the workspace as small as the notch") << QRectF(170, 0, 180, 32) << false;
     QTest::newRow("no workspace") << QRectF() << false;
 }
@@ -214,7 +217,10 @@ void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted()
     f.model.show(LivingNotchStage::peek);
     f.runNotch();
     QPainterPath cover;
-    cover.addRect(housing);
+    if (housing.top() == 0 && housing.height() > 32)
+        cover = NotchHousingShape{22, 8, false}.path(housing);
+    else
+        cover.addRect(housing);
     widget.setCover(cover);
     QCOMPARE(widget.isCovered(), covered);
     QCoreApplication::processEvents();
