@@ -196,6 +196,9 @@ QSize LivingNotchStageWidget::sizeHint() const
 QRegion LivingNotchStageWidget::drawnDeviceRegion() const
 {
     const qreal dpr = devicePixelRatioF();
+    if (drawnRegion_ && drawnRegion_->size == size() && drawnRegion_->ratio == dpr)
+        return drawnRegion_->region;
+    ++drawnRegionWorkings_;
     QRegion region = covered_ ? QRegion() : view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
     const QPointF origin = view_.stageRect(rect()).topLeft();
     region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,
@@ -203,6 +206,7 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
                                 painter.translate(origin);
                                 workspaceGlow_.paint(painter, glowNow_);
                             });
+    drawnRegion_ = DrawnRegion{region, size(), dpr};
     return region;
 }
 
@@ -218,6 +222,7 @@ QRect LivingNotchStageWidget::paintedArea() const
 
 void LivingNotchStageWidget::repaintChanged()
 {
+    drawnRegion_.reset();
     // The window this sits in is flushed where it is repainted: while the
     // workspace grows over the stage, a whole stage is several MB a frame.
     const QRect painted = paintedArea();
@@ -260,6 +265,7 @@ bool LivingNotchStageWidget::isCovered() const
 
 void LivingNotchStageWidget::modelChanged()
 {
+    drawnRegion_.reset();
     // What it drew last is hidden, and so is what it would draw now.
     const bool covered = isCovered();
     if (covered && covered_)

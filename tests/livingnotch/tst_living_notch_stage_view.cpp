@@ -51,6 +51,8 @@ private Q_SLOTS:
     void stageUnderTheWorkspaceIsNotPainted();
     void aChangeRepaintsOnlyTheOldAndNewPaintedAreas_data();
     void aChangeRepaintsOnlyTheOldAndNewPaintedAreas();
+    void theDrawnRegionFollowsEveryChangeOnly_data();
+    void theDrawnRegionFollowsEveryChangeOnly();
 };
 
 void LivingNotchStageViewTest::measures_data()
@@ -313,6 +315,90 @@ void LivingNotchStageViewTest::aChangeRepaintsOnlyTheOldAndNewPaintedAreas()
                                  QString::number(before.width()), QString::number(after.width()))));
     if (repaints)
         QVERIFY((QRegion(after) - counter.region).isEmpty());
+}
+
+enum class RegionChange { none, workspaceGrowsBeside, notchMoves, mascotLooks, glowComesOn, coveredByWorkspace, resized };
+Q_DECLARE_METATYPE(RegionChange)
+
+void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly_data()
+{
+    QTest::addColumn<RegionChange>("change");
+    QTest::addColumn<bool>("worksAgain");
+    QTest::newRow("nothing changes") << RegionChange::none << false;
+    QTest::newRow("the workspace grows beside the mascot") << RegionChange::workspaceGrowsBeside << false;
+    QTest::newRow("the notch moves a frame") << RegionChange::notchMoves << true;
+    QTest::newRow("the mascot turns") << RegionChange::mascotLooks << true;
+    QTest::newRow("the glow comes on") << RegionChange::glowComesOn << true;
+    QTest::newRow("the workspace comes over the stage") << RegionChange::coveredByWorkspace << true;
+    QTest::newRow("the stage is resized") << RegionChange::resized << true;
+}
+
+void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly()
+{
+    QFETCH(RegionChange, change);
+    QFETCH(bool, worksAgain);
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget(f.model, glowClock, 0);
+    double now = 5;
+    widget.now = [&] { return now; };
+    widget.resize(widget.sizeHint());
+    // Partway into the peek: the mascot and the housing show.
+    f.model.show(LivingNotchStage::peek);
+    for (int i = 0; i < 6; ++i)
+        f.notchClock.tick(f.now += 1.0 / 60);
+    const QRegion before = widget.drawnDeviceRegion();
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(widget.drawnDeviceRegion(), before);
+    QCOMPARE(widget.drawnRegionWorkings(), 1);
+
+    switch (change) {
+    case RegionChange::none:
+        break;
+    case RegionChange::workspaceGrowsBeside: {
+        QPainterPath beside;
+        beside.addRect(QRectF(200, 0, 120, 20));
+        widget.setCover(beside);
+        widget.setWorkspaceGlow(QRectF(200, 0, 120, 20), 9, 0, false, false);
+        break;
+    }
+    case RegionChange::notchMoves:
+        f.notchClock.tick(f.now += 1.0 / 60);
+        break;
+    case RegionChange::mascotLooks: {
+        CharacterPose pose = f.model.pindle().pose();
+        pose.rotation += 12;
+        f.model.pindle().snapToPose(pose, f.model.pindle().phase());
+        break;
+    }
+    case RegionChange::glowComesOn:
+        f.model.setCatching(true);
+        now += 0.3;
+        glowClock.tick(now);
+        break;
+    case RegionChange::coveredByWorkspace: {
+        QPainterPath all;
+        all.addRect(QRectF(-1, -1, 522, 302));
+        widget.setCover(all);
+        break;
+    }
+    case RegionChange::resized:
+        widget.resize(widget.width() + 40, widget.height());
+        break;
+    }
+    const QRegion after = widget.drawnDeviceRegion();
+    QCOMPARE(widget.drawnRegionWorkings(), worksAgain ? 2 : 1);
+    if (change == RegionChange::coveredByWorkspace) {
+        QVERIFY(after.isEmpty());
+    } else if (change == RegionChange::glowComesOn) {
+        // A new stage would start its glow at another time.
+        QVERIFY(after != before);
+    } else {
+        // What a stage that never saw the change finds now.
+        LivingNotchStageWidget fresh(f.model, glowClock, 0);
+        fresh.resize(widget.size());
+        QCOMPARE(after, fresh.drawnDeviceRegion());
+    }
 }
 
 QTEST_MAIN(LivingNotchStageViewTest)
