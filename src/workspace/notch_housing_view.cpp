@@ -366,6 +366,33 @@ QRectF NotchHousingView::paintedRect(const Input& input, const QRectF& bounds)
     return housing.adjusted(-reach, 0, reach, reach + shadowOffset.y()).toAlignedRect();
 }
 
+QRegion NotchHousingView::changedRegion(const Input& before, const Input& after, const QRectF& bounds)
+{
+    const QRegion both = QRegion(paintedRect(before, bounds).toAlignedRect()) + paintedRect(after, bounds).toAlignedRect();
+    if (!drawableFrame(before.frame) || !drawableFrame(after.frame) || !(before.frame.shows == after.frame.shows)
+        || before.frame.content < 1 || after.frame.content < 1 // springing past 1 shows it whole
+        || before.frame.arrival != after.frame.arrival || before.frame.shake != 0 || after.frame.shake != 0)
+        return both;
+    const Measures a = measure(before);
+    const Measures b = measure(after);
+    const bool sameLook = a.corner == b.corner && a.shoulder == b.shoulder && a.inset == b.inset
+                          && a.bottomGrey == b.bottomGrey && a.rimOpacity == b.rimOpacity
+                          && a.shadowOpacity == b.shadowOpacity && a.content == b.content && a.scale == b.scale
+                          && a.blur == b.blur && a.progress == b.progress;
+    if (!sameLook)
+        return both;
+    // Inside both housings, clear of the flares, the rounded corners (of the
+    // outline and of the content's clip), the rim and their antialiasing.
+    const qreal edge = std::max(a.corner, a.shoulder) + 2;
+    const QRectF shared = housingRect(before, a, bounds) & housingRect(after, b, bounds);
+    const QRectF inside = shared.adjusted(edge, 0, -edge, -edge);
+    const QPoint from(int(std::ceil(inside.left())), int(std::ceil(inside.top())));
+    const QPoint to(int(std::floor(inside.right())), int(std::floor(inside.bottom())));
+    if (to.x() <= from.x() || to.y() <= from.y())
+        return both;
+    return both - QRegion(QRect(from, to - QPoint(1, 1)));
+}
+
 void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF& bounds, const Content& content)
 {
     if (!drawableFrame(input.frame) || !finite(bounds.width()) || !finite(bounds.x()))

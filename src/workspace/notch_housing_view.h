@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 
 #include <functional>
@@ -77,6 +78,13 @@ public:
     // The rectangles a frame change must repaint: the housing with its
     // flares and shadow.
     static QRectF paintedRect(const Input& input, const QRectF& bounds);
+    // What must be repainted to go from the frame `before` to `after`: both
+    // housings with their flares and shadows; where only the housing's
+    // edges move (the same content, settled, the same look), not the
+    // inside both housings share, clear of their corners. Its fill's
+    // gradient follows the height there by less than a level; the last
+    // frame of a motion repaints all.
+    static QRegion changedRegion(const Input& before, const Input& after, const QRectF& bounds);
 
     // The shadows kept between paints: small blurred ones for the last few
     // small sizes, at most one of those scaled up to the screen's pixels,

@@ -2,9 +2,12 @@
 
 #include "paper/continuous_shapes.h"
 #include "paper/paper_painter.h"
+#include "support/notch_view_fixture.h"
+#include "workspace/notch_workspace_view.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QtTest>
 
 #include <limits>
@@ -58,6 +61,9 @@ private Q_SLOTS:
     void keepsOneShadowAtFullSize();
     void stretchedShadowMatchesTheWholeOne_data();
     void stretchedShadowMatchesTheWholeOne();
+    void aFrameRepaintsWhatChanged_data();
+    void aFrameRepaintsWhatChanged();
+    void aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPainted();
 };
 
 void NotchHousingViewTest::measures_data()
@@ -308,6 +314,109 @@ void NotchHousingViewTest::stretchedShadowMatchesTheWholeOne()
              qPrintable(QStringLiteral("%1 bytes kept, the whole shadow is %2")
                             .arg(NotchHousingView::keptShadowBytes())
                             .arg(qint64(full))));
+}
+
+void NotchHousingViewTest::aFrameRepaintsWhatChanged_data()
+{
+    QTest::addColumn<NotchHousingView::Input>("before");
+    QTest::addColumn<NotchHousingView::Input>("after");
+    QTest::addColumn<bool>("keepsTheInside");
+    const QSizeF content(400, 240);
+    const NotchHousingView::Input settled = housing(420, 250, true, 1, content);
+    QTest::newRow("a settled housing springs wider and deeper")
+        << settled << housing(424, 253, true, 1, content) << true;
+    QTest::newRow("a settled housing springs back") << housing(424, 253, true, 1, content) << settled << true;
+    QTest::newRow("the content still materialising") << housing(300, 180, true, 0.8, content)
+                                                      << housing(340, 200, true, 0.85, content) << false;
+    NotchHousingView::Input shaken = settled;
+    shaken.frame.shake = 3;
+    QTest::newRow("the alarm shakes") << settled << shaken << false;
+    NotchHousingView::Input other = housing(424, 253, true, 1, content);
+    other.frame.shows = NotchWorkspaceContent::notice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::alarm));
+    QTest::newRow("it shows something else") << settled << other << false;
+    // Below the content's height the content is laid out to the housing's.
+    QTest::newRow("the content's height follows the housing's")
+        << housing(420, 236, true, 1, content) << housing(420, 238, true, 1, content) << false;
+    QTest::newRow("still growing its corners") << housing(300, 60, true, 1, QSizeF(280, 50))
+                                                << housing(320, 70, true, 1, QSizeF(280, 50)) << false;
+}
+
+void NotchHousingViewTest::aFrameRepaintsWhatChanged()
+{
+    QFETCH(NotchHousingView::Input, before);
+    QFETCH(NotchHousingView::Input, after);
+    QFETCH(bool, keepsTheInside);
+    const QRectF bounds(0, 0, 500, 360);
+    const QRegion changed = NotchHousingView::changedRegion(before, after, bounds);
+    const QRegion both = QRegion(NotchHousingView::paintedRect(before, bounds).toAlignedRect())
+                         + NotchHousingView::paintedRect(after, bounds).toAlignedRect();
+    // Never more than both housings with their shadows.
+    QVERIFY((changed - both).isEmpty());
+    const QRectF inside = NotchHousingView::housingRect(after, NotchHousingView::measure(after), bounds);
+    QCOMPARE(!changed.contains(inside.center().toPoint()), keepsTheInside);
+    if (!keepsTheInside) {
+        QCOMPARE(changed, both);
+        return;
+    }
+    // All that differs between the two frames' pictures is repainted; the
+    // inside differs only by the fill's gradient, by less than a level.
+    const QImage a = render(before, 1);
+    const QImage b = render(after, 1);
+    int worstKept = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (changed.contains(QPoint(x, y)))
+                continue;
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worstKept = std::max({worstKept, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    QVERIFY2(worstKept <= 1, qPrintable(QStringLiteral("kept pixels off by %1").arg(worstKept)));
+}
+
+void NotchHousingViewTest::aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPainted()
+{
+    testing::NotchViewFixture f;
+    f.refresh();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(NotchWorkspaceTab::commands);
+    const auto offBy = [&] {
+        // What the window shows against what a fresh paint of all of it shows.
+        const QImage shown = f.window.screen()->grabWindow(f.window.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage fresh = f.window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int worst = 0;
+        for (int y = 0; y < std::min(shown.height(), fresh.height()); ++y) {
+            for (int x = 0; x < std::min(shown.width(), fresh.width()); ++x) {
+                const QRgb p = shown.pixel(x, y);
+                const QRgb q = fresh.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return worst;
+    };
+    int edgesOnly = 0;
+    int frames = 0;
+    for (; frames < 180 && f.clock.isRunning(); ++frames) {
+        const int paints = f.view->paintCount();
+        f.frame(false);
+        QCoreApplication::processEvents();
+        if (f.view->paintCount() == paints || f.model().animator().frame().content < 1)
+            continue;
+        const QRectF housing = f.view->housingRect();
+        if (f.view->lastPaintRegion().contains(housing.center().toPoint()))
+            continue;
+        ++edgesOnly;
+        const int worst = offBy();
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("off by %1 in frame %2").arg(worst).arg(frames)));
+    }
+    QVERIFY(!f.clock.isRunning());
+    QVERIFY2(edgesOnly >= 5, qPrintable(QStringLiteral("%1 of %2 frames repainted only the edges").arg(edgesOnly).arg(frames)));
+    // The last frame repaints all: nothing of the spring is left.
+    QCOMPARE(offBy(), 0);
 }
 
 QTEST_MAIN(NotchHousingViewTest)
