@@ -407,10 +407,25 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
     if (m.shadowOpacity > 0) {
         const qreal margin = shadowMargin;
         const QRectF place = shape.boundingRect().adjusted(-margin, -margin, margin, margin).translated(shadowOffset);
-        if (!paintNinePatch(painter, place, housing, m.corner, m.shoulder, m.shadowOpacity)) {
-            const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
-            if (!shadow.isNull())
-                paintShadow(painter, shadow, place, housing, m.corner, m.shadowOpacity);
+        const auto shadow = [&] {
+            if (!paintNinePatch(painter, place, housing, m.corner, m.shoulder, m.shadowOpacity)) {
+                const QImage image = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
+                if (!image.isNull())
+                    paintShadow(painter, image, place, housing, m.corner, m.shadowOpacity);
+            }
+        };
+        const int pieces = input.repainted.rectCount();
+        if (pieces > 1 && pieces <= 4) {
+            for (const QRect& piece : input.repainted) {
+                if (!place.intersects(piece))
+                    continue;
+                painter.save();
+                painter.setClipRect(piece, Qt::IntersectClip);
+                shadow();
+                painter.restore();
+            }
+        } else {
+            shadow();
         }
     }
     QLinearGradient fill(housing.topLeft(), housing.bottomLeft());

@@ -36,6 +36,11 @@ public:
         bool reduceMotion = false;
         NotchWorkspaceTiming timing;
         QSizeF contentSize; // the size the shown content wants at its target
+        // What the painter repaints, when it is told: a few separate
+        // rectangles (the edges of a springing housing) get the shadow
+        // drawn one by one under a plain rectangle, as a clip of several
+        // sends every copy down the painter's slow path.
+        QRegion repainted;
 
         // From the model's frame, layout, state and timing.
         static Input of(const NotchWorkspaceModel& model, qreal restingShoulder);

@@ -837,7 +837,8 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double now = services_.now();
-    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    input.repainted = event->region();
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
         if (frame.shows.tab()) {

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void aFrameRepaintsWhatChanged_data();
     void aFrameRepaintsWhatChanged();
     void aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPainted();
+    void shadowDrawnPieceByPieceMatchesTheWhole_data();
+    void shadowDrawnPieceByPieceMatchesTheWhole();
 };
 
 void NotchHousingViewTest::measures_data()
@@ -417,6 +419,46 @@ void NotchHousingViewTest::aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPa
     QVERIFY2(edgesOnly >= 5, qPrintable(QStringLiteral("%1 of %2 frames repainted only the edges").arg(edgesOnly).arg(frames)));
     // The last frame repaints all: nothing of the spring is left.
     QCOMPARE(offBy(), 0);
+}
+
+void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSizeF>("size");
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        QTest::addRow("large, %gx", ratio) << ratio << QSizeF(420, 250); // stretched from nine pieces
+        QTest::addRow("small, %gx", ratio) << ratio << QSizeF(200, 70);  // its own blurred picture
+    }
+}
+
+void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSizeF, size);
+    const NotchHousingView::Input whole = housing(size.width(), size.height(), true, 1, size);
+    const NotchHousingView::Input next = housing(size.width() + 4, size.height() + 3, true, 1, size);
+    const QRectF bounds(0, 0, 500, 360);
+    // The edges of a springing housing: a few separate rectangles.
+    NotchHousingView::Input pieces = next;
+    pieces.repainted = NotchHousingView::changedRegion(whole, next, bounds);
+    if (pieces.repainted.rectCount() < 2)
+        pieces.repainted = QRegion(0, 0, 60, 360) + QRegion(440, 0, 60, 360) + QRegion(60, 300, 380, 60);
+    const QImage expected = render(next, ratio);
+    const QImage drawn = render(pieces, ratio);
+    int worst = 0;
+    for (const QRect& piece : pieces.repainted) {
+        const QRect pixels = QRectF(QPointF(piece.topLeft()) * ratio, QSizeF(piece.size()) * ratio).toAlignedRect()
+                             & expected.rect();
+        // A pixel inside, clear of a piece's edge, where the scaled clip rounds.
+        for (int y = pixels.top() + 1; y < pixels.bottom(); ++y) {
+            for (int x = pixels.left() + 1; x < pixels.right(); ++x) {
+                const QRgb p = drawn.pixel(x, y);
+                const QRgb q = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("off by %1").arg(worst)));
 }
 
 QTEST_MAIN(NotchHousingViewTest)
