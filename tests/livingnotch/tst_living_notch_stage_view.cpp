@@ -25,6 +25,24 @@ QImage paint(const LivingNotchStageView& view, const NotchDropGlow& glow, double
     return image;
 }
 
+// A stage widget partway into the peek: the mascot and the housing show.
+struct PeekingStage
+{
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget{f.model, glowClock, 0};
+    double now = 5;
+
+    PeekingStage()
+    {
+        widget.now = [this] { return now; };
+        widget.resize(widget.sizeHint());
+        f.model.show(LivingNotchStage::peek);
+        for (int i = 0; i < 6; ++i)
+            f.notchClock.tick(f.now += 1.0 / 60);
+    }
+};
+
 int opaquePixels(const QImage& image)
 {
     int count = 0;
@@ -263,18 +281,11 @@ void LivingNotchStageViewTest::aChangeRepaintsOnlyTheOldAndNewPaintedAreas()
 {
     QFETCH(StageChange, change);
     QFETCH(bool, repaints);
-    Fixture f;
-    ManualFrameClock glowClock;
-    LivingNotchStageWidget widget(f.model, glowClock, 0);
-    double now = 5;
-    widget.now = [&] { return now; };
-    widget.resize(widget.sizeHint());
+    PeekingStage stage;
+    Fixture& f = stage.f;
+    LivingNotchStageWidget& widget = stage.widget;
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    // Partway into the peek: the mascot and the housing show.
-    f.model.show(LivingNotchStage::peek);
-    for (int i = 0; i < 6; ++i)
-        f.notchClock.tick(f.now += 1.0 / 60);
     QPainterPath small;
     small.addRect(QRectF(200, 0, 120, 20));
     widget.setCover(small);
@@ -337,16 +348,9 @@ void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly()
 {
     QFETCH(RegionChange, change);
     QFETCH(bool, worksAgain);
-    Fixture f;
-    ManualFrameClock glowClock;
-    LivingNotchStageWidget widget(f.model, glowClock, 0);
-    double now = 5;
-    widget.now = [&] { return now; };
-    widget.resize(widget.sizeHint());
-    // Partway into the peek: the mascot and the housing show.
-    f.model.show(LivingNotchStage::peek);
-    for (int i = 0; i < 6; ++i)
-        f.notchClock.tick(f.now += 1.0 / 60);
+    PeekingStage stage;
+    Fixture& f = stage.f;
+    LivingNotchStageWidget& widget = stage.widget;
     const QRegion before = widget.drawnDeviceRegion();
     QVERIFY(!before.isEmpty());
     QCOMPARE(widget.drawnDeviceRegion(), before);
@@ -373,8 +377,8 @@ void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly()
     }
     case RegionChange::glowComesOn:
         f.model.setCatching(true);
-        now += 0.3;
-        glowClock.tick(now);
+        stage.now += 0.3;
+        stage.glowClock.tick(stage.now);
         break;
     case RegionChange::coveredByWorkspace: {
         QPainterPath all;
@@ -395,7 +399,7 @@ void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly()
         QVERIFY(after != before);
     } else {
         // What a stage that never saw the change finds now.
-        LivingNotchStageWidget fresh(f.model, glowClock, 0);
+        LivingNotchStageWidget fresh(f.model, stage.glowClock, 0);
         fresh.resize(widget.size());
         QCOMPARE(after, fresh.drawnDeviceRegion());
     }
