@@ -40,6 +40,27 @@ QImage render(const NotchHousingView::Input& input, qreal ratio, const NotchHous
     return image;
 }
 
+// The largest difference in any channel between two pictures, over the
+// pixels `where` holds (all of them when it is empty).
+int worstDifference(const QImage& first, const QImage& second, const QRegion& where = {})
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32);
+    const QRect both = a.rect() & b.rect();
+    int worst = 0;
+    for (const QRect& area : where.isEmpty() ? QRegion(both) : where & both) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        }
+    }
+    return worst;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NotchHousingView::Input)
@@ -225,15 +246,7 @@ void NotchHousingViewTest::keepsOneShadowAtFullSize()
     NotchHousingView::releaseKeptShadows();
     const QImage first = render(housing(440, 300, true), 2);
     const QImage again = render(housing(440, 300, true), 2);
-    int worst = 0;
-    for (int y = 0; y < first.height(); ++y) {
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb a = first.pixel(x, y);
-            const QRgb b = again.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
+    const int worst = worstDifference(first, again);
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by up to %1").arg(worst)));
     for (const qreal height : {260.0, 220.0, 180.0, 300.0})
         QVERIFY2(drawTwice(height) < one * 3 / 2,
@@ -363,18 +376,7 @@ void NotchHousingViewTest::aFrameRepaintsWhatChanged()
     // All that differs between the two frames' pictures is repainted; the
     // inside differs only by the fill's gradient, by less than a level.
     const QImage a = render(before, 1);
-    const QImage b = render(after, 1);
-    int worstKept = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (changed.contains(QPoint(x, y)))
-                continue;
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            worstKept = std::max({worstKept, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
+    const int worstKept = worstDifference(a, render(after, 1), QRegion(a.rect()) - changed);
     QVERIFY2(worstKept <= 1, qPrintable(QStringLiteral("kept pixels off by %1").arg(worstKept)));
 }
 
@@ -387,18 +389,7 @@ void NotchHousingViewTest::aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPa
     f.model().expandToTab(NotchWorkspaceTab::commands);
     const auto offBy = [&] {
         // What the window shows against what a fresh paint of all of it shows.
-        const QImage shown = f.window.screen()->grabWindow(f.window.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage fresh = f.window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        int worst = 0;
-        for (int y = 0; y < std::min(shown.height(), fresh.height()); ++y) {
-            for (int x = 0; x < std::min(shown.width(), fresh.width()); ++x) {
-                const QRgb p = shown.pixel(x, y);
-                const QRgb q = fresh.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q))});
-            }
-        }
-        return worst;
+        return worstDifference(f.window.screen()->grabWindow(f.window.winId()).toImage(), f.window.grab().toImage());
     };
     int edgesOnly = 0;
     int frames = 0;
@@ -445,19 +436,11 @@ void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole()
         pieces.repainted = QRegion(0, 0, 60, 360) + QRegion(440, 0, 60, 360) + QRegion(60, 300, 380, 60);
     const QImage expected = render(next, ratio);
     const QImage drawn = render(pieces, ratio);
-    int worst = 0;
-    for (const QRect& piece : pieces.repainted) {
-        const QRect pixels = QRectF(QPointF(piece.topLeft()) * ratio, QSizeF(piece.size()) * ratio).toAlignedRect()
-                             & expected.rect();
-        // A pixel inside, clear of a piece's edge, where the scaled clip rounds.
-        for (int y = pixels.top() + 1; y < pixels.bottom(); ++y) {
-            for (int x = pixels.left() + 1; x < pixels.right(); ++x) {
-                const QRgb p = drawn.pixel(x, y);
-                const QRgb q = expected.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            }
-        }
-    }
+    // Inside each piece, a pixel clear of its edge, where the scaled clip rounds.
+    QRegion inside;
+    for (const QRect& piece : pieces.repainted)
+        inside += QRectF(QPointF(piece.topLeft()) * ratio, QSizeF(piece.size()) * ratio).toAlignedRect().adjusted(1, 1, -1, -1);
+    const int worst = worstDifference(drawn, expected, inside);
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("off by %1").arg(worst)));
 }
 
