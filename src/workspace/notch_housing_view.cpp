@@ -414,10 +414,20 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
                     paintShadow(painter, image, place, housing, m.corner, m.shadowOpacity);
             }
         };
+        // The shadow shows only around the opaque fill: a repaint inside it,
+        // clear of the rounded corners (a tool's own change), has none to draw.
+        const QRectF fillInside = housing.adjusted(m.corner + 1, 0, -m.corner - 1, -m.corner - 1);
+        const QRect hidesShadow(QPoint(int(std::ceil(fillInside.left())), int(std::ceil(fillInside.top()))),
+                                QPoint(int(std::floor(fillInside.right())) - 1, int(std::floor(fillInside.bottom())) - 1));
+        const auto showsShadow = [&](const QRegion& area) {
+            return place.intersects(area.boundingRect()) && !(area - hidesShadow).isEmpty();
+        };
         const int pieces = input.repainted.rectCount();
-        if (pieces > 1 && pieces <= 4) {
+        if (pieces > 0 && !showsShadow(input.repainted)) {
+            // nothing of the shadow is repainted
+        } else if (pieces > 1 && pieces <= 4) {
             for (const QRect& piece : input.repainted) {
-                if (!place.intersects(piece))
+                if (!showsShadow(QRegion(piece)))
                     continue;
                 painter.save();
                 painter.setClipRect(piece, Qt::IntersectClip);

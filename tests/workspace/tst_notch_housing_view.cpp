@@ -416,9 +416,13 @@ void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QRegion>("repainted"); // none: a springing housing's edges
     for (const qreal ratio : {1.0, 1.25, 2.0}) {
-        QTest::addRow("large, %gx", ratio) << ratio << QSizeF(420, 250); // stretched from nine pieces
-        QTest::addRow("small, %gx", ratio) << ratio << QSizeF(200, 70);  // its own blurred picture
+        QTest::addRow("large, %gx", ratio) << ratio << QSizeF(420, 250) << QRegion(); // stretched from nine pieces
+        QTest::addRow("small, %gx", ratio) << ratio << QSizeF(200, 70) << QRegion();  // its own blurred picture
+        QTest::addRow("a tool's change inside, %gx", ratio)
+            << ratio << QSizeF(420, 250) << (QRegion(150, 40, 200, 30) + QRegion(120, 180, 260, 20));
+        QTest::addRow("one rectangle across the edge, %gx", ratio) << ratio << QSizeF(420, 250) << QRegion(30, 200, 200, 100);
     }
 }
 
@@ -426,13 +430,14 @@ void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole()
 {
     QFETCH(qreal, ratio);
     QFETCH(QSizeF, size);
+    QFETCH(QRegion, repainted);
     const NotchHousingView::Input whole = housing(size.width(), size.height(), true, 1, size);
     const NotchHousingView::Input next = housing(size.width() + 4, size.height() + 3, true, 1, size);
     const QRectF bounds(0, 0, 500, 360);
     // The edges of a springing housing: a few separate rectangles.
     NotchHousingView::Input pieces = next;
-    pieces.repainted = NotchHousingView::changedRegion(whole, next, bounds);
-    if (pieces.repainted.rectCount() < 2)
+    pieces.repainted = repainted.isEmpty() ? NotchHousingView::changedRegion(whole, next, bounds) : repainted;
+    if (pieces.repainted.rectCount() < 2 && repainted.isEmpty())
         pieces.repainted = QRegion(0, 0, 60, 360) + QRegion(440, 0, 60, 360) + QRegion(60, 300, 380, 60);
     const QImage expected = render(next, ratio);
     const QImage drawn = render(pieces, ratio);
