@@ -20,6 +20,8 @@ namespace {
 
 constexpr LivingNotchFrame restingFrame{0, 0, 1, 0};
 constexpr double openRestExtra = 112; // how much wider a notch resting open is
+// A stage area this close below the cover's top edge starts on it.
+constexpr qreal edgeTolerance = 1.0 / 64;
 
 // What `paint` covers at least half opaque inside `area`, in device pixels
 // of a window drawn at `dpr`: drawn once more on the side, so the pixels
@@ -194,6 +196,9 @@ QSize LivingNotchStageWidget::sizeHint() const
 QRegion LivingNotchStageWidget::drawnDeviceRegion() const
 {
     const qreal dpr = devicePixelRatioF();
+    if (drawnRegion_ && drawnRegion_->size == size() && drawnRegion_->ratio == dpr)
+        return drawnRegion_->region;
+    ++drawnRegionWorkings_;
     QRegion region = covered_ ? QRegion() : view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
     const QPointF origin = view_.stageRect(rect()).topLeft();
     region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,
@@ -201,6 +206,7 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
                                 painter.translate(origin);
                                 workspaceGlow_.paint(painter, glowNow_);
                             });
+    drawnRegion_ = DrawnRegion{region, size(), dpr};
     return region;
 }
 
@@ -216,6 +222,7 @@ QRect LivingNotchStageWidget::paintedArea() const
 
 void LivingNotchStageWidget::repaintChanged()
 {
+    drawnRegion_.reset();
     // The window this sits in is flushed where it is repainted: while the
     // workspace grows over the stage, a whole stage is several MB a frame.
     const QRect painted = paintedArea();
@@ -244,12 +251,21 @@ bool LivingNotchStageWidget::isCovered() const
 {
     if (cover_.isEmpty())
         return false;
-    const QRectF area = view_.paintedArea(rect(), glow_, glowNow_);
-    return area.isEmpty() || cover_.contains(area);
+    QRectF area = view_.paintedArea(rect(), glow_, glowNow_);
+    if (area.isEmpty())
+        return true;
+    // The stage and the housing both hang from the window's top edge, where
+    // nothing is drawn above them: an area whose top lies on the outline's
+    // top edge is inside it, though a path counts its own edge as outside.
+    const qreal top = cover_.boundingRect().top();
+    if (area.top() >= top && area.top() < top + edgeTolerance)
+        area.setTop(top + edgeTolerance);
+    return cover_.contains(area);
 }
 
 void LivingNotchStageWidget::modelChanged()
 {
+    drawnRegion_.reset();
     // What it drew last is hidden, and so is what it would draw now.
     const bool covered = isCovered();
     if (covered && covered_)

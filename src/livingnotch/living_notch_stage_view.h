@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -79,8 +80,10 @@ public:
 
     const NotchDropGlow& glow() const { return glow_; }
     QSize sizeHint() const override;
-    // What it paints now, in its own device pixels.
+    // What it paints now, in its own device pixels: worked out again only
+    // after the stage changes (`drawnRegionWorkings` counts how often).
     QRegion drawnDeviceRegion() const;
+    int drawnRegionWorkings() const { return drawnRegionWorkings_; }
 
     // The opaque housing of the workspace drawn over this stage (stage
     // coordinates; empty while none is). While it hides all the stage
@@ -120,6 +123,16 @@ private:
     QPainterPath cover_;
     bool covered_ = false;
     QRect painted_;
+    // What drawnDeviceRegion found, kept until the stage changes: finding it
+    // draws the stage once more on the side.
+    struct DrawnRegion
+    {
+        QRegion region;
+        QSize size;
+        qreal ratio = 0;
+    };
+    mutable std::optional<DrawnRegion> drawnRegion_;
+    mutable int drawnRegionWorkings_ = 0;
 };
 
 } // namespace pindle

@@ -33,30 +33,44 @@ NotchStatusLook look(QString symbol, QColor tint, double hold, Click click,
     return NotchStatusLook{std::move(symbol), std::move(tint), hold, click, tab};
 }
 
+// The paperclip in the metal gradient at `ratio` pixels per point, made
+// once for the last density asked for: the header draws it on every paint.
+const QImage& metalPaperclip(qreal ratio)
+{
+    static QImage kept;
+    if (!kept.isNull() && kept.devicePixelRatio() == ratio)
+        return kept;
+    const QPixmap shape = SymbolIcons::pixmap(QStringLiteral("paperclip"), paperclipSize, Qt::white, ratio);
+    if (shape.isNull()) {
+        kept = QImage();
+        return kept;
+    }
+    QImage metal(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    metal.setDevicePixelRatio(ratio);
+    metal.fill(Qt::transparent);
+    QPainter tint(&metal);
+    tint.drawPixmap(0, 0, shape);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    const QSizeF logical = shape.deviceIndependentSize();
+    tint.fillRect(QRectF(QPointF(), logical), NotchPalette::metal(QRectF(QPointF(), logical)));
+    tint.end();
+    kept = std::move(metal);
+    return kept;
+}
+
 // The paperclip in the metal gradient, tipped back.
 void paintPaperclip(QPainter& painter, const QRectF& rect)
 {
-    static const QString symbol = QStringLiteral("paperclip");
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap shape = SymbolIcons::pixmap(symbol, paperclipSize, Qt::white, ratio);
-    if (shape.isNull())
+    const QImage& metal = metalPaperclip(ratio);
+    if (metal.isNull())
         return;
-    QPixmap metal(shape.size());
-    metal.setDevicePixelRatio(ratio);
-    metal.fill(Qt::transparent);
-    {
-        QPainter tint(&metal);
-        tint.drawPixmap(0, 0, shape);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        const QSizeF logical = shape.deviceIndependentSize();
-        tint.fillRect(QRectF(QPointF(), logical), NotchPalette::metal(QRectF(QPointF(), logical)));
-    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(rect.center());
     painter.rotate(-28);
     const QSizeF logical = metal.deviceIndependentSize();
-    painter.drawPixmap(QPointF(-logical.width() / 2, -logical.height() / 2), metal);
+    painter.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), metal);
     painter.restore();
 }
 

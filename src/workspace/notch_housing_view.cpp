@@ -369,6 +369,33 @@ QRectF NotchHousingView::paintedRect(const Input& input, const QRectF& bounds)
     return housing.adjusted(-reach, 0, reach, reach + shadowOffset.y()).toAlignedRect();
 }
 
+QRegion NotchHousingView::changedRegion(const Input& before, const Input& after, const QRectF& bounds)
+{
+    const QRegion both = QRegion(paintedRect(before, bounds).toAlignedRect()) + paintedRect(after, bounds).toAlignedRect();
+    if (!drawableFrame(before.frame) || !drawableFrame(after.frame) || !(before.frame.shows == after.frame.shows)
+        || before.frame.content < 1 || after.frame.content < 1 // springing past 1 shows it whole
+        || before.frame.arrival != after.frame.arrival || before.frame.shake != 0 || after.frame.shake != 0)
+        return both;
+    const Measures a = measure(before);
+    const Measures b = measure(after);
+    const bool sameLook = a.corner == b.corner && a.shoulder == b.shoulder && a.inset == b.inset
+                          && a.bottomGrey == b.bottomGrey && a.rimOpacity == b.rimOpacity
+                          && a.shadowOpacity == b.shadowOpacity && a.content == b.content && a.scale == b.scale
+                          && a.blur == b.blur && a.progress == b.progress;
+    if (!sameLook)
+        return both;
+    // Inside both housings, clear of the flares, the rounded corners (of the
+    // outline and of the content's clip), the rim and their antialiasing.
+    const qreal edge = std::max(a.corner, a.shoulder) + 2;
+    const QRectF shared = housingRect(before, a, bounds) & housingRect(after, b, bounds);
+    const QRectF inside = shared.adjusted(edge, 0, -edge, -edge);
+    const QPoint from(int(std::ceil(inside.left())), int(std::ceil(inside.top())));
+    const QPoint to(int(std::floor(inside.right())), int(std::floor(inside.bottom())));
+    if (to.x() <= from.x() || to.y() <= from.y())
+        return both;
+    return both - QRegion(QRect(from, to - QPoint(1, 1)));
+}
+
 void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF& bounds, const Content& content)
 {
     if (!drawableFrame(input.frame) || !finite(bounds.width()) || !finite(bounds.x()))
@@ -383,10 +410,35 @@ void NotchHousingView::paint(QPainter& painter, const Input& input, const QRectF
     if (m.shadowOpacity > 0) {
         const qreal margin = shadowMargin;
         const QRectF place = shape.boundingRect().adjusted(-margin, -margin, margin, margin).translated(shadowOffset);
-        if (!paintNinePatch(painter, place, housing, m.corner, m.shoulder, m.shadowOpacity)) {
-            const QImage shadow = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
-            if (!shadow.isNull())
-                paintShadow(painter, shadow, place, housing, m.corner, m.shadowOpacity);
+        const auto shadow = [&] {
+            if (!paintNinePatch(painter, place, housing, m.corner, m.shoulder, m.shadowOpacity)) {
+                const QImage image = shadowImage(shape, PaperPainter::pixelsPerPoint(painter));
+                if (!image.isNull())
+                    paintShadow(painter, image, place, housing, m.corner, m.shadowOpacity);
+            }
+        };
+        // The shadow shows only around the opaque fill: a repaint inside it,
+        // clear of the rounded corners (a tool's own change), has none to draw.
+        const QRectF fillInside = housing.adjusted(m.corner + 1, 0, -m.corner - 1, -m.corner - 1);
+        const QRect hidesShadow(QPoint(int(std::ceil(fillInside.left())), int(std::ceil(fillInside.top()))),
+                                QPoint(int(std::floor(fillInside.right())) - 1, int(std::floor(fillInside.bottom())) - 1));
+        const auto showsShadow = [&](const QRegion& area) {
+            return place.intersects(area.boundingRect()) && !(area - hidesShadow).isEmpty();
+        };
+        const int pieces = input.repainted.rectCount();
+        if (pieces > 0 && !showsShadow(input.repainted)) {
+            // nothing of the shadow is repainted
+        } else if (pieces > 1 && pieces <= 4) {
+            for (const QRect& piece : input.repainted) {
+                if (!showsShadow(QRegion(piece)))
+                    continue;
+                painter.save();
+                painter.setClipRect(piece, Qt::IntersectClip);
+                shadow();
+                painter.restore();
+            }
+        } else {
+            shadow();
         }
     }
     QLinearGradient fill(housing.topLeft(), housing.bottomLeft());

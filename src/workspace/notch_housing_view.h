@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 
 #include <functional>
@@ -35,6 +36,11 @@ public:
         bool reduceMotion = false;
         NotchWorkspaceTiming timing;
         QSizeF contentSize; // the size the shown content wants at its target
+        // What the painter repaints, when it is told: a few separate
+        // rectangles (the edges of a springing housing) get the shadow
+        // drawn one by one under a plain rectangle, as a clip of several
+        // sends every copy down the painter's slow path.
+        QRegion repainted;
 
         // From the model's frame, layout, state and timing.
         static Input of(const NotchWorkspaceModel& model, qreal restingShoulder);
@@ -77,6 +83,13 @@ public:
     // The rectangles a frame change must repaint: the housing with its
     // flares and shadow.
     static QRectF paintedRect(const Input& input, const QRectF& bounds);
+    // What must be repainted to go from the frame `before` to `after`: both
+    // housings with their flares and shadows; where only the housing's
+    // edges move (the same content, settled, the same look), not the
+    // inside both housings share, clear of their corners. Its fill's
+    // gradient follows the height there by less than a level; the last
+    // frame of a motion repaints all.
+    static QRegion changedRegion(const Input& before, const Input& after, const QRectF& bounds);
 
     // The shadows kept between paints: small blurred ones for the last few
     // small sizes, at most one of those scaled up to the screen's pixels,

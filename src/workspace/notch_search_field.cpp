@@ -42,18 +42,53 @@ void NotchSearchField::setPaintsItself(bool paints)
     if (paints == paintsItself_)
         return;
     paintsItself_ = paints;
+    if (paints)
+        kept_ = QImage();
     update();
+}
+
+NotchSearchField::Look NotchSearchField::look(qreal ratio) const
+{
+    return {text(), placeholderText(), cursorPosition(), selectionStart(), selectedText().size(), hasFocus(), size(),
+            ratio, isEnabled()};
 }
 
 void NotchSearchField::renderInto(QPainter& painter, const QPoint& at)
 {
-    rendering_ = true;
-    render(&painter, at, QRegion(), QWidget::DrawChildren);
-    rendering_ = false;
+    // At the pixels of what it is drawn on; the host's own scaling of its
+    // content resamples the picture.
+    const Look now = look(painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF());
+    if (now.size.isEmpty())
+        return;
+    if (kept_.isNull() || now != keptLook_) {
+        QImage picture((QSizeF(now.size) * now.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(now.ratio);
+        picture.fill(Qt::transparent);
+        rendering_ = true;
+        render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        rendering_ = false;
+        kept_ = std::move(picture);
+        keptLook_ = now;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(at), QSizeF(now.size)), kept_);
+    painter.restore();
 }
 
 bool NotchSearchField::event(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LocaleChange:
+        kept_ = QImage();
+        break;
+    default:
+        break;
+    }
     // Taken at ShortcutOverride too, so no shortcut of the window steals them.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && onKey && !composing_) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -81,6 +116,7 @@ void NotchSearchField::paintEvent(QPaintEvent* event)
 void NotchSearchField::inputMethodEvent(QInputMethodEvent* event)
 {
     composing_ = !event->preeditString().isEmpty();
+    kept_ = QImage(); // the composition shows in the field, not in its text
     QLineEdit::inputMethodEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLineEdit>
 
 #include <functional>
@@ -32,7 +33,11 @@ public:
     // nothing.
     void setPaintsItself(bool paints);
     bool paintsItself() const { return paintsItself_; }
-    // Draws the field into `painter` at its place, whether it draws itself or not.
+    // Draws the field into `painter` at its place, whether it draws itself or
+    // not. A workspace growing or shrinking draws it on each of its frames
+    // while it stays the same: it is drawn once at the screen's pixels, and
+    // that picture again until what the field shows changes. The picture is
+    // let go once the field draws itself again.
     void renderInto(QPainter& painter, const QPoint& at);
 
 protected:
@@ -41,6 +46,25 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // What the kept picture shows. The caret's blink is not part of it: a
+    // field drawn into a fading workspace keeps the caret it had.
+    struct Look
+    {
+        QString text;
+        QString placeholder;
+        int cursor = 0;
+        int selectionStart = -1;
+        qsizetype selectionLength = 0;
+        bool focused = false;
+        QSize size;
+        qreal ratio = 1;
+        bool enabled = true;
+        bool operator==(const Look&) const = default;
+    };
+    Look look(qreal ratio) const;
+
+    QImage kept_;
+    Look keptLook_;
     bool composing_ = false;
     bool paintsItself_ = true;
     bool rendering_ = false;

@@ -561,10 +561,20 @@ void NotchWorkspaceView::scheduleLiveTick()
 
 void NotchWorkspaceView::frameChanged()
 {
-    const NotchWorkspaceFrame& frame = services_.model.animator().frame();
+    const NotchWorkspaceAnimator& animator = services_.model.animator();
+    const NotchWorkspaceFrame& frame = animator.frame();
     const QRectF housing = housingRectOf(frame);
-    update(lastHousing_.toAlignedRect());
-    update(housing.toAlignedRect());
+    const std::optional<NotchWorkspaceTimeline>& timeline = animator.timeline();
+    if (!timeline || frame == timeline->sample(timeline->duration)) {
+        update(lastHousing_.toAlignedRect());
+        update(housing.toAlignedRect());
+    } else {
+        // A settled housing springing about its size changes only at its edges.
+        NotchHousingView::Input before = NotchHousingView::Input::of(services_.model, restingShoulder_);
+        before.frame = lastFrame_;
+        update(NotchHousingView::changedRegion(before, NotchHousingView::Input::of(services_.model, restingShoulder_),
+                                               QRectF(rect())));
+    }
     const bool showsChanged = !(frame.shows == lastFrame_.shows);
     if (frame.shows.tab().has_value() != lastFrame_.shows.tab().has_value())
         returnsFreedMemory_ = true;
@@ -912,7 +922,8 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double now = services_.now();
-    const NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
+    input.repainted = event->region();
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
         if (frame.shows.tab()) {

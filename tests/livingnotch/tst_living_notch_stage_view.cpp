@@ -1,4 +1,5 @@
 #include "livingnotch/living_notch_stage_view.h"
+#include "paper/continuous_shapes.h"
 #include "support/living_notch_surface.h"
 #include "support/paint_counter.h"
 
@@ -23,6 +24,24 @@ QImage paint(const LivingNotchStageView& view, const NotchDropGlow& glow, double
     view.paint(painter, QRectF(0, 0, 520, 300), glow, now);
     return image;
 }
+
+// A stage widget partway into the peek: the mascot and the housing show.
+struct PeekingStage
+{
+    Fixture f;
+    ManualFrameClock glowClock;
+    LivingNotchStageWidget widget{f.model, glowClock, 0};
+    double now = 5;
+
+    PeekingStage()
+    {
+        widget.now = [this] { return now; };
+        widget.resize(widget.sizeHint());
+        f.model.show(LivingNotchStage::peek);
+        for (int i = 0; i < 6; ++i)
+            f.notchClock.tick(f.now += 1.0 / 60);
+    }
+};
 
 int opaquePixels(const QImage& image)
 {
@@ -50,6 +69,8 @@ private Q_SLOTS:
     void stageUnderTheWorkspaceIsNotPainted();
     void aChangeRepaintsOnlyTheOldAndNewPaintedAreas_data();
     void aChangeRepaintsOnlyTheOldAndNewPaintedAreas();
+    void theDrawnRegionFollowsEveryChangeOnly_data();
+    void theDrawnRegionFollowsEveryChangeOnly();
 };
 
 void LivingNotchStageViewTest::measures_data()
@@ -197,6 +218,8 @@ void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted_data()
     QTest::addColumn<QRectF>("housing");
     QTest::addColumn<bool>("covered");
     QTest::newRow("the workspace over all the stage") << QRectF(-1, -1, 522, 302) << true;
+    // As the workspace grows over it: both hang from the window's top.
+    QTest::newRow("the workspace's housing from the stage's top") << QRectF(10, 0, 500, 290) << true;
     QTest::newRow("the workspace as small as the notch") << QRectF(170, 0, 180, 32) << false;
     QTest::newRow("no workspace") << QRectF() << false;
 }
@@ -214,7 +237,10 @@ void LivingNotchStageViewTest::stageUnderTheWorkspaceIsNotPainted()
     f.model.show(LivingNotchStage::peek);
     f.runNotch();
     QPainterPath cover;
-    cover.addRect(housing);
+    if (housing.top() == 0 && housing.height() > 32)
+        cover = NotchHousingShape{22, 8, false}.path(housing);
+    else
+        cover.addRect(housing);
     widget.setCover(cover);
     QCOMPARE(widget.isCovered(), covered);
     QCoreApplication::processEvents();
@@ -255,18 +281,11 @@ void LivingNotchStageViewTest::aChangeRepaintsOnlyTheOldAndNewPaintedAreas()
 {
     QFETCH(StageChange, change);
     QFETCH(bool, repaints);
-    Fixture f;
-    ManualFrameClock glowClock;
-    LivingNotchStageWidget widget(f.model, glowClock, 0);
-    double now = 5;
-    widget.now = [&] { return now; };
-    widget.resize(widget.sizeHint());
+    PeekingStage stage;
+    Fixture& f = stage.f;
+    LivingNotchStageWidget& widget = stage.widget;
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    // Partway into the peek: the mascot and the housing show.
-    f.model.show(LivingNotchStage::peek);
-    for (int i = 0; i < 6; ++i)
-        f.notchClock.tick(f.now += 1.0 / 60);
     QPainterPath small;
     small.addRect(QRectF(200, 0, 120, 20));
     widget.setCover(small);
@@ -307,6 +326,83 @@ void LivingNotchStageViewTest::aChangeRepaintsOnlyTheOldAndNewPaintedAreas()
                                  QString::number(before.width()), QString::number(after.width()))));
     if (repaints)
         QVERIFY((QRegion(after) - counter.region).isEmpty());
+}
+
+enum class RegionChange { none, workspaceGrowsBeside, notchMoves, mascotLooks, glowComesOn, coveredByWorkspace, resized };
+Q_DECLARE_METATYPE(RegionChange)
+
+void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly_data()
+{
+    QTest::addColumn<RegionChange>("change");
+    QTest::addColumn<bool>("worksAgain");
+    QTest::newRow("nothing changes") << RegionChange::none << false;
+    QTest::newRow("the workspace grows beside the mascot") << RegionChange::workspaceGrowsBeside << false;
+    QTest::newRow("the notch moves a frame") << RegionChange::notchMoves << true;
+    QTest::newRow("the mascot turns") << RegionChange::mascotLooks << true;
+    QTest::newRow("the glow comes on") << RegionChange::glowComesOn << true;
+    QTest::newRow("the workspace comes over the stage") << RegionChange::coveredByWorkspace << true;
+    QTest::newRow("the stage is resized") << RegionChange::resized << true;
+}
+
+void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly()
+{
+    QFETCH(RegionChange, change);
+    QFETCH(bool, worksAgain);
+    PeekingStage stage;
+    Fixture& f = stage.f;
+    LivingNotchStageWidget& widget = stage.widget;
+    const QRegion before = widget.drawnDeviceRegion();
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(widget.drawnDeviceRegion(), before);
+    QCOMPARE(widget.drawnRegionWorkings(), 1);
+
+    switch (change) {
+    case RegionChange::none:
+        break;
+    case RegionChange::workspaceGrowsBeside: {
+        QPainterPath beside;
+        beside.addRect(QRectF(200, 0, 120, 20));
+        widget.setCover(beside);
+        widget.setWorkspaceGlow(QRectF(200, 0, 120, 20), 9, 0, false, false);
+        break;
+    }
+    case RegionChange::notchMoves:
+        f.notchClock.tick(f.now += 1.0 / 60);
+        break;
+    case RegionChange::mascotLooks: {
+        CharacterPose pose = f.model.pindle().pose();
+        pose.rotation += 12;
+        f.model.pindle().snapToPose(pose, f.model.pindle().phase());
+        break;
+    }
+    case RegionChange::glowComesOn:
+        f.model.setCatching(true);
+        stage.now += 0.3;
+        stage.glowClock.tick(stage.now);
+        break;
+    case RegionChange::coveredByWorkspace: {
+        QPainterPath all;
+        all.addRect(QRectF(-1, -1, 522, 302));
+        widget.setCover(all);
+        break;
+    }
+    case RegionChange::resized:
+        widget.resize(widget.width() + 40, widget.height());
+        break;
+    }
+    const QRegion after = widget.drawnDeviceRegion();
+    QCOMPARE(widget.drawnRegionWorkings(), worksAgain ? 2 : 1);
+    if (change == RegionChange::coveredByWorkspace) {
+        QVERIFY(after.isEmpty());
+    } else if (change == RegionChange::glowComesOn) {
+        // A new stage would start its glow at another time.
+        QVERIFY(after != before);
+    } else {
+        // What a stage that never saw the change finds now.
+        LivingNotchStageWidget fresh(f.model, stage.glowClock, 0);
+        fresh.resize(widget.size());
+        QCOMPARE(after, fresh.drawnDeviceRegion());
+    }
 }
 
 QTEST_MAIN(LivingNotchStageViewTest)

@@ -2,9 +2,12 @@
 
 #include "paper/continuous_shapes.h"
 #include "paper/paper_painter.h"
+#include "support/notch_view_fixture.h"
+#include "workspace/notch_workspace_view.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QtTest>
 
 #include <limits>
@@ -37,6 +40,27 @@ QImage render(const NotchHousingView::Input& input, qreal ratio, const NotchHous
     return image;
 }
 
+// The largest difference in any channel between two pictures, over the
+// pixels `where` holds (all of them when it is empty).
+int worstDifference(const QImage& first, const QImage& second, const QRegion& where = {})
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32);
+    const QRect both = a.rect() & b.rect();
+    int worst = 0;
+    for (const QRect& area : where.isEmpty() ? QRegion(both) : where & both) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        }
+    }
+    return worst;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NotchHousingView::Input)
@@ -58,6 +82,11 @@ private Q_SLOTS:
     void keepsOneShadowAtFullSize();
     void stretchedShadowMatchesTheWholeOne_data();
     void stretchedShadowMatchesTheWholeOne();
+    void aFrameRepaintsWhatChanged_data();
+    void aFrameRepaintsWhatChanged();
+    void aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPainted();
+    void shadowDrawnPieceByPieceMatchesTheWhole_data();
+    void shadowDrawnPieceByPieceMatchesTheWhole();
 };
 
 void NotchHousingViewTest::measures_data()
@@ -219,15 +248,7 @@ void NotchHousingViewTest::keepsOneShadowAtFullSize()
     NotchHousingView::releaseKeptShadows();
     const QImage first = render(housing(440, 300, true), 2);
     const QImage again = render(housing(440, 300, true), 2);
-    int worst = 0;
-    for (int y = 0; y < first.height(); ++y) {
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb a = first.pixel(x, y);
-            const QRgb b = again.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
+    const int worst = worstDifference(first, again);
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by up to %1").arg(worst)));
     for (const qreal height : {260.0, 220.0, 180.0, 300.0})
         QVERIFY2(drawTwice(height) < one * 3 / 2,
@@ -310,6 +331,124 @@ void NotchHousingViewTest::stretchedShadowMatchesTheWholeOne()
              qPrintable(QStringLiteral("%1 bytes kept, the whole shadow is %2")
                             .arg(NotchHousingView::keptShadowBytes())
                             .arg(qint64(full))));
+}
+
+void NotchHousingViewTest::aFrameRepaintsWhatChanged_data()
+{
+    QTest::addColumn<NotchHousingView::Input>("before");
+    QTest::addColumn<NotchHousingView::Input>("after");
+    QTest::addColumn<bool>("keepsTheInside");
+    const QSizeF content(400, 240);
+    const NotchHousingView::Input settled = housing(420, 250, true, 1, content);
+    QTest::newRow("a settled housing springs wider and deeper")
+        << settled << housing(424, 253, true, 1, content) << true;
+    QTest::newRow("a settled housing springs back") << housing(424, 253, true, 1, content) << settled << true;
+    QTest::newRow("the content still materialising") << housing(300, 180, true, 0.8, content)
+                                                      << housing(340, 200, true, 0.85, content) << false;
+    NotchHousingView::Input shaken = settled;
+    shaken.frame.shake = 3;
+    QTest::newRow("the alarm shakes") << settled << shaken << false;
+    NotchHousingView::Input other = housing(424, 253, true, 1, content);
+    other.frame.shows = NotchWorkspaceContent::notice(NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::alarm));
+    QTest::newRow("it shows something else") << settled << other << false;
+    // Below the content's height the content is laid out to the housing's.
+    QTest::newRow("the content's height follows the housing's")
+        << housing(420, 236, true, 1, content) << housing(420, 238, true, 1, content) << false;
+    QTest::newRow("still growing its corners") << housing(300, 60, true, 1, QSizeF(280, 50))
+                                                << housing(320, 70, true, 1, QSizeF(280, 50)) << false;
+}
+
+void NotchHousingViewTest::aFrameRepaintsWhatChanged()
+{
+    QFETCH(NotchHousingView::Input, before);
+    QFETCH(NotchHousingView::Input, after);
+    QFETCH(bool, keepsTheInside);
+    const QRectF bounds(0, 0, 500, 360);
+    const QRegion changed = NotchHousingView::changedRegion(before, after, bounds);
+    const QRegion both = QRegion(NotchHousingView::paintedRect(before, bounds).toAlignedRect())
+                         + NotchHousingView::paintedRect(after, bounds).toAlignedRect();
+    // Never more than both housings with their shadows.
+    QVERIFY((changed - both).isEmpty());
+    const QRectF inside = NotchHousingView::housingRect(after, NotchHousingView::measure(after), bounds);
+    QCOMPARE(!changed.contains(inside.center().toPoint()), keepsTheInside);
+    if (!keepsTheInside) {
+        QCOMPARE(changed, both);
+        return;
+    }
+    // All that differs between the two frames' pictures is repainted; the
+    // inside differs only by the fill's gradient, by less than a level.
+    const QImage a = render(before, 1);
+    const int worstKept = worstDifference(a, render(after, 1), QRegion(a.rect()) - changed);
+    QVERIFY2(worstKept <= 1, qPrintable(QStringLiteral("kept pixels off by %1").arg(worstKept)));
+}
+
+void NotchHousingViewTest::aSettlingWorkspaceRepaintsItsEdgesAndShowsAsFreshlyPainted()
+{
+    testing::NotchViewFixture f;
+    f.refresh();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.model().expandToTab(NotchWorkspaceTab::commands);
+    const auto offBy = [&] {
+        // What the window shows against what a fresh paint of all of it shows.
+        return worstDifference(f.window.screen()->grabWindow(f.window.winId()).toImage(), f.window.grab().toImage());
+    };
+    int edgesOnly = 0;
+    int frames = 0;
+    for (; frames < 180 && f.clock.isRunning(); ++frames) {
+        const int paints = f.view->paintCount();
+        f.frame(false);
+        QCoreApplication::processEvents();
+        if (f.view->paintCount() == paints || f.model().animator().frame().content < 1)
+            continue;
+        const QRectF housing = f.view->housingRect();
+        if (f.view->lastPaintRegion().contains(housing.center().toPoint()))
+            continue;
+        ++edgesOnly;
+        const int worst = offBy();
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("off by %1 in frame %2").arg(worst).arg(frames)));
+    }
+    QVERIFY(!f.clock.isRunning());
+    QVERIFY2(edgesOnly >= 5, qPrintable(QStringLiteral("%1 of %2 frames repainted only the edges").arg(edgesOnly).arg(frames)));
+    // The last frame repaints all: nothing of the spring is left.
+    QCOMPARE(offBy(), 0);
+}
+
+void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QRegion>("repainted"); // none: a springing housing's edges
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        QTest::addRow("large, %gx", ratio) << ratio << QSizeF(420, 250) << QRegion(); // stretched from nine pieces
+        QTest::addRow("small, %gx", ratio) << ratio << QSizeF(200, 70) << QRegion();  // its own blurred picture
+        QTest::addRow("a tool's change inside, %gx", ratio)
+            << ratio << QSizeF(420, 250) << (QRegion(150, 40, 200, 30) + QRegion(120, 180, 260, 20));
+        QTest::addRow("one rectangle across the edge, %gx", ratio) << ratio << QSizeF(420, 250) << QRegion(30, 200, 200, 100);
+    }
+}
+
+void NotchHousingViewTest::shadowDrawnPieceByPieceMatchesTheWhole()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSizeF, size);
+    QFETCH(QRegion, repainted);
+    const NotchHousingView::Input whole = housing(size.width(), size.height(), true, 1, size);
+    const NotchHousingView::Input next = housing(size.width() + 4, size.height() + 3, true, 1, size);
+    const QRectF bounds(0, 0, 500, 360);
+    // The edges of a springing housing: a few separate rectangles.
+    NotchHousingView::Input pieces = next;
+    pieces.repainted = repainted.isEmpty() ? NotchHousingView::changedRegion(whole, next, bounds) : repainted;
+    if (pieces.repainted.rectCount() < 2 && repainted.isEmpty())
+        pieces.repainted = QRegion(0, 0, 60, 360) + QRegion(440, 0, 60, 360) + QRegion(60, 300, 380, 60);
+    const QImage expected = render(next, ratio);
+    const QImage drawn = render(pieces, ratio);
+    // Inside each piece, a pixel clear of its edge, where the scaled clip rounds.
+    QRegion inside;
+    for (const QRect& piece : pieces.repainted)
+        inside += QRectF(QPointF(piece.topLeft()) * ratio, QSizeF(piece.size()) * ratio).toAlignedRect().adjusted(1, 1, -1, -1);
+    const int worst = worstDifference(drawn, expected, inside);
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("off by %1").arg(worst)));
 }
 
 QTEST_MAIN(NotchHousingViewTest)
