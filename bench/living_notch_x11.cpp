@@ -66,6 +66,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <numeric>
@@ -232,6 +233,41 @@ MemoryKinds memoryKinds()
     return kinds;
 }
 
+// The shared memory segments mapped now (the windows' backing stores,
+// handed to the server), each by its size and what of it is resident, in
+// MiB. Read through a fixed buffer: the heap is being measured.
+QString sharedSegments()
+{
+    FILE* maps = std::fopen("/proc/self/smaps", "r");
+    if (!maps)
+        return {};
+    QString found;
+    char line[512];
+    bool shared = false;
+    long sizeKiB = 0;
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char permissions[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &from, &to, permissions) == 3) {
+            // A shared writable mapping of no library: a memfd or SysV
+            // segment.
+            shared = permissions[3] == 's' && permissions[1] == 'w' && !std::strstr(line, ".so");
+            continue;
+        }
+        long kiB = 0;
+        if (shared && std::sscanf(line, "Size: %ld kB", &kiB) == 1)
+            sizeKiB = kiB;
+        else if (shared && std::sscanf(line, "Rss: %ld kB", &kiB) == 1)
+            found += QStringLiteral("%1%2 (resident %3)")
+                         .arg(found.isEmpty() ? QString() : QStringLiteral(", "))
+                         .arg(double(sizeKiB) / 1024, 0, 'f', 2)
+                         .arg(double(kiB) / 1024, 0, 'f', 2);
+    }
+    std::fclose(maps);
+    return found;
+}
+
 double processorSeconds()
 {
     rusage usage{};
@@ -327,6 +363,7 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
         std::printf("      materialising picture %5.2f MiB; housing shadows %5.2f MiB\n",
                     double(keptMaterializedBytes()) / (1024.0 * 1024.0),
                     double(NotchHousingView::keptShadowBytes()) / (1024.0 * 1024.0));
+        std::printf("      shared segments, MiB: %s\n", qPrintable(sharedSegments()));
         last = now;
     };
     const auto settle = [&] {
@@ -349,7 +386,11 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
         pointer.moveTo(pill);
         if (!runUntil([&] { return !s.panel->ignoresMouse(); }, 1000))
             return false;
-        runFor(400);
+        // The mascot peeks out first, as it does before a hand's click.
+        runUntil([&] { return s.model->notch().stage() == LivingNotchStage::peek && !s.model->notch().isPlaying(); },
+                 3000);
+        runFor(100);
+        step("peeked");
         pointer.press(pill);
         pointer.release(pill);
         runUntil([&] { return w.model().state() == NotchWorkspaceState::expanded && s.view->showsWorkspace(); },
