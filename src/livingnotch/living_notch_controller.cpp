@@ -41,6 +41,8 @@ constexpr double widening = 64;
 // halo reach: to the sides, and below it.
 constexpr double reachBeside = 34;
 constexpr double reachBelow = 36;
+// How far past its size the workspace's housing swings as it opens, at most.
+constexpr double openOvershoot = 1.04;
 // How often a spring's way is looked at to find how far it overshoots.
 constexpr double reachSamplesPerSecond = 240;
 
@@ -825,7 +827,8 @@ void LivingNotchController::layoutSurfaces()
             // Grown while the pointer rests, so the peek's first frame is
             // painted as the wait ends, not after a new window's first paint.
             surface->openSize = QSizeF();
-            target = cutTo(surface->expandedFrame, stageSpan(*surface, surface->view->stage()->reach(true)));
+            target = cutTo(surface->expandedFrame, stageSpan(*surface, surface->view->stage()->reach(true))
+                                                       .expandedTo(clickOpenSpan(*surface)));
         } else if (live || model.openness() > 0) {
             surface->openSize = QSizeF();
             target.x -= widening;
@@ -878,12 +881,22 @@ DesktopRect LivingNotchController::openTarget(Surface& surface) const
         size = size.expandedTo(QSizeF(fits.width, fits.height));
     }
     // The mascot out of its pocket: all of its way, and of a peek about to
-    // start.
+    // start; and the workspace a click on the peeking notch opens, whose
+    // first frame a window that grows would hold up.
     if (mascotOut)
-        size = size.expandedTo(stageSpan(surface, surface.view->stage()->reach(resting)));
+        size = size.expandedTo(stageSpan(surface, surface.view->stage()->reach(resting)))
+                   .expandedTo(clickOpenSpan(surface));
     const DesktopRect frame = cutTo(surface.expandedFrame, size);
     surface.openSize = QSizeF(frame.width, frame.height);
     return frame;
+}
+
+QSizeF LivingNotchController::clickOpenSpan(const Surface& surface) const
+{
+    const NotchWorkspaceTab tab = workspaceModel_.tab();
+    const QSizeF size = workspaceModel_.frameSize(NotchWorkspaceContent::workspace(tab));
+    const DesktopRect fits = openFrame(surface.expandedFrame, QSizeF(size.width(), size.height() * openOvershoot));
+    return {fits.width, fits.height};
 }
 
 QSizeF LivingNotchController::stageSpan(const Surface& surface, const QRectF& reach)

@@ -184,6 +184,12 @@ public:
     // drop glow, hanging from the same top about the same centre, so the
     // stage stays where it is on screen.
     static DesktopRect openFrame(const DesktopRect& expanded, QSizeF reach);
+    // The size of a panel that shows `reach` of its surface's stage (stage
+    // points), the stage centred in it.
+    static QSizeF stageSpan(const Surface& surface, const QRectF& reach);
+    // The size of a panel that holds the workspace a click on the surface's
+    // notch opens, from its first frame to its last.
+    QSizeF clickOpenSpan(const Surface& surface) const;
     void layoutSurfaces();
     bool hasClickWatch() const { return clickWatch_ != nullptr; }
 
@@ -223,9 +229,6 @@ private:
     void orderIn(Surface& surface, bool afterPaint = false);
     // The frame an open surface's panel takes now.
     DesktopRect openTarget(Surface& surface) const;
-    // The size of a panel that shows `reach` of its surface's stage (stage
-    // points), the stage centred in it.
-    static QSizeF stageSpan(const Surface& surface, const QRectF& reach);
     // A new track of the mascot or the pocket that goes beyond its open
     // panel grows the panel first, before its first frame is painted.
     void fitToTracks(Surface& surface);

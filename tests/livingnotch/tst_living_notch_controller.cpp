@@ -367,6 +367,9 @@ private Q_SLOTS:
         f.screens[0].visibleFrame.height = 900;
         f.notch->refreshDisplays(false);
         LivingNotchController::Surface& s = *f.surfaces().first();
+        // The peeking notch also holds what a click on it opens.
+        if (opening == Opening::mascotOut)
+            tallest = std::max(tallest, f.notch->clickOpenSpan(s).height());
         QCOMPARE(s.expandedFrame.height, 622.0);
         const DesktopRect notchRect = s.entry.rect;
         QSizeF largest;
@@ -676,12 +679,14 @@ private Q_SLOTS:
         QCOMPARE(s.panel->frame(), notchRect);
         // No more than what was painted, the glow's reach around the pocket
         // (should files come) and a few points.
+        // Or what a click on the peeking notch opens: a window that grows
+        // with the click would hold up the workspace's first frame.
         const double middle = s.model->stageSize().width() / 2;
         const double half = std::max(middle - painted.left(), painted.right() - middle);
-        QCOMPARE_LE(largest.width(), 2 * half + 2 * 36);
-        QCOMPARE_LE(largest.height(), painted.bottom() + 36);
-        if (outing != Outing::paperOut)
-            QCOMPARE_LT(largest.width() * largest.height(), 0.25 * s.expandedFrame.width * s.expandedFrame.height);
+        const QSizeF click = f.notch->clickOpenSpan(s);
+        QCOMPARE_LE(largest.width(), std::max(2 * half + 2 * 36, click.width()));
+        QCOMPARE_LE(largest.height(), std::max(painted.bottom() + 36, click.height()));
+        QCOMPARE_LT(largest.height(), 0.5 * s.expandedFrame.height);
     }
 
     // The notch does not follow the pointer while the workspace shows: the
