@@ -16,7 +16,8 @@
 // closes, opens there again, then opens on the right one. What the second
 // surface adds is what each further surface costs; what the first open
 // leaves behind after closing is paid once (fonts, glyphs, the tabs' tools,
-// which move between surfaces).
+// which move between surfaces), and less of it once it has rested closed
+// half a minute.
 // The workspace runs on the frame clock of the screen that hosts it, as the
 // notch there does.
 //
@@ -422,6 +423,9 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     const double openOne = last.resident - start.resident;
     close();
     step("closed again");
+    // Closed a while, it lets go of what makes the next open quick.
+    runFor(31000);
+    step("rested closed half a minute");
     if (!openOn(*notch.surfaces().front()))
         return 1;
     step("open again");
