@@ -129,6 +129,19 @@ enum class Opening { copied, alarm, notesTab, allClips, noticeThenTab, mascotOut
 // What the mascot does once out of its pocket.
 enum class Outing { peek, playful, catches, paperOut, reducedMotion };
 
+// What a panel should hold and does not, for a failure's message.
+QString inPanel(const char* what, const QRectF& rect, QSizeF panel)
+{
+    return QStringLiteral("%1 %2,%3 %4x%5 in a panel of %6x%7")
+        .arg(QLatin1String(what))
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(panel.width())
+        .arg(panel.height());
+}
+
 bool within(const DesktopRect& inner, const DesktopRect& outer)
 {
     return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY()
@@ -391,14 +404,7 @@ private Q_SLOTS:
                 // All of it the stage shows: a tab's shadow reaches beyond
                 // the stage's sides.
                 const QRectF housing = s.view->workspaceHousing() & QRectF(s.view->stage()->geometry());
-                QVERIFY2(QRectF(QPointF(), size).contains(housing),
-                         qPrintable(QStringLiteral("housing %1,%2 %3x%4 in a panel of %5x%6")
-                                        .arg(housing.x())
-                                        .arg(housing.y())
-                                        .arg(housing.width())
-                                        .arg(housing.height())
-                                        .arg(size.width())
-                                        .arg(size.height())));
+                QVERIFY2(QRectF(QPointF(), size).contains(housing), qPrintable(inPanel("housing", housing, size)));
                 largest = largest.expandedTo(size);
                 // The mascot going back into its pocket gives back the
                 // stage it had.
@@ -616,13 +622,7 @@ private Q_SLOTS:
             }
             const QRectF area = QRectF(s.view->stage()->paintedArea()).translated(s.view->stage()->pos());
             QVERIFY2(area.isEmpty() || QRectF(QPointF(), size).contains(area),
-                     qPrintable(QStringLiteral("painted %1,%2 %3x%4 in a panel of %5x%6")
-                                    .arg(area.x())
-                                    .arg(area.y())
-                                    .arg(area.width())
-                                    .arg(area.height())
-                                    .arg(size.width())
-                                    .arg(size.height())));
+                     qPrintable(inPanel("painted", area, size)));
             if (!area.isEmpty())
                 painted |= area.translated(-s.view->stage()->pos());
             largest = largest.expandedTo(size);
