@@ -415,6 +415,17 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     settle();
     step("one surface, resting");
     const double restingOne = last.resident - start.resident;
+    {
+        // A peek alone, the pointer gone again.
+        LivingNotchController::Surface& s = *notch.surfaces().front();
+        pointer.moveTo((QRectF(s.panel->window()->geometry()).center() * ratio).toPoint());
+        runUntil([&] { return s.model->notch().stage() == LivingNotchStage::peek && !s.model->notch().isPlaying(); },
+                 3000);
+        pointer.moveTo((QPointF(app.primaryScreen()->geometry().center().x(), 500) * ratio).toPoint());
+        runUntil([&] { return s.panel->frame() == s.entry.rect; }, 3000);
+        settle();
+        step("peeked, and back in");
+    }
     if (!openOn(*notch.surfaces().front())) {
         std::printf("the workspace did not open\n");
         return 1;
@@ -572,6 +583,9 @@ int main(int argc, char** argv)
 
     testing::NotchWorkspaceFixture w;
     testing::FakeLivingNotchCompanion companion(w);
+    // The stand-in companion opens the clipboard on a click, where the
+    // program opens the workspace's tab: that tab it is from the start.
+    w.model().setTab(NotchWorkspaceTab::clipboard);
     SystemScheduler scheduler;
     LivingNotchController::Environment environment;
     environment.watchWake = [](QObject*, std::function<void()>) {};

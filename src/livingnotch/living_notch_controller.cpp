@@ -9,6 +9,7 @@
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
 #include "livingnotch/living_notch_stage_view.h"
+#include "platform/freed_memory.h"
 #include "platform/system_wake_watch.h"
 #include "settings/app_settings.h"
 #include "system/display_layout.h"
@@ -760,7 +761,12 @@ void LivingNotchController::wireSurface(Surface& surface)
     connect(&surface.model->notch(), &LivingNotchAnimator::frameChanged, this, fit);
     connect(&surface.model->pindle(), &CharacterAnimator::poseChanged, this, fit);
     interaction.onExpand = [this] { layoutSurfaces(); };
-    interaction.onCollapse = [this] { layoutSurfaces(); };
+    interaction.onCollapse = [this] {
+        layoutSurfaces();
+        // What the peek's frames freed (on a bare server, a picture of its
+        // shape each frame) goes back to the system once it has ended.
+        freedMemoryWait_ = scheduler_.after(Scheduler::Duration(250), [] { returnFreedMemory(); });
+    };
     interaction.onOpenPaper = [this, s](const LivingNotchFrame&) { return alive(s) && openPaper(*s); };
     interaction.onDropFiles = [this, s](const QList<QUrl>& urls) {
         if (alive(s))

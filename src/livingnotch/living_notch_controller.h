@@ -276,6 +276,7 @@ private:
     LivingNotchMode mode_ = LivingNotchMode::hidden;
     FileShelfAddResult dropResult_;
     WaitHandle dwellTask_;
+    WaitHandle freedMemoryWait_;
     const Surface* dwellSurface_ = nullptr;
     // Watches clicks elsewhere while a notch is open.
     QObject* clickWatch_ = nullptr;
