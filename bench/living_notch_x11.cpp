@@ -16,7 +16,8 @@
 // closes, opens there again, then opens on the right one. What the second
 // surface adds is what each further surface costs; what the first open
 // leaves behind after closing is paid once (fonts, glyphs, the tabs' tools,
-// which move between surfaces).
+// which move between surfaces), and less of it once it has rested closed
+// half a minute.
 // The workspace runs on the frame clock of the screen that hosts it, as the
 // notch there does.
 //
@@ -66,6 +67,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <numeric>
@@ -232,6 +234,41 @@ MemoryKinds memoryKinds()
     return kinds;
 }
 
+// The shared memory segments mapped now (the windows' backing stores,
+// handed to the server), each by its size and what of it is resident, in
+// MiB. Read through a fixed buffer: the heap is being measured.
+QString sharedSegments()
+{
+    FILE* maps = std::fopen("/proc/self/smaps", "r");
+    if (!maps)
+        return {};
+    QString found;
+    char line[512];
+    bool shared = false;
+    long sizeKiB = 0;
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char permissions[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &from, &to, permissions) == 3) {
+            // A shared writable mapping of no library: a memfd or SysV
+            // segment.
+            shared = permissions[3] == 's' && permissions[1] == 'w' && !std::strstr(line, ".so");
+            continue;
+        }
+        long kiB = 0;
+        if (shared && std::sscanf(line, "Size: %ld kB", &kiB) == 1)
+            sizeKiB = kiB;
+        else if (shared && std::sscanf(line, "Rss: %ld kB", &kiB) == 1)
+            found += QStringLiteral("%1%2 (resident %3)")
+                         .arg(found.isEmpty() ? QString() : QStringLiteral(", "))
+                         .arg(double(sizeKiB) / 1024, 0, 'f', 2)
+                         .arg(double(kiB) / 1024, 0, 'f', 2);
+    }
+    std::fclose(maps);
+    return found;
+}
+
 double processorSeconds()
 {
     rusage usage{};
@@ -327,6 +364,7 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
         std::printf("      materialising picture %5.2f MiB; housing shadows %5.2f MiB\n",
                     double(keptMaterializedBytes()) / (1024.0 * 1024.0),
                     double(NotchHousingView::keptShadowBytes()) / (1024.0 * 1024.0));
+        std::printf("      shared segments, MiB: %s\n", qPrintable(sharedSegments()));
         last = now;
     };
     const auto settle = [&] {
@@ -349,7 +387,11 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
         pointer.moveTo(pill);
         if (!runUntil([&] { return !s.panel->ignoresMouse(); }, 1000))
             return false;
-        runFor(400);
+        // The mascot peeks out first, as it does before a hand's click.
+        runUntil([&] { return s.model->notch().stage() == LivingNotchStage::peek && !s.model->notch().isPlaying(); },
+                 3000);
+        runFor(100);
+        step("peeked");
         pointer.press(pill);
         pointer.release(pill);
         runUntil([&] { return w.model().state() == NotchWorkspaceState::expanded && s.view->showsWorkspace(); },
@@ -373,6 +415,17 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     settle();
     step("one surface, resting");
     const double restingOne = last.resident - start.resident;
+    {
+        // A peek alone, the pointer gone again.
+        LivingNotchController::Surface& s = *notch.surfaces().front();
+        pointer.moveTo((QRectF(s.panel->window()->geometry()).center() * ratio).toPoint());
+        runUntil([&] { return s.model->notch().stage() == LivingNotchStage::peek && !s.model->notch().isPlaying(); },
+                 3000);
+        pointer.moveTo((QPointF(app.primaryScreen()->geometry().center().x(), 500) * ratio).toPoint());
+        runUntil([&] { return s.panel->frame() == s.entry.rect; }, 3000);
+        settle();
+        step("peeked, and back in");
+    }
     if (!openOn(*notch.surfaces().front())) {
         std::printf("the workspace did not open\n");
         return 1;
@@ -381,6 +434,9 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     const double openOne = last.resident - start.resident;
     close();
     step("closed again");
+    // Closed a while, it lets go of what makes the next open quick.
+    runFor(31000);
+    step("rested closed half a minute");
     if (!openOn(*notch.surfaces().front()))
         return 1;
     step("open again");
@@ -527,6 +583,9 @@ int main(int argc, char** argv)
 
     testing::NotchWorkspaceFixture w;
     testing::FakeLivingNotchCompanion companion(w);
+    // The stand-in companion opens the clipboard on a click, where the
+    // program opens the workspace's tab: that tab it is from the start.
+    w.model().setTab(NotchWorkspaceTab::clipboard);
     SystemScheduler scheduler;
     LivingNotchController::Environment environment;
     environment.watchWake = [](QObject*, std::function<void()>) {};

@@ -52,6 +52,8 @@ public:
     double speed() const { return speed_; }
     void setSpeed(double speed);
     double time() const { return time_; }
+    // What plays, while anything does.
+    const std::optional<LivingNotchTimeline>& timeline() const { return timeline_; }
 
     std::function<void(LivingNotchCue)> onCue;
     // After every tick, with the time played.

@@ -8,6 +8,8 @@
 #include "livingnotch/living_notch_live_view.h"
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/living_notch_panel.h"
+#include "livingnotch/living_notch_stage_view.h"
+#include "platform/freed_memory.h"
 #include "platform/system_wake_watch.h"
 #include "settings/app_settings.h"
 #include "system/display_layout.h"
@@ -40,6 +42,8 @@ constexpr double widening = 64;
 // halo reach: to the sides, and below it.
 constexpr double reachBeside = 34;
 constexpr double reachBelow = 36;
+// How far past its size the workspace's housing swings as it opens, at most.
+constexpr double openOvershoot = 1.04;
 // How often a spring's way is looked at to find how far it overshoots.
 constexpr double reachSamplesPerSecond = 240;
 
@@ -749,8 +753,20 @@ void LivingNotchController::wireSurface(Surface& surface)
         if (alive(s))
             pointerOnNotchChanged(on, *s);
     };
+    // Before the frame that starts a new track is painted.
+    const auto fit = [this, s] {
+        if (alive(s))
+            fitToTracks(*s);
+    };
+    connect(&surface.model->notch(), &LivingNotchAnimator::frameChanged, this, fit);
+    connect(&surface.model->pindle(), &CharacterAnimator::poseChanged, this, fit);
     interaction.onExpand = [this] { layoutSurfaces(); };
-    interaction.onCollapse = [this] { layoutSurfaces(); };
+    interaction.onCollapse = [this] {
+        layoutSurfaces();
+        // What the peek's frames freed (on a bare server, a picture of its
+        // shape each frame) goes back to the system once it has ended.
+        freedMemoryWait_ = scheduler_.after(Scheduler::Duration(250), [] { returnFreedMemory(); });
+    };
     interaction.onOpenPaper = [this, s](const LivingNotchFrame&) { return alive(s) && openPaper(*s); };
     interaction.onDropFiles = [this, s](const QList<QUrl>& urls) {
         if (alive(s))
@@ -817,7 +833,8 @@ void LivingNotchController::layoutSurfaces()
             // Grown while the pointer rests, so the peek's first frame is
             // painted as the wait ends, not after a new window's first paint.
             surface->openSize = QSizeF();
-            target = surface->expandedFrame;
+            target = cutTo(surface->expandedFrame, stageSpan(*surface, surface->view->stage()->reach(true))
+                                                       .expandedTo(clickOpenSpan(*surface)));
         } else if (live || model.openness() > 0) {
             surface->openSize = QSizeF();
             target.x -= widening;
@@ -853,20 +870,68 @@ void LivingNotchController::layoutSurfaces()
 
 DesktopRect LivingNotchController::openTarget(Surface& surface) const
 {
-    // The mascot out of its pocket may go anywhere on the stage.
-    if (surface.interaction->isExpanded() || surface.model->notch().stage() != LivingNotchStage::resting) {
-        surface.openSize = QSizeF();
-        return surface.expandedFrame;
+    // Once open it only grows: a workspace shrinking back, or the mascot
+    // going back into its pocket, plays inside it.
+    QSizeF size = surface.openSize;
+    const bool resting = surface.model->notch().stage() == LivingNotchStage::resting;
+    const bool mascotOut = surface.interaction->isExpanded() || !resting;
+    const bool hosts = hostID_ == surface.display.id;
+    const std::optional<NotchWorkspaceNotice>& notice = workspaceModel_.notice();
+    const bool workspaceHere = (hosts && workspace_.isShowing()) || (!hosts && notice && !hoverShowing());
+    if (workspaceHere || !mascotOut) {
+        const NotchWorkspaceAnimator& animator = workspaceModel_.animator();
+        QSizeF reach = workspaceReach(animator.frame(), animator.timeline());
+        // The live activity beside a notch that rests open stays inside too.
+        reach = reach.expandedTo(QSizeF(surface.entry.rect.width + 2 * widening, surface.entry.rect.height));
+        const DesktopRect fits = openFrame(surface.expandedFrame, reach);
+        size = size.expandedTo(QSizeF(fits.width, fits.height));
     }
-    const NotchWorkspaceAnimator& animator = workspaceModel_.animator();
-    QSizeF reach = workspaceReach(animator.frame(), animator.timeline());
-    // The live activity beside a notch that rests open stays inside too.
-    reach = reach.expandedTo(QSizeF(surface.entry.rect.width + 2 * widening, surface.entry.rect.height));
-    const DesktopRect fits = openFrame(surface.expandedFrame, reach);
-    // Once open it only grows: a workspace shrinking back plays inside it.
-    const DesktopRect frame = cutTo(surface.expandedFrame, surface.openSize.expandedTo(QSizeF(fits.width, fits.height)));
+    // The mascot out of its pocket: all of its way, and of a peek about to
+    // start; and the workspace a click on the peeking notch opens, whose
+    // first frame a window that grows would hold up.
+    if (mascotOut)
+        size = size.expandedTo(stageSpan(surface, surface.view->stage()->reach(resting)))
+                   .expandedTo(clickOpenSpan(surface));
+    const DesktopRect frame = cutTo(surface.expandedFrame, size);
     surface.openSize = QSizeF(frame.width, frame.height);
     return frame;
+}
+
+QSizeF LivingNotchController::clickOpenSpan(const Surface& surface) const
+{
+    const NotchWorkspaceTab tab = workspaceModel_.tab();
+    const QSizeF size = workspaceModel_.frameSize(NotchWorkspaceContent::workspace(tab));
+    const DesktopRect fits = openFrame(surface.expandedFrame, QSizeF(size.width(), size.height() * openOvershoot));
+    return {fits.width, fits.height};
+}
+
+QSizeF LivingNotchController::stageSpan(const Surface& surface, const QRectF& reach)
+{
+    if (reach.isEmpty())
+        return {};
+    // A point more on each side for antialiased rims.
+    const double middle = surface.model->stageSize().width() / 2;
+    const double half = std::max(middle - reach.left(), reach.right() - middle) + 1;
+    return {2 * half, reach.bottom() + 1};
+}
+
+void LivingNotchController::fitToTracks(Surface& surface)
+{
+    if (surface.openSize.isEmpty()) {
+        surface.fittedMascotTrack.reset();
+        surface.fittedNotchTrack.reset();
+        return;
+    }
+    const std::optional<TimelinePlayer>& player = surface.model->pindle().player();
+    const std::optional<LivingNotchTimeline>& track = surface.model->notch().timeline();
+    const bool sameMascot = player ? surface.fittedMascotTrack == player->timeline : !surface.fittedMascotTrack;
+    if (sameMascot && surface.fittedNotchTrack == track)
+        return;
+    surface.fittedMascotTrack = player ? std::optional<PoseTimeline>(player->timeline) : std::nullopt;
+    surface.fittedNotchTrack = track;
+    const DesktopRect target = openTarget(surface);
+    if (surface.panel->frame() != target)
+        surface.panel->setFrame(target, true);
 }
 
 void LivingNotchController::fitMouseShape(Surface& surface, bool showsHere)

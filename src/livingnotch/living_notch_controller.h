@@ -1,6 +1,8 @@
 #pragma once
 
+#include "character/pose_timeline.h"
 #include "fileshelf/file_shelf_add_result.h"
+#include "livingnotch/living_notch_animator.h"
 #include "livingnotch/living_notch_companion.h"
 #include "livingnotch/notch_display.h"
 #include "livingnotch/notch_route.h"
@@ -57,9 +59,13 @@ public:
         NotchWorkspaceLayout layout;
         // The panel's frame while the notch or the workspace is open.
         DesktopRect expandedFrame;
-        // While only the workspace is open here: the size the panel is cut
-        // to, which grows with the workspace and shrinks only once it closes.
+        // While open: the size the panel is cut to, which grows with the
+        // workspace and the mascot's way out and shrinks only once both are
+        // back in.
         QSizeF openSize;
+        // The mascot's and the pocket's tracks the panel was last fitted to.
+        std::optional<PoseTimeline> fittedMascotTrack;
+        std::optional<LivingNotchTimeline> fittedNotchTrack;
         // The frame clock of the display's screen, shared with any other
         // surface there; each animation below takes its frames from it.
         std::shared_ptr<FrameClockFanOut> frameClock;
@@ -178,6 +184,12 @@ public:
     // drop glow, hanging from the same top about the same centre, so the
     // stage stays where it is on screen.
     static DesktopRect openFrame(const DesktopRect& expanded, QSizeF reach);
+    // The size of a panel that shows `reach` of its surface's stage (stage
+    // points), the stage centred in it.
+    static QSizeF stageSpan(const Surface& surface, const QRectF& reach);
+    // The size of a panel that holds the workspace a click on the surface's
+    // notch opens, from its first frame to its last.
+    QSizeF clickOpenSpan(const Surface& surface) const;
     void layoutSurfaces();
     bool hasClickWatch() const { return clickWatch_ != nullptr; }
 
@@ -217,6 +229,9 @@ private:
     void orderIn(Surface& surface, bool afterPaint = false);
     // The frame an open surface's panel takes now.
     DesktopRect openTarget(Surface& surface) const;
+    // A new track of the mascot or the pocket that goes beyond its open
+    // panel grows the panel first, before its first frame is painted.
+    void fitToTracks(Surface& surface);
     // A timeline that grows the workspace beyond the panels that show it
     // grows them first, before its first frame is painted.
     void fitOpenPanels();
@@ -261,6 +276,7 @@ private:
     LivingNotchMode mode_ = LivingNotchMode::hidden;
     FileShelfAddResult dropResult_;
     WaitHandle dwellTask_;
+    WaitHandle freedMemoryWait_;
     const Surface* dwellSurface_ = nullptr;
     // Watches clicks elsewhere while a notch is open.
     QObject* clickWatch_ = nullptr;

@@ -3,6 +3,7 @@
 #include "character/frame_clock.h"
 #include "character/paperclip_character_view.h"
 #include "livingnotch/living_notch_model.h"
+#include "livingnotch/notch_sequence_builder.h"
 #include "paper/continuous_shapes.h"
 #include "platform/x11_overlay_window.h"
 
@@ -22,6 +23,22 @@ constexpr LivingNotchFrame restingFrame{0, 0, 1, 0};
 constexpr double openRestExtra = 112; // how much wider a notch resting open is
 // A stage area this close below the cover's top edge starts on it.
 constexpr qreal edgeTolerance = 1.0 / 64;
+// How far a notch opening to rest open may swing past its width, at most.
+constexpr double openingOvershoot = 0.3;
+// Samples a second of a track when finding where it goes: a frame at 120 Hz.
+constexpr double reachSamplesPerSecond = 120;
+
+// Calls `at` for times from `from` to `to` a sample apart, and at `to`.
+void sampleSpan(double from, double to, const std::function<void(double)>& at)
+{
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return;
+    const double length = std::min(to - from, 60.0);
+    const int samples = length > 0 ? int(std::ceil(length * reachSamplesPerSecond)) : 0;
+    for (int i = 0; i < samples; ++i)
+        at(from + length * i / samples);
+    at(to);
+}
 
 // What `paint` covers at least half opaque inside `area`, in device pixels
 // of a window drawn at `dpr`: drawn once more on the side, so the pixels
@@ -60,17 +77,21 @@ LivingNotchStageView::LivingNotchStageView(const LivingNotchModel& model, qreal 
 
 LivingNotchStageView::Measures LivingNotchStageView::measure() const
 {
-    const LivingNotchFrame& f = model_.notch().frame();
+    return measure(model_.notch().frame(), model_.openness());
+}
+
+LivingNotchStageView::Measures LivingNotchStageView::measure(const LivingNotchFrame& f, double openness) const
+{
     Measures m;
     m.pocket = model_.pocketRect(f);
     m.corner = f.pocket <= 0 ? 9 : 9 + 5 * std::min(1.0, f.pocket);
-    m.opening = std::clamp(std::max(model_.openness(), f.pocket), 0.0, 1.0);
+    m.opening = std::clamp(std::max(openness, f.pocket), 0.0, 1.0);
     m.inset = std::max<qreal>(0, restingShoulder_ - 8 * m.opening);
     m.shoulder = std::max<qreal>(restingShoulder_, 8 * m.opening);
     m.active = f != restingFrame || model_.notch().isPlaying();
     m.drawsMascot = m.active && model_.showsPindle();
-    m.drawsHousing = m.active || model_.openness() > 0;
-    const qreal width = model_.pocketWidth(f) + (model_.openness() - (model_.restsOpen() ? 1 : 0)) * openRestExtra
+    m.drawsHousing = m.active || openness > 0;
+    const qreal width = model_.pocketWidth(f) + (openness - (model_.restsOpen() ? 1 : 0)) * openRestExtra
                         - 2 * m.inset;
     const QPointF centre = m.pocket.center();
     m.housing = QRectF(centre.x() - width / 2, centre.y() - m.pocket.height() / 2, width, m.pocket.height());
@@ -137,19 +158,84 @@ QRectF LivingNotchStageView::paintedArea(const QRectF& bounds, const NotchDropGl
     QRectF area;
     if (m.drawsHousing)
         area |= NotchHousingShape{m.corner, m.shoulder, false}.path(m.housing).boundingRect();
-    if (m.drawsMascot) {
-        // A box the mascot stays inside however it turns, bends or stretches.
-        const CharacterPose& pose = model_.pindle().pose();
-        const QPointF scale = PaperclipCharacterView(pose, {}).bodyScale();
-        const qreal reach = 0.5 * std::hypot(PaperclipCharacterView::designWidth + 40,
-                                             PaperclipCharacterView::designHeight + 40)
-                            * std::max({std::abs(scale.x()), std::abs(scale.y()), 1.0});
-        const QPointF centre = model_.home() + QPointF(pose.offset.x, pose.offset.y);
-        if (std::isfinite(centre.x()) && std::isfinite(centre.y()) && std::isfinite(reach))
-            area |= QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
-    }
+    if (m.drawsMascot)
+        area |= mascotArea(model_.pindle().pose());
     area |= glowArea(glow, now);
     return area.translated(origin) & bounds;
+}
+
+QRectF LivingNotchStageView::mascotArea(const CharacterPose& pose) const
+{
+    const QPointF scale = PaperclipCharacterView(pose, {}).bodyScale();
+    const qreal reach = 0.5 * std::hypot(PaperclipCharacterView::designWidth + 40,
+                                         PaperclipCharacterView::designHeight + 40)
+                        * std::max({std::abs(scale.x()), std::abs(scale.y()), 1.0});
+    const QPointF centre = model_.home() + QPointF(pose.offset.x, pose.offset.y);
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(reach))
+        return {};
+    return {centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)};
+}
+
+QRectF LivingNotchStageView::reach(const NotchDropGlow& glow, double now, bool peeking) const
+{
+    QRectF area = paintedArea(QRectF(QPointF(), model_.stageSize()), glow, now);
+    // A notch opening to rest open swings past its width.
+    const double openness = model_.restsOpen() ? std::max(model_.openness(), 1 + openingOvershoot)
+                                               : model_.openness();
+    const auto notchAt = [&](const LivingNotchFrame& f) {
+        const Measures m = measure(f, openness);
+        if (ContinuousShapes::isDrawable(m.housing))
+            area |= NotchHousingShape{m.corner, m.shoulder, false}.path(m.housing).boundingRect();
+        // The glow, should files come over the notch meanwhile.
+        NotchDropGlowFrame lit;
+        lit.rect = m.glowRect;
+        lit.cornerRadius = m.corner;
+        lit.shoulder = m.shoulder;
+        lit.shown = 1;
+        area |= lit.paintedRect();
+        // The paper is not drawn, but it takes clicks.
+        if (LivingNotchModel::paperIsOut(f))
+            area |= model_.paperRect(f);
+    };
+    const bool mascot = model_.showsPindle();
+    const auto notchTrack = [&](const LivingNotchTimeline& track, double from) {
+        sampleSpan(from, track.duration, [&](double time) { notchAt(track.sample(time)); });
+    };
+    const auto mascotTrack = [&](const PoseTimeline& track, double from) {
+        if (mascot)
+            sampleSpan(from, track.duration, [&](double time) { area |= mascotArea(track.pose(time)); });
+    };
+    notchAt(model_.notch().frame());
+    if (const std::optional<LivingNotchTimeline>& track = model_.notch().timeline())
+        notchTrack(*track, model_.notch().time());
+    if (const std::optional<TimelinePlayer>& player = model_.pindle().player())
+        mascotTrack(player->timeline, player->time);
+    if (peeking) {
+        // Whichever way the notch would peek from where it is now.
+        const LivingNotchFrame& frame = model_.notch().frame();
+        const CharacterPose& base = model_.pindle().basePose();
+        std::vector<NotchSequenceBuilder> peeks;
+        if (model_.playsCuriousPeek()) {
+            NotchSequenceBuilder curious;
+            curious.current = {frame.pocket, 0, 1, 0};
+            CharacterChoreography::appendCuriousPeek(curious, base, model_.choreographyContext(), frame.pocket);
+            peeks.push_back(std::move(curious));
+        }
+        if (model_.playsAnimationPack()) {
+            if (std::optional<NotchSequenceBuilder> pack = model_.packSequence(LivingNotchStage::peek))
+                peeks.push_back(std::move(*pack));
+        }
+        NotchSequenceBuilder plain;
+        plain.notch = LivingNotchStep::makeSteps(LivingNotchStage::peek, model_.timing(), model_.reduceMotion(), frame,
+                                                 model_.paperWidening());
+        plain.mascot = model_.mascotKeyframes({{plain.notch, LivingNotchStage::peek}});
+        peeks.push_back(std::move(plain));
+        for (const NotchSequenceBuilder& peek : peeks) {
+            notchTrack(LivingNotchTimeline(peek.notch, frame), 0);
+            mascotTrack(PoseTimeline::fromSteps(peek.mascot, base), 0);
+        }
+    }
+    return area;
 }
 
 LivingNotchStageWidget::LivingNotchStageWidget(LivingNotchModel& model, FrameClock& glowClock, qreal restingShoulder,

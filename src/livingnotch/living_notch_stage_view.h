@@ -19,6 +19,8 @@ namespace pindle {
 
 class FrameClock;
 class LivingNotchModel;
+struct CharacterPose;
+struct LivingNotchFrame;
 
 // Draws one notch model on its stage: the glow around the pocket while files
 // are dragged over it, the mascot peeking out of the pocket, and the black
@@ -47,6 +49,8 @@ public:
                          bool drawsPaper = false);
 
     Measures measure() const;
+    // The same for a notch frame, with the notch this open.
+    Measures measure(const LivingNotchFrame& frame, double openness) const;
     // The stage's rectangle: `stageSize` centred in `bounds`.
     QRectF stageRect(const QRectF& bounds) const;
     // Brings the glow's rectangle, corners and reduce-motion up to date.
@@ -60,6 +64,16 @@ public:
     QRegion drawnDeviceRegion(const QRectF& bounds, const NotchDropGlow& glow, double now, qreal dpr) const;
     // A rectangle holding all that painting (the bounds' coordinates).
     QRectF paintedArea(const QRectF& bounds, const NotchDropGlow& glow, double now) const;
+
+    // Where the stage may paint (stage points): what it paints now, the
+    // mascot along the rest of its track, the pocket and the glow around it
+    // at every frame of the notch's track, and, with `peeking`, all a peek
+    // from the closed notch would show. The window around the stage needs
+    // no more than this while the mascot is out.
+    QRectF reach(const NotchDropGlow& glow, double now, bool peeking) const;
+    // A box the mascot stays inside however it turns, bends or stretches
+    // (stage points).
+    QRectF mascotArea(const CharacterPose& pose) const;
 
 private:
     const LivingNotchModel& model_;
@@ -102,6 +116,8 @@ public:
     // A rectangle holding all it paints now (its own coordinates): a change
     // repaints this and what it held before, not the whole stage.
     QRect paintedArea() const;
+    // Where it may paint while the mascot is out: see LivingNotchStageView::reach.
+    QRectF reach(bool peeking) const { return view_.reach(glow_, glowNow_, peeking); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

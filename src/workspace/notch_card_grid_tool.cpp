@@ -438,6 +438,21 @@ void NotchCardGridTool::revealSelected()
         grid_.reveal(position + leading_, revealMargin_);
 }
 
+void NotchCardGridTool::releasePictures()
+{
+    if (!shownNow_)
+        pictures_.clear();
+}
+
+qsizetype NotchCardGridTool::keptPictureBytes() const
+{
+    qsizetype bytes = 0;
+    for (const Picture& picture : std::as_const(pictures_))
+        bytes += qsizetype(picture.pixmap.width()) * picture.pixmap.height() * 4
+                 + qsizetype(picture.blurred.width()) * picture.blurred.height() * 4;
+    return bytes;
+}
+
 void NotchCardGridTool::setShown(bool shown)
 {
     shownNow_ = shown;

@@ -43,6 +43,8 @@ public:
     ~NotchCardGridTool() override;
 
     void setShown(bool shown) override;
+    void releasePictures() override;
+    qsizetype keptPictureBytes() const override;
     std::optional<QList<QRectF>> updatedArea() const override { return updated_; }
 
     bool tick(double now) override;

@@ -85,6 +85,9 @@ public:
     static qreal statusWidth(const NotchWorkspaceNotice& notice);
 
     NotchTabBar& tabBar() { return tabBar_; }
+    const NotchTabBar& tabBar() const { return tabBar_; }
+    NotchKeyHintLine& hintLine() { return hintLine_; }
+    const NotchKeyHintLine& hintLine() const { return hintLine_; }
     NotchCommandsTab& commands() { return commands_; }
 
     // Status pill transition: `appear` 0 to 1 for the one shown, `leaving`

@@ -49,6 +49,13 @@ public:
     void paint(QPainter& painter, const QRectF& rect, const QList<NotchKeyHint>& hints) const;
     // How many times the line was laid out and drawn afresh (for tests).
     quint64 linesMade() const { return linesMade_; }
+    // Lets go of the kept picture; the next paint makes it again.
+    void releasePicture()
+    {
+        look_ = Look{};
+        picture_ = QPixmap();
+    }
+    qsizetype keptPictureBytes() const { return qsizetype(picture_.width()) * picture_.height() * 4; }
 
 private:
     struct Look

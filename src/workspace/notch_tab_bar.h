@@ -59,6 +59,12 @@ public:
 
     // `drift`: 0 to 1, how far the agents' glow has drifted along its period.
     void paint(QPainter& painter, const QSet<NotchWorkspaceTab>& unseen, double drift, double now) const;
+    // Lets go of the rows' pictures; the next paint makes them again.
+    void releasePictures() { rows_[0] = rows_[1] = QPixmap(); }
+    qsizetype keptPictureBytes() const
+    {
+        return qsizetype(rows_[0].width()) * rows_[0].height() * 4 + qsizetype(rows_[1].width()) * rows_[1].height() * 4;
+    }
 
 private:
     void paintRow(QPainter& painter, bool highlight, NotchWorkspaceTab selected, double drift) const;

@@ -102,6 +102,10 @@ public:
     // the view draws the fields into its picture (renderFields) and they
     // draw nothing themselves.
     virtual void setSettled(bool settled) { (void)settled; }
+    // Lets go of the pictures it keeps to paint fast, while hidden; the next
+    // paint makes them again. And what they take, in bytes.
+    virtual void releasePictures() {}
+    virtual qsizetype keptPictureBytes() const { return 0; }
 
     // Everything but the fields' own pixels.
     virtual void paint(QPainter& painter, double now) const = 0;

@@ -39,6 +39,9 @@ using Kind = NotchWorkspaceNotice::Kind;
 
 // Beyond the housing's own rectangle: its flares, rim and shadow.
 constexpr qreal housingMargin = 28;
+// How long the workspace rests closed before it lets go of what makes it
+// open quickly.
+constexpr Scheduler::Duration restingReleaseDelay = std::chrono::seconds(30);
 
 // A picture of `size` points at `density` pixels a point.
 QSize devicePixels(const QSizeF& size, qreal density)
@@ -166,9 +169,24 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     // which it would otherwise hold up; a motion starting first puts it off.
     connect(&model.animator(), &NotchWorkspaceAnimator::isPlayingChanged, this, [this] {
         freedMemoryWait_ = WaitHandle();
+        restingRelease_ = WaitHandle();
         if (services_.model.animator().isPlaying())
             return;
         releaseMaterializedPicture();
+        // Closed for a while, it lets go of what makes an open quick (the
+        // tab bar's and key hints' pictures, the tools' cards): an open soon
+        // after a close finds them, an open after a long rest paints them as
+        // the first open did.
+        if (!services_.model.animator().frame().shows.tab())
+            restingRelease_ = services_.scheduler.after(restingReleaseDelay, [this] {
+                expanded_.tabBar().releasePictures();
+                expanded_.hintLine().releasePicture();
+                for (const std::unique_ptr<NotchToolTab>& tool : tools_) {
+                    if (tool)
+                        tool->releasePictures();
+                }
+                returnFreedMemory();
+            });
         if (returnsFreedMemory_)
             freedMemoryWait_ = services_.scheduler.after(Scheduler::Duration(250), [this] {
                 returnsFreedMemory_ = false;
@@ -217,6 +235,16 @@ NotchWorkspaceView::~NotchWorkspaceView()
         field->disconnect(this);
         delete field;
     }
+}
+
+qsizetype NotchWorkspaceView::openingPictureBytes() const
+{
+    qsizetype bytes = expanded_.tabBar().keptPictureBytes() + expanded_.hintLine().keptPictureBytes();
+    for (const std::unique_ptr<NotchToolTab>& tool : tools_) {
+        if (tool)
+            bytes += tool->keptPictureBytes();
+    }
+    return bytes;
 }
 
 NotchToolTab* NotchWorkspaceView::tool(NotchWorkspaceTab tab) const

@@ -114,6 +114,10 @@ public:
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
     // Bytes held by the pictures of the expanded content kept between paints.
     qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
+    // What the tab bar, the key hints and the tools keep to paint the next
+    // open fast, in bytes: let go of once the workspace has rested closed a
+    // while.
+    qsizetype openingPictureBytes() const;
     // Where the live activity beside the resting notch is drawn, and whether it is.
     QRectF liveActivityRect() const;
     bool showsLiveActivity() const { return liveShown_; }
@@ -220,6 +224,7 @@ private:
     bool liveShown_ = false;
     WaitHandle liveTick_;
     WaitHandle freedMemoryWait_;
+    WaitHandle restingRelease_;
     mutable QList<NotchAccessibleElement> accessibleElements_;
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.

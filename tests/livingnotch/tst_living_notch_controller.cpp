@@ -126,9 +126,32 @@ namespace {
 // What opens a notch's panel in the tests of its size.
 enum class Opening { copied, alarm, notesTab, allClips, noticeThenTab, mascotOut };
 
+// What the mascot does once out of its pocket.
+enum class Outing { peek, playful, catches, paperOut, reducedMotion };
+
+// What a panel should hold and does not, for a failure's message.
+QString inPanel(const char* what, const QRectF& rect, QSizeF panel)
+{
+    return QStringLiteral("%1 %2,%3 %4x%5 in a panel of %6x%7")
+        .arg(QLatin1String(what))
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(panel.width())
+        .arg(panel.height());
+}
+
+bool within(const DesktopRect& inner, const DesktopRect& outer)
+{
+    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY()
+           && inner.maxY() <= outer.maxY();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opening)
+Q_DECLARE_METATYPE(Outing)
 Q_DECLARE_METATYPE(pindle::LivingNotchStage)
 
 class TestLivingNotchController : public QObject
@@ -136,6 +159,7 @@ class TestLivingNotchController : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
     void notchesShowWhereTheSettingsAndDisplaysAllow_data()
     {
         QTest::addColumn<bool>("virtualNotch");
@@ -344,7 +368,7 @@ private Q_SLOTS:
         QTest::newRow("the notes tab") << Opening::notesTab << 332.0 + 50;
         QTest::newRow("all of 40 clips") << Opening::allClips << 622.0;
         QTest::newRow("a notice, then the tab it opens") << Opening::noticeThenTab << 286.0 + 50;
-        QTest::newRow("the mascot out") << Opening::mascotOut << 622.0;
+        QTest::newRow("the mascot out") << Opening::mascotOut << 32.0 + 68 + 50;
     }
 
     void theOpenPanelHoldsWhatTheWorkspaceDrawsAndNoMore()
@@ -356,6 +380,9 @@ private Q_SLOTS:
         f.screens[0].visibleFrame.height = 900;
         f.notch->refreshDisplays(false);
         LivingNotchController::Surface& s = *f.surfaces().first();
+        // The peeking notch also holds what a click on it opens.
+        if (opening == Opening::mascotOut)
+            tallest = std::max(tallest, f.notch->clickOpenSpan(s).height());
         QCOMPARE(s.expandedFrame.height, 622.0);
         const DesktopRect notchRect = s.entry.rect;
         QSizeF largest;
@@ -377,14 +404,7 @@ private Q_SLOTS:
                 // All of it the stage shows: a tab's shadow reaches beyond
                 // the stage's sides.
                 const QRectF housing = s.view->workspaceHousing() & QRectF(s.view->stage()->geometry());
-                QVERIFY2(QRectF(QPointF(), size).contains(housing),
-                         qPrintable(QStringLiteral("housing %1,%2 %3x%4 in a panel of %5x%6")
-                                        .arg(housing.x())
-                                        .arg(housing.y())
-                                        .arg(housing.width())
-                                        .arg(housing.height())
-                                        .arg(size.width())
-                                        .arg(size.height())));
+                QVERIFY2(QRectF(QPointF(), size).contains(housing), qPrintable(inPanel("housing", housing, size)));
                 largest = largest.expandedTo(size);
                 // The mascot going back into its pocket gives back the
                 // stage it had.
@@ -435,8 +455,7 @@ private Q_SLOTS:
         play(6);
         QVERIFY(largest.isValid());
         QCOMPARE_LE(largest.height(), tallest);
-        QCOMPARE(largest == QSizeF(s.expandedFrame.width, s.expandedFrame.height), opening == Opening::mascotOut
-                                                                                      || opening == Opening::allClips);
+        QCOMPARE(largest == QSizeF(s.expandedFrame.width, s.expandedFrame.height), opening == Opening::allClips);
         // Gone, it rests on the pill again.
         f.w.c->collapseIfShowing();
         f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 300});
@@ -513,10 +532,12 @@ private Q_SLOTS:
         f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - 4});
         QVERIFY(s.interaction->isPointerOnNotch());
         QVERIFY(!s.panel->ignoresMouse());
-        // The panel takes the stage's whole frame as the pointer comes to
-        // rest, so that the peek's first frame needs no window to grow;
+        // The panel grows to what the peek will show as the pointer comes
+        // to rest, so that the peek's first frame needs no window to grow;
         // nothing moves while it waits.
-        QCOMPARE(s.panel->frame(), s.expandedFrame);
+        const DesktopRect peekFrame = s.panel->frame();
+        QVERIFY(within(notchRect, peekFrame) && peekFrame != notchRect);
+        QVERIFY(within(peekFrame, s.expandedFrame) && peekFrame != s.expandedFrame);
         QVERIFY(!f.frameClock(QStringLiteral("A"))->isRunning());
         if (leaves) {
             f.w.scheduler.advance(std::chrono::milliseconds(restMs));
@@ -529,9 +550,9 @@ private Q_SLOTS:
         }
         QCOMPARE(s.interaction->isExpanded(), peeks);
         QCOMPARE(s.model->notch().stage() == LivingNotchStage::peek, peeks);
-        // Peeking or waiting to, the panel keeps the stage's whole frame; a
-        // pointer gone before the peek leaves the pill alone again.
-        QCOMPARE(s.panel->frame(), grown ? s.expandedFrame : notchRect);
+        // Peeking or waiting to, the panel keeps that frame; a pointer gone
+        // before the peek leaves the pill alone again.
+        QCOMPARE(s.panel->frame(), grown ? peekFrame : notchRect);
     }
 
     // Once the pointer has rested its time, the peek's first frame is painted
@@ -562,6 +583,110 @@ private Q_SLOTS:
         QCOMPARE(paintedPockets.size(), 1);
         QVERIFY(paintedPockets.first() > 0.01);
         QCOMPARE(window->geometry(), grown);
+    }
+
+
+    // While the mascot is out, its panel holds all the stage paints along
+    // the mascot's way and the pocket's, and little more: at 2x the whole
+    // stage would be a backing store of several MB for a mascot that moves
+    // in a corner of it. It grows before the frame that needs it, never
+    // shrinks while the mascot is out, and rests on the pill once it is in.
+    void thePeekingPanelHoldsTheMascotsWholeWayAndNoMore_data()
+    {
+        QTest::addColumn<Outing>("outing");
+        QTest::newRow("a peek and back") << Outing::peek;
+        QTest::newRow("playful in the pocket") << Outing::playful;
+        QTest::newRow("a catch") << Outing::catches;
+        QTest::newRow("the paper out") << Outing::paperOut;
+        QTest::newRow("reduced motion") << Outing::reducedMotion;
+    }
+
+    void thePeekingPanelHoldsTheMascotsWholeWayAndNoMore()
+    {
+        QFETCH(Outing, outing);
+        Fixture f;
+        f.screens = {display(QStringLiteral("A"), 0, 1512, 982)};
+        f.notch->refreshDisplays(false);
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        s.interaction->reduceMotion = [outing] { return outing == Outing::reducedMotion; };
+        const DesktopRect notchRect = s.entry.rect;
+        QRectF painted;
+        QSizeF largest;
+        QSizeF shown;
+        const auto check = [&] {
+            const DesktopRect frame = s.panel->frame();
+            const QSizeF size(frame.width, frame.height);
+            if (frame != notchRect) {
+                QCOMPARE(frame.maxY(), s.expandedFrame.maxY());
+                QCOMPARE(frame.midX(), s.expandedFrame.midX());
+            }
+            const QRectF area = QRectF(s.view->stage()->paintedArea()).translated(s.view->stage()->pos());
+            QVERIFY2(area.isEmpty() || QRectF(QPointF(), size).contains(area),
+                     qPrintable(inPanel("painted", area, size)));
+            if (!area.isEmpty())
+                painted |= area.translated(-s.view->stage()->pos());
+            largest = largest.expandedTo(size);
+            if (s.model->notch().stage() != LivingNotchStage::resting) {
+                QVERIFY(!shown.isValid() || (size.width() >= shown.width() && size.height() >= shown.height()));
+                shown = size;
+            }
+        };
+        const auto play = [&](double seconds) {
+            for (double end = f.w.now + seconds; f.w.now < end;) {
+                f.w.now += 1.0 / 60;
+                f.w.tick(f.w.now);
+                check();
+                QCoreApplication::processEvents();
+            }
+        };
+        const DesktopPoint onNotch{notchRect.midX(), notchRect.maxY() - 4};
+        f.notch->trackPointer(onNotch);
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QVERIFY(s.interaction->isExpanded());
+        check();
+        play(2);
+        switch (outing) {
+        case Outing::peek:
+        case Outing::reducedMotion:
+            break;
+        case Outing::playful: {
+            const QRectF pocket = s.model->pocketRect(s.model->notch().frame());
+            for (int i = 0; i < 3; ++i) {
+                f.notch->trackPointer({notchRect.midX(), notchRect.maxY() - pocket.bottom() + 8});
+                play(2);
+                f.notch->trackPointer(onNotch);
+                play(0.5);
+            }
+            break;
+        }
+        case Outing::catches:
+            s.model->catchDrop();
+            play(2);
+            break;
+        case Outing::paperOut:
+            s.model->show(LivingNotchStage::dispensed);
+            play(3);
+            // Not drawn here, the paper takes clicks all the same.
+            painted |= s.model->paperRect(s.model->notch().frame());
+            s.model->show(LivingNotchStage::resting);
+            break;
+        }
+        QVERIFY(!painted.isEmpty());
+        f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 300});
+        play(3);
+        f.w.scheduler.advance(std::chrono::milliseconds(500));
+        play(1);
+        QCOMPARE(s.panel->frame(), notchRect);
+        // No more than what was painted, the glow's reach around the pocket
+        // (should files come) and a few points.
+        // Or what a click on the peeking notch opens: a window that grows
+        // with the click would hold up the workspace's first frame.
+        const double middle = s.model->stageSize().width() / 2;
+        const double half = std::max(middle - painted.left(), painted.right() - middle);
+        const QSizeF click = f.notch->clickOpenSpan(s);
+        QCOMPARE_LE(largest.width(), std::max(2 * half + 2 * 36, click.width()));
+        QCOMPARE_LE(largest.height(), std::max(painted.bottom() + 36, click.height()));
+        QCOMPARE_LT(largest.height(), 0.5 * s.expandedFrame.height);
     }
 
     // The notch does not follow the pointer while the workspace shows: the

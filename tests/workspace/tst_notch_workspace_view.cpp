@@ -91,6 +91,8 @@ private Q_SLOTS:
     void restIsQuiet();
     void picturesLetGoOf_data();
     void picturesLetGoOf();
+    void aWorkspaceRestingClosedLetsGoOfItsPictures_data();
+    void aWorkspaceRestingClosedLetsGoOfItsPictures();
     void theGrowPaintsItsContentOnce();
     void theSettleKeepsTheContentAsLaidOut_data();
     void theSettleKeepsTheContentAsLaidOut();
@@ -544,6 +546,50 @@ void TestNotchWorkspaceView::picturesLetGoOf()
              qPrintable(QStringLiteral("%1 bytes of shadows kept, %2 while open")
                             .arg(NotchHousingView::keptShadowBytes())
                             .arg(openShadows)));
+}
+
+void TestNotchWorkspaceView::aWorkspaceRestingClosedLetsGoOfItsPictures_data()
+{
+    QTest::addColumn<double>("closedFor");
+    QTest::addColumn<bool>("reopens");
+    QTest::addColumn<bool>("letsGo");
+    QTest::newRow("closed a moment") << 5.0 << false << false;
+    QTest::newRow("closed half a minute") << 31.0 << false << true;
+    QTest::newRow("opened again within it") << 20.0 << true << false;
+}
+
+// The tab bar's and key hints' pictures and the tools' cards make the next
+// open quick; at 2x they are megabytes. Once the workspace has rested
+// closed half a minute they go, and the next open makes them again.
+void TestNotchWorkspaceView::aWorkspaceRestingClosedLetsGoOfItsPictures()
+{
+    QFETCH(double, closedFor);
+    QFETCH(bool, reopens);
+    QFETCH(bool, letsGo);
+    ViewFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.open(Tab::clipboard);
+    f.paintAtTwice();
+    const qsizetype open = f.view->openingPictureBytes();
+    QVERIFY(open > 0);
+    QVERIFY(f.view->tool(Tab::clipboard)->keptPictureBytes() > 0);
+    f.model().collapse();
+    f.run(2);
+    f.paintAtTwice();
+    QCOMPARE(f.view->openingPictureBytes(), open);
+    f.scheduler.advance(std::chrono::milliseconds(qint64(closedFor * 1000 / 2)));
+    if (reopens) {
+        f.open(Tab::clipboard);
+        f.model().collapse();
+        f.run(2);
+    }
+    f.scheduler.advance(std::chrono::milliseconds(qint64(closedFor * 1000 / 2)));
+    QCOMPARE(f.view->openingPictureBytes() == 0, letsGo);
+    // The next open paints as the first did.
+    f.open(Tab::clipboard);
+    f.paintAtTwice();
+    QCOMPARE(f.view->openingPictureBytes(), open);
 }
 
 void TestNotchWorkspaceView::theGrowPaintsItsContentOnce()
