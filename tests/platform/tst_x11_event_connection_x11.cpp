@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -244,7 +245,11 @@ private Q_SLOTS:
         QVERIFY(connection->wakeupsHeld());
         int before = moves;
         FakePointer().moveTo(nextPlace());
-        QTest::qWait(150);
+        // The motion is in the socket; a turn of the event loop must not
+        // hand it on.
+        pollfd socket{xcb_get_file_descriptor(connection->get()), POLLIN, 0};
+        QCOMPARE(::poll(&socket, 1, 2000), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(moves, before);
         // The next look reads what came with its answer and hands it on.
         const unsigned int asked = connection->askPointer();
