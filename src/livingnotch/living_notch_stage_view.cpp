@@ -40,6 +40,11 @@ void sampleSpan(double from, double to, const std::function<void(double)>& at)
     at(to);
 }
 
+// The memory the stage is drawn into on the side: a moving stage is drawn
+// there every frame, and memory the system hands over afresh costs about as
+// much as the drawing. Let go of once the stage draws nothing.
+thread_local QImage sideDrawing;
+
 // What `paint` covers at least half opaque inside `area`, in device pixels
 // of a window drawn at `dpr`: drawn once more on the side, so the pixels
 // decide (antialiased edges, the mascot's wire, a glow's rim alike).
@@ -48,7 +53,12 @@ QRegion paintedRegion(const QRectF& area, qreal dpr, const std::function<void(QP
     if (area.isEmpty())
         return {};
     const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
-    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (sideDrawing.width() < pixels.width() || sideDrawing.height() < pixels.height())
+        sideDrawing = QImage(pixels.size().expandedTo(sideDrawing.size()), format);
+    if (sideDrawing.isNull())
+        return {};
+    QImage image(sideDrawing.bits(), pixels.width(), pixels.height(), sideDrawing.bytesPerLine(), format);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.translate(-QPointF(pixels.topLeft()));
@@ -285,6 +295,8 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
     if (drawnRegion_ && drawnRegion_->size == size() && drawnRegion_->ratio == dpr)
         return drawnRegion_->region;
     ++drawnRegionWorkings_;
+    if (paintedArea().isEmpty())
+        sideDrawing = QImage();
     QRegion region = covered_ ? QRegion() : view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
     const QPointF origin = view_.stageRect(rect()).topLeft();
     region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,

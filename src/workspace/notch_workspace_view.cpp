@@ -161,8 +161,8 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     };
 
     connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
-    // A settled workspace has nothing materialising: the blurred picture
-    // would be kept for nothing until the next grow. Once it has opened or
+    // A workspace settled open has nothing materialising: the blurred
+    // picture would be kept for nothing until it closes. Once it has opened or
     // closed, what the pictures of the sizes it passed through freed goes
     // back to the system (not after each tab switch: that costs a walk
     // over the whole heap). That walk waits a moment after the last frame,
@@ -172,13 +172,19 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
         restingRelease_ = WaitHandle();
         if (services_.model.animator().isPlaying())
             return;
-        releaseMaterializedPicture();
         // Closed for a while, it lets go of what makes an open quick (the
-        // tab bar's and key hints' pictures, the tools' cards): an open soon
-        // after a close finds them, an open after a long rest paints them as
-        // the first open did.
-        if (!services_.model.animator().frame().shows.tab())
+        // tab bar's and key hints' pictures, the tools' cards, the memory of
+        // the content's picture and of the blurred one): an open soon after
+        // a close finds them, an open after a long rest makes them as the
+        // first open did. Memory the system hands over afresh costs the
+        // grow's first frames several milliseconds at 2×.
+        if (services_.model.animator().frame().shows.tab())
+            releaseMaterializedPicture();
+        else
             restingRelease_ = services_.scheduler.after(restingReleaseDelay, [this] {
+                releaseMaterializedPicture();
+                contentPicture_ = QImage();
+                contentPictureTaken_ = 0;
                 expanded_.tabBar().releasePictures();
                 expanded_.hintLine().releasePicture();
                 for (const std::unique_ptr<NotchToolTab>& tool : tools_) {
@@ -239,7 +245,8 @@ NotchWorkspaceView::~NotchWorkspaceView()
 
 qsizetype NotchWorkspaceView::openingPictureBytes() const
 {
-    qsizetype bytes = expanded_.tabBar().keptPictureBytes() + expanded_.hintLine().keptPictureBytes();
+    qsizetype bytes = expanded_.tabBar().keptPictureBytes() + expanded_.hintLine().keptPictureBytes()
+                      + contentPicture_.sizeInBytes();
     for (const std::unique_ptr<NotchToolTab>& tool : tools_) {
         if (tool)
             bytes += tool->keptPictureBytes();
@@ -442,10 +449,11 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
         layout_.reset();
         layoutTab_.reset();
         // Nothing expanded keeps its pictures: they are the housing's size
-        // in device pixels, for every hour the notch rests.
+        // in device pixels, for every hour the notch rests. The content
+        // picture's memory waits for the next open a while longer (see the
+        // resting release), though what it shows is forgotten.
         forgetContentPicture();
         contentDraft_ = QImage();
-        contentPicture_ = QImage();
         contentScratch_ = QImage();
         contentLevels_.clear();
         return nullptr;
@@ -778,6 +786,7 @@ bool NotchWorkspaceView::keepContentPicture(double now, qreal ratio)
             contentPicture_.setDevicePixelRatio(ratio);
         }
         contentPicture_.fill(Qt::transparent);
+        contentPictureTaken_ = contentPicture_.height();
         QPainter picture(&contentPicture_);
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);

@@ -114,9 +114,9 @@ public:
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
     // Bytes held by the pictures of the expanded content kept between paints.
     qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
-    // What the tab bar, the key hints and the tools keep to paint the next
-    // open fast, in bytes: let go of once the workspace has rested closed a
-    // while.
+    // What the tab bar, the key hints, the tools and the content's picture
+    // keep to paint the next open fast, in bytes: let go of once the
+    // workspace has rested closed a while.
     qsizetype openingPictureBytes() const;
     // Where the live activity beside the resting notch is drawn, and whether it is.
     QRectF liveActivityRect() const;
