@@ -318,6 +318,8 @@ struct StraightWire
 // down, in place of a new one.
 constexpr qreal keptWireSlack = 1.03;
 
+thread_local int wiresDrawn = 0;
+
 const StraightWire& straightWire(QSizeF size, qreal ppp)
 {
     thread_local std::vector<StraightWire> kept;
@@ -337,6 +339,7 @@ const StraightWire& straightWire(QSizeF size, qreal ppp)
     }
     if (denser)
         return *denser;
+    ++wiresDrawn;
     if (kept.size() >= 4)
         kept.erase(kept.begin());
 
@@ -593,6 +596,11 @@ Vector2 PaperclipCharacterView::gazeShown() const
 {
     const double k = pose_.pointerTracking > 0 ? std::min(1.0, pose_.pointerTracking) : 0;
     return pose_.gaze + k * (pointerGaze_ - pose_.gaze);
+}
+
+int PaperclipCharacterView::wireDrawings()
+{
+    return wiresDrawn;
 }
 
 QPointF PaperclipCharacterView::bodyScale() const
