@@ -1,6 +1,7 @@
 #include "livingnotch/living_notch_stage_view.h"
 #include "paper/continuous_shapes.h"
 #include "support/living_notch_surface.h"
+#include "support/image_difference.h"
 #include "support/paint_counter.h"
 
 #include <QImage>
@@ -441,15 +442,7 @@ void LivingNotchStageViewTest::theRepaintPutsInPlaceWhatTheRegionDrew()
     const QImage expected = direct.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(direct.stagePaints(), 1);
     QCOMPARE(shown.size(), expected.size());
-    int worst = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            const QRgb a = shown.pixel(x, y);
-            const QRgb b = expected.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    }
+    const int worst = testing::largestChannelDifference(shown, expected);
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     QVERIFY(opaquePixels(shown) > 0);
 }
