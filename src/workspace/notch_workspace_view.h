@@ -113,7 +113,10 @@ public:
     int contentPaintCount() const { return contentPaints_; }
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
     // Bytes held by the pictures of the expanded content kept between paints.
-    qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
+    qsizetype keptPictureBytes() const
+    {
+        return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes() + draftMemory_.sizeInBytes();
+    }
     // What the tab bar, the key hints, the tools and the content's picture
     // keep to paint the next open fast, in bytes: let go of once the
     // workspace has rested closed a while.
@@ -178,13 +181,14 @@ private:
     // From the picture of the settled content when nothing moves in it.
     void paintExpandedKept(QPainter& painter, double now, qreal ratio);
     // The content at the size and density the materialising step shows it:
-    // from the same picture, or from its draft while a grow has none yet.
+    // from a draft painted at that density while it arrives, from the
+    // settled picture's halvings while it leaves.
     void paintMaterializing(QPainter& painter, double now, qreal ratio);
     // Brings the draft up to date at `density` on a screen of `ratio`: true
     // when it was painted.
     bool keepContentDraft(double now, qreal density, qreal ratio);
-    // Writes the next band of the picture's fresh memory below the draft.
-    void takeContentPictureRows();
+    // Whether the content shown is coming in rather than leaving.
+    bool arriving() const;
     // Whatever the content shows has changed: its pictures are out of date.
     void forgetContentPicture();
     NotchExpandedView::StatusMotion statusMotion(double now) const;
@@ -237,8 +241,8 @@ private:
     // steps before the picture is made, in the picture's own memory.
     QImage contentDraft_;
     bool contentDraftValid_ = false;
-    // Rows of the picture whose memory has been written ahead of its paint.
-    int contentPictureTaken_ = 0;
+    // The memory drafts are painted in, kept as the picture's is.
+    QImage draftMemory_;
     int contentPaints_ = 0;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);

@@ -134,8 +134,8 @@ class TestNotchToolTab : public QObject
 private Q_SLOTS:
     void madeOnceAndUpdatedInPlace();
     void fadeInDrawsFieldsIntoThePicture();
-    void theGrowPaintsTheToolSharpOnceAndNotFirst_data();
-    void theGrowPaintsTheToolSharpOnceAndNotFirst();
+    void theGrowPaintsTheToolSharpBeforeItShows_data();
+    void theGrowPaintsTheToolSharpBeforeItShows();
     void pointerAndScreenReaders();
     void fieldKeysPassTheKeyCommandFirst_data();
     void fieldKeysPassTheKeyCommandFirst();
@@ -208,7 +208,7 @@ void TestNotchToolTab::fadeInDrawsFieldsIntoThePicture()
     QCOMPARE(shot.pixelColor(red), QColor(Qt::red));
 }
 
-void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst_data()
+void TestNotchToolTab::theGrowPaintsTheToolSharpBeforeItShows_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::newRow("1x") << 1.0;
@@ -216,11 +216,13 @@ void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst_data()
     QTest::newRow("2x") << 2.0;
 }
 
-// The grow's first frame shows the content small and blurred: it paints it
-// at that low density, and the sharp picture is painted once, later. Every
-// paint sees the screen's pixel ratio on its device, so what a tool keeps
-// drawn at that ratio serves them all.
-void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst()
+// The grow's first frames show the housing alone and cost little: the sharp
+// picture the content settles into is painted then, and the blurred steps
+// that follow are drawn from drafts painted at their own low density, one
+// for each density they climb through. Every paint sees the screen's pixel
+// ratio on its device, so what a tool keeps drawn at that ratio serves
+// them all.
+void TestNotchToolTab::theGrowPaintsTheToolSharpBeforeItShows()
 {
     QFETCH(qreal, ratio);
     HostFixture f;
@@ -233,29 +235,39 @@ void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst()
         image.fill(Qt::transparent);
         f.view->render(&image);
     };
+    const auto sharpPaints = [&] {
+        int sharp = 0;
+        for (const ProbeTool::Density& density : std::as_const(f.probe->densities)) {
+            if (qFuzzyCompare(density.shown, ratio))
+                ++sharp;
+        }
+        return sharp;
+    };
     render();
     for (int frames = 0; frames < 180 && f.model().animator().frame().content <= 0; ++frames) {
         f.frame();
-        render();
+        if (f.model().animator().frame().content <= 0)
+            render();
     }
     QVERIFY(f.probe);
     QVERIFY(f.model().animator().frame().content > 0);
-    QCOMPARE(f.probe->densities.size(), 1);
-    QVERIFY2(f.probe->densities.first().shown <= ratio / 2,
-             qPrintable(QString::number(f.probe->densities.first().shown)));
+    const int sharpAhead = sharpPaints();
+    QVERIFY(sharpAhead >= 1);
+    const qsizetype ahead = f.probe->densities.size();
+    render();
+    QCOMPARE(f.probe->densities.size(), ahead + 1);
+    QVERIFY2(f.probe->densities.last().shown <= ratio / 2, qPrintable(QString::number(f.probe->densities.last().shown)));
     for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
         f.frame();
         render();
     }
     QVERIFY(!f.clock.isRunning());
-    int sharp = 0;
-    for (const ProbeTool::Density& density : std::as_const(f.probe->densities)) {
+    for (const ProbeTool::Density& density : std::as_const(f.probe->densities))
         QCOMPARE(density.device, ratio);
-        sharp += qFuzzyCompare(density.shown, ratio) ? 1 : 0;
-    }
-    QCOMPARE(sharp, 1);
+    // Not painted sharp again once the content shows.
+    QCOMPARE(sharpPaints(), sharpAhead);
     // A draft for each density the blurred steps climb through, no more.
-    QVERIFY2(f.probe->densities.size() <= 3, qPrintable(QString::number(f.probe->densities.size())));
+    QVERIFY2(f.probe->densities.size() - ahead <= 2, qPrintable(QString::number(f.probe->densities.size() - ahead)));
 }
 
 void TestNotchToolTab::pointerAndScreenReaders()
