@@ -184,6 +184,7 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
             restingRelease_ = services_.scheduler.after(restingReleaseDelay, [this] {
                 releaseMaterializedPicture();
                 contentPicture_ = QImage();
+                contentPictureTaken_ = 0;
                 draftMemory_ = QImage();
                 expanded_.tabBar().releasePictures();
                 expanded_.hintLine().releasePicture();
@@ -784,6 +785,7 @@ bool NotchWorkspaceView::keepContentPicture(double now, qreal ratio)
             contentPicture_.setDevicePixelRatio(ratio);
         }
         contentPicture_.fill(Qt::transparent);
+        contentPictureTaken_ = contentPicture_.height();
         QPainter picture(&contentPicture_);
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);
@@ -859,7 +861,8 @@ void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal
         // Arriving content's blurred steps are drawn from the content
         // painted straight at their own low density: a small picture, made
         // once for each density the steps climb through.
-        keepContentDraft(now, density, ratio);
+        if (!keepContentDraft(now, density, ratio) && !sharpKept)
+            takeContentPictureRows(ratio);
         level = &contentDraft_;
     } else {
         if (!keepContentPicture(now, ratio)) {
@@ -916,6 +919,33 @@ bool NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio
     return true;
 }
 
+bool NotchWorkspaceView::contentPictureAtHand(qreal ratio) const
+{
+    return layout_ && contentPicture_.size() == devicePixels(layout_->size, ratio)
+           && contentPicture_.devicePixelRatio() == ratio && contentPictureTaken_ >= contentPicture_.height();
+}
+
+void NotchWorkspaceView::takeContentPictureRows(qreal ratio)
+{
+    // The sharp picture to come, while the blurred steps are drawn from
+    // drafts: an eighth of its rows written ahead on each step that paints
+    // no draft, so that its first paint finds its memory at hand.
+    const QSize sharp = devicePixels(layout_->size, ratio);
+    if (contentPicture_.size() != sharp || contentPicture_.devicePixelRatio() != ratio) {
+        contentPicture_ = QImage(sharp, QImage::Format_ARGB32_Premultiplied);
+        contentPicture_.setDevicePixelRatio(ratio);
+        contentPictureTaken_ = 0;
+    }
+    if (contentPicture_.isNull())
+        return;
+    const int from = contentPictureTaken_;
+    const int rows = std::min(contentPicture_.height() - from, (contentPicture_.height() + 7) / 8);
+    if (rows <= 0)
+        return;
+    std::memset(contentPicture_.scanLine(from), 0, size_t(rows) * size_t(contentPicture_.bytesPerLine()));
+    contentPictureTaken_ = from + rows;
+}
+
 bool NotchWorkspaceView::arriving() const
 {
     // Open, the content shown is coming in (a grow, a new tab); closing, it
@@ -945,8 +975,11 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     // The grow's first frames show the housing alone, and cost little: the
     // sharp picture the content settles into is painted then, not on the
-    // busy frame where the content first shows sharp.
-    if (frame.shows.tab() && frame.content <= 0 && arriving())
+    // busy frame where the content first shows sharp. Only in memory at
+    // hand, though: memory the system hands over afresh (the first open, or
+    // one after a long rest) would cost this frame several milliseconds at
+    // 2×; the blurred steps write it ahead instead, a band each.
+    if (frame.shows.tab() && frame.content <= 0 && arriving() && contentPictureAtHand(ratio))
         keepContentPicture(now, ratio);
     NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
         if (frame.shows.tab()) {

@@ -189,6 +189,11 @@ private:
     bool keepContentDraft(double now, qreal density, qreal ratio);
     // Whether the content shown is coming in rather than leaving.
     bool arriving() const;
+    // Whether the sharp picture's memory is there at its size, every row of
+    // it written once already.
+    bool contentPictureAtHand(qreal ratio) const;
+    // Writes the next band of the sharp picture's memory ahead of its paint.
+    void takeContentPictureRows(qreal ratio);
     // Whatever the content shows has changed: its pictures are out of date.
     void forgetContentPicture();
     NotchExpandedView::StatusMotion statusMotion(double now) const;
@@ -243,6 +248,8 @@ private:
     bool contentDraftValid_ = false;
     // The memory drafts are painted in, kept as the picture's is.
     QImage draftMemory_;
+    // Rows of the picture whose memory has been written ahead of its paint.
+    int contentPictureTaken_ = 0;
     int contentPaints_ = 0;
     std::optional<NotchNoticeView::Layout> noticeLayout_;
     NotchWorkspaceNotice noticeLayoutFor_ = NotchWorkspaceNotice::plain(NotchWorkspaceNotice::Kind::hover);

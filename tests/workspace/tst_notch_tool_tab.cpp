@@ -134,8 +134,8 @@ class TestNotchToolTab : public QObject
 private Q_SLOTS:
     void madeOnceAndUpdatedInPlace();
     void fadeInDrawsFieldsIntoThePicture();
-    void theGrowPaintsTheToolSharpBeforeItShows_data();
-    void theGrowPaintsTheToolSharpBeforeItShows();
+    void theGrowPaintsTheToolSharpOnce_data();
+    void theGrowPaintsTheToolSharpOnce();
     void pointerAndScreenReaders();
     void fieldKeysPassTheKeyCommandFirst_data();
     void fieldKeysPassTheKeyCommandFirst();
@@ -208,7 +208,7 @@ void TestNotchToolTab::fadeInDrawsFieldsIntoThePicture()
     QCOMPARE(shot.pixelColor(red), QColor(Qt::red));
 }
 
-void TestNotchToolTab::theGrowPaintsTheToolSharpBeforeItShows_data()
+void TestNotchToolTab::theGrowPaintsTheToolSharpOnce_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::newRow("1x") << 1.0;
@@ -216,19 +216,20 @@ void TestNotchToolTab::theGrowPaintsTheToolSharpBeforeItShows_data()
     QTest::newRow("2x") << 2.0;
 }
 
-// The grow's first frames show the housing alone and cost little: the sharp
-// picture the content settles into is painted then, and the blurred steps
-// that follow are drawn from drafts painted at their own low density, one
-// for each density they climb through. Every paint sees the screen's pixel
-// ratio on its device, so what a tool keeps drawn at that ratio serves
-// them all.
-void TestNotchToolTab::theGrowPaintsTheToolSharpBeforeItShows()
+// A grow's blurred steps are drawn from drafts painted at their own low
+// density, one for each density they climb through, and the sharp picture
+// the content settles into is painted once. The first open paints it when
+// the content first shows sharp, its memory written ahead by the blurred
+// steps; an open soon after finds that memory at hand and paints the
+// picture on the first frames, which show the housing alone and cost
+// little. Every paint sees the screen's pixel ratio on its device, so what
+// a tool keeps drawn at that ratio serves them all.
+void TestNotchToolTab::theGrowPaintsTheToolSharpOnce()
 {
     QFETCH(qreal, ratio);
     HostFixture f;
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    f.model().expandToTab(Tab::clipboard);
     QImage image((QSizeF(f.window.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     const auto render = [&] {
@@ -243,31 +244,39 @@ void TestNotchToolTab::theGrowPaintsTheToolSharpBeforeItShows()
         }
         return sharp;
     };
-    render();
-    for (int frames = 0; frames < 180 && f.model().animator().frame().content <= 0; ++frames) {
-        f.frame();
-        if (f.model().animator().frame().content <= 0)
-            render();
-    }
-    QVERIFY(f.probe);
-    QVERIFY(f.model().animator().frame().content > 0);
-    const int sharpAhead = sharpPaints();
-    QVERIFY(sharpAhead >= 1);
-    const qsizetype ahead = f.probe->densities.size();
-    render();
-    QCOMPARE(f.probe->densities.size(), ahead + 1);
-    QVERIFY2(f.probe->densities.last().shown <= ratio / 2, qPrintable(QString::number(f.probe->densities.last().shown)));
-    for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
-        f.frame();
+    for (const bool soonAfter : {false, true}) {
+        f.model().expandToTab(Tab::clipboard);
         render();
+        for (int frames = 0; frames < 180 && f.model().animator().frame().content <= 0; ++frames) {
+            f.frame();
+            if (f.model().animator().frame().content <= 0)
+                render();
+        }
+        QVERIFY(f.probe);
+        QVERIFY(f.model().animator().frame().content > 0);
+        const int sharpAhead = sharpPaints();
+        QCOMPARE(sharpAhead > 0, soonAfter);
+        const qsizetype ahead = f.probe->densities.size();
+        render();
+        QCOMPARE(f.probe->densities.size(), ahead + 1);
+        QVERIFY2(f.probe->densities.last().shown <= ratio / 2,
+                 qPrintable(QString::number(f.probe->densities.last().shown)));
+        for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
+            f.frame();
+            render();
+        }
+        QVERIFY(!f.clock.isRunning());
+        for (const ProbeTool::Density& density : std::as_const(f.probe->densities))
+            QCOMPARE(density.device, ratio);
+        QCOMPARE(sharpPaints(), soonAfter ? sharpAhead : 1);
+        // A draft for each density the blurred steps climb through, no more.
+        QVERIFY2(f.probe->densities.size() - ahead - (soonAfter ? 0 : 1) <= 2,
+                 qPrintable(QString::number(f.probe->densities.size() - ahead)));
+        f.model().collapse();
+        f.run(1.5);
+        render();
+        f.probe->densities.clear();
     }
-    QVERIFY(!f.clock.isRunning());
-    for (const ProbeTool::Density& density : std::as_const(f.probe->densities))
-        QCOMPARE(density.device, ratio);
-    // Not painted sharp again once the content shows.
-    QCOMPARE(sharpPaints(), sharpAhead);
-    // A draft for each density the blurred steps climb through, no more.
-    QVERIFY2(f.probe->densities.size() - ahead <= 2, qPrintable(QString::number(f.probe->densities.size() - ahead)));
 }
 
 void TestNotchToolTab::pointerAndScreenReaders()
