@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -313,6 +314,12 @@ struct StraightWire
     QImage image;
 };
 
+// How much denser than asked a kept wire may be and still be drawn, scaled
+// down, in place of a new one.
+constexpr qreal keptWireSlack = 1.03;
+
+thread_local int wiresDrawn = 0;
+
 const StraightWire& straightWire(QSizeF size, qreal ppp)
 {
     thread_local std::vector<StraightWire> kept;
@@ -320,6 +327,19 @@ const StraightWire& straightWire(QSizeF size, qreal ppp)
         if (w.size == size && w.ppp == ppp)
             return w;
     }
+    // A mascot shrinking (sinking back into its pocket, settling after a
+    // spring) asks for a new resolution every frame, and drawing the wire
+    // anew takes milliseconds. Drawn from one a little denser it looks the
+    // same. A mascot growing draws each size exactly, so one that comes to
+    // rest growing shows its wire exact.
+    const StraightWire* denser = nullptr;
+    for (const StraightWire& w : kept) {
+        if (w.size == size && w.ppp > ppp && w.ppp <= ppp * keptWireSlack && (!denser || w.ppp < denser->ppp))
+            denser = &w;
+    }
+    if (denser)
+        return *denser;
+    ++wiresDrawn;
     if (kept.size() >= 4)
         kept.erase(kept.begin());
 
@@ -367,6 +387,13 @@ const StraightWire& straightWire(QSizeF size, qreal ppp)
 void drawBentWire(QPainter& painter, QSizeF size, qreal ppp, double bend)
 {
     const StraightWire& wire = straightWire(size, ppp);
+    painter.save();
+    // A kept wire a little denser than asked is scaled down smoothly.
+    if (wire.ppp != ppp)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto restore = qScopeGuard([&painter] { painter.restore(); });
+    // The rows are moved in the kept wire's own pixels.
+    ppp = wire.ppp;
     if (bend == 0) {
         painter.drawImage(wire.rect.topLeft(), wire.image);
         return;
@@ -569,6 +596,11 @@ Vector2 PaperclipCharacterView::gazeShown() const
 {
     const double k = pose_.pointerTracking > 0 ? std::min(1.0, pose_.pointerTracking) : 0;
     return pose_.gaze + k * (pointerGaze_ - pose_.gaze);
+}
+
+int PaperclipCharacterView::wireDrawings()
+{
+    return wiresDrawn;
 }
 
 QPointF PaperclipCharacterView::bodyScale() const

@@ -57,6 +57,10 @@ public:
     // Horizontal and vertical scale of the whole character.
     QPointF bodyScale() const;
 
+    // How often this thread has drawn a straight wire anew rather than
+    // reusing a kept one.
+    static int wireDrawings();
+
 private:
     void paintLocal(QPainter& painter, qreal pixelsPerPoint) const;
 

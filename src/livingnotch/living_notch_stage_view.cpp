@@ -40,6 +40,11 @@ void sampleSpan(double from, double to, const std::function<void(double)>& at)
     at(to);
 }
 
+// The memory the stage is drawn into on the side: a moving stage is drawn
+// there every frame, and memory the system hands over afresh costs about as
+// much as the drawing. Let go of once the stage draws nothing.
+thread_local QImage sideDrawing;
+
 // What `paint` covers at least half opaque inside `area`, in device pixels
 // of a window drawn at `dpr`: drawn once more on the side, so the pixels
 // decide (antialiased edges, the mascot's wire, a glow's rim alike).
@@ -48,7 +53,12 @@ QRegion paintedRegion(const QRectF& area, qreal dpr, const std::function<void(QP
     if (area.isEmpty())
         return {};
     const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
-    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (sideDrawing.width() < pixels.width() || sideDrawing.height() < pixels.height())
+        sideDrawing = QImage(pixels.size().expandedTo(sideDrawing.size()), format);
+    if (sideDrawing.isNull())
+        return {};
+    QImage image(sideDrawing.bits(), pixels.width(), pixels.height(), sideDrawing.bytesPerLine(), format);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.translate(-QPointF(pixels.topLeft()));
@@ -285,7 +295,33 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
     if (drawnRegion_ && drawnRegion_->size == size() && drawnRegion_->ratio == dpr)
         return drawnRegion_->region;
     ++drawnRegionWorkings_;
-    QRegion region = covered_ ? QRegion() : view_.drawnDeviceRegion(rect(), glow_, glowNow_, dpr);
+    sideDrawing_ = QImage();
+    if (paintedArea().isEmpty()) {
+        sideDrawing = QImage();
+        sideMemory_ = QImage();
+    }
+    QRegion region;
+    const QRectF area = covered_ ? QRectF() : view_.paintedArea(rect(), glow_, glowNow_);
+    if (!area.isEmpty()) {
+        // Drawn as the repaint would draw it, on whole device pixels, in
+        // memory kept while the stage moves.
+        const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+        constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+        if (sideMemory_.width() < pixels.width() || sideMemory_.height() < pixels.height())
+            sideMemory_ = QImage(pixels.size().expandedTo(sideMemory_.size()), format);
+        if (!sideMemory_.isNull()) {
+            sideDrawing_ = QImage(sideMemory_.bits(), pixels.width(), pixels.height(), sideMemory_.bytesPerLine(), format);
+            sideDrawing_.fill(Qt::transparent);
+            QPainter painter(&sideDrawing_);
+            painter.translate(-QPointF(pixels.topLeft()));
+            painter.scale(dpr, dpr);
+            view_.paint(painter, rect(), glow_, glowNow_);
+            painter.end();
+            region = x11::opaqueRegion(sideDrawing_, pixels.topLeft());
+            sideDrawing_.setDevicePixelRatio(dpr);
+            sideOrigin_ = pixels.topLeft();
+        }
+    }
     const QPointF origin = view_.stageRect(rect()).topLeft();
     region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,
                             [&](QPainter& painter) {
@@ -309,6 +345,7 @@ QRect LivingNotchStageWidget::paintedArea() const
 void LivingNotchStageWidget::repaintChanged()
 {
     drawnRegion_.reset();
+    sideDrawing_ = QImage();
     // The window this sits in is flushed where it is repainted: while the
     // workspace grows over the stage, a whole stage is several MB a frame.
     const QRect painted = paintedArea();
@@ -352,6 +389,7 @@ bool LivingNotchStageWidget::isCovered() const
 void LivingNotchStageWidget::modelChanged()
 {
     drawnRegion_.reset();
+    sideDrawing_ = QImage();
     // What it drew last is hidden, and so is what it would draw now.
     const bool covered = isCovered();
     if (covered && covered_)
@@ -411,8 +449,16 @@ void LivingNotchStageWidget::paintEvent(QPaintEvent*)
     // then is what the next change repaints.
     painted_ |= paintedArea();
     QPainter painter(this);
-    if (!covered_)
+    const qreal dpr = devicePixelRatioF();
+    if (covered_) {
+        // the workspace's housing hides it all
+    } else if (!sideDrawing_.isNull() && drawnRegion_ && drawnRegion_->size == size() && drawnRegion_->ratio == dpr
+               && sideDrawing_.devicePixelRatio() == dpr) {
+        painter.drawImage(QPointF(sideOrigin_) / dpr, sideDrawing_);
+    } else {
+        ++stagePaints_;
         view_.paint(painter, rect(), glow_, glowNow_);
+    }
     // Over the stage, under the workspace that is drawn above this widget.
     painter.translate(view_.stageRect(rect()).topLeft());
     painter.setRenderHint(QPainter::Antialiasing);

@@ -98,6 +98,9 @@ public:
     // after the stage changes (`drawnRegionWorkings` counts how often).
     QRegion drawnDeviceRegion() const;
     int drawnRegionWorkings() const { return drawnRegionWorkings_; }
+    // How often it has painted the stage itself, not what it drew on the
+    // side to find that region.
+    int stagePaints() const { return stagePaints_; }
 
     // The opaque housing of the workspace drawn over this stage (stage
     // coordinates; empty while none is). While it hides all the stage
@@ -149,6 +152,13 @@ private:
     };
     mutable std::optional<DrawnRegion> drawnRegion_;
     mutable int drawnRegionWorkings_ = 0;
+    // The stage as drawn on the side to find that region (device pixels
+    // from `sideOrigin_`, in `sideMemory_`): the repaint that follows puts
+    // it in place rather than drawing the stage once more.
+    mutable QImage sideMemory_;
+    mutable QImage sideDrawing_;
+    mutable QPoint sideOrigin_;
+    int stagePaints_ = 0;
 };
 
 } // namespace pindle

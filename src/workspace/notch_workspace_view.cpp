@@ -161,8 +161,8 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     };
 
     connect(&model.animator(), &NotchWorkspaceAnimator::frameChanged, this, &NotchWorkspaceView::frameChanged);
-    // A settled workspace has nothing materialising: the blurred picture
-    // would be kept for nothing until the next grow. Once it has opened or
+    // A workspace settled open has nothing materialising: the blurred
+    // picture would be kept for nothing until it closes. Once it has opened or
     // closed, what the pictures of the sizes it passed through freed goes
     // back to the system (not after each tab switch: that costs a walk
     // over the whole heap). That walk waits a moment after the last frame,
@@ -172,13 +172,20 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
         restingRelease_ = WaitHandle();
         if (services_.model.animator().isPlaying())
             return;
-        releaseMaterializedPicture();
         // Closed for a while, it lets go of what makes an open quick (the
-        // tab bar's and key hints' pictures, the tools' cards): an open soon
-        // after a close finds them, an open after a long rest paints them as
-        // the first open did.
-        if (!services_.model.animator().frame().shows.tab())
+        // tab bar's and key hints' pictures, the tools' cards, the memory of
+        // the content's picture and of the blurred one): an open soon after
+        // a close finds them, an open after a long rest makes them as the
+        // first open did. Memory the system hands over afresh costs the
+        // grow's first frames several milliseconds at 2×.
+        if (services_.model.animator().frame().shows.tab())
+            releaseMaterializedPicture();
+        else
             restingRelease_ = services_.scheduler.after(restingReleaseDelay, [this] {
+                releaseMaterializedPicture();
+                contentPicture_ = QImage();
+                contentPictureTaken_ = 0;
+                draftMemory_ = QImage();
                 expanded_.tabBar().releasePictures();
                 expanded_.hintLine().releasePicture();
                 for (const std::unique_ptr<NotchToolTab>& tool : tools_) {
@@ -239,7 +246,8 @@ NotchWorkspaceView::~NotchWorkspaceView()
 
 qsizetype NotchWorkspaceView::openingPictureBytes() const
 {
-    qsizetype bytes = expanded_.tabBar().keptPictureBytes() + expanded_.hintLine().keptPictureBytes();
+    qsizetype bytes = expanded_.tabBar().keptPictureBytes() + expanded_.hintLine().keptPictureBytes()
+                      + contentPicture_.sizeInBytes() + draftMemory_.sizeInBytes();
     for (const std::unique_ptr<NotchToolTab>& tool : tools_) {
         if (tool)
             bytes += tool->keptPictureBytes();
@@ -442,10 +450,12 @@ const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
         layout_.reset();
         layoutTab_.reset();
         // Nothing expanded keeps its pictures: they are the housing's size
-        // in device pixels, for every hour the notch rests.
+        // in device pixels, for every hour the notch rests. The memory of
+        // the content's picture and drafts waits for the next open a while
+        // longer (see the resting release), though what they show is
+        // forgotten.
         forgetContentPicture();
         contentDraft_ = QImage();
-        contentPicture_ = QImage();
         contentScratch_ = QImage();
         contentLevels_.clear();
         return nullptr;
@@ -768,9 +778,6 @@ bool NotchWorkspaceView::keepContentPicture(double now, qreal ratio)
         return false;
     const QSize pixels = devicePixels(shown->size, ratio);
     if (!contentPictureValid_ || contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
-        // A draft painted into the same memory goes with it.
-        contentDraft_ = QImage();
-        contentDraftValid_ = false;
         // The same pixels are reused: a fresh image this size is fresh
         // memory the system must hand over page by page.
         if (contentPicture_.size() != pixels || contentPicture_.devicePixelRatio() != ratio) {
@@ -778,6 +785,7 @@ bool NotchWorkspaceView::keepContentPicture(double now, qreal ratio)
             contentPicture_.setDevicePixelRatio(ratio);
         }
         contentPicture_.fill(Qt::transparent);
+        contentPictureTaken_ = contentPicture_.height();
         QPainter picture(&contentPicture_);
         picture.setRenderHint(QPainter::Antialiasing);
         paintExpanded(picture, now);
@@ -847,15 +855,14 @@ void NotchWorkspaceView::paintMaterializing(QPainter& painter, double now, qreal
     while (density / 2 >= shownAt && shown->size.width() * density / 2 >= 1 && shown->size.height() * density / 2 >= 1)
         density /= 2;
     const QImage* level = nullptr;
-    if (density < ratio && !(contentPictureValid_ && contentPicture_.size() == devicePixels(shown->size, ratio)
-                             && contentPicture_.devicePixelRatio() == ratio)) {
-        // A grow's blurred steps come before its sharp picture: they are
-        // drawn from the content painted straight at their own low density,
-        // a small picture, cheap on the grow's first frame, which has the
-        // window's growth to pay for too. The sharp picture is painted once,
-        // on the first step that shows it at the screen's density.
-        if (!keepContentDraft(now, density, ratio))
-            takeContentPictureRows();
+    const bool sharpKept = contentPictureValid_ && contentPicture_.size() == devicePixels(shown->size, ratio)
+                           && contentPicture_.devicePixelRatio() == ratio;
+    if (density < ratio && (arriving() || !sharpKept)) {
+        // Arriving content's blurred steps are drawn from the content
+        // painted straight at their own low density: a small picture, made
+        // once for each density the steps climb through.
+        if (!keepContentDraft(now, density, ratio) && !sharpKept)
+            takeContentPictureRows(ratio);
         level = &contentDraft_;
     } else {
         if (!keepContentPicture(now, ratio)) {
@@ -889,20 +896,14 @@ bool NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio
     const QSize pixels = devicePixels(layout_->size, density);
     if (contentDraftValid_ && contentDraft_.size() == pixels && contentDraft_.devicePixelRatio() == ratio)
         return false;
-    // The draft lives in the memory of the sharp picture to come, which it
-    // is smaller than: fresh memory is handed over by the system page by
-    // page as it is first written (at 2× the sharp picture's takes several
-    // milliseconds), and what the drafts took is not taken again.
-    const QSize sharp = devicePixels(layout_->size, ratio);
+    // Drafts are drawn in memory kept for them as the content's picture is:
+    // memory the system hands over afresh costs milliseconds at 2×.
     contentDraft_ = QImage();
-    if (contentPicture_.size() != sharp || contentPicture_.devicePixelRatio() != ratio) {
-        contentPicture_ = QImage(sharp, QImage::Format_ARGB32_Premultiplied);
-        contentPicture_.setDevicePixelRatio(ratio);
-        contentPictureTaken_ = 0;
-    }
-    if (contentPicture_.isNull() || pixels.width() > sharp.width() || pixels.height() > sharp.height())
+    if (draftMemory_.width() < pixels.width() || draftMemory_.height() < pixels.height())
+        draftMemory_ = QImage(pixels.expandedTo(draftMemory_.size()), QImage::Format_ARGB32_Premultiplied);
+    if (draftMemory_.isNull())
         return true;
-    contentDraft_ = QImage(contentPicture_.bits(), pixels.width(), pixels.height(), contentPicture_.bytesPerLine(),
+    contentDraft_ = QImage(draftMemory_.bits(), pixels.width(), pixels.height(), draftMemory_.bytesPerLine(),
                            QImage::Format_ARGB32_Premultiplied);
     // The draft says it has the screen's density and is painted scaled down
     // to its own: what the content keeps drawn at the screen's density
@@ -918,19 +919,38 @@ bool NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio
     return true;
 }
 
-void NotchWorkspaceView::takeContentPictureRows()
+bool NotchWorkspaceView::contentPictureAtHand(qreal ratio) const
 {
-    // On the steps that draw a kept draft, an eighth of the sharp picture's
-    // rows below the draft are written ahead, so that its first paint finds
-    // most of its memory at hand.
+    return layout_ && contentPicture_.size() == devicePixels(layout_->size, ratio)
+           && contentPicture_.devicePixelRatio() == ratio && contentPictureTaken_ >= contentPicture_.height();
+}
+
+void NotchWorkspaceView::takeContentPictureRows(qreal ratio)
+{
+    // The sharp picture to come, while the blurred steps are drawn from
+    // drafts: an eighth of its rows written ahead on each step that paints
+    // no draft, so that its first paint finds its memory at hand.
+    const QSize sharp = devicePixels(layout_->size, ratio);
+    if (contentPicture_.size() != sharp || contentPicture_.devicePixelRatio() != ratio) {
+        contentPicture_ = QImage(sharp, QImage::Format_ARGB32_Premultiplied);
+        contentPicture_.setDevicePixelRatio(ratio);
+        contentPictureTaken_ = 0;
+    }
     if (contentPicture_.isNull())
         return;
-    const int from = std::max(contentPictureTaken_, contentDraft_.height());
+    const int from = contentPictureTaken_;
     const int rows = std::min(contentPicture_.height() - from, (contentPicture_.height() + 7) / 8);
     if (rows <= 0)
         return;
     std::memset(contentPicture_.scanLine(from), 0, size_t(rows) * size_t(contentPicture_.bytesPerLine()));
     contentPictureTaken_ = from + rows;
+}
+
+bool NotchWorkspaceView::arriving() const
+{
+    // Open, the content shown is coming in (a grow, a new tab); closing, it
+    // leaves, drawn from the settled picture's halvings.
+    return services_.model.state() == NotchWorkspaceState::expanded;
 }
 
 void NotchWorkspaceView::forgetContentPicture()
@@ -953,6 +973,14 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     NotchHousingView::Input input = NotchHousingView::Input::of(model, restingShoulder_);
     input.repainted = event->region();
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+    // The grow's first frames show the housing alone, and cost little: the
+    // sharp picture the content settles into is painted then, not on the
+    // busy frame where the content first shows sharp. Only in memory at
+    // hand, though: memory the system hands over afresh (the first open, or
+    // one after a long rest) would cost this frame several milliseconds at
+    // 2×; the blurred steps write it ahead instead, a band each.
+    if (frame.shows.tab() && frame.content <= 0 && arriving() && contentPictureAtHand(ratio))
+        keepContentPicture(now, ratio);
     NotchHousingView::paint(painter, input, QRectF(rect()), [&](QPainter& inside, const QRectF& content) {
         if (frame.shows.tab()) {
             inside.save();

@@ -113,10 +113,13 @@ public:
     int contentPaintCount() const { return contentPaints_; }
     const QRegion& lastPaintRegion() const { return lastPaintRegion_; }
     // Bytes held by the pictures of the expanded content kept between paints.
-    qsizetype keptPictureBytes() const { return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes(); }
-    // What the tab bar, the key hints and the tools keep to paint the next
-    // open fast, in bytes: let go of once the workspace has rested closed a
-    // while.
+    qsizetype keptPictureBytes() const
+    {
+        return contentPicture_.sizeInBytes() + contentScratch_.sizeInBytes() + draftMemory_.sizeInBytes();
+    }
+    // What the tab bar, the key hints, the tools and the content's picture
+    // keep to paint the next open fast, in bytes: let go of once the
+    // workspace has rested closed a while.
     qsizetype openingPictureBytes() const;
     // Where the live activity beside the resting notch is drawn, and whether it is.
     QRectF liveActivityRect() const;
@@ -178,13 +181,19 @@ private:
     // From the picture of the settled content when nothing moves in it.
     void paintExpandedKept(QPainter& painter, double now, qreal ratio);
     // The content at the size and density the materialising step shows it:
-    // from the same picture, or from its draft while a grow has none yet.
+    // from a draft painted at that density while it arrives, from the
+    // settled picture's halvings while it leaves.
     void paintMaterializing(QPainter& painter, double now, qreal ratio);
     // Brings the draft up to date at `density` on a screen of `ratio`: true
     // when it was painted.
     bool keepContentDraft(double now, qreal density, qreal ratio);
-    // Writes the next band of the picture's fresh memory below the draft.
-    void takeContentPictureRows();
+    // Whether the content shown is coming in rather than leaving.
+    bool arriving() const;
+    // Whether the sharp picture's memory is there at its size, every row of
+    // it written once already.
+    bool contentPictureAtHand(qreal ratio) const;
+    // Writes the next band of the sharp picture's memory ahead of its paint.
+    void takeContentPictureRows(qreal ratio);
     // Whatever the content shows has changed: its pictures are out of date.
     void forgetContentPicture();
     NotchExpandedView::StatusMotion statusMotion(double now) const;
@@ -237,6 +246,8 @@ private:
     // steps before the picture is made, in the picture's own memory.
     QImage contentDraft_;
     bool contentDraftValid_ = false;
+    // The memory drafts are painted in, kept as the picture's is.
+    QImage draftMemory_;
     // Rows of the picture whose memory has been written ahead of its paint.
     int contentPictureTaken_ = 0;
     int contentPaints_ = 0;

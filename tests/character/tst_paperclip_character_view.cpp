@@ -83,6 +83,8 @@ private Q_SLOTS:
     void stretchZeroIsBounded();
     void pointerTrackingIsLimited();
     void anyDevicePixelRatio();
+    void aShrinkingWireComesFromAKeptOne_data();
+    void aShrinkingWireComesFromAKeptOne();
     void brokenPoseDrawsNothing();
 };
 
@@ -248,6 +250,46 @@ void TestPaperclipCharacterView::anyDevicePixelRatio()
         const Difference d = compare(down, one);
         QVERIFY2(d.mean < 6, qPrintable(QStringLiteral("ratio %1: mean %2").arg(ratio).arg(d.mean)));
     }
+}
+
+void TestPaperclipCharacterView::aShrinkingWireComesFromAKeptOne_data()
+{
+    QTest::addColumn<QList<qreal>>("ratios");
+    QTest::addColumn<int>("drawings");
+    QTest::addColumn<qreal>("height"); // a size of its own, which no other row has kept
+    QTest::newRow("shrinking by up to 3 %") << QList<qreal>{1.70, 1.69, 1.68, 1.66, 1.651} << 1 << 101.0;
+    QTest::newRow("shrinking further") << QList<qreal>{1.70, 1.68, 1.66, 1.64, 1.62, 1.60} << 2 << 102.0;
+    QTest::newRow("growing: each size exact") << QList<qreal>{1.60, 1.62, 1.64, 1.66} << 4 << 103.0;
+    QTest::newRow("the same size again") << QList<qreal>{1.66, 1.66, 1.66} << 1 << 104.0;
+}
+
+// A mascot sinking back into its pocket is drawn a little smaller every
+// frame; drawing its wire anew each time takes milliseconds at 2x. A kept
+// wire a little denser is scaled down instead, and looks the same.
+void TestPaperclipCharacterView::aShrinkingWireComesFromAKeptOne()
+{
+    QFETCH(QList<qreal>, ratios);
+    QFETCH(int, drawings);
+    QFETCH(qreal, height);
+    const CharacterPose pose = CharacterPose::startled();
+    const QSizeF size(48, height);
+    const int before = View::wireDrawings();
+    QImage last;
+    for (qreal ratio : ratios)
+        last = View(pose, {}, size).render(ratio, 10);
+    QCOMPARE(View::wireDrawings() - before, drawings);
+
+    // The last picture against one drawn exactly: other sizes push every
+    // kept wire of this size out first.
+    for (int other = 0; other < 4; ++other)
+        View(pose, {}, QSizeF(48, 110 + other)).render(ratios.last(), 10);
+    const int exactBefore = View::wireDrawings();
+    const QImage exact = View(pose, {}, size).render(ratios.last(), 10);
+    QCOMPARE(View::wireDrawings(), exactBefore + 1);
+    // Scaled down, the wire's antialiased edges land a little differently:
+    // the mean stays near one level in 255 and only edge pixels move.
+    const Difference d = compare(last, exact);
+    QVERIFY2(d.mean < 1.5 && d.share < 0.03, qPrintable(QStringLiteral("mean %1, share %2").arg(d.mean).arg(d.share)));
 }
 
 void TestPaperclipCharacterView::brokenPoseDrawsNothing()

@@ -1,6 +1,7 @@
 #include "livingnotch/living_notch_stage_view.h"
 #include "paper/continuous_shapes.h"
 #include "support/living_notch_surface.h"
+#include "support/image_difference.h"
 #include "support/paint_counter.h"
 
 #include <QImage>
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void aChangeRepaintsOnlyTheOldAndNewPaintedAreas();
     void theDrawnRegionFollowsEveryChangeOnly_data();
     void theDrawnRegionFollowsEveryChangeOnly();
+    void theRepaintPutsInPlaceWhatTheRegionDrew_data();
+    void theRepaintPutsInPlaceWhatTheRegionDrew();
 };
 
 void LivingNotchStageViewTest::measures_data()
@@ -403,6 +406,45 @@ void LivingNotchStageViewTest::theDrawnRegionFollowsEveryChangeOnly()
         fresh.resize(widget.size());
         QCOMPARE(after, fresh.drawnDeviceRegion());
     }
+}
+
+void LivingNotchStageViewTest::theRepaintPutsInPlaceWhatTheRegionDrew_data()
+{
+    QTest::addColumn<bool>("regionAsked");
+    QTest::addColumn<bool>("changedAfter");
+    QTest::addColumn<bool>("paintsItself");
+    QTest::newRow("the region was worked out for this frame") << true << false << false;
+    QTest::newRow("no region asked (under a compositor)") << false << false << true;
+    QTest::newRow("the notch moved after the region") << true << true << true;
+}
+
+// On a bare server the stage is drawn on the side each frame to find the
+// window's outline; the repaint then puts that drawing in place instead of
+// drawing the stage again, and it looks as the stage drawn directly.
+void LivingNotchStageViewTest::theRepaintPutsInPlaceWhatTheRegionDrew()
+{
+    QFETCH(bool, regionAsked);
+    QFETCH(bool, changedAfter);
+    QFETCH(bool, paintsItself);
+    PeekingStage stage;
+    LivingNotchStageWidget& widget = stage.widget;
+    if (regionAsked)
+        QVERIFY(!widget.drawnDeviceRegion().isEmpty());
+    if (changedAfter)
+        stage.f.notchClock.tick(stage.f.now += 1.0 / 60);
+    const int paints = widget.stagePaints();
+    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(widget.stagePaints() - paints, paintsItself ? 1 : 0);
+
+    LivingNotchStageWidget direct(stage.f.model, stage.glowClock, 0);
+    direct.now = widget.now;
+    direct.resize(widget.size());
+    const QImage expected = direct.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(direct.stagePaints(), 1);
+    QCOMPARE(shown.size(), expected.size());
+    const int worst = testing::largestChannelDifference(shown, expected);
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+    QVERIFY(opaquePixels(shown) > 0);
 }
 
 QTEST_MAIN(LivingNotchStageViewTest)

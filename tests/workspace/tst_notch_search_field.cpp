@@ -1,4 +1,5 @@
 #include "workspace/notch_search_field.h"
+#include "support/image_difference.h"
 #include "support/paint_counter.h"
 
 #include <QImage>
@@ -141,15 +142,7 @@ void TestNotchSearchField::drawnFromItsPictureAsItDrawsItself()
     const QImage kept = f.drawn(ratio);
     QCOMPARE(f.paints.paints, 1);
     QCOMPARE(kept.size(), direct.size());
-    int worst = 0;
-    for (int y = 0; y < kept.height(); ++y) {
-        for (int x = 0; x < kept.width(); ++x) {
-            const QRgb a = kept.pixel(x, y);
-            const QRgb b = direct.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    }
+    const int worst = testing::largestChannelDifference(kept, direct);
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
 }
 

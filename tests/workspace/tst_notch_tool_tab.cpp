@@ -134,8 +134,8 @@ class TestNotchToolTab : public QObject
 private Q_SLOTS:
     void madeOnceAndUpdatedInPlace();
     void fadeInDrawsFieldsIntoThePicture();
-    void theGrowPaintsTheToolSharpOnceAndNotFirst_data();
-    void theGrowPaintsTheToolSharpOnceAndNotFirst();
+    void theGrowPaintsTheToolSharpOnce_data();
+    void theGrowPaintsTheToolSharpOnce();
     void pointerAndScreenReaders();
     void fieldKeysPassTheKeyCommandFirst_data();
     void fieldKeysPassTheKeyCommandFirst();
@@ -208,7 +208,7 @@ void TestNotchToolTab::fadeInDrawsFieldsIntoThePicture()
     QCOMPARE(shot.pixelColor(red), QColor(Qt::red));
 }
 
-void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst_data()
+void TestNotchToolTab::theGrowPaintsTheToolSharpOnce_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::newRow("1x") << 1.0;
@@ -216,46 +216,67 @@ void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst_data()
     QTest::newRow("2x") << 2.0;
 }
 
-// The grow's first frame shows the content small and blurred: it paints it
-// at that low density, and the sharp picture is painted once, later. Every
-// paint sees the screen's pixel ratio on its device, so what a tool keeps
-// drawn at that ratio serves them all.
-void TestNotchToolTab::theGrowPaintsTheToolSharpOnceAndNotFirst()
+// A grow's blurred steps are drawn from drafts painted at their own low
+// density, one for each density they climb through, and the sharp picture
+// the content settles into is painted once. The first open paints it when
+// the content first shows sharp, its memory written ahead by the blurred
+// steps; an open soon after finds that memory at hand and paints the
+// picture on the first frames, which show the housing alone and cost
+// little. Every paint sees the screen's pixel ratio on its device, so what
+// a tool keeps drawn at that ratio serves them all.
+void TestNotchToolTab::theGrowPaintsTheToolSharpOnce()
 {
     QFETCH(qreal, ratio);
     HostFixture f;
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    f.model().expandToTab(Tab::clipboard);
     QImage image((QSizeF(f.window.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     const auto render = [&] {
         image.fill(Qt::transparent);
         f.view->render(&image);
     };
-    render();
-    for (int frames = 0; frames < 180 && f.model().animator().frame().content <= 0; ++frames) {
-        f.frame();
+    const auto sharpPaints = [&] {
+        int sharp = 0;
+        for (const ProbeTool::Density& density : std::as_const(f.probe->densities)) {
+            if (qFuzzyCompare(density.shown, ratio))
+                ++sharp;
+        }
+        return sharp;
+    };
+    for (const bool soonAfter : {false, true}) {
+        f.model().expandToTab(Tab::clipboard);
         render();
-    }
-    QVERIFY(f.probe);
-    QVERIFY(f.model().animator().frame().content > 0);
-    QCOMPARE(f.probe->densities.size(), 1);
-    QVERIFY2(f.probe->densities.first().shown <= ratio / 2,
-             qPrintable(QString::number(f.probe->densities.first().shown)));
-    for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
-        f.frame();
+        for (int frames = 0; frames < 180 && f.model().animator().frame().content <= 0; ++frames) {
+            f.frame();
+            if (f.model().animator().frame().content <= 0)
+                render();
+        }
+        QVERIFY(f.probe);
+        QVERIFY(f.model().animator().frame().content > 0);
+        const int sharpAhead = sharpPaints();
+        QCOMPARE(sharpAhead > 0, soonAfter);
+        const qsizetype ahead = f.probe->densities.size();
         render();
+        QCOMPARE(f.probe->densities.size(), ahead + 1);
+        QVERIFY2(f.probe->densities.last().shown <= ratio / 2,
+                 qPrintable(QString::number(f.probe->densities.last().shown)));
+        for (int frames = 0; frames < 180 && f.clock.isRunning(); ++frames) {
+            f.frame();
+            render();
+        }
+        QVERIFY(!f.clock.isRunning());
+        for (const ProbeTool::Density& density : std::as_const(f.probe->densities))
+            QCOMPARE(density.device, ratio);
+        QCOMPARE(sharpPaints(), soonAfter ? sharpAhead : 1);
+        // A draft for each density the blurred steps climb through, no more.
+        QVERIFY2(f.probe->densities.size() - ahead - (soonAfter ? 0 : 1) <= 2,
+                 qPrintable(QString::number(f.probe->densities.size() - ahead)));
+        f.model().collapse();
+        f.run(1.5);
+        render();
+        f.probe->densities.clear();
     }
-    QVERIFY(!f.clock.isRunning());
-    int sharp = 0;
-    for (const ProbeTool::Density& density : std::as_const(f.probe->densities)) {
-        QCOMPARE(density.device, ratio);
-        sharp += qFuzzyCompare(density.shown, ratio) ? 1 : 0;
-    }
-    QCOMPARE(sharp, 1);
-    // A draft for each density the blurred steps climb through, no more.
-    QVERIFY2(f.probe->densities.size() <= 3, qPrintable(QString::number(f.probe->densities.size())));
 }
 
 void TestNotchToolTab::pointerAndScreenReaders()

@@ -511,8 +511,8 @@ void TestNotchWorkspaceView::picturesLetGoOf_data()
 }
 
 // The pictures a grow makes at 2× are let go of once it settles, and a
-// collapsed workspace keeps neither its content's picture nor its shadow
-// at the screen's pixels.
+// collapsed workspace keeps no shadow at the screen's pixels, and its
+// content's picture only until it has rested closed half a minute.
 void TestNotchWorkspaceView::picturesLetGoOf()
 {
     QFETCH(bool, collapse);
@@ -540,6 +540,8 @@ void TestNotchWorkspaceView::picturesLetGoOf()
     f.run(2);
     f.paintAtTwice();
     f.paintAtTwice();
+    QVERIFY(f.view->keptPictureBytes() > 0);
+    f.scheduler.advance(std::chrono::seconds(31));
     QCOMPARE(f.view->keptPictureBytes(), 0);
     QCOMPARE(keptMaterializedBytes(), 0);
     QVERIFY2(NotchHousingView::keptShadowBytes() < openShadows / 4,
@@ -558,8 +560,8 @@ void TestNotchWorkspaceView::aWorkspaceRestingClosedLetsGoOfItsPictures_data()
     QTest::newRow("opened again within it") << 20.0 << true << false;
 }
 
-// The tab bar's and key hints' pictures and the tools' cards make the next
-// open quick; at 2x they are megabytes. Once the workspace has rested
+// The tab bar's and key hints' pictures, the tools' cards and the memory of
+// the content's picture make the next open quick; at 2x they are megabytes. Once the workspace has rested
 // closed half a minute they go, and the next open makes them again.
 void TestNotchWorkspaceView::aWorkspaceRestingClosedLetsGoOfItsPictures()
 {
