@@ -74,9 +74,17 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
     const qreal opacity = std::min<qreal>(1, look.opacity);
     const qreal ratio = PaperPainter::pixelsPerPoint(painter);
     const bool blurred = look.blur > 0 && GaussianBlur::isVisible(look.blur, ratio / 2);
+    // A scale that moves no point of the content by a quarter of a pixel
+    // (the last steps of a grow come within a thousandth of 1) does not
+    // show, but drawn scaled, a kept picture is resampled throughout, which
+    // at 2x costs four times as much as drawing it in place.
+    const auto farthest = [&](const QPointF& corner) { return std::hypot(corner.x() - anchor.x(), corner.y() - anchor.y()); };
+    const qreal reach = std::max({farthest(rect.topLeft()), farthest(rect.topRight()), farthest(rect.bottomLeft()),
+                                  farthest(rect.bottomRight())});
+    const bool scaled = look.scale != 1 && !(std::abs(1 - look.scale) * reach * ratio < 0.25);
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    if (look.scale != 1) {
+    if (scaled) {
         painter.translate(anchor);
         painter.scale(look.scale, look.scale);
         painter.translate(-anchor);

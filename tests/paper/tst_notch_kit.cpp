@@ -49,6 +49,8 @@ private Q_SLOTS:
     void materializeTransitionTimes();
     void materializedPaintingBlursAndFades();
     void materializedPaintingNestsAndRepeats();
+    void aScaleUnderAQuarterPixelPaintsInPlace_data();
+    void aScaleUnderAQuarterPixelPaintsInPlace();
     void aGrowBlursIntoOnePicture();
 
     void evenDigitsKeepTheirPlace();
@@ -401,6 +403,46 @@ void NotchKitTest::materializedPaintingNestsAndRepeats()
     const QImage plain = render(false);
     QVERIFY(qGray(plain.pixel(25, 30)) > 200);
     QCOMPARE(qRed(plain.pixel(75, 30)), 0);
+}
+
+void NotchKitTest::aScaleUnderAQuarterPixelPaintsInPlace_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("inPlace");
+    // The farthest corners are 113 points from the anchor.
+    QTest::newRow("a tenth of a pixel at 2x") << 0.9995 << 2.0 << true;
+    QTest::newRow("a fifth of a pixel at 1x") << 0.998 << 1.0 << true;
+    QTest::newRow("two fifths of a pixel at 2x") << 0.998 << 2.0 << false;
+    QTest::newRow("a pixel at 1x") << 0.99 << 1.0 << false;
+}
+
+// The last steps of a grow scale the content by a hair under 1: where that
+// moves no point of it by a quarter of a pixel it is painted in place, as
+// settled content is, and a scale that shows still shrinks it.
+void NotchKitTest::aScaleUnderAQuarterPixelPaintsInPlace()
+{
+    QFETCH(qreal, scale);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, inPlace);
+    const auto render = [ratio](qreal shrink) {
+        QImage image(QSize(200, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintMaterialized(painter, QRectF(20, 10, 160, 80), {0, shrink, 0.9}, QPointF(100, 10), [](QPainter& p) {
+            p.fillRect(QRectF(20, 10, 160, 80), Qt::white);
+            p.fillRect(QRectF(30.5, 20.5, 50, 30), Qt::red);
+        });
+        return image;
+    };
+    const QImage shrunk = render(scale);
+    const QImage settled = render(1);
+    if (inPlace)
+        QCOMPARE(shrunk, settled);
+    else
+        QVERIFY(shrunk != settled);
 }
 
 // The steps of a grow at 2× blur in one kept picture, made on the first
