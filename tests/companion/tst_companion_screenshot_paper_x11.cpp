@@ -13,6 +13,7 @@
 #include "platform/x11_screen_grabber.h"
 #include "settings/app_settings.h"
 #include "support/openbox_session.h"
+#include "support/x11_screen_pixels.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -257,8 +258,7 @@ void TestCompanionScreenshotPaper::thumbnailShowsTheGrab()
     QVERIFY(program.present(grab));
     QTest::qWait(500); // without a compositor the paper shows once it rests
     const QRect paper = program.companion().visiblePaperFrame()->toAlignedRect();
-    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0, paper.x(), paper.y(), paper.width(),
-                                                                      paper.height()).toImage();
+    const QImage shown = screenImage(paper);
     int red = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {

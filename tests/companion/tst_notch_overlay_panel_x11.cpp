@@ -15,6 +15,7 @@
 #include "support/openbox_session.h"
 #include "support/root_properties_kept.h"
 #include "support/x11_fake_pointer.h"
+#include "support/x11_screen_pixels.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -30,6 +31,7 @@
 #include <xcb/xtest.h>
 
 using namespace pindle;
+using pindle::testing::screenPixel;
 using pindle::testing::FakePointer;
 using pindle::testing::FakeScheduler;
 using pindle::testing::stackingIndex;
@@ -61,11 +63,6 @@ uint32_t focusedWindow()
     x11::Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
     return focus ? focus->focus : 0;
-}
-
-QColor screenPixel(QPoint point)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
 // The bounding shape's rectangles (one covering the window when unshaped).

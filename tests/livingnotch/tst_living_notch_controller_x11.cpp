@@ -13,6 +13,7 @@
 #include "support/fake_living_notch_companion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
+#include "support/x11_screen_pixels.h"
 #include "workspace/notch_workspace_view.h"
 
 #include <xcb/xcb.h>
@@ -180,8 +181,8 @@ private Q_SLOTS:
         const QRect frame = window->geometry();
         const int middle = frame.x() + int(s.view->workspaceHousing().center().x());
         const auto grey = [&](int x, int y) {
-            const QImage pixel = window->screen()->grabWindow(0, x, y, 1, 1).toImage();
-            return pixel.isNull() ? -1 : qGray(pixel.pixel(0, 0));
+            const QColor pixel = testing::screenPixel(QPoint(x, y));
+            return pixel.isValid() ? qGray(pixel.rgb()) : -1;
         };
         const int top = frame.y();
         const int bottom = top + int(notice.height());

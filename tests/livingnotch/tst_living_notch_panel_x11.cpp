@@ -10,6 +10,7 @@
 #include "platform/x11_overlay_watcher.h"
 #include "platform/x11_overlay_window.h"
 #include "support/x11_fake_pointer.h"
+#include "support/x11_screen_pixels.h"
 #include "support/x11_test_display.h"
 
 #include <xcb/xcb.h>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 using namespace pindle;
+using pindle::testing::screenPixel;
 using pindle::testing::FakePointer;
 using pindle::testing::X11Compositor;
 
@@ -78,11 +80,6 @@ protected:
     }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
-
-QColor screenPixel(QPoint point)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
-}
 
 // The root's children, bottom first.
 QList<uint32_t> stackingOrder()
