@@ -5,6 +5,7 @@
 #include "livingnotch/living_notch_model.h"
 #include "livingnotch/notch_sequence_builder.h"
 #include "paper/continuous_shapes.h"
+#include "paper/kept_picture_memory.h"
 #include "platform/x11_overlay_window.h"
 
 #include <QImage>
@@ -45,27 +46,37 @@ void sampleSpan(double from, double to, const std::function<void(double)>& at)
 // much as the drawing. Let go of once the stage draws nothing.
 thread_local QImage sideDrawing;
 
-// What `paint` covers at least half opaque inside `area`, in device pixels
-// of a window drawn at `dpr`: drawn once more on the side, so the pixels
-// decide (antialiased edges, the mascot's wire, a glow's rim alike).
-QRegion paintedRegion(const QRectF& area, qreal dpr, const std::function<void(QPainter&)>& paint)
+// `paint` inside `area` of a window drawn at `dpr`, drawn on the side in
+// `memory` on whole device pixels, as a repaint would draw it; `origin` is
+// where the picture's top left goes, in device pixels. Null when nothing
+// could be drawn.
+QImage drawOnTheSide(const QRectF& area, qreal dpr, QImage& memory, const std::function<void(QPainter&)>& paint,
+                     QPoint& origin)
 {
     if (area.isEmpty())
         return {};
     const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    if (sideDrawing.width() < pixels.width() || sideDrawing.height() < pixels.height())
-        sideDrawing = QImage(pixels.size().expandedTo(sideDrawing.size()), format);
-    if (sideDrawing.isNull())
+    QImage image = pictureInKeptMemory(memory, pixels.size());
+    if (image.isNull())
         return {};
-    QImage image(sideDrawing.bits(), pixels.width(), pixels.height(), sideDrawing.bytesPerLine(), format);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.translate(-QPointF(pixels.topLeft()));
     painter.scale(dpr, dpr);
     paint(painter);
     painter.end();
-    return x11::opaqueRegion(image, pixels.topLeft());
+    origin = pixels.topLeft();
+    return image;
+}
+
+// What `paint` covers at least half opaque inside `area`, in device pixels
+// of a window drawn at `dpr`: drawn once more on the side, so the pixels
+// decide (antialiased edges, the mascot's wire, a glow's rim alike).
+QRegion paintedRegion(const QRectF& area, qreal dpr, const std::function<void(QPainter&)>& paint)
+{
+    QPoint origin;
+    const QImage image = drawOnTheSide(area, dpr, sideDrawing, paint, origin);
+    return image.isNull() ? QRegion() : x11::opaqueRegion(image, origin);
 }
 
 // Where a glow paints now, when it shows at all.
@@ -295,32 +306,18 @@ QRegion LivingNotchStageWidget::drawnDeviceRegion() const
     if (drawnRegion_ && drawnRegion_->size == size() && drawnRegion_->ratio == dpr)
         return drawnRegion_->region;
     ++drawnRegionWorkings_;
-    sideDrawing_ = QImage();
     if (paintedArea().isEmpty()) {
         sideDrawing = QImage();
         sideMemory_ = QImage();
     }
     QRegion region;
-    const QRectF area = covered_ ? QRectF() : view_.paintedArea(rect(), glow_, glowNow_);
-    if (!area.isEmpty()) {
-        // Drawn as the repaint would draw it, on whole device pixels, in
-        // memory kept while the stage moves.
-        const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
-        constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-        if (sideMemory_.width() < pixels.width() || sideMemory_.height() < pixels.height())
-            sideMemory_ = QImage(pixels.size().expandedTo(sideMemory_.size()), format);
-        if (!sideMemory_.isNull()) {
-            sideDrawing_ = QImage(sideMemory_.bits(), pixels.width(), pixels.height(), sideMemory_.bytesPerLine(), format);
-            sideDrawing_.fill(Qt::transparent);
-            QPainter painter(&sideDrawing_);
-            painter.translate(-QPointF(pixels.topLeft()));
-            painter.scale(dpr, dpr);
-            view_.paint(painter, rect(), glow_, glowNow_);
-            painter.end();
-            region = x11::opaqueRegion(sideDrawing_, pixels.topLeft());
-            sideDrawing_.setDevicePixelRatio(dpr);
-            sideOrigin_ = pixels.topLeft();
-        }
+    // Kept for the repaint that follows, which puts it in place.
+    sideDrawing_ = drawOnTheSide(
+        covered_ ? QRectF() : view_.paintedArea(rect(), glow_, glowNow_), dpr, sideMemory_,
+        [&](QPainter& painter) { view_.paint(painter, rect(), glow_, glowNow_); }, sideOrigin_);
+    if (!sideDrawing_.isNull()) {
+        region = x11::opaqueRegion(sideDrawing_, sideOrigin_);
+        sideDrawing_.setDevicePixelRatio(dpr);
     }
     const QPointF origin = view_.stageRect(rect()).topLeft();
     region += paintedRegion(glowArea(workspaceGlow_, glowNow_).translated(origin) & QRectF(rect()), dpr,

@@ -2,6 +2,7 @@
 
 #include "paper/continuous_shapes.h"
 #include "paper/gaussian_blur.h"
+#include "paper/kept_picture_memory.h"
 #include "paper/motion_curves.h"
 #include "paper/paper_painter.h"
 
@@ -108,7 +109,6 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
         if (usesKept)
             keptInUse = false;
     });
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     QImage image;
     if (usesKept) {
         // The kept picture is made once for the most a step of this
@@ -117,15 +117,11 @@ void paintMaterialized(QPainter& painter, const QRectF& rect, const Materialized
         // pixels as it needs: a picture made afresh at each step's size is
         // fresh memory on every frame, which the system hands over page by
         // page. This way each page is handed over once.
-        if (keptPicture.width() < pixels.width() || keptPicture.height() < pixels.height()) {
-            const qreal most = std::max<qreal>(0.25, ratio / 2);
-            const QSize largest(int(std::ceil(area.width() * most)), int(std::ceil(area.height() * most)));
-            keptPicture = QImage(pixels.expandedTo(largest), format);
-        }
-        if (!keptPicture.isNull())
-            image = QImage(keptPicture.bits(), pixels.width(), pixels.height(), keptPicture.bytesPerLine(), format);
+        const qreal most = std::max<qreal>(0.25, ratio / 2);
+        const QSize largest(int(std::ceil(area.width() * most)), int(std::ceil(area.height() * most)));
+        image = pictureInKeptMemory(keptPicture, pixels, pixels.expandedTo(largest));
     } else {
-        image = QImage(pixels, format);
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
     if (image.isNull()) {
         painter.restore();

@@ -2,6 +2,7 @@
 
 #include "character/frame_clock.h"
 #include "paper/gaussian_blur.h"
+#include "paper/kept_picture_memory.h"
 #include "paper/materialize.h"
 #include "paper/paper_painter.h"
 #include "paper/search_reflow.h"
@@ -898,13 +899,9 @@ bool NotchWorkspaceView::keepContentDraft(double now, qreal density, qreal ratio
         return false;
     // Drafts are drawn in memory kept for them as the content's picture is:
     // memory the system hands over afresh costs milliseconds at 2×.
-    contentDraft_ = QImage();
-    if (draftMemory_.width() < pixels.width() || draftMemory_.height() < pixels.height())
-        draftMemory_ = QImage(pixels.expandedTo(draftMemory_.size()), QImage::Format_ARGB32_Premultiplied);
-    if (draftMemory_.isNull())
+    contentDraft_ = pictureInKeptMemory(draftMemory_, pixels);
+    if (contentDraft_.isNull())
         return true;
-    contentDraft_ = QImage(draftMemory_.bits(), pixels.width(), pixels.height(), draftMemory_.bytesPerLine(),
-                           QImage::Format_ARGB32_Premultiplied);
     // The draft says it has the screen's density and is painted scaled down
     // to its own: what the content keeps drawn at the screen's density
     // (labels, key hints, photos) is drawn from there, not made again for

@@ -242,8 +242,8 @@ private:
     QImage contentScratch_;
     // Its halvings, while it materialises.
     std::vector<QImage> contentLevels_;
-    // The content painted straight at a grow's low density, for its blurred
-    // steps before the picture is made, in the picture's own memory.
+    // The content painted straight at a grow's low density, for the blurred
+    // steps of content arriving, in `draftMemory_`.
     QImage contentDraft_;
     bool contentDraftValid_ = false;
     // The memory drafts are painted in, kept as the picture's is.

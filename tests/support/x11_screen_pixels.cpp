@@ -82,11 +82,6 @@ QImage readDump(const QString& path, QRect rect)
 
 } // namespace
 
-bool readsFramebuffer()
-{
-    return !framebufferPath().isEmpty();
-}
-
 QImage screenImage(const QRect& rect)
 {
     const QString path = framebufferPath();

@@ -17,7 +17,4 @@ namespace pindle::testing {
 QImage screenImage(const QRect& rect);
 QColor screenPixel(QPoint point);
 
-// Whether screenImage reads the framebuffer rather than the root.
-bool readsFramebuffer();
-
 } // namespace pindle::testing

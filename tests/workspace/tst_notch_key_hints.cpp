@@ -1,4 +1,5 @@
 #include "paper/paper_fonts.h"
+#include "support/image_difference.h"
 #include "workspace/notch_key_hints.h"
 
 #include <QImage>
@@ -110,14 +111,7 @@ void NotchKeyHintsTest::keptLineShowsTheSamePixels()
     const QImage straight = draw([&](QPainter& p) { paintKeyHints(p, rect, hints); });
     NotchKeyHintLine line;
     const QImage kept = draw([&](QPainter& p) { line.paint(p, rect, hints); });
-    int worst = 0;
-    for (int y = 0; y < straight.height(); ++y)
-        for (int x = 0; x < straight.width(); ++x) {
-            const QRgb a = straight.pixel(x, y);
-            const QRgb b = kept.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
+    const int worst = testing::largestChannelDifference(straight, kept);
     QVERIFY2(worst == 0, qPrintable(QStringLiteral("pixels differ by up to %1").arg(worst)));
 }
 
