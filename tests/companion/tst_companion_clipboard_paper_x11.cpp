@@ -1,8 +1,9 @@
 // The clipboard paper on the companion's overlay on a real X display: it
 // takes the keyboard when it opens, every key of the paper does what the hint
 // line says (the companion sees the keys before the search field, and what it
-// does not take goes on to the field), and the keyboard is back with the app
-// in front before a paste's keys go out.
+// does not take goes on to the field), the keyboard is back with the app
+// in front before a paste's keys go out, and once put away the paper never
+// takes the keyboard from another window of ours.
 
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
