@@ -341,7 +341,13 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
         connect(&model_, signal, this, &ClipboardPaperView::refreshBody);
     connect(&model_, &ClipboardHistoryModel::resultsChanged, this, &ClipboardPaperView::refreshHint);
     connect(&model_, &ClipboardHistoryModel::noteChanged, this, &ClipboardPaperView::refreshNote);
-    connect(&model_, &ClipboardHistoryModel::focusRequestChanged, this, [this] { focusSearch(presented_); });
+    // The history is shared with the notch's clipboard tab: a session begun
+    // there while this paper is put away must not pull the keyboard into the
+    // companion's window, which then shows nothing.
+    connect(&model_, &ClipboardHistoryModel::focusRequestChanged, this, [this] {
+        if (presented_)
+            focusSearch(true);
+    });
     connect(&service, &ClipboardHistorySource::statusChanged, this, [this] {
         refreshHeader();
         refreshBody();

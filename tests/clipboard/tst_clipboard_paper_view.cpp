@@ -341,12 +341,18 @@ void TestClipboardPaperView::focusRetries()
     f.scheduler.advance(1000ms);
     QCOMPARE(attempts.count(), 4);
 
-    // A new showing asked for by the model while not presented: once, no retries.
-    f.view.setPresented(false);
+    // A new session while the paper is up takes the keyboard again, with
+    // the same retries.
     f.model.beginSession(false);
     QCOMPARE(attempts.count(), 5);
     f.scheduler.advance(1000ms);
-    QCOMPARE(attempts.count(), 5);
+    QCOMPARE(attempts.count(), 8);
+    // Put away, the paper leaves the keyboard alone: the session was begun
+    // by another view of the same history (the notch's clipboard tab).
+    f.view.setPresented(false);
+    f.model.beginSession(false);
+    f.scheduler.advance(1000ms);
+    QCOMPARE(attempts.count(), 8);
 }
 
 void TestClipboardPaperView::revisionReloads()

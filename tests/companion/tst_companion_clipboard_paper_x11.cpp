@@ -1,19 +1,25 @@
 // The clipboard paper on the companion's overlay on a real X display: it
 // takes the keyboard when it opens, every key of the paper does what the hint
 // line says (the companion sees the keys before the search field, and what it
-// does not take goes on to the field), and the keyboard is back with the app
-// in front before a paste's keys go out.
+// does not take goes on to the field), the keyboard is back with the app
+// in front before a paste's keys go out, and once put away the paper never
+// takes the keyboard from another window of ours.
 
 #include "clipboard/clipboard_history_model.h"
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
 #include "clipboard/paste_notes.h"
 #include "paper/paper_search_field.h"
+#include "platform/x11_key_poster.h"
 #include "support/companion_x11_fixture.h"
+#include "support/openbox_session.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <X11/keysym.h>
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -121,6 +127,8 @@ private Q_SLOTS:
     void copyKeyRespectsSelectedSearchText();
     void keysByPositionFromTheServer();
     void clickingElsewhereCloses();
+    void putAwayPaperLeavesTheKeyboardAlone_data();
+    void putAwayPaperLeavesTheKeyboardAlone();
 };
 
 void TestCompanionClipboardPaper::opensWithTheKeyboard()
@@ -351,6 +359,61 @@ void TestCompanionClipboardPaper::clickingElsewhereCloses()
     QTRY_VERIFY(!f.panel()->isKey());
     f.settle();
     QVERIFY(!f.isOpen());
+}
+
+void TestCompanionClipboardPaper::putAwayPaperLeavesTheKeyboardAlone_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("bare server") << false;
+    QTest::newRow("openbox") << true;
+}
+
+void TestCompanionClipboardPaper::putAwayPaperLeavesTheKeyboardAlone()
+{
+    QFETCH(bool, windowManager);
+    std::optional<OpenboxSession> openbox;
+    if (windowManager) {
+        openbox.emplace();
+        if (!openbox->isRunning())
+            QSKIP("openbox is not installed");
+    }
+    Fixture f;
+    // The paper used once, then put away: the companion is asleep again.
+    QVERIFY(f.open());
+    f.key(Qt::Key_Escape);
+    QTRY_COMPARE(f.c->state(), CompanionState::sleeping);
+
+    // The notch's clipboard tab stands in: a window of ours with a search
+    // field that has the keyboard.
+    QWidget tab;
+    tab.setWindowTitle("Clipboard tab");
+    tab.setGeometry(300, 40, 300, 80);
+    auto* search = new QLineEdit(&tab);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    tab.activateWindow();
+    search->setFocus();
+    const uint32_t tabWindow = uint32_t(tab.winId());
+    QTRY_COMPARE(x11::focusedWindow(), tabWindow);
+    QTRY_VERIFY(search->hasFocus());
+    // A key typed there, as the user's hot key is: the program's requests
+    // now carry the time of a fresh input, which the server and the window
+    // manager honour.
+    X11KeyPoster poster;
+    QVERIFY(poster.postChord({}, XK_v));
+    QTRY_COMPARE(search->text(), QStringLiteral("v"));
+
+    // Switching to that tab begins a session on the history the paper shows
+    // too. The put-away paper must not take the keyboard for its own field,
+    // not even for a moment (the notch closes when it loses the keyboard).
+    QSignalSpy focusMoves(qApp, &QApplication::focusChanged);
+    f.model.beginSession(true);
+    f.pass(1s);
+    QCOMPARE(focusMoves.count(), 0);
+    QCOMPARE(x11::focusedWindow(), tabWindow);
+    QVERIFY(!f.panel()->isKey());
+    QVERIFY(tab.isActiveWindow());
+    QVERIFY(search->hasFocus());
 }
 
 QTEST_MAIN(TestCompanionClipboardPaper)
