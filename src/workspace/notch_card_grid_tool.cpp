@@ -465,6 +465,11 @@ void NotchCardGridTool::setShown(bool shown)
     if (!shown) {
         search_->hide();
         thumbnailsAsked_.clear();
+        // A hidden tab's frames are not ticked (a clip used reorders the
+        // cards as the workspace closes): a motion kept now would be drawn
+        // frozen part way when the tab shows again, away from where its
+        // cards are clicked. The tab shows again at rest.
+        motions_.clear();
         hover(std::nullopt);
         return;
     }
