@@ -29,6 +29,12 @@ void NotchCardGridTool::setCards(QList<QUuid> ids, qsizetype leading)
     const bool changed = ids != ids_;
     QList<QUuid> was = std::exchange(ids_, std::move(ids));
     const qsizetype wasLeading = std::exchange(leading_, leading);
+    // A card a search hid may have lost its thumbnail with it (the history
+    // keeps only those of the clips it lists): it asks again when it shows.
+    if (changed && !thumbnailsAsked_.isEmpty()) {
+        const QSet<QUuid> listed(ids_.cbegin(), ids_.cend());
+        thumbnailsAsked_.intersect(listed);
+    }
     selected_ = host_.model().selectedItem(tab_, ids_);
     grid_.count = ids_.size() + leading_;
     grid_.setScroll(grid_.scroll);
@@ -459,6 +465,11 @@ void NotchCardGridTool::setShown(bool shown)
     if (!shown) {
         search_->hide();
         thumbnailsAsked_.clear();
+        // A hidden tab's frames are not ticked (a clip used reorders the
+        // cards as the workspace closes): a motion kept now would be drawn
+        // frozen part way when the tab shows again, away from where its
+        // cards are clicked. The tab shows again at rest.
+        motions_.clear();
         hover(std::nullopt);
         return;
     }

@@ -1,8 +1,10 @@
 #include "workspace/notch_notes_tool.h"
 
+#include "paper/gaussian_blur.h"
 #include "paper/hex_swatch_marks.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_painter.h"
+#include "paper/search_reflow.h"
 #include "paper/swatched_text.h"
 #include "paper/symbol_icons.h"
 #include "workspace/notch_capture_stack_view.h"
@@ -33,6 +35,27 @@ constexpr qreal below = 10;
 // Room around a kept sheet for its shadow.
 constexpr qreal sheetMargin = 3;
 constexpr qreal editorMargin = 16;
+
+// Room around a card's blurred picture: its pin clip above, the shift of
+// the selected card, and the blur's spread.
+constexpr qreal blurRoom = 12 + 1.5 * NotchCardGridTool::blurRadius;
+
+// A card's place with the grid unscrolled.
+QRectF restingPlace(const NotchCardGrid& grid, qsizetype position)
+{
+    NotchCardGrid resting = grid;
+    resting.scroll = 0;
+    return resting.cardRect(position);
+}
+
+QList<QUuid> idsOf(const QList<QuickNote>& notes)
+{
+    QList<QUuid> out;
+    out.reserve(notes.size());
+    for (const QuickNote& note : notes)
+        out << note.id;
+    return out;
+}
 
 QString capitalised(QString text)
 {
@@ -267,6 +290,9 @@ void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     }
     grid_.setScroll(grid_.scroll);
     emptyRect_ = !nothingYet_ && shown_.isEmpty() ? grid_.area : QRectF();
+    const bool reflows = idsOf(shown_) != idsOf(shownBefore);
+    if (reflows)
+        startMotions(before.grid, shownBefore);
 
     // The editor: a header row of title and buttons over the body.
     buttons_.clear();
@@ -323,7 +349,7 @@ void NotchNotesTool::update(const NotchWorkspaceData& data, const QSizeF& size)
     }
     if (shownNow_)
         placeFields();
-    if (frame() == before && size == sizeBefore)
+    if (frame() == before && size == sizeBefore && !reflows)
         updated_ = changedCards(shownBefore);
     else
         updated_.reset();
@@ -350,10 +376,151 @@ void NotchNotesTool::placeFields()
     }
 }
 
+void NotchNotesTool::startMotions(const NotchCardGrid& before, const QList<QuickNote>& was)
+{
+    if (!shownNow_ || host_.model().reduceMotion()) {
+        motions_.clear();
+        return;
+    }
+    const double now = host_.now();
+    now_ = now;
+    // A change during a motion starts from where the cards are drawn now.
+    QHash<QUuid, QPointF> drawnShift;
+    QHash<QUuid, Motion> leaving;
+    for (auto it = motions_.cbegin(); it != motions_.cend(); ++it) {
+        if (!it->leaving)
+            drawnShift.insert(it.key(), motion(it.key()).shift);
+        else
+            leaving.insert(it.key(), *it);
+    }
+    motions_ = std::move(leaving);
+    // The cards the tab drew before (none while it showed no list).
+    NotchCardGrid old = before;
+    old.count = was.size();
+    const auto [oldFirst, oldEnd] = old.area.isEmpty() ? std::pair<qsizetype, qsizetype>{0, 0} : old.visibleRange();
+    const auto [newFirst, newEnd] = grid_.visibleRange();
+    QHash<QUuid, qsizetype> wasAt;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        wasAt.insert(was[i].id, i);
+    QSet<QUuid> staying;
+    for (qsizetype i = 0; i < shown_.size(); ++i) {
+        const QUuid& id = shown_[i].id;
+        staying.insert(id);
+        motions_.remove(id);
+        const bool seenNow = i >= newFirst && i < newEnd;
+        const auto found = wasAt.constFind(id);
+        const bool seenBefore = found != wasAt.cend() && *found >= oldFirst && *found < oldEnd;
+        if (!seenBefore) {
+            if (!seenNow)
+                continue;
+            Motion arrival;
+            arrival.start = now;
+            arrival.arriving = true;
+            arrival.blurs = i < blurLimit;
+            motions_.insert(id, arrival);
+            continue;
+        }
+        const QPointF from =
+            restingPlace(old, *found).topLeft() - restingPlace(grid_, i).topLeft() + drawnShift.value(id);
+        if (from.manhattanLength() < 0.5)
+            continue;
+        Motion move;
+        move.start = now;
+        move.from = from;
+        motions_.insert(id, move);
+    }
+    for (qsizetype i = oldFirst; i < oldEnd && i < was.size(); ++i) {
+        const QUuid& id = was[i].id;
+        if (staying.contains(id))
+            continue;
+        Motion leave;
+        leave.start = now;
+        leave.leaving = true;
+        leave.blurs = i < blurLimit;
+        leave.place = restingPlace(old, i);
+        leave.note = was[i];
+        motions_.insert(id, leave);
+    }
+    if (!motions_.isEmpty())
+        host_.animateTool();
+}
+
+NotchNotesTool::CardMotion NotchNotesTool::motion(const QUuid& id) const
+{
+    const auto found = motions_.constFind(id);
+    if (found == motions_.cend())
+        return {};
+    const double t = now_ - found->start;
+    const qreal p = t >= NotchCardGridTool::motionTime ? 1.0 : SearchReflow::springProgress(std::max(0.0, t));
+    const qreal shown = std::clamp<qreal>(p, 0, 1);
+    CardMotion out;
+    if (found->arriving || found->leaving) {
+        // Both rise: a card comes up into its place and leaves upwards.
+        const qreal along = found->arriving ? 1 - shown : shown;
+        out.opacity = found->arriving ? shown : 1 - shown;
+        out.shift = QPointF(0, (found->arriving ? 1 : -1) * NotchCardGridTool::riseDistance * along);
+        out.blur = found->blurs ? along : 0;
+        out.leaving = found->leaving;
+    } else {
+        out.shift = found->from * (1 - p);
+    }
+    return out;
+}
+
+bool NotchNotesTool::tick(double now)
+{
+    now_ = now;
+    for (auto it = motions_.begin(); it != motions_.end();) {
+        if (now - it->start >= NotchCardGridTool::motionTime)
+            it = motions_.erase(it);
+        else
+            ++it;
+    }
+    // Cards move only within the list's area, which the paint clips to.
+    ticked_ = QList<QRectF>{cardsClip()};
+    return !motions_.isEmpty();
+}
+
+void NotchNotesTool::paintMovingCard(QPainter& painter, const QuickNote& note, const QRectF& rect,
+                                     const Motion* moving) const
+{
+    if (!moving) {
+        paintCard(painter, note, rect);
+        return;
+    }
+    const CardMotion now = motion(note.id);
+    if (now.opacity <= 0.001)
+        return;
+    const QRectF at = rect.translated(now.shift);
+    const qreal base = painter.opacity() * now.opacity;
+    painter.save();
+    painter.setOpacity(base * (1 - now.blur));
+    paintCard(painter, note, at);
+    if (now.blur > 0.001) {
+        const qreal ratio = PaperPainter::pixelsPerPoint(painter);
+        if (moving->blurred.isNull() || moving->blurred.devicePixelRatio() != ratio) {
+            // Drawn once per motion, sharp, then blurred: the frames only fade it.
+            QImage picture = NotchCaptureStackView::clearPicture(
+                rect.size() + QSizeF(2 * blurRoom, 2 * blurRoom), ratio);
+            QPainter into(&picture);
+            into.setRenderHints(painter.renderHints());
+            paintCard(into, note, QRectF(QPointF(blurRoom, blurRoom), rect.size()));
+            into.end();
+            GaussianBlur::blur(picture, NotchCardGridTool::blurRadius, ratio);
+            moving->blurred = std::move(picture);
+            moving->blurredAt = QPointF(-blurRoom, -blurRoom);
+        }
+        painter.setOpacity(base * now.blur);
+        painter.drawImage(at.topLeft() + moving->blurredAt, moving->blurred);
+    }
+    painter.restore();
+}
+
 void NotchNotesTool::setShown(bool shown)
 {
     shownNow_ = shown;
     if (!shown) {
+        motions_.clear();
         placeFields();
         return;
     }
@@ -472,15 +639,24 @@ void NotchNotesTool::paint(QPainter& painter, double) const
     }
     if (meets(searchRect_))
         NotchChrome::paintSearchField(painter, searchRect_);
-    if (!emptyRect_.isNull()) {
+    if (!emptyRect_.isNull())
         NotchChrome::paintEmptyState(painter, emptyRect_, QStringLiteral("magnifyingglass"), noMatchText(tab_));
-    } else {
+    if (emptyRect_.isNull() || !motions_.isEmpty()) {
         painter.save();
-        painter.setClipRect(grid_.area.adjusted(-4, -10, 8, 4), Qt::IntersectClip);
-        const auto [first, end] = grid_.visibleRange();
-        for (qsizetype i = first; i < end; ++i)
-            if (meets(cardPaintRect(i)))
-                paintCard(painter, shown_[i], grid_.cardRect(i));
+        painter.setClipRect(cardsClip(), Qt::IntersectClip);
+        const auto [first, end] = emptyRect_.isNull() ? grid_.visibleRange() : std::pair<qsizetype, qsizetype>{0, 0};
+        for (qsizetype i = first; i < end; ++i) {
+            const auto moving = motions_.constFind(shown_[i].id);
+            const Motion* motion = moving == motions_.cend() ? nullptr : &*moving;
+            const QRectF place = cardPaintRect(i);
+            if (meets(motion ? cardsClip() : place))
+                paintMovingCard(painter, shown_[i], grid_.cardRect(i), motion);
+        }
+        // Cards that leave are drawn over the gaps they leave.
+        const QPointF scrolled = grid_.strip ? QPointF(-grid_.scroll, 0) : QPointF(0, -grid_.scroll);
+        for (auto it = motions_.cbegin(); it != motions_.cend(); ++it)
+            if (it->leaving)
+                paintMovingCard(painter, it->note, it->place.translated(scrolled), &*it);
         painter.restore();
     }
     if (!editing_ || !meets(editorRect_.adjusted(-8, -8, 8, 8)))

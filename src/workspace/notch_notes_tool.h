@@ -2,6 +2,7 @@
 
 #include "paper/swatched_text.h"
 #include "workspace/notch_card_grid.h"
+#include "workspace/notch_card_grid_tool.h"
 #include "workspace/notch_workspace_layout.h"
 #include "workspace/notch_tool_tab.h"
 
@@ -23,6 +24,12 @@ namespace pindle {
 // and body are fields that belong to one note at a time: another note
 // replaces their texts, the same note's echo never touches what is typed.
 // Every change is one workspace action; the keys are the controller's.
+//
+// When the shown notes change (a search, a new note, a deletion, a pin
+// that reorders) the cards that stay slide to their new places with the
+// reflow spring, and those that come or go fade while rising, with a short
+// blur for the first twelve places; under reduced motion they jump. The
+// motion runs on the workspace's frame clock (tick()).
 class NotchNotesTool : public NotchSearchToolTab
 {
 public:
@@ -74,6 +81,16 @@ public:
     // The editor's buttons, by name: "play", "pin", "delete", "new".
     QRectF buttonRect(const QString& name) const;
 
+    bool tick(double now) override;
+    std::optional<QList<QRectF>> tickedArea() const override { return ticked_; }
+    // How the card of a note is drawn now: moved from its place, faded,
+    // blurred and whether it is leaving.
+    using CardMotion = NotchCardGridTool::CardMotion;
+    CardMotion motion(const QUuid& id) const;
+    bool isMoving() const { return !motions_.isEmpty(); }
+    // Cards from this place on only fade when they come or go.
+    static constexpr qsizetype blurLimit = 12;
+
 private:
     struct Button
     {
@@ -116,6 +133,26 @@ private:
     const CardTexts& cardTexts(const QuickNote& note, qreal width) const;
     QString buttonHelp(const QString& name) const;
 
+    struct Motion
+    {
+        double start = 0;
+        QPointF from; // old place − new place, unscrolled
+        bool arriving = false;
+        bool leaving = false;
+        bool blurs = false;
+        QRectF place;   // a leaving card's last place, unscrolled
+        QuickNote note; // a leaving card's note as it last read
+        // The blurred card, made when first drawn.
+        mutable QImage blurred;
+        mutable QPointF blurredAt; // its top left from the card's
+    };
+    void startMotions(const NotchCardGrid& before, const QList<QuickNote>& was);
+    // Draws a card with its motion: at its shifted place, faded, the
+    // blurred picture over the sharp one as far as it blurs.
+    void paintMovingCard(QPainter& painter, const QuickNote& note, const QRectF& rect, const Motion* motion) const;
+    // Where the cards and their motion may paint, in tool coordinates.
+    QRectF cardsClip() const { return grid_.area.adjusted(-4, -10, 8, 4); }
+
     NotchWorkspaceTab tab_;
     QLineEdit* title_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
@@ -153,6 +190,9 @@ private:
     mutable int cardsLaidOut_ = 0;
     bool shownNow_ = false;
     bool settled_ = true;
+    QHash<QUuid, Motion> motions_;
+    double now_ = 0;
+    std::optional<QList<QRectF>> ticked_;
     QString pressed_;
     std::optional<qsizetype> pressedCard_;
 };

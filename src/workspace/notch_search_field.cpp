@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+
 namespace pindle {
 
 NotchSearchField::NotchSearchField(const QString& prompt, QWidget* parent) : QLineEdit(parent)
@@ -28,13 +31,38 @@ NotchSearchField::NotchSearchField(const QString& prompt, QWidget* parent) : QLi
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setTextMargins(0, 0, 0, 0);
+    // Connected before any tool's own handler, so a snapshot made while
+    // the edit is told already knows it for the user's.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& edited) { unanswered_ << edited; });
 }
 
 void NotchSearchField::setTextInPlace(const QString& text)
 {
-    if (text == this->text() || hasFocus() || composing_)
+    const QString given = std::exchange(given_, text);
+    if (composing_)
         return;
+    if (text == this->text()) {
+        unanswered_.clear();
+        return;
+    }
+    if (!unanswered_.isEmpty()) {
+        // Snapshots trail the keys by a frame: one made before the last
+        // edits reached the model would take typed letters away.
+        if (text == given)
+            return;
+        if (const qsizetype echoed = unanswered_.indexOf(text); echoed >= 0) {
+            unanswered_.remove(0, echoed + 1);
+            return;
+        }
+    }
+    // The query changed elsewhere (Esc cleared it): the field follows,
+    // keeping the keyboard and, as far as the text goes, its caret.
+    unanswered_.clear();
+    const bool focused = hasFocus();
+    const int caret = cursorPosition();
     setText(text);
+    if (focused)
+        setCursorPosition(std::min(caret, int(text.size())));
 }
 
 void NotchSearchField::setPaintsItself(bool paints)

@@ -21,9 +21,11 @@ public:
     // keeps them from the field.
     std::function<bool(int key)> onKey;
 
-    // Takes the snapshot's text, unless it is the same, or the user is in
-    // the field (it has the keyboard or a composition runs): then the
-    // field's own text stands.
+    // Takes the snapshot's text, so the field shows what the list is
+    // filtered by, in place: focus and caret stay. A snapshot that only
+    // lags behind what was typed (it echoes an earlier edit, or still
+    // holds the text from before it) leaves the field's own text alone,
+    // as does a running composition.
     void setTextInPlace(const QString& text);
     // Whether an input method's composition is running.
     bool isComposing() const { return composing_; }
@@ -65,6 +67,10 @@ private:
 
     QImage kept_;
     Look keptLook_;
+    // What the user's edits made of the field, oldest first, that no
+    // snapshot has echoed yet; and the text the last snapshot held.
+    QStringList unanswered_;
+    QString given_;
     bool composing_ = false;
     bool paintsItself_ = true;
     bool rendering_ = false;

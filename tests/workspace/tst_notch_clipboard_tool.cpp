@@ -80,6 +80,8 @@ private Q_SLOTS:
     void scrollShowsWhatAFreshPaintShows();
     void cardMotionRepaintsOnlyTheMovingCards_data();
     void cardMotionRepaintsOnlyTheMovingCards();
+    void thumbnailAskedForAgainWhenItsCardReturns_data();
+    void thumbnailAskedForAgainWhenItsCardReturns();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -280,6 +282,13 @@ void TestNotchClipboardTool::hostedInTheView()
     view.setData(data);
     QCOMPARE(field->text(), QStringLiteral("cl"));
     QVERIFY(view.isEditingText());
+    // Esc clears the query: the field, still with the keyboard, shows the list's query.
+    data.clipQuery = QStringLiteral("cl");
+    view.setData(data);
+    data.clipQuery.clear();
+    view.setData(data);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(field->hasFocus());
 
     // The pointer over a card's star, with no button down, makes it answer; away, it rests again.
     const QRectF card = tool->cardRect(2);
@@ -603,6 +612,51 @@ void TestNotchClipboardTool::cardMotionRepaintsOnlyTheMovingCards()
     const QImage fresh = f.window.screen()->grabWindow(f.window.winId()).toImage();
     QVERIFY(!fresh.isNull());
     QCOMPARE(shown, fresh);
+}
+
+void TestNotchClipboardTool::thumbnailAskedForAgainWhenItsCardReturns_data()
+{
+    QTest::addColumn<QString>("hiddenBy");
+    QTest::newRow("a search") << "search";
+    QTest::newRow("the Text filter") << "filter";
+}
+
+// The history keeps only the thumbnails of the clips it lists: an image
+// clip a search hid comes back without one, and its card asks again
+// rather than staying grey.
+void TestNotchClipboardTool::thumbnailAskedForAgainWhenItsCardReturns()
+{
+    QFETCH(QString, hiddenBy);
+    NotchToolViewFixture f;
+    f.data.clipStatus = Status::of(Status::Kind::recording);
+    f.data.clips << clip(QStringLiteral("zz text")) << clip(QStringLiteral("Image 40×30"), ClipKind::image);
+    f.data.clipsAreFiltered = false;
+    const QUuid image = f.data.clips[1].id;
+    NotchClipboardTool* tool = openClips(f, false);
+    QVERIFY(tool);
+    const auto asked = [&] {
+        return std::count_if(f.performed.cbegin(), f.performed.cend(), [&](const NotchWorkspaceAction& a) {
+            return a.kind == NotchWorkspaceAction::Kind::loadClipThumbnail && a.id == image;
+        });
+    };
+    QCOMPARE(asked(), 1);
+    QImage thumbnail(40, 30, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkCyan);
+    f.data.images.insert(image, thumbnail);
+    f.refresh();
+
+    if (hiddenBy == QLatin1String("search"))
+        f.data.clipQuery = QStringLiteral("zz");
+    else
+        f.data.clipFilter = ClipboardFilter::text;
+    f.data.images.remove(image);
+    f.refresh();
+    QCOMPARE(tool->shown().size(), 1);
+    f.data.clipQuery.clear();
+    f.data.clipFilter = ClipboardFilter::all;
+    f.refresh();
+    QCOMPARE(tool->shown().size(), 2);
+    QCOMPARE(asked(), 2);
 }
 
 QTEST_MAIN(TestNotchClipboardTool)

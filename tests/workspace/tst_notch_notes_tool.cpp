@@ -62,6 +62,8 @@ private Q_SLOTS:
     void untitledScriptIsANewScript();
     void aChangedNoteAloneIsLaidOutAgain_data();
     void aChangedNoteAloneIsLaidOutAgain();
+    void cardsReflow_data();
+    void cardsReflow();
 };
 
 void TestNotchNotesTool::words()
@@ -316,6 +318,100 @@ void TestNotchNotesTool::aChangedNoteAloneIsLaidOutAgain()
     f.run(0.1);
     f.view->repaint();
     QCOMPARE(tool->cardsLaidOut() - before, laidOut);
+}
+
+void TestNotchNotesTool::cardsReflow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("a search: the match slides up, the others leave") << "search" << false << false;
+    QTest::newRow("a search in the strip") << "search" << true << false;
+    QTest::newRow("a new note arrives, the others make room") << "added" << false << false;
+    QTest::newRow("reduced motion: the cards jump") << "search" << false << true;
+}
+
+// When the shown notes change the cards that stay slide from where they
+// were to their new places on the workspace's clock, and the cards that
+// come or go fade with a short blur, rising; none of it under reduced motion.
+void TestNotchNotesTool::cardsReflow()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stacked);
+    QFETCH(bool, reduceMotion);
+    NotesView f;
+    if (stacked)
+        f.model().setLayout({QSizeF(185, 32), 560, 1048});
+    f.model().setReduceMotion(reduceMotion);
+    f.open();
+    NotchNotesTool* tool = f.tool();
+    QVERIFY(tool);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCOMPARE(NotchNotesTool::isStacked(f.model().layout()), stacked);
+    // Listed: the pinned note, "Groceries", "Plans".
+    const QUuid plans = f.data.notes[2].id;
+    const QUuid groceries = f.data.notes[0].id;
+    const QUuid pinned = f.data.notes[1].id;
+    QCOMPARE(tool->shown().at(2).id, plans);
+    QVERIFY(!tool->isMoving());
+
+    QUuid staying;
+    QUuid coming;
+    QPointF from;
+    if (change == QLatin1String("search")) {
+        staying = plans;
+        from = tool->cardRect(2).topLeft() - tool->cardRect(0).topLeft();
+        tool->searchField()->setFocus();
+        QTest::keyClicks(tool->searchField(), QStringLiteral("plans"));
+        QCOMPARE(tool->shown().size(), 1);
+    } else {
+        staying = groceries;
+        from = tool->cardRect(1).topLeft() - tool->cardRect(2).topLeft();
+        const QuickNote added = makeNote(QStringLiteral("Added"), QStringLiteral("new"));
+        coming = added.id;
+        f.data.notes.prepend(added); // listed after the pinned note
+        f.refresh();
+        QCOMPARE(tool->shown().at(1).id, coming);
+    }
+    if (reduceMotion) {
+        QVERIFY(!tool->isMoving());
+        QCOMPARE(tool->motion(staying).shift, QPointF());
+        return;
+    }
+    QVERIFY(tool->isMoving());
+    QCOMPARE(tool->motion(staying).shift, from);
+    if (change == QLatin1String("search")) {
+        for (const QUuid& gone : {pinned, groceries}) {
+            const NotchNotesTool::CardMotion leaving = tool->motion(gone);
+            QVERIFY(leaving.leaving);
+            QCOMPARE(leaving.opacity, 1.0);
+        }
+    } else {
+        const NotchNotesTool::CardMotion arriving = tool->motion(coming);
+        QCOMPARE(arriving.opacity, 0.0);
+        QVERIFY(arriving.blur > 0);
+        QVERIFY(arriving.shift.y() > 0); // it rises into its place
+    }
+    f.view->grab(); // the moving cards are drawn, blurred pictures made
+
+    f.run(0.15);
+    const QPointF during = tool->motion(staying).shift;
+    QVERIFY2(during.manhattanLength() > 0 && during.manhattanLength() < from.manhattanLength(),
+             qPrintable(QStringLiteral("%1,%2").arg(during.x()).arg(during.y())));
+    const QUuid blurring = change == QLatin1String("search") ? groceries : coming;
+    const NotchNotesTool::CardMotion half = tool->motion(blurring);
+    QVERIFY(half.blur > 0 && half.blur < 1);
+    QVERIFY(half.opacity > 0 && half.opacity < 1);
+    f.view->grab();
+
+    f.run(0.6);
+    QVERIFY(!tool->isMoving());
+    for (const QUuid& id : {staying, blurring}) {
+        const NotchNotesTool::CardMotion rest = tool->motion(id);
+        QCOMPARE(rest.shift, QPointF());
+        QCOMPARE(rest.opacity, 1.0);
+        QCOMPARE(rest.blur, 0.0);
+    }
 }
 
 QTEST_MAIN(TestNotchNotesTool)

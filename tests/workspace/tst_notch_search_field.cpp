@@ -2,6 +2,7 @@
 #include "support/image_difference.h"
 #include "support/paint_counter.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void aGrowingWorkspaceDrawsTheFieldOnce();
     void drawnFromItsPictureAsItDrawsItself_data();
     void drawnFromItsPictureAsItDrawsItself();
+    void showsTheQueryTheListIsFilteredBy_data();
+    void showsTheQueryTheListIsFilteredBy();
 };
 
 namespace {
@@ -144,6 +147,62 @@ void TestNotchSearchField::drawnFromItsPictureAsItDrawsItself()
     QCOMPARE(kept.size(), direct.size());
     const int worst = testing::largestChannelDifference(kept, direct);
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
+}
+
+// Steps of a field with the keyboard: "type:zz" types, "snapshot:z" hands
+// it a snapshot's query, "caret:1" moves the caret, "compose:sh" starts a
+// composition.
+void TestNotchSearchField::showsTheQueryTheListIsFilteredBy_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shows");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("Esc clears the query after its echo")
+        << QStringList{"type:zz", "snapshot:z", "snapshot:zz", "snapshot:"} << QString() << 0;
+    QTest::newRow("cleared while its echo was late")
+        << QStringList{"type:zz", "snapshot:z", "snapshot:"} << QString() << 0;
+    QTest::newRow("another query from elsewhere keeps the caret")
+        << QStringList{"type:abc", "snapshot:abc", "caret:1", "snapshot:xyz"} << QStringLiteral("xyz") << 1;
+    QTest::newRow("a late echo keeps the letters typed since")
+        << QStringList{"type:abc", "caret:1", "snapshot:a", "snapshot:ab"} << QStringLiteral("abc") << 1;
+    QTest::newRow("a snapshot from before the typing keeps it")
+        << QStringList{"snapshot:", "type:zz", "snapshot:"} << QStringLiteral("zz") << 2;
+    QTest::newRow("typing again after a clear")
+        << QStringList{"type:ab", "snapshot:ab", "snapshot:", "type:c", "snapshot:"} << QStringLiteral("c") << 1;
+    QTest::newRow("a running composition keeps the field")
+        << QStringList{"type:ab", "snapshot:ab", "compose:sh", "snapshot:"} << QStringLiteral("ab") << 2;
+}
+
+void TestNotchSearchField::showsTheQueryTheListIsFilteredBy()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shows);
+    QFETCH(int, caret);
+    QWidget window;
+    window.resize(320, 60);
+    auto* field = new NotchSearchField(QStringLiteral("Search clipboard"), &window);
+    field->setGeometry(8, 8, 296, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    for (const QString& step : std::as_const(steps)) {
+        const QString what = step.section(QLatin1Char(':'), 0, 0);
+        const QString value = step.section(QLatin1Char(':'), 1);
+        if (what == QLatin1String("type")) {
+            QTest::keyClicks(field, value);
+        } else if (what == QLatin1String("snapshot")) {
+            field->setTextInPlace(value);
+        } else if (what == QLatin1String("caret")) {
+            field->setCursorPosition(value.toInt());
+        } else if (what == QLatin1String("compose")) {
+            QInputMethodEvent composing(value, {});
+            QCoreApplication::sendEvent(field, &composing);
+        }
+    }
+    QCOMPARE(field->text(), shows);
+    QCOMPARE(field->cursorPosition(), caret);
+    QVERIFY(field->hasFocus());
 }
 
 QTEST_MAIN(TestNotchSearchField)

@@ -434,10 +434,8 @@ void TestNotchWorkspaceView::searchFieldKeepsTheUser()
     const QObjectList children = f.view->children();
     const qsizetype widgets = f.view->findChildren<QWidget*>().size();
     for (int i = 0; i < 600; ++i) {
-        // Snapshots come, some with a text of their own and a new selection.
+        // Snapshots come, echoing the typed text, with a new selection.
         f.model().setCommandIndex(i % 3);
-        if (i % 100 == 0)
-            f.model().setCommandQuery(QStringLiteral("other"));
         f.refresh();
         if (i % 60 == 0)
             f.run(1.0 / 60);
@@ -449,6 +447,14 @@ void TestNotchWorkspaceView::searchFieldKeepsTheUser()
     QCOMPARE(field.text(), text);
     QCOMPARE(field.cursorPosition(), cursor);
     QCOMPARE(field.selectedText(), selected);
+    QCOMPARE(field.isComposing(), composing);
+    // A query set elsewhere is what the tiles follow: the field shows it in
+    // place, keeping the keyboard; a running composition keeps the field.
+    f.model().setCommandQuery(QStringLiteral("other"));
+    f.refresh();
+    f.run(1.0 / 60);
+    QVERIFY(field.hasFocus());
+    QCOMPARE(field.text(), composing ? text : QStringLiteral("other"));
     QCOMPARE(field.isComposing(), composing);
 }
 
