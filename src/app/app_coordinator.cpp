@@ -189,6 +189,9 @@ void AppCoordinator::build()
         // the clipboard history, so nothing is recorded until they say so.
         settings_->setClipboardRecording(ClipboardRecording::paused);
         startupProblem_ = settingsProblem + QStringLiteral(" Clipboard recording is paused until you turn it on again.");
+    } else {
+        // Read whole, but changes will not be stored: said once, here.
+        startupProblem_ = defaults.notice();
     }
     commands_ = std::make_unique<CommandRegistry>();
     if (environment_.hotKeys) {
