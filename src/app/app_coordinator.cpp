@@ -27,6 +27,7 @@
 #include "platform/activation_policy.h"
 #include "platform/app_paths.h"
 #include "platform/file_choosers.h"
+#include "platform/logging.h"
 #include "platform/login_item.h"
 #include "platform/paste_keys.h"
 #include "platform/running_apps.h"
@@ -44,6 +45,7 @@
 #include "screenshots/screenshot_clipboard.h"
 #include "screenshots/screenshot_service.h"
 #include "screenshots/screenshot_stack.h"
+#include "quicknotes/unsaved_notes.h"
 #include "settings/global_hot_key_service.h"
 #include "settings/qt_key_monitor.h"
 #include "settings/shortcut_recorder.h"
@@ -154,6 +156,8 @@ AppCoordinator::Environment AppCoordinator::systemEnvironment()
     environment.scheduler = std::make_unique<SystemScheduler>();
     environment.clock = systemClock();
     environment.dataFolder = AppPaths::privateDataFolder();
+    if (const QString runtime = AppPaths::runtimeFolder(); !runtime.isEmpty())
+        environment.spareFolder = runtime + QStringLiteral("/Pindle");
     return environment;
 }
 
@@ -189,6 +193,9 @@ void AppCoordinator::build()
         // the clipboard history, so nothing is recorded until they say so.
         settings_->setClipboardRecording(ClipboardRecording::paused);
         startupProblem_ = settingsProblem + QStringLiteral(" Clipboard recording is paused until you turn it on again.");
+    } else {
+        // Read whole, but changes will not be stored: said once, here.
+        startupProblem_ = defaults.notice();
     }
     commands_ = std::make_unique<CommandRegistry>();
     if (environment_.hotKeys) {
@@ -547,6 +554,24 @@ bool AppCoordinator::finishStoreWork(std::chrono::steady_clock::time_point deadl
     drained = quickNotes_->store().drain(deadline) && drained;
     drained = scripts_->store().drain(deadline) && drained;
     return drained;
+}
+
+std::optional<AppCoordinator::UnsavedNotes> AppCoordinator::keepUnsavedNotes()
+{
+    const QList<QuickNote> unsaved = quickNotes_->unsavedNotes() + scripts_->unsavedNotes();
+    if (unsaved.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> kept =
+        pindle::keepUnsavedNotes(unsaved, {inDataFolder(dataFolder(), QStringLiteral("Unsaved notes")),
+                                           environment_.spareFolder},
+                                 environment_.clock().toLocalTime());
+    UnsavedNotes result;
+    result.kept = kept.has_value();
+    result.message = kept ? QStringLiteral("Your notes couldn't be saved, so I put their text in %1.").arg(*kept)
+                          : QStringLiteral("Your notes couldn't be saved, and I couldn't put their text anywhere "
+                                           "else either. Keep Pindle open to copy them somewhere safe.");
+    qCWarning(lcLaunch, "%s", qUtf8Printable(result.message));
+    return result;
 }
 
 void AppCoordinator::willTerminate()

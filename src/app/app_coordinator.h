@@ -89,6 +89,9 @@ public:
         std::unique_ptr<Scheduler> scheduler;
         Clock clock;
         QString dataFolder;     // where Pindle keeps its own files
+        // Where the text of notes that could not be saved goes when the data
+        // folder takes nothing (a full or read-only home); none when empty.
+        QString spareFolder;
         QString homeFolder;     // where the coding agents' files are; $HOME when empty
         QString agentSocket;    // the agents' socket file; the one the relay uses when empty
         QString executablePath; // what agents' hooks run; this program when empty
@@ -199,6 +202,16 @@ public:
     // Quitting: waits until the stores have written what was queued before,
     // or until the deadline. Answers whether everything was written.
     bool finishStoreWork(std::chrono::steady_clock::time_point deadline);
+    // Quitting with notes (or scripts) that could not be written: their
+    // text goes to a file in the data folder's "Unsaved notes", else in the
+    // spare folder, and the sentence the user is told comes back. Nothing
+    // when all is written.
+    struct UnsavedNotes
+    {
+        QString message;
+        bool kept = false;
+    };
+    std::optional<UnsavedNotes> keepUnsavedNotes();
 
     // Last words before the process ends: keep awake off, lid released.
     void willTerminate();

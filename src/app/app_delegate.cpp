@@ -9,6 +9,8 @@
 #include "screenshots/screenshot_service.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 
 namespace pindle {
@@ -143,9 +145,37 @@ void AppDelegate::flushAndTerminate()
     notes.saveNow(whileCurrent(self, quit_, Stage::flushing, [this, self, &scripts, deadline] {
         scripts.saveNow(whileCurrent(self, quit_, Stage::flushing, [this, deadline] {
             coordinator_->finishStoreWork(deadline);
-            reply(true);
+            tellOfUnsavedNotes();
         }));
     }));
+}
+
+void AppDelegate::tellOfUnsavedNotes()
+{
+    const std::optional<AppCoordinator::UnsavedNotes> unsaved = coordinator_->keepUnsavedNotes();
+    // A quit the system asked for has nobody to answer: the text is kept
+    // where it could be, and the log says where.
+    if (!unsaved || quit_->bounded) {
+        reply(true);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pindle"), unsaved->message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* quit = box->addButton(unsaved->kept ? QStringLiteral("Quit") : QStringLiteral("Quit Anyway"),
+                                       QMessageBox::AcceptRole);
+    if (unsaved->kept) {
+        box->setDefaultButton(quit);
+    } else {
+        box->setDefaultButton(box->addButton(QStringLiteral("Keep Pindle Open"), QMessageBox::RejectRole));
+    }
+    const QPointer<AppDelegate> self(this);
+    const bool kept = unsaved->kept;
+    connect(box, &QMessageBox::finished, this,
+            whileCurrent(self, quit_, PendingQuit::Stage::flushing, [this, box, quit, kept](int) {
+                reply(kept || box->clickedButton() == quit);
+            }));
+    box->open();
 }
 
 void AppDelegate::reply(bool terminate)

@@ -53,6 +53,9 @@ private:
     struct PendingQuit;
     void confirmTermination();
     void flushAndTerminate();
+    // The last step: notes that could not be saved are kept and the user is
+    // told, before the quit is answered.
+    void tellOfUnsavedNotes();
     void boundQuit();
     void reply(bool terminate);
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 namespace pindle {
 
 namespace {
-std::unique_ptr<InstanceLock> g_heldLock;
+std::vector<std::unique_ptr<InstanceLock>> g_heldLocks;
 }
 
 InstanceLock::~InstanceLock()
@@ -27,6 +28,14 @@ InstanceLock::~InstanceLock()
 QString InstanceLock::lockFilePath()
 {
     const QString folder = AppPaths::privateDataFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/Pindle.lock");
+}
+
+QString InstanceLock::runtimeLockFilePath()
+{
+    const QString folder = AppPaths::runtimeFolder();
     if (folder.isEmpty())
         return {};
     return folder + QStringLiteral("/Pindle.lock");
@@ -58,7 +67,7 @@ InstanceLock::Acquisition InstanceLock::acquire(const QString& path)
 
 void holdInstanceLock(std::unique_ptr<InstanceLock> lock)
 {
-    g_heldLock = std::move(lock);
+    g_heldLocks.push_back(std::move(lock));
 }
 
 } // namespace pindle

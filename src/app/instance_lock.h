@@ -8,7 +8,7 @@
 namespace pindle {
 
 // One running copy per user: an exclusive advisory lock on Pindle.lock in the
-// data folder, held for the life of the process.
+// data folder, and one in the runtime folder, held for the life of the process.
 class InstanceLock
 {
 public:
@@ -24,6 +24,9 @@ public:
     // The lock file: Pindle.lock directly in the data folder, or in the
     // per-user runtime folder when there is no data folder.
     static QString lockFilePath();
+    // A second lock file in the per-user runtime folder, which is writable
+    // when the home is not; empty when there is no such folder.
+    static QString runtimeLockFilePath();
 
     static Acquisition acquire(const QString& path);
 

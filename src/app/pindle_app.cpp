@@ -14,23 +14,36 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 #include <variant>
 
 namespace pindle::PindleApp {
 
-LockDecision takeSingleInstanceLock(const QString& lockFilePath)
+LockDecision takeSingleInstanceLock(const QString& lockFilePath, const QString& runtimeLockFilePath)
 {
-    auto acquisition = InstanceLock::acquire(lockFilePath);
-    if (auto* acquired = std::get_if<InstanceLock::Acquired>(&acquisition)) {
-        holdInstanceLock(std::move(acquired->lock));
-        return LockDecision::launch;
+    // Both locks, when both can be had: a copy that cannot write its home
+    // (a read-only or full home) still meets the first copy in the runtime
+    // folder, and one that can meets it in the data folder.
+    std::vector<InstanceLock::Acquisition> acquisitions;
+    acquisitions.push_back(InstanceLock::acquire(lockFilePath));
+    if (!runtimeLockFilePath.isEmpty() && runtimeLockFilePath != lockFilePath)
+        acquisitions.push_back(InstanceLock::acquire(runtimeLockFilePath));
+    bool acquiredAny = false;
+    for (auto& acquisition : acquisitions) {
+        if (std::holds_alternative<InstanceLock::AlreadyRunning>(acquisition)) {
+            qCInfo(lcLaunch, "Pindle is already running; this copy quits.");
+            return LockDecision::quit;
+        }
+        acquiredAny = acquiredAny || std::holds_alternative<InstanceLock::Acquired>(acquisition);
     }
-    if (std::holds_alternative<InstanceLock::AlreadyRunning>(acquisition)) {
-        qCInfo(lcLaunch, "Pindle is already running; this copy quits.");
-        return LockDecision::quit;
+    for (auto& acquisition : acquisitions) {
+        if (auto* acquired = std::get_if<InstanceLock::Acquired>(&acquisition))
+            holdInstanceLock(std::move(acquired->lock));
     }
-    const int code = std::get<InstanceLock::Failed>(acquisition).code;
-    qCCritical(lcLaunch, "Couldn't take the single-instance lock (errno %d); launching anyway.", code);
+    if (!acquiredAny) {
+        const int code = std::get<InstanceLock::Failed>(acquisitions.front()).code;
+        qCCritical(lcLaunch, "Couldn't take the single-instance lock (errno %d); launching anyway.", code);
+    }
     return LockDecision::launch;
 }
 
@@ -54,7 +67,8 @@ int run(int argc, char** argv)
     // A polite kill from here on quits through the normal sequence.
     UnixSignalWatcher::installHandlers();
     if (!isRunningTests()) {
-        if (takeSingleInstanceLock(InstanceLock::lockFilePath()) == LockDecision::quit)
+        if (takeSingleInstanceLock(InstanceLock::lockFilePath(), InstanceLock::runtimeLockFilePath())
+            == LockDecision::quit)
             return 0;
     }
 

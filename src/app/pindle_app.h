@@ -10,9 +10,11 @@ namespace PindleApp {
 
 enum class LockDecision { launch, quit };
 
-// Takes the single-instance lock at the given path and says whether this copy
-// goes on. Writes the launch log's two lock messages.
-LockDecision takeSingleInstanceLock(const QString& lockFilePath);
+// Takes the single-instance lock at the given path, and the one at the
+// runtime path when there is one, and says whether this copy goes on: it
+// quits when another copy holds either. Writes the launch log's two lock
+// messages; the failure one only when neither lock could be taken.
+LockDecision takeSingleInstanceLock(const QString& lockFilePath, const QString& runtimeLockFilePath = {});
 
 int run(int argc, char** argv);
 

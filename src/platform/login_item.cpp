@@ -84,6 +84,91 @@ std::optional<QString> XdgAutostartLoginItem::execArgument(const QString& path)
     return quoted;
 }
 
+std::optional<QString> XdgAutostartLoginItem::execValue(const QString& path)
+{
+    const std::optional<QString> argument = execArgument(path);
+    if (!argument)
+        return std::nullopt;
+    if (path.contains(QLatin1Char('%')))
+        return QStringLiteral("env ") + *argument;
+    return argument;
+}
+
+std::optional<QStringList> XdgAutostartLoginItem::execCommand(const QString& value)
+{
+    // The escapes of a string value.
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            text += c;
+            continue;
+        }
+        const QChar next = value[++i];
+        if (next == QLatin1Char('s'))
+            text += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            text += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            text += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            text += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        else
+            text += QLatin1Char('\\') + QString(next);
+    }
+    // The quoting, then the field codes of each argument.
+    const QString escapedInQuotes = QStringLiteral("\"`$\\");
+    QStringList arguments;
+    QString current;
+    bool quoted = false;
+    bool started = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < text.size() && escapedInQuotes.contains(text[i + 1]))
+                current += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else if (c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                return std::nullopt;
+            else
+                current += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            started = true;
+        } else if (c == QLatin1Char(' ')) {
+            if (started)
+                arguments << current;
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (started)
+        arguments << current;
+    for (QString& argument : arguments) {
+        QString expanded;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            if (argument[i] != QLatin1Char('%')) {
+                expanded += argument[i];
+            } else if (i + 1 < argument.size() && argument[i + 1] == QLatin1Char('%')) {
+                expanded += QLatin1Char('%');
+                ++i;
+            } else {
+                return std::nullopt; // ours never holds a field code
+            }
+        }
+        argument = expanded;
+    }
+    return arguments;
+}
+
 bool XdgAutostartLoginItem::isEnabled() const
 {
     const QFileInfo info(filePath_);
@@ -109,7 +194,7 @@ bool XdgAutostartLoginItem::setEnabled(bool on)
 
     if (exists && !isOurs(info))
         return false;
-    const std::optional<QString> exec = execArgument(executable_);
+    const std::optional<QString> exec = execValue(executable_);
     if (!exec)
         return false;
     const QFileInfo folder(folder_);
@@ -127,7 +212,15 @@ bool XdgAutostartLoginItem::setEnabled(bool on)
     file.write(text.toUtf8());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
-    return file.commit() && isEnabled();
+    if (!file.commit())
+        return false;
+    // Read back: on only when a desktop would run exactly this program.
+    const std::optional<QStringList> command = execCommand(readDesktopEntryGroup(filePath_).value(QStringLiteral("Exec")));
+    if (!command || command->isEmpty() || command->last() != executable_ || command->front().contains(QLatin1Char('%'))) {
+        QFile::remove(filePath_);
+        return false;
+    }
+    return isEnabled();
 }
 
 } // namespace pindle

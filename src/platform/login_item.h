@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -42,6 +43,15 @@ public:
     // escaped, so the desktop runs exactly this file whatever its name holds. Nothing for a relative path or one with a
     // control character (a newline would end the line and start another key).
     static std::optional<QString> execArgument(const QString& path);
+    // The whole Exec value that starts the program at the path. Desktops
+    // (GLib's among them) look the program up before they expand field
+    // codes, so a path holding '%' is not the first word: env runs it.
+    static std::optional<QString> execValue(const QString& path);
+    // The command an Exec value runs, read the way desktops read it: the
+    // string's escapes undone, then the quoting, then "%%" made '%'. Nothing
+    // for a value they refuse (an open quote, an unescaped reserved
+    // character inside quotes, any other field code).
+    static std::optional<QStringList> execCommand(const QString& value);
 
 private:
     QString folder_;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -115,21 +116,32 @@ std::optional<QString> ensureFile(const QString& path)
     return failure;
 }
 
-ReadResult read(const QString& path, qint64 maxBytes)
+ReadResult read(const QString& path, qint64 maxBytes, Links links)
 {
     ReadResult result;
     // Not blocking: opening a pipe waits for a writer, and some devices wait
     // too; neither is a file, and both are refused below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
-        result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+        const int error = errno;
+        result.status = error == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+        if (result.status == ReadStatus::failed)
+            result.failure = errnoText(error);
         return result;
     }
     struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
+    if (::fstat(fd, &info) != 0)
+        result.failure = errnoText(errno);
+    else if (!S_ISREG(info.st_mode))
+        result.failure = QStringLiteral("it is not a regular file");
+    else if (info.st_size > maxBytes)
+        result.failure = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+    if (!result.failure.isEmpty()) {
         ::close(fd);
         return result;
     }
+    result.ownerWritable = (info.st_mode & S_IWUSR) != 0;
     QByteArray data;
     data.resize(static_cast<qsizetype>(info.st_size));
     qint64 done = 0;
@@ -142,11 +154,34 @@ ReadResult read(const QString& path, qint64 maxBytes)
         done += got;
     }
     ::close(fd);
-    if (done != data.size())
+    if (done != data.size()) {
+        result.failure = QStringLiteral("it changed while being read");
         return result; // shrank or failed while being read
+    }
     result.status = ReadStatus::ok;
     result.data = std::move(data);
     return result;
+}
+
+void removeLeftoverTemporaries(const QString& path)
+{
+    const QFileInfo target(path);
+    // The names mkstemp gives: the writer's pattern with six letters or digits.
+    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+    QDir folder(target.absolutePath());
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString suffix = name.mid(prefix.size());
+        if (suffix.size() != 6
+            || !std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        const QByteArray native = QFile::encodeName(folder.filePath(name));
+        struct stat info{};
+        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        ::unlink(native.constData());
+    }
 }
 
 } // namespace pindle::PrivateFiles

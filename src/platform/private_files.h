@@ -33,10 +33,22 @@ struct ReadResult
 {
     ReadStatus status = ReadStatus::failed;
     QByteArray data;
+    // Why a read failed, in words that fit after "because": empty otherwise.
+    QString failure;
+    // Whether the file's owner may write it: false for a file its owner made
+    // read-only.
+    bool ownerWritable = false;
 };
-// Never follows a symbolic link in the last path component and never waits:
-// anything but a regular file (a pipe, a device) and files above maxBytes
-// count as failed.
-ReadResult read(const QString& path, qint64 maxBytes);
+// A symbolic link in the last path component is either refused or followed
+// to the file it names.
+enum class Links { refuse, follow };
+// Never waits: anything but a regular file (a pipe, a device) and files above
+// maxBytes count as failed. Links are refused unless asked otherwise.
+ReadResult read(const QString& path, qint64 maxBytes, Links links = Links::refuse);
+
+// Removes what an atomic write of this file left behind when the process
+// ended during it: ".NAME.XXXXXX" beside the file, of our own and not a link.
+// Only for files no other running process of ours writes at the same time.
+void removeLeftoverTemporaries(const QString& path);
 
 } // namespace pindle::PrivateFiles

@@ -10,11 +10,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 namespace pindle {
 
 namespace {
 
 using Json = nlohmann::json;
+
+// Deeper nesting than any settings have; a file past it is damaged.
+constexpr int maxNesting = 64;
+// Far more than any settings file; a larger file is not read at all.
+constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
 
 // Data has no JSON type of its own: it is written as an object with this one key.
 constexpr const char* kDataKey = "$data";
@@ -241,47 +248,93 @@ JsonFileDefaults::JsonFileDefaults(QString path) : path_(std::move(path))
 
 void JsonFileDefaults::load()
 {
-    QFile file(path_);
-    if (!file.exists())
+    // A write cut short by a crash left its temporary file behind; it is
+    // never finished, so it only takes space.
+    const QString target = writeTarget();
+    PrivateFiles::removeLeftoverTemporaries(path_);
+    if (target != path_)
+        PrivateFiles::removeLeftoverTemporaries(target);
+
+    // Read without waiting (a pipe at the path would block forever) and
+    // through a link, which many keep to a folder of their own settings.
+    const PrivateFiles::ReadResult read = PrivateFiles::read(path_, maxFileBytes, PrivateFiles::Links::follow);
+    if (read.status == PrivateFiles::ReadStatus::missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.status != PrivateFiles::ReadStatus::ok) {
         writable_ = false;
         problem_ = QStringLiteral("I couldn't read the settings file %1 (%2), so changes are kept "
                                   "only until Pindle quits.")
-                       .arg(path_, file.errorString());
+                       .arg(path_, read.failure);
         qCWarning(lcSettings, "%s", qUtf8Printable(problem_));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray& bytes = read.data;
 
-    Json document = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (!document.is_discarded() && document.is_object()) {
+    // Settings are a few levels deep; a file nested far deeper is no
+    // settings file, and converting it would run out of stack.
+    bool tooDeep = false;
+    const Json::parser_callback_t depthLimit = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+            && depth >= maxNesting) {
+            tooDeep = true;
+            return false;
+        }
+        return !tooDeep;
+    };
+    Json document = Json::parse(bytes.constBegin(), bytes.constEnd(), depthLimit, false);
+    if (!tooDeep && !document.is_discarded() && document.is_object()) {
         for (auto it = document.begin(); it != document.end(); ++it) {
             QVariant value = fromJson(it.value());
             if (value.isValid())
                 values_.insert(QString::fromStdString(it.key()), value);
         }
+        // A file the user made read-only (or one in a folder that cannot be
+        // written) is theirs to keep as it is.
+        if (!read.ownerWritable || ::access(QFile::encodeName(path_).constData(), W_OK) != 0) {
+            writable_ = false;
+            notice_ = QStringLiteral("The settings file %1 is read-only, so changes you make are kept only "
+                                     "until Pindle quits.")
+                          .arg(path_);
+            qCInfo(lcSettings, "%s", qUtf8Printable(notice_));
+        }
         return;
     }
 
-    // Keep the user's file: move it aside and start with defaults.
+    // Keep the user's file: move it aside and start with defaults. Behind a
+    // link the damaged file is the link's target; the link stays.
+    const QString damaged = target;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path_ + QStringLiteral(".damaged-") + stamp;
+    QString aside = damaged + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path_ + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path_, aside)) {
+        aside = damaged + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString what = tooDeep ? QStringLiteral("was nested too deeply to be settings")
+                                 : QStringLiteral("was not valid JSON");
+    if (::rename(QFile::encodeName(damaged).constData(), QFile::encodeName(aside).constData()) == 0) {
         movedAside_ = aside;
-        problem_ = QStringLiteral("The settings file %1 was not valid JSON. I moved it to %2 and "
-                                  "started with default settings.")
-                       .arg(path_, aside);
+        problem_ = QStringLiteral("The settings file %1 %2. I moved it to %3 and started with default settings.")
+                       .arg(path_, what, aside);
     } else {
         writable_ = false;
-        problem_ = QStringLiteral("The settings file %1 is not valid JSON and could not be moved "
-                                  "aside, so I left it as it is and keep changes only until Pindle quits.")
-                       .arg(path_);
+        problem_ = QStringLiteral("The settings file %1 %2 and could not be moved aside, so I left it as it is "
+                                  "and keep changes only until Pindle quits.")
+                       .arg(path_, what);
     }
     qCWarning(lcSettings, "%s", qUtf8Printable(problem_));
+}
+
+QString JsonFileDefaults::writeTarget() const
+{
+    // Follows a chain of links to the file at its end, which need not exist
+    // yet. A loop gives the path itself: it cannot be read, so it is never
+    // written.
+    QString current = path_;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    return path_;
 }
 
 void JsonFileDefaults::save()
@@ -299,7 +352,7 @@ void JsonFileDefaults::save()
     if (!PrivateFiles::ensureFolder(QFileInfo(path_).absolutePath()))
         failure = QStringLiteral("can't create its folder");
     else
-        failure = PrivateFiles::writeAtomically(path_, QByteArray::fromStdString(text));
+        failure = PrivateFiles::writeAtomically(writeTarget(), QByteArray::fromStdString(text));
     if (failure)
         qCWarning(lcSettings, "Couldn't save the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(*failure));
 }

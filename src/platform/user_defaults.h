@@ -33,6 +33,9 @@ public:
     // A sentence about what went wrong while loading the stored settings
     // (so some or all of them were lost), empty when nothing did.
     virtual QString problem() const { return {}; }
+    // A sentence about settings that were read whole but whose changes will
+    // not be stored, empty when they will be.
+    virtual QString notice() const { return {}; }
 
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<qint64> integerValue(const QString& key) const;
@@ -69,7 +72,9 @@ private:
 //
 // A file that cannot be parsed is moved aside under a time-stamped name and
 // reported once; the store then starts empty. A file that exists but cannot be
-// read is left alone and never written over: changes then live in memory only.
+// read (or is no regular file) is left alone and never written over: changes
+// then live in memory only, as they do for a file the user made read-only. A
+// link at the path is read and written through; the link stays.
 class JsonFileDefaults final : public UserDefaults
 {
 public:
@@ -83,16 +88,20 @@ public:
     QString path() const { return path_; }
     // A sentence about what went wrong with the file, empty when nothing did.
     QString problem() const override { return problem_; }
+    QString notice() const override { return notice_; }
     // Where a damaged file was moved, empty when none was.
     QString movedAsidePath() const { return movedAside_; }
 
 private:
     void load();
     void save();
+    // The file a save replaces: the path, or the file its link leads to.
+    QString writeTarget() const;
 
     QString path_;
     QHash<QString, QVariant> values_;
     QString problem_;
+    QString notice_;
     QString movedAside_;
     bool writable_ = true;
 };

@@ -332,6 +332,16 @@ void QuickNotesService::saveNow(std::function<void()> done)
     });
 }
 
+QList<QuickNote> QuickNotesService::unsavedNotes() const
+{
+    QList<QuickNote> unsaved;
+    for (const QuickNote& note : notes_) {
+        if (dirty_.contains(note.id))
+            unsaved << note;
+    }
+    return unsaved;
+}
+
 void QuickNotesService::finishSave(const QuickNotesStore::Changes& changes, bool succeeded)
 {
     saveRunning_ = false;

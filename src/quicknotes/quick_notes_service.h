@@ -77,6 +77,9 @@ public:
     void saveNow(std::function<void()> done = {});
     // Whether a write is waiting for its delay or under way.
     bool hasPendingSave() const { return saveScheduled_ || saveRunning_; }
+    // The notes whose latest text is not written yet (after a failed write,
+    // the ones it carried), in display order.
+    QList<QuickNote> unsavedNotes() const;
 
     // quickNotesMatching() over notes(), with each note's folded text kept
     // between calls, so a search per keystroke stays quick over many notes.

@@ -120,6 +120,7 @@ void NotchWorkspaceController::watchDataSources()
                             &ClipboardHistoryModel::pendingDeletionIDChanged})
             feed(clipboard, signal);
         feed(&clipboard->service(), &ClipboardHistorySource::statusChanged);
+        feed(&clipboard->service(), &ClipboardHistorySource::noticeChanged);
         // The history reloads when the stored clips change (a copy made in
         // another app), while its tab is open; an opening reloads it anyway.
         connect(&clipboard->service(), &ClipboardHistorySource::revisionChanged, this, [this, clipboard] {
@@ -128,6 +129,7 @@ void NotchWorkspaceController::watchDataSources()
         });
     }
     feed(&quickNotes().service(), &QuickNotesService::notesChanged);
+    feed(&quickNotes().service(), &QuickNotesService::storageProblemChanged);
     if (services_.fileShelf)
         feed(services_.fileShelf, &FileShelfPaperModel::changed);
     for (auto signal : {&NotchWorkspaceController::isFileDragOverChanged, &NotchWorkspaceController::toolNotesChanged,
@@ -141,8 +143,11 @@ void NotchWorkspaceController::watchDataSources()
 void NotchWorkspaceController::watchScripts()
 {
     disconnect(scriptsWatch_);
+    disconnect(scriptsProblemWatch_);
     scriptsWatch_ = connect(&scripts_->service(), &QuickNotesService::notesChanged, this,
                             &NotchWorkspaceController::noteDataChange);
+    scriptsProblemWatch_ = connect(&scripts_->service(), &QuickNotesService::storageProblemChanged, this,
+                                   &NotchWorkspaceController::noteDataChange);
     noteDataChange();
 }
 
@@ -339,8 +344,22 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
     data.isFileDragOver = isFileDragOver_;
     data.clipsAreFiltered = true;
     data.toolNotes = toolNotes_;
-    if (services_.fileShelf && services_.fileShelf->note() && !toolNotes_.contains(NotchWorkspaceTab::shelf))
-        data.toolNotes.insert(NotchWorkspaceTab::shelf, *services_.fileShelf->note());
+    // A store that cannot keep what the user gives it says so in its own
+    // tab, as its paper does; a note of the tab's own goes first.
+    const auto addStoreNote = [&data](NotchWorkspaceTab tab, const std::optional<QString>& note) {
+        if (note && !note->isEmpty() && !data.toolNotes.contains(tab))
+            data.toolNotes.insert(tab, *note);
+    };
+    if (services_.fileShelf)
+        addStoreNote(NotchWorkspaceTab::shelf, services_.fileShelf->note());
+    if (ClipboardHistoryModel* clipboard = services_.clipboard) {
+        const ClipboardStatus status = clipboard->service().status();
+        addStoreNote(NotchWorkspaceTab::clipboard, status.kind == ClipboardStatus::Kind::unavailable
+                                                       ? std::optional<QString>(status.problem)
+                                                       : clipboard->service().notice());
+    }
+    addStoreNote(NotchWorkspaceTab::notes, quickNotes().service().storageProblem());
+    addStoreNote(NotchWorkspaceTab::prompter, scripts_->service().storageProblem());
     data.shelfThumbnails = shelfThumbnails_;
     data.returnPastes = services_.settings.clipboardReturnAction() == ClipboardReturnAction::paste;
 

@@ -339,6 +339,7 @@ private:
     WaitHandle dataChangeWait_;
     std::optional<Scheduler::TimePoint> lastDataChange_;
     QMetaObject::Connection scriptsWatch_;
+    QMetaObject::Connection scriptsProblemWatch_;
 };
 
 } // namespace pindle

@@ -7,6 +7,7 @@
 #include "annotation/editor/annotation_editor_coordinator.h"
 #include "clipboard/clipboard_service.h"
 #include "clipboard/clipboard_store.h"
+#include "clipboard/sqlite_database.h"
 #include "support/await_completion.h"
 #include "app/app_delegate.h"
 #include "coordinator_fixture.h"
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void willTerminateLetsTheComputerSleep();
     void agentsAreTurnedAwayFirst();
     void storeWorkQueuedBeforeQuitSurvivesTheProcessExit();
+    void notesThatCannotBeSavedAreKeptAndTold_data();
+    void notesThatCannotBeSavedAreKeptAndTold();
 };
 
 void AppDelegateTest::quitWritesNotesThenScripts()
@@ -239,6 +242,80 @@ int runQuittingChild(int argc, char** argv)
 }
 
 } // namespace
+
+void AppDelegateTest::notesThatCannotBeSavedAreKeptAndTold_data()
+{
+    QTest::addColumn<bool>("system");    // the system asked, not the user
+    QTest::addColumn<bool>("nowhere");   // no folder takes the notes' text either
+    QTest::addColumn<QString>("button"); // what the user answers; "" when not asked
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("kept, and the user is told") << false << false << "Quit" << true;
+    QTest::newRow("nowhere to keep them: stay open") << false << true << "Keep Pindle Open" << false;
+    QTest::newRow("nowhere to keep them: quit anyway") << false << true << "Quit Anyway" << true;
+    QTest::newRow("the system's quit asks nobody") << true << false << "" << true;
+}
+
+// A full disk: the last save of the notes fails as Pindle quits. Their text
+// is not lost without a word.
+void AppDelegateTest::notesThatCannotBeSavedAreKeptAndTold()
+{
+    QFETCH(bool, system);
+    QFETCH(bool, nowhere);
+    QFETCH(QString, button);
+    QFETCH(bool, quits);
+
+    Quitting q;
+    QuickNotesService& notes = q.coordinator().quickNotes();
+    awaitCompletion<bool>([&](QObject*, auto done) { notes.load([done] { done(true); }); });
+    auto database = SQLiteDatabase::open(notes.store().databasePath());
+    QVERIFY(database);
+    database->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN "
+                                     "SELECT RAISE(ABORT, 'refused'); END;"));
+    const QString folder = QDir(q.coordinator().dataFolder()).filePath("Unsaved notes");
+    if (nowhere) {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would go
+    }
+    const std::optional<QuickNote> note = notes.newNote();
+    QVERIFY(note);
+    notes.setTitle(note->id, "Groceries");
+    notes.setBody(note->id, "oat milk, lemons");
+
+    QSignalSpy decided(q.delegate.get(), &AppDelegate::terminationDecided);
+    q.delegate->applicationShouldTerminate(system ? AppDelegate::QuitRequest::system
+                                                  : AppDelegate::QuitRequest::user);
+    QTRY_VERIFY(decided.size() == 1 || q.question());
+    if (button.isEmpty()) {
+        QVERIFY(!q.question());
+    } else {
+        QMessageBox* box = q.question();
+        QVERIFY(box);
+        QVERIFY(box->text().startsWith("Your notes couldn't be saved"));
+        QCOMPARE(decided.size(), 0);
+        for (QAbstractButton* shown : box->buttons()) {
+            if (shown->text() == button)
+                shown->click();
+        }
+    }
+    QTRY_COMPARE(decided.size(), 1);
+    QCOMPARE(decided.at(0).at(0).toBool(), quits);
+    QCOMPARE(q.events.contains("terminate"), quits);
+
+    const QStringList kept = QDir(folder).entryList({"*.txt"}, QDir::Files);
+    if (nowhere) {
+        QVERIFY(kept.isEmpty());
+        // Still there to copy while Pindle stays open.
+        QCOMPARE(notes.unsavedNotes().size(), 1);
+        return;
+    }
+    QCOMPARE(kept.size(), 1);
+    QFile file(QDir(folder).filePath(kept.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Groceries\n\noat milk, lemons\n"));
+    QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    if (!system)
+        QVERIFY(q.events.contains("terminate"));
+}
 
 void AppDelegateTest::storeWorkQueuedBeforeQuitSurvivesTheProcessExit()
 {

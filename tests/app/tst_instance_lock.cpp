@@ -24,7 +24,9 @@ struct LockHoldingChild
     pid_t pid = -1;
     int release = -1;
 
-    bool start(const QString& path)
+    // Takes the lock at the path, or, given a runtime path too, both the way
+    // the entry does.
+    bool start(const QString& path, const QString& runtimePath = {})
     {
         int ready[2], hold[2];
         if (::pipe(ready) != 0 || ::pipe(hold) != 0)
@@ -33,8 +35,14 @@ struct LockHoldingChild
         if (pid == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
-            auto acquisition = InstanceLock::acquire(path);
-            const char answer = std::holds_alternative<InstanceLock::Acquired>(acquisition) ? 'y' : 'n';
+            bool held = false;
+            InstanceLock::Acquisition acquisition = InstanceLock::AlreadyRunning{}; // kept until the end
+            if (runtimePath.isEmpty()) {
+                acquisition = InstanceLock::acquire(path);
+                held = std::holds_alternative<InstanceLock::Acquired>(acquisition);
+            } else
+                held = PindleApp::takeSingleInstanceLock(path, runtimePath) == PindleApp::LockDecision::launch;
+            const char answer = held ? 'y' : 'n';
             [[maybe_unused]] auto written = ::write(ready[1], &answer, 1);
             char byte;
             [[maybe_unused]] auto read = ::read(hold[0], &byte, 1); // until the parent lets go
@@ -70,6 +78,8 @@ private Q_SLOTS:
     void failuresCarryErrno_data();
     void failuresCarryErrno();
     void entryDecision();
+    void secondCopyQuitsWhereverTheFirstHoldsItsLock_data();
+    void secondCopyQuitsWhereverTheFirstHoldsItsLock();
 };
 
 void InstanceLockTest::secondHolderIsToldAnotherCopyRuns()
@@ -165,6 +175,59 @@ void InstanceLockTest::entryDecision()
              PindleApp::LockDecision::launch);
 
     child.kill();
+}
+
+void InstanceLockTest::secondCopyQuitsWhereverTheFirstHoldsItsLock_data()
+{
+    // Each copy's two lock files: "home" is the data folder's, "read-only
+    // home" one that cannot be opened there, "runtime" the runtime folder's,
+    // "none" no runtime folder. "" for the first copy means none runs.
+    QTest::addColumn<QString>("firstHome");
+    QTest::addColumn<QString>("firstRuntime");
+    QTest::addColumn<QString>("secondHome");
+    QTest::addColumn<QString>("secondRuntime");
+    QTest::addColumn<bool>("secondQuits");
+    QTest::newRow("both in a read-only home") << "read-only home" << "runtime" << "read-only home" << "runtime" << true;
+    QTest::newRow("the home became writable since")
+        << "read-only home" << "runtime" << "home" << "runtime" << true;
+    QTest::newRow("the second has no runtime folder") << "home" << "runtime" << "home" << "none" << true;
+    QTest::newRow("the first had no runtime folder") << "home" << "none" << "home" << "runtime" << true;
+    QTest::newRow("alone in a read-only home") << "" << "" << "read-only home" << "runtime" << false;
+    QTest::newRow("alone") << "" << "" << "home" << "runtime" << false;
+}
+
+void InstanceLockTest::secondCopyQuitsWhereverTheFirstHoldsItsLock()
+{
+    QFETCH(QString, firstHome);
+    QFETCH(QString, firstRuntime);
+    QFETCH(QString, secondHome);
+    QFETCH(QString, secondRuntime);
+    QFETCH(bool, secondQuits);
+
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("home-ro"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a folder that cannot be made
+    const auto path = [&dir](const QString& what) {
+        if (what == "home")
+            return dir.filePath("home/Pindle/Pindle.lock");
+        if (what == "read-only home")
+            return dir.filePath("home-ro/Pindle/Pindle.lock");
+        if (what == "runtime")
+            return dir.filePath("run/Pindle.lock");
+        return QString();
+    };
+
+    LockHoldingChild first;
+    if (!firstHome.isEmpty())
+        QVERIFY(first.start(path(firstHome), path(firstRuntime)));
+
+    if (secondQuits)
+        QTest::ignoreMessage(QtInfoMsg, "Pindle is already running; this copy quits.");
+    QCOMPARE(PindleApp::takeSingleInstanceLock(path(secondHome), path(secondRuntime)),
+             secondQuits ? PindleApp::LockDecision::quit : PindleApp::LockDecision::launch);
+
+    if (!firstHome.isEmpty())
+        first.kill();
 }
 
 QTEST_GUILESS_MAIN(InstanceLockTest)

@@ -19,8 +19,8 @@ namespace {
 
 // Reads an Exec value the way desktops do when they start an entry,
 // independently of how the entry was written: first the string escapes,
-// then the quoting, then the field codes.
-QStringList parseExec(const QString& value)
+// then the quoting, then the field codes (unless told not to).
+QStringList parseExec(const QString& value, bool expandFieldCodes = true)
 {
     QString unescaped;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -74,6 +74,8 @@ QStringList parseExec(const QString& value)
         return {QStringLiteral("<unterminated quote>")};
     if (any || !current.isEmpty())
         arguments << current;
+    if (!expandFieldCodes)
+        return arguments;
     for (QString& argument : arguments) {
         QString expanded;
         for (qsizetype i = 0; i < argument.size(); ++i) {
@@ -154,11 +156,21 @@ void LoginItemTest::execRoundTrips()
     QVERIFY(exec);
     QCOMPARE(parseExec(*exec), QStringList{path});
 
-    // And through the file itself.
+    // And through the file itself, which runs the program at the path.
     QTemporaryDir home;
     XdgAutostartLoginItem item(home.filePath("autostart"), path);
     QVERIFY(item.setEnabled(true));
-    QCOMPARE(parseExec(execValue(item.filePath())), QStringList{path});
+    QVERIFY(item.isEnabled());
+    const QString value = execValue(item.filePath());
+    const QStringList command = parseExec(value);
+    QVERIFY(!command.isEmpty());
+    QCOMPARE(command.last(), path);
+    QVERIFY(command.size() == 1 || command == QStringList({"env", path}));
+    // Desktops (GLib's) look the program up before expanding field codes:
+    // the first word must name it as it stands.
+    QCOMPARE(parseExec(value, false).constFirst(), command.constFirst());
+    // The reader of the program reads it the same way.
+    QCOMPARE(XdgAutostartLoginItem::execCommand(value), std::optional<QStringList>(command));
 }
 
 void LoginItemTest::unusablePathsAreRefused_data()

@@ -1,4 +1,5 @@
 #include "platform/user_defaults.h"
+#include "support/test_files.h"
 
 #include <QtTest>
 
@@ -6,7 +7,26 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray nested(int depth, const QByteArray& open, const QByteArray& close)
+{
+    return open.repeated(depth) + close.repeated(depth);
+}
+
+} // namespace
 
 class UserDefaultsTest : public QObject
 {
@@ -19,6 +39,10 @@ private Q_SLOTS:
     void damagedFileIsMovedAsideAndNeverOverwritten_data();
     void damagedFileIsMovedAsideAndNeverOverwritten();
     void unreadableFileIsLeftAlone();
+    void whatIsAtThePathDecidesWhereChangesGo_data();
+    void whatIsAtThePathDecidesWhereChangesGo();
+    void leftoversOfACutShortWriteAreRemoved();
+    void deepButReasonableNestingLoads();
     void removingAKeyRewritesTheFile();
 };
 
@@ -89,6 +113,13 @@ void UserDefaultsTest::damagedFileIsMovedAsideAndNeverOverwritten_data()
     QTest::newRow("not JSON at all") << QByteArray("clipboardMaxItems=200\n");
     QTest::newRow("JSON but not an object") << QByteArray("[1, 2, 3]");
     QTest::newRow("empty file") << QByteArray();
+    // Valid JSON, but nested past anything settings hold; converting it
+    // used to overflow the stack on every start.
+    QTest::newRow("200,000 nested arrays under a key")
+        << QByteArray("{\"clipboardIgnoredApps\": ") + nested(200000, "[", "]") + QByteArray("}");
+    QTest::newRow("20,000 nested objects under a key")
+        << QByteArray("{\"clipboardMaxItems\": ") + nested(20000, "{\"a\":", "}").replace("{\"a\":}", "{\"a\":1}")
+               + QByteArray("}");
 }
 
 void UserDefaultsTest::damagedFileIsMovedAsideAndNeverOverwritten()
@@ -141,6 +172,122 @@ void UserDefaultsTest::unreadableFileIsLeftAlone()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("{\"a\": 1}"));
+}
+
+void UserDefaultsTest::whatIsAtThePathDecidesWhereChangesGo_data()
+{
+    // What is at settings.json; whether its setting is read; what the user is
+    // told (a problem: settings lost, a notice: changes won't be kept);
+    // whether a change reaches the file behind the path.
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("readsSetting");
+    QTest::addColumn<bool>("problem");
+    QTest::addColumn<bool>("notice");
+    QTest::addColumn<bool>("changeIsStored");
+    QTest::newRow("a plain file") << "file" << true << false << false << true;
+    QTest::newRow("a pipe") << "pipe" << false << true << false << false;
+    QTest::newRow("a file made read-only") << "read-only" << true << false << true << false;
+    QTest::newRow("a link into another folder") << "link" << true << false << false << true;
+    QTest::newRow("a link to a read-only file") << "link to read-only" << true << false << true << false;
+    QTest::newRow("a link to nothing yet") << "dangling link" << false << false << false << true;
+    QTest::newRow("a loop of links") << "link loop" << false << true << false << false;
+}
+
+void UserDefaultsTest::whatIsAtThePathDecidesWhereChangesGo()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, readsSetting);
+    QFETCH(bool, problem);
+    QFETCH(bool, notice);
+    QFETCH(bool, changeIsStored);
+
+    QTemporaryDir home;
+    const QString path = home.filePath("config/Pindle/settings.json");
+    // Behind a link, the user's own folder (a dotfiles repository, say).
+    const QString target = home.filePath("dotfiles/pindle/settings.json");
+    const QByteArray original = "{\"a\": 1}";
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    QString file = path; // where the settings really are
+    if (situation == "pipe") {
+        QVERIFY(makePipe(path));
+    } else if (situation == "link loop") {
+        QVERIFY(QFile::link(path + ".other", path));
+        QVERIFY(QFile::link(path, path + ".other"));
+    } else {
+        if (situation.contains("link")) {
+            QVERIFY(QFile::link(target, path));
+            file = target;
+        }
+        if (situation != "dangling link")
+            writeFile(file, original);
+        if (situation.contains("read-only"))
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+    }
+    struct stat before{};
+    ::lstat(QFile::encodeName(path).constData(), &before);
+
+    std::unique_ptr<JsonFileDefaults> defaults;
+    QVERIFY(endsWithoutWaitingOnPipes({path}, [&] { defaults = std::make_unique<JsonFileDefaults>(path); }));
+    QCOMPARE(defaults->integerValue("a") == std::optional<qint64>(1), readsSetting);
+    QCOMPARE(!defaults->problem().isEmpty(), problem);
+    QCOMPARE(!defaults->notice().isEmpty(), notice);
+
+    defaults->set("a", 2);
+    QCOMPARE(defaults->integerValue("a"), std::optional<qint64>(2)); // for as long as Pindle runs
+
+    // Whatever was at the path is still there, as it was: a link stays a link.
+    struct stat after{};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (situation.contains("read-only")) {
+        struct stat mode{};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &mode), 0);
+        QCOMPARE(mode.st_mode & 0777, mode_t(0444));
+    }
+    if (situation == "pipe" || situation == "link loop")
+        return;
+    if (changeIsStored) {
+        QCOMPARE(JsonFileDefaults(path).integerValue("a"), std::optional<qint64>(2));
+    } else {
+        QCOMPARE(contentsOf(file), original);
+    }
+    // Nothing of ours is left beside the file.
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(file).fileName()});
+}
+
+void UserDefaultsTest::leftoversOfACutShortWriteAreRemoved()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath("settings.json");
+    writeFile(path, "{\"a\": 1}");
+    // What a write killed half-way leaves, and names that only look alike.
+    writeFile(home.filePath(".settings.json.a1B2c3"), QByteArray(4096, '['));
+    writeFile(home.filePath(".settings.json.keep"), "mine");
+    writeFile(home.filePath(".settings.json.a1B2c3d"), "mine");
+    writeFile(home.filePath(".notes.json.a1B2c3"), "someone else's");
+    writeFile(home.filePath("elsewhere"), "linked");
+    QVERIFY(QFile::link(home.filePath("elsewhere"), home.filePath(".settings.json.Zz9Zz9")));
+
+    JsonFileDefaults defaults(path);
+    QCOMPARE(defaults.integerValue("a"), std::optional<qint64>(1));
+    QStringList left = QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    QCOMPARE(left, QStringList({".notes.json.a1B2c3", ".settings.json.Zz9Zz9", ".settings.json.a1B2c3d",
+                                ".settings.json.keep", "elsewhere", "settings.json"}));
+    QCOMPARE(contentsOf(home.filePath("elsewhere")), QByteArray("linked"));
+}
+
+void UserDefaultsTest::deepButReasonableNestingLoads()
+{
+    // A dictionary of dictionaries, deeper than anything Pindle stores.
+    QTemporaryDir home;
+    const QString path = home.filePath("settings.json");
+    writeFile(path, "{\"deep\": " + nested(32, "[", "]") + "}");
+    JsonFileDefaults defaults(path);
+    QVERIFY(defaults.problem().isEmpty());
+    QVERIFY(defaults.arrayValue("deep").has_value());
 }
 
 void UserDefaultsTest::removingAKeyRewritesTheFile()

@@ -2,6 +2,7 @@
 // and notices, over the program's models on fakes.
 
 #include "agents/agent_center.h"
+#include "clipboard/sqlite_database.h"
 #include "support/agent_hook_events.h"
 #include "support/notch_workspace_fixture.h"
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void dataChangedFromTheServices();
     void noticesFromTheServices_data();
     void noticesFromTheServices();
+    void storeProblemsShowInTheirTab_data();
+    void storeProblemsShowInTheirTab();
     void welcome_data();
     void welcome();
 };
@@ -723,4 +726,56 @@ void NotchWorkspaceControllerTest::welcome()
 }
 
 QTEST_MAIN(NotchWorkspaceControllerTest)
+void NotchWorkspaceControllerTest::storeProblemsShowInTheirTab_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("the clip store fails")
+        << "clips" << Tab::clipboard << "I can't save your clipboard history: the disk is full.";
+    QTest::newRow("settings were lost at start")
+        << "settings" << Tab::clipboard << "The settings file was not valid JSON.";
+    QTest::newRow("notes can't be written") << "notes" << Tab::notes << QuickNotesService::cantSaveText;
+    QTest::newRow("scripts can't be written") << "scripts" << Tab::prompter << QuickNotesService::cantSaveText;
+}
+
+// A store that fails says so in the tab that shows it, as its paper does,
+// as soon as it fails and while the tab is open.
+void NotchWorkspaceControllerTest::storeProblemsShowInTheirTab()
+{
+    QFETCH(QString, trouble);
+    QFETCH(Tab, tab);
+    QFETCH(QString, note);
+    Fixture f;
+    f.expand(tab);
+    f.scheduler.advance(100ms);
+    QVERIFY(f.c->makeData().toolNotes.value(tab).isEmpty());
+    QSignalSpy told(f.c.get(), &NotchWorkspaceController::dataChanged);
+
+    if (trouble == "clips") {
+        f.source.setStatus(ClipboardStatus::unavailable(note));
+    } else if (trouble == "settings") {
+        f.source.setNotice(note);
+    } else {
+        // Every write of the notes is refused from now on (a full disk).
+        QuickNotesService& service = trouble == "notes" ? f.notes : f.scripts;
+        auto database = SQLiteDatabase::open(service.store().databasePath());
+        QVERIFY(database);
+        database->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN "
+                                         "SELECT RAISE(ABORT, 'refused'); END;"));
+        const std::optional<QuickNote> typed = service.newNote();
+        QVERIFY(typed);
+        service.setBody(typed->id, "words that must not vanish");
+        service.saveNow();
+        f.settleNotes();
+        QCOMPARE(service.storageProblem(), std::optional<QString>(note));
+    }
+    f.scheduler.runDue();
+    QVERIFY(told.size() >= 1);
+    QCOMPARE(f.c->data().toolNotes.value(tab), note);
+    // A note of the tab's own still goes first.
+    f.c->setToolNote(tab, "mine");
+    QCOMPARE(f.c->makeData().toolNotes.value(tab), "mine");
+}
+
 #include "tst_notch_workspace_controller.moc"
