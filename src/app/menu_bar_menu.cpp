@@ -5,6 +5,7 @@
 #include "clipboard/clipboard_service.h"
 #include "companion/companion_controller.h"
 #include "commands/command_registry.h"
+#include "paper/checkable_menu_accessible.h"
 #include "settings/app_settings.h"
 #include "system/countdown_timer.h"
 #include "system/keep_awake.h"
@@ -147,6 +148,8 @@ MenuBarState MenuBarMenu::state() const
 
 void MenuBarMenu::fill(QMenu& menu)
 {
+    // Screen readers hear the keep-awake switch as one, ticked or not.
+    CheckableMenuEntryAccessible::installFactory();
     menu.clear();
     // A lone "&" would mark a mnemonic ("Welcome & Help…").
     auto text = [](QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); };

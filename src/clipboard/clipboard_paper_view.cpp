@@ -397,9 +397,12 @@ void ClipboardPaperView::buildChips()
     for (int i = 0; i < 5; ++i) {
         auto* chip = new FilterChip(labels[i], i, chipRow_);
         const ClipboardFilter filter = allClipboardFilters[i];
-        connect(chip, &QAbstractButton::clicked, this, [this, filter] {
+        // Any flip of a chip chooses its filter, a screen reader's toggle as
+        // well as a click; flipping the chosen chip off changes nothing and
+        // keeps it chosen.
+        connect(chip, &QAbstractButton::toggled, this, [this, filter] {
             model_.setFilter(filter);
-            refreshChips(); // a click on the chosen chip changes nothing, but keeps it chosen
+            refreshChips();
         });
         row->addWidget(chip, 0, Qt::AlignBottom);
         chips_.push_back(chip);
@@ -491,8 +494,10 @@ void ClipboardPaperView::refreshHeader()
 
 void ClipboardPaperView::refreshChips()
 {
-    for (size_t i = 0; i < chips_.size(); ++i)
+    for (size_t i = 0; i < chips_.size(); ++i) {
+        const QSignalBlocker quiet(chips_[i]);
         static_cast<FilterChip*>(chips_[i])->setChecked(allClipboardFilters[i] == model_.filter());
+    }
 }
 
 void ClipboardPaperView::refreshNote()

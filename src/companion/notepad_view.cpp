@@ -625,7 +625,9 @@ void NotepadView::relayout()
     place(clip_, frameRect);
     drawnBounds_ = drawnBounds();
 
-    QWidget* showing = shownContent();
+    // Put away, the paper shows nothing: its content is hidden too, so that
+    // screen readers find no heading, field or tile that is not there.
+    QWidget* showing = stage_ != PaperStage::hidden || transition_ ? shownContent() : nullptr;
     const QList<QWidget*> contents{commands_, clipboardView_, screenshotView_, shelfView_, notesView_};
     for (QWidget* content : contents) {
         if (!content)

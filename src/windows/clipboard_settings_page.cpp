@@ -24,7 +24,7 @@ ClipboardSettingsPage::ClipboardSettingsPage(const SettingsServices& services, Q
 
     SettingsSection& recording = addSection();
     remember_ = new QCheckBox(QStringLiteral("Remember what I copy"), widget());
-    connect(remember_, &QCheckBox::clicked, this, &ClipboardSettingsPage::setRemembering);
+    connect(remember_, &QCheckBox::toggled, this, &ClipboardSettingsPage::setRemembering);
     recording.addWide(remember_);
     status_ = new SettingsNote(widget());
     recording.addWide(status_);
@@ -152,8 +152,10 @@ void ClipboardSettingsPage::setRemembering(bool on)
 void ClipboardSettingsPage::refreshStatus()
 {
     const bool recording = services_.settings->clipboardRecording() == ClipboardRecording::recording;
-    if (remember_->isChecked() != recording)
+    {
+        const QSignalBlocker quiet(remember_);
         remember_->setChecked(recording);
+    }
     const ClipboardStatus status = services_.clipboard->status();
     switch (status.kind) {
     case ClipboardStatus::Kind::notStarted:

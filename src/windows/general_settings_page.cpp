@@ -13,8 +13,9 @@ LoginItemToggle::LoginItemToggle(LoginItem& item, SettingsSection& section, QWid
     switch_->setChecked(item_.isEnabled());
     problem_ = new SettingsNote(parent);
     problem_->setNote(SettingsNote::Kind::secondary, {});
-    // A flip asks for the change; the switch then shows what really is.
-    connect(switch_, &QCheckBox::clicked, this, &LoginItemToggle::setOpensAtLogin);
+    // A flip asks for the change; the switch then shows what really is. Any
+    // flip counts, a screen reader's toggle as well as a click.
+    connect(switch_, &QCheckBox::toggled, this, &LoginItemToggle::setOpensAtLogin);
     section.addWide(switch_);
     section.addWide(problem_);
 }
@@ -29,8 +30,8 @@ void LoginItemToggle::setOpensAtLogin(bool on)
 void LoginItemToggle::refresh()
 {
     const bool enabled = item_.isEnabled();
-    if (switch_->isChecked() != enabled)
-        switch_->setChecked(enabled);
+    const QSignalBlocker quiet(switch_);
+    switch_->setChecked(enabled);
 }
 
 GeneralSettingsPage::GeneralSettingsPage(const SettingsServices& services, QWidget* parent)
@@ -64,7 +65,7 @@ GeneralSettingsPage::GeneralSettingsPage(const SettingsServices& services, QWidg
 
     notchSection_ = &addSection();
     livingNotch_ = new QCheckBox(livingNotchTitle, widget());
-    connect(livingNotch_, &QCheckBox::clicked, settings, &AppSettings::setLivingNotchEnabled);
+    connect(livingNotch_, &QCheckBox::toggled, settings, &AppSettings::setLivingNotchEnabled);
     virtualNotch_ = settingSwitch(QStringLiteral("Enable virtual notch"), settings, &AppSettings::virtualNotchEnabled,
                                   &AppSettings::setVirtualNotchEnabled, &AppSettings::virtualNotchEnabledChanged,
                                   widget());
@@ -86,7 +87,11 @@ void GeneralSettingsPage::refreshNotch()
 {
     const bool available = services_.livingNotch && services_.livingNotch->isAvailable();
     const bool enabled = services_.settings->livingNotchEnabled();
-    livingNotch_->setChecked(available && enabled);
+    {
+        // Showing the state is no flip of the switch.
+        const QSignalBlocker quiet(livingNotch_);
+        livingNotch_->setChecked(available && enabled);
+    }
     livingNotch_->setEnabled(available);
     virtualNotch_->setEnabled(enabled);
     notchSection_->setFooter(

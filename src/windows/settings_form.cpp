@@ -98,7 +98,10 @@ SettingsSection::SettingsSection(QGroupBox* box, QFormLayout* rows, QLabel* foot
 
 void SettingsSection::addRow(const QString& title, QWidget* field)
 {
-    if (field->accessibleName().isEmpty())
+    // A value shown as text keeps its own words for a name, or a screen
+    // reader would read the row's title twice and never the value; the title
+    // still labels it.
+    if (field->accessibleName().isEmpty() && !qobject_cast<QLabel*>(field))
         field->setAccessibleName(title);
     auto* label = new QLabel(title, box_);
     label->setTextFormat(Qt::PlainText);

@@ -45,8 +45,9 @@ class SettingsSection
 public:
     SettingsSection(QGroupBox* box, QFormLayout* rows, QLabel* footer);
 
-    // A row with its title on the left; the field is named after the title
-    // for screen readers unless it already has a name.
+    // A row with its title on the left, which labels the field for screen
+    // readers; a control is also named after the title unless it already
+    // has a name (text shown as a value keeps its own).
     void addRow(const QString& title, QWidget* field);
     // A widget over the whole width (switches, notes, buttons).
     void addWide(QWidget* widget);
@@ -85,7 +86,8 @@ private:
 };
 
 // A switch bound to a setting both ways: it shows the stored value and
-// follows its changes; a flip calls the setter.
+// follows its changes; a flip, by click, key or a screen reader's toggle,
+// calls the setter.
 template <typename Owner, typename Signal>
 QCheckBox* settingSwitch(const QString& text, Owner* owner, bool (Owner::*get)() const, void (Owner::*set)(bool),
                          Signal changed, QWidget* parent)
@@ -94,8 +96,8 @@ QCheckBox* settingSwitch(const QString& text, Owner* owner, bool (Owner::*get)()
     box->setChecked((owner->*get)());
     QObject::connect(box, &QCheckBox::toggled, box, [owner, set](bool on) { (owner->*set)(on); });
     QObject::connect(owner, changed, box, [box, owner, get] {
-        if (box->isChecked() != (owner->*get)())
-            box->setChecked((owner->*get)());
+        const QSignalBlocker quiet(box);
+        box->setChecked((owner->*get)());
     });
     return box;
 }

@@ -9,6 +9,8 @@
 #include "windows/update_settings_page.h"
 #include "windows/welcome_page.h"
 
+#include <QDialogButtonBox>
+#include <QShortcut>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -91,6 +93,18 @@ SettingsView::SettingsView(SettingsServices services, SettingsTab tab, QWidget* 
     }
     tabs_->setCurrentIndex(indexOf(tab));
     build(tabs_->currentIndex());
+
+    // Every change applies at once, so closing is all that is left to do:
+    // by the desktop's keys, or by a button for when no window manager
+    // draws a title bar to close it by.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    closeButton_ = buttons->button(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { window()->close(); });
+    column->addWidget(buttons);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] { window()->close(); });
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0)
             return;

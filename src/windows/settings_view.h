@@ -3,6 +3,7 @@
 #include "windows/settings_services.h"
 #include "windows/settings_tab.h"
 
+#include <QAbstractButton>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -13,7 +14,8 @@ namespace pindle {
 // The settings window's content: a tab for each page, the page on show
 // bound both ways to the program's settings tab. A page is built when its
 // tab is first shown. Changing the tab, and closing the window, end any
-// shortcut recording, so no field stays armed out of sight.
+// shortcut recording, so no field stays armed out of sight. Esc, Ctrl+W and
+// the Close button close the window, with or without a window manager.
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
     void showTab(SettingsTab tab);
     SettingsTab tab() const;
     QTabWidget* tabs() const { return tabs_; }
+    QAbstractButton* closeButton() const { return closeButton_; }
     // The page, when it has been built.
     QWidget* page(SettingsTab tab) const;
     const SettingsServices& services() const { return services_; }
@@ -44,6 +47,7 @@ private:
 
     SettingsServices services_;
     QTabWidget* tabs_ = nullptr;
+    QAbstractButton* closeButton_ = nullptr;
     std::array<QWidget*, 6> pages_{};
 };
 

@@ -29,9 +29,9 @@ UpdateSettingsPage::UpdateSettingsPage(const SettingsServices& services, QWidget
     AppUpdater* updater = services_.updater;
     about_ = &addSection();
     checks_ = new QCheckBox(QStringLiteral("Check for updates automatically"), widget());
-    connect(checks_, &QCheckBox::clicked, updater, &AppUpdater::setChecksAutomatically);
+    connect(checks_, &QCheckBox::toggled, updater, &AppUpdater::setChecksAutomatically);
     downloads_ = new QCheckBox(QStringLiteral("Download and install updates automatically"), widget());
-    connect(downloads_, &QCheckBox::clicked, updater, &AppUpdater::setDownloadsAutomatically);
+    connect(downloads_, &QCheckBox::toggled, updater, &AppUpdater::setDownloadsAutomatically);
     about_->addWide(checks_);
     about_->addWide(downloads_);
     version_ = new QLabel(widget());
@@ -56,13 +56,18 @@ void UpdateSettingsPage::refresh()
     const bool controlled = updater.hasController();
     checks_->setVisible(controlled);
     downloads_->setVisible(controlled);
-    checks_->setChecked(updater.checksAutomatically());
-    downloads_->setChecked(updater.downloadsAutomatically());
+    {
+        const QSignalBlocker quietChecks(checks_);
+        const QSignalBlocker quietDownloads(downloads_);
+        checks_->setChecked(updater.checksAutomatically());
+        downloads_->setChecked(updater.downloadsAutomatically());
+    }
     downloads_->setEnabled(updater.checksAutomatically());
     version_->setText(versionText(services_.version, services_.build));
     version_->setAccessibleName(QStringLiteral("This version: ") + version_->text());
     const std::optional<QDateTime> last = controlled ? updater.controller()->lastCheckDate() : std::nullopt;
     lastChecked_->setText(last ? QLocale().toString(*last, QLocale::ShortFormat) : QString());
+    lastChecked_->setAccessibleName(QStringLiteral("Last checked: ") + lastChecked_->text());
     about_->setRowVisible(lastChecked_, last.has_value());
     checking_->box()->setVisible(controlled);
     about_->setFooter(aboutText(controlled));

@@ -98,7 +98,9 @@ WelcomePage::WelcomePage(const SettingsServices& services, QWidget* parent)
     }
     auto* close = new QLabel(QStringLiteral("Esc"), widget());
     close->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    shortcuts.addRow(QStringLiteral("Close the paper"), close);
+    // Read like the rows above: what the keys do, then the keys.
+    close->setAccessibleName(closeRowTitle + QStringLiteral(": ") + close->text());
+    shortcuts.addRow(closeRowTitle, close);
     paragraph(shortcuts, Tone::callout,
               QStringLiteral("To change one, click it in the General, Clipboard or Screenshot tab and press the new "
                              "keys."));

@@ -29,6 +29,9 @@ public:
     // The value labels of the shortcut list, in the order of the rows.
     const QList<QLabel*>& shortcutValues() const { return values_; }
 
+    // The fixed last row of the list: the key that closes a paper.
+    static inline const QString closeRowTitle = QStringLiteral("Close the paper");
+
 Q_SIGNALS:
     void clipboardSettingsRequested();
 

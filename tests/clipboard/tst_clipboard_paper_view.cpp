@@ -283,6 +283,22 @@ void TestClipboardPaperView::chipsAndSearch()
     QCOMPARE(f.model.filter(), ClipboardFilter::text);
     QVERIFY(chip("Text filter")->isChecked() && !chip("All filter")->isChecked());
 
+    // A screen reader's toggle chooses a chip as a click does; toggling the
+    // chosen chip keeps it chosen.
+    const auto toggle = [&](const QString& name) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(chip(name));
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    for (int time = 0; time < 2; ++time) {
+        toggle("Links filter");
+        QCOMPARE(f.model.filter(), ClipboardFilter::links);
+        QVERIFY(chip("Links filter")->isChecked());
+        QVERIFY(!chip("Text filter")->isChecked() && !chip("All filter")->isChecked());
+    }
+    chip("Text filter")->click();
+
     // Typing searches; a query set by the model shows in the field.
     QTest::keyClicks(f.view.searchField(), "be");
     QCOMPARE(f.model.query(), QStringLiteral("be"));

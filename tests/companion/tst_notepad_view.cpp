@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QAccessible>
+
 using namespace pindle;
 using namespace pindle::testing;
 using namespace std::chrono_literals;
@@ -514,6 +516,19 @@ void NotepadViewTest::contentByMode()
         paper.view->fileShelfPaper()->actions().back();
         QCOMPARE(calls, QStringList{"shelf back"});
     }
+
+    // Put away, nothing of the paper is on the accessibility bus as
+    // showing: a screen reader finds no heading, field or tile to press.
+    paper.view->show();
+    paper.view->setStage(PaperStage::expanded);
+    QVERIFY(!QAccessible::queryAccessibleInterface(content)->state().invisible);
+    paper.view->setStage(PaperStage::hidden);
+    QVERIFY(QAccessible::queryAccessibleInterface(content)->state().invisible);
+    QVERIFY(QAccessible::queryAccessibleInterface(paper.content().searchField())->state().invisible);
+    // Coming out again, it is there from the first frame.
+    paper.view->setStage(PaperStage::folded,
+                         PaperTransition{PaperStage::hidden, PaperStage::folded, PoseCurve::easeInOut(), 0.4, 0, 0.1});
+    QVERIFY(!QAccessible::queryAccessibleInterface(content)->state().invisible);
 }
 
 void NotepadViewTest::commandsKeepTheirCornerWhenExpanded()

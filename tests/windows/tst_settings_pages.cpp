@@ -6,7 +6,10 @@
 #include "settings/app_settings.h"
 #include "settings/shortcut_recorder.h"
 #include "settings/shortcut_registry.h"
+#include "platform/user_defaults.h"
 #include "windows/agent_settings_page.h"
+#include "windows/app_updater.h"
+#include "windows/clipboard_settings_page.h"
 #include "windows/general_settings_page.h"
 #include "windows/screenshot_settings_page.h"
 #include "windows/settings_fixture.h"
@@ -14,6 +17,9 @@
 #include "windows/update_settings_page.h"
 
 #include <QtTest>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -46,6 +52,22 @@ void choose(QComboBox* box, const QString& text)
     Q_EMIT box->activated(index);
 }
 
+// An update framework that only keeps its two flags.
+class FlagsFramework final : public UpdateFramework
+{
+public:
+    bool checks = false;
+    bool downloads = false;
+    bool checksAutomatically() const override { return checks; }
+    void setChecksAutomatically(bool on) override { checks = on; }
+    bool downloadsAutomatically() const override { return downloads; }
+    void setDownloadsAutomatically(bool on) override { downloads = on; }
+    bool hasStoredCheckSetting() const override { return true; }
+    std::optional<QDateTime> lastCheckDate() const override { return std::nullopt; }
+    void startUpdater() override {}
+    void checkForUpdates() override {}
+};
+
 } // namespace
 
 class SettingsPagesTest : public QObject
@@ -66,6 +88,7 @@ private Q_SLOTS:
     void agentRowsFollowTheWatcher();
     void soundsArePreviewedAndStored();
     void updatesPageSaysThePackageManagerUpdates();
+    void switchesAnswerAScreenReadersToggleAsAClick();
 };
 
 void SettingsPagesTest::fieldLook_data()
@@ -434,6 +457,91 @@ void SettingsPagesTest::updatesPageSaysThePackageManagerUpdates()
     QVERIFY(page.downloadsSwitch()->isHidden());
     QVERIFY(!page.checkNowButton()->isVisibleTo(&page));
     QCOMPARE(UpdateSettingsPage::versionText("", "7"), "? (7)");
+}
+
+void SettingsPagesTest::switchesAnswerAScreenReadersToggleAsAClick()
+{
+    enum class Page { general, clipboard, agents, updates };
+    struct Case
+    {
+        Page page;
+        QString text;
+        // What the switch stands for, read from where it is kept.
+        std::function<bool(SettingsFixture&)> stored;
+    };
+    const auto setting = [](bool (AppSettings::*get)() const) {
+        return [get](SettingsFixture& f) { return (f.app().settings().*get)(); };
+    };
+    const auto agentSetting = [](bool (AgentCenter::*get)() const) {
+        return [get](SettingsFixture& f) { return (f.app().agents().*get)(); };
+    };
+    const Case cases[] = {
+        {Page::general, "Open Pindle at login", [](SettingsFixture& f) { return f.login->enabled; }},
+        {Page::general, GeneralSettingsPage::livingNotchTitle, setting(&AppSettings::livingNotchEnabled)},
+        {Page::general, "Enable virtual notch", setting(&AppSettings::virtualNotchEnabled)},
+        {Page::clipboard, "Remember what I copy",
+         [](SettingsFixture& f) { return f.app().settings().clipboardRecording() == ClipboardRecording::recording; }},
+        {Page::clipboard, "Put the paper away after copying", setting(&AppSettings::clipboardClosesAfterCopy)},
+        {Page::agents, "Show working agents at the notch", setting(&AppSettings::agentsAtNotch)},
+        {Page::agents, "Paste and send my replies in the agent's app", agentSetting(&AgentCenter::typesReplies)},
+        {Page::agents, "Show how much of my limits is left", agentSetting(&AgentCenter::usageOn)},
+        {Page::updates, "Check for updates automatically",
+         [](SettingsFixture& f) { return f.services.updater->checksAutomatically(); }},
+        {Page::updates, "Download and install updates automatically",
+         [](SettingsFixture& f) { return f.services.updater->downloadsAutomatically(); }},
+    };
+    for (const Case& each : cases) {
+        // The same switch flipped by a click and by the toggle action that
+        // AT-SPI's Toggle reaches: both must store the flip, and the switch
+        // must show what is stored.
+        for (const bool byScreenReader : {false, true}) {
+            const QString what = each.text + (byScreenReader ? QStringLiteral(", toggled") : QStringLiteral(", clicked"));
+            SettingsFixture f;
+            AppUpdater updater([](AppUpdater&) {
+                auto framework = std::make_unique<FlagsFramework>();
+                framework->checks = true;
+                return framework;
+            });
+            updater.setHonourTestGuard(false);
+            updater.start(*f.coordinator.defaults);
+            f.services.updater = &updater;
+            std::unique_ptr<QWidget> page;
+            switch (each.page) {
+            case Page::general:
+                page = std::make_unique<GeneralSettingsPage>(f.services);
+                break;
+            case Page::clipboard:
+                page = std::make_unique<ClipboardSettingsPage>(f.services);
+                break;
+            case Page::agents:
+                page = std::make_unique<AgentSettingsPage>(f.services);
+                break;
+            case Page::updates:
+                page = std::make_unique<UpdateSettingsPage>(f.services);
+                break;
+            }
+            page->show();
+            QCheckBox* box = nullptr;
+            for (QCheckBox* candidate : page->findChildren<QCheckBox*>())
+                if (candidate->text() == each.text)
+                    box = candidate;
+            QVERIFY2(box && box->isEnabled(), qPrintable(what));
+            const bool before = each.stored(f);
+            QCOMPARE(box->isChecked(), before);
+
+            if (byScreenReader) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+                QVERIFY2(accessible && accessible->actionInterface(), qPrintable(what));
+                QAccessibleActionInterface* actions = accessible->actionInterface();
+                QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()), qPrintable(what));
+                actions->doAction(QAccessibleActionInterface::toggleAction());
+            } else {
+                box->click();
+            }
+            QVERIFY2(each.stored(f) == !before, qPrintable(what));
+            QVERIFY2(box->isChecked() == !before, qPrintable(what));
+        }
+    }
 }
 
 QTEST_MAIN(SettingsPagesTest)

@@ -3,6 +3,7 @@
 // screen readers and reached with Tab.
 
 #include "platform/running_apps.h"
+#include "platform/x11_key_poster.h"
 #include "settings/app_settings.h"
 #include "settings/shortcut_recorder.h"
 #include "support/fake_window_manager.h"
@@ -16,9 +17,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QScreen>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 using namespace pindle;
@@ -64,6 +67,8 @@ private Q_SLOTS:
     void windowIsNamedExactlyAndCentred();
     void runningAppsComeFromTheClientList();
     void everyControlIsNamedAndReachedByKeyboard();
+    void keysAndTheCloseButtonCloseIt_data();
+    void keysAndTheCloseButtonCloseIt();
 };
 
 void SettingsWindowX11Test::initTestCase()
@@ -162,6 +167,62 @@ void SettingsWindowX11Test::everyControlIsNamedAndReachedByKeyboard()
     QVERIFY(f.app().shortcutRecorder().recording());
     view->close();
     QVERIFY(!f.app().shortcutRecorder().recording());
+}
+
+void SettingsWindowX11Test::keysAndTheCloseButtonCloseIt_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Esc") << "Esc" << false << true;
+    QTest::newRow("Ctrl+W") << "Ctrl+W" << false << true;
+    QTest::newRow("Close button, by keyboard") << "Tab to Close, Space" << false << true;
+    QTest::newRow("Close button, by a screen reader") << "Press on Close" << false << true;
+    // While a field records, Esc is the recording's: it cancels, and the
+    // window stays.
+    QTest::newRow("Esc while recording") << "Esc" << true << false;
+}
+
+void SettingsWindowX11Test::keysAndTheCloseButtonCloseIt()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, recording);
+    QFETCH(bool, closes);
+    SettingsFixture f;
+    f.app().showSettings(SettingsTab::general);
+    auto* view = qobject_cast<SettingsView*>(f.app().settingsWindow()->window());
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QAbstractButton* close = view->closeButton();
+    QVERIFY(close);
+    if (recording) {
+        auto* record = view->page(SettingsTab::general)->findChildren<QPushButton*>().first();
+        record->setFocus();
+        QTest::keyClick(record, Qt::Key_Space);
+        QVERIFY(f.app().shortcutRecorder().recording());
+    }
+
+    // Keys are typed on the display, as the user types them.
+    X11KeyPoster keyboard;
+    if (way == "Esc") {
+        QVERIFY(keyboard.postChord({}, XK_Escape));
+    } else if (way == "Ctrl+W") {
+        QVERIFY(keyboard.postChord({XK_Control_L}, XK_w));
+    } else if (way == "Tab to Close, Space") {
+        view->tabs()->tabBar()->setFocus();
+        for (int step = 0; step < 200 && QApplication::focusWidget() != close; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), close);
+        QTest::keyClick(close, Qt::Key_Space);
+    } else {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(close);
+        QVERIFY(accessible && accessible->actionInterface());
+        QCOMPARE(accessible->text(QAccessible::Name), "Close");
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QTRY_VERIFY(!f.app().shortcutRecorder().recording());
+    QTRY_COMPARE(view->isVisible(), !closes);
+    view->close();
 }
 
 QTEST_MAIN(SettingsWindowX11Test)

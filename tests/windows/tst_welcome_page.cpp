@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <QAccessible>
 #include <QLabel>
 
 using namespace pindle;
@@ -58,6 +59,19 @@ void WelcomePageTest::shortcutRowsFollowTheSettings()
     QCOMPARE(defaults.last(), QStringLiteral("Super+Shift+R"));
     QVERIFY(labelContaining(page, QStringLiteral("Close the paper")));
     QVERIFY(labelContaining(page, QStringLiteral("Esc")));
+    // A screen reader reads each value with what its keys do, the fixed
+    // last row too, never the row's title alone.
+    const auto spoken = [](QLabel* label) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(spoken(page.shortcutValues().first()), QStringLiteral("Wake / sleep: Super+Shift+Space"));
+    QLabel* close = nullptr;
+    for (QLabel* label : page.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Esc"))
+            close = label;
+    QVERIFY(close);
+    QCOMPARE(spoken(close), QStringLiteral("Close the paper: Esc"));
 
     AppSettings& settings = f.app().settings();
     AppSettings::Shortcuts shortcuts = settings.shortcuts();
@@ -66,6 +80,7 @@ void WelcomePageTest::shortcutRowsFollowTheSettings()
     settings.setShortcuts(shortcuts);
     const QStringList off = rowTexts(page);
     QCOMPARE(off.first(), QStringLiteral("None (tray menu only)"));
+    QCOMPARE(spoken(page.shortcutValues().first()), QStringLiteral("Wake / sleep: None (tray menu only)"));
     QCOMPARE(off[8], QStringLiteral("None"));
     QCOMPARE(off[1], QStringLiteral("Super+Shift+V"));
 }

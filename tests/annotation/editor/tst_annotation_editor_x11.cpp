@@ -1,6 +1,7 @@
 // The editor window on a real display: placed on the screen, titled for the
 // capture, with Ctrl chords reaching the editor before the text field, the
-// two-press close, and the close button's question.
+// two-press close, the close button's question, and the custom colour
+// dialog drawn on screen, however it is opened.
 
 #include "annotation/editor/annotation_editor_view.h"
 #include "annotation/editor/annotation_surface.h"
@@ -11,8 +12,12 @@
 #include "settings/app_settings.h"
 #include "support/annotation_fakes.h"
 #include "support/annotation_fixtures.h"
+#include "support/x11_screen_pixels.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,7 +129,61 @@ private Q_SLOTS:
         QVERIFY(f.coordinator.editor());
         QVERIFY(f.window.windowVisible());
     }
+
+    void customColourDialogIsDrawn_data();
+    void customColourDialogIsDrawn();
 };
+
+void TestAnnotationEditorX11::customColourDialogIsDrawn_data()
+{
+    QTest::addColumn<bool>("byScreenReader");
+    QTest::newRow("clicked") << false;
+    QTest::newRow("pressed by a screen reader") << true;
+}
+
+void TestAnnotationEditorX11::customColourDialogIsDrawn()
+{
+    QFETCH(bool, byScreenReader);
+    Fixture f;
+    f.open();
+    QAbstractButton* well = nullptr;
+    for (QAbstractButton* button : f.view().findChildren<QAbstractButton*>())
+        if (button->accessibleName() == QStringLiteral("Custom colour"))
+            well = button;
+    QVERIFY(well);
+    if (byScreenReader)
+        QAccessible::queryAccessibleInterface(well)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    else
+        QTest::mouseClick(well, Qt::LeftButton);
+    QColorDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = f.window.window()->findChild<QColorDialog*>()) && dialog->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    // What the screen shows where the dialog is: its own light face and
+    // controls, not a black box.
+    const QRect shown = dialog->geometry().intersected(dialog->screen()->geometry());
+    QImage pixels;
+    int dark = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            pixels = pindle::testing::screenImage(shown);
+            if (pixels.isNull())
+                return false;
+            dark = 0;
+            for (int y = 0; y < pixels.height(); y += 4)
+                for (int x = 0; x < pixels.width(); x += 4)
+                    if (qGray(pixels.pixel(x, y)) < 24)
+                        ++dark;
+            return dark * 16 < pixels.width() * pixels.height() / 4;
+        }(),
+        3000);
+    const QColor face = dialog->palette().color(QPalette::Window);
+    QVERIFY2(qAbs(qGray(pixels.pixel(4, pixels.height() - 4)) - qGray(face.rgb())) < 40,
+             qPrintable(QStringLiteral("corner %1, face %2").arg(QColor(pixels.pixel(4, pixels.height() - 4)).name(),
+                                                                   face.name())));
+    dialog->close();
+}
 
 QTEST_MAIN(TestAnnotationEditorX11)
 #include "tst_annotation_editor_x11.moc"

@@ -3,8 +3,8 @@
 // desktop hints, Ctrl chords reach the session while Alt and Super chords
 // pass on, a text being typed keeps its own keys, Esc always gets out, the
 // window closes one turn after it is dismissed, and no grab is held at any
-// point. Last, once under openbox: above other windows, on every desktop,
-// with its dialogs above it.
+// point. The custom colour dialog opened over it is drawn. Last, once under
+// openbox: above other windows, on every desktop, with its dialogs above it.
 
 #include "annotation/editor/annotation_surface.h"
 #include "annotation/inplace/in_place_annotation_panel.h"
@@ -17,13 +17,17 @@
 #include "support/fake_scheduler.h"
 #include "support/root_properties_kept.h"
 #include "support/x11_input_grab.h"
+#include "support/x11_screen_pixels.h"
 
 #include <QtTest>
 
+#include <QAbstractButton>
+#include <QColorDialog>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QScopeGuard>
 
 #include <xcb/xcb.h>
@@ -147,6 +151,25 @@ protected:
         return false;
     }
 };
+
+// Whether the screen shows a dialog's face in `shown`: mostly not black,
+// and its bottom-left corner in the face's colour.
+bool showsDialogFace(const QRect& shown, const QColor& face)
+{
+    const QImage pixels = testing::screenImage(shown);
+    if (pixels.isNull())
+        return false;
+    int dark = 0;
+    int all = 0;
+    for (int y = 0; y < pixels.height(); y += 4) {
+        for (int x = 0; x < pixels.width(); x += 4) {
+            ++all;
+            if (qGray(pixels.pixel(x, y)) < 24)
+                ++dark;
+        }
+    }
+    return dark * 4 < all && qAbs(qGray(pixels.pixel(4, pixels.height() - 4)) - qGray(face.rgb())) < 40;
+}
 
 struct Counts
 {
@@ -385,6 +408,27 @@ private Q_SLOTS:
     }
 
     // Last: it runs a window manager on the display.
+    void customColourDialogIsDrawn()
+    {
+        // Opened over the full-screen panel, the dialog shows its own face
+        // and controls where it stands, not a black box.
+        present();
+        QVERIFY(QTest::qWaitForWindowExposed(controller_->panel()));
+        QAbstractButton* well = nullptr;
+        for (QAbstractButton* button : controller_->panel()->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Custom colour"))
+                well = button;
+        QVERIFY(well);
+        QTest::mouseClick(well, Qt::LeftButton);
+        QColorDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = controller_->panel()->findChild<QColorDialog*>()) && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QRect shown = dialog->geometry().intersected(dialog->screen()->geometry());
+        const QColor face = dialog->palette().color(QPalette::Window);
+        QTRY_VERIFY_WITH_TIMEOUT(showsDialogFace(shown, face), 3000);
+        dialog->close();
+    }
+
     void underOpenbox()
     {
         testing::RootPropertiesKept rootProperties; // declared first: restored after openbox ends

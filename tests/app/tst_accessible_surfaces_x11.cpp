@@ -1,0 +1,226 @@
+// What a screen reader finds on each of Pindle's surfaces, shown on a real
+// display with the desktop's accessibility bus on: the surface's accessible
+// tree is walked from its window, and each control the table names must be
+// there, showing, with its role, its actions (what AT-SPI's Press and Toggle
+// reach) and, for a switch, whether it is ticked. A surface is one row of
+// the table: its opener and the controls it must offer.
+
+#include "app/app_delegate.h"
+#include "app/menu_bar_menu.h"
+#include "clipboard/clipboard_history_model.h"
+#include "clipboard/clipboard_paper_view.h"
+#include "clipboard/fake_clipboard_history_source.h"
+#include "coordinator_fixture.h"
+#include "support/fake_scheduler.h"
+#include "windows/settings_fixture.h"
+#include "windows/settings_view.h"
+#include "windows/settings_window_controller.h"
+
+#include <QtTest>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QMenu>
+
+#include <functional>
+#include <memory>
+
+using namespace pindle;
+using namespace pindle::testing;
+
+namespace {
+
+constexpr auto press = "press";
+constexpr auto toggle = "toggle";
+
+// A control as the table expects it. `checked` is set for a switch: it must
+// say it can be ticked, and whether it is.
+struct Control
+{
+    QString name;
+    QAccessible::Role role;
+    QStringList actions; // "press", "toggle"
+    std::optional<bool> checked;
+};
+
+// A surface on screen with whatever keeps it alive.
+class OpenSurface
+{
+public:
+    virtual ~OpenSurface() = default;
+    virtual QWidget* window() = 0;
+};
+
+struct Surface
+{
+    const char* name;
+    std::function<std::unique_ptr<OpenSurface>()> open;
+    QList<Control> controls;
+};
+
+class SettingsSurface final : public OpenSurface
+{
+public:
+    explicit SettingsSurface(SettingsTab tab) { f.app().showSettings(tab); }
+    ~SettingsSurface() override { f.app().settingsWindow()->window()->close(); }
+    QWidget* window() override { return f.app().settingsWindow()->window(); }
+
+private:
+    SettingsFixture f;
+};
+
+class ClipboardPaperSurface final : public OpenSurface
+{
+public:
+    ClipboardPaperSurface()
+    {
+        service.history.append(FakeClipboardHistorySource::entry(QStringLiteral("one clip"), ClipKind::text, 0));
+        model.refresh();
+        view.resize(400, 480);
+        view.show();
+    }
+    QWidget* window() override { return &view; }
+
+private:
+    FakeClipboardHistorySource service;
+    FakeScheduler scheduler;
+    ClipboardHistoryModel model{service, scheduler};
+    ClipboardPaperView view{model, scheduler, scheduler.wallClock()};
+};
+
+class TrayMenuSurface final : public OpenSurface
+{
+public:
+    // On a computer without a lid the keep-awake row is one switch.
+    explicit TrayMenuSurface(bool keepingAwake)
+    {
+        if (keepingAwake)
+            rows.perform(MenuBarCommand::keepAwakeLidOpen);
+        rows.fill(menu);
+        menu.popup(QPoint(200, 100));
+    }
+    QWidget* window() override { return &menu; }
+
+private:
+    CoordinatorFixture fixture{CoordinatorFixture::Options{.hasLid = false}};
+    AppDelegate delegate{std::move(fixture.coordinator)};
+    MenuBarMenu rows{delegate};
+    QMenu menu;
+};
+
+const QList<Surface>& surfaces()
+{
+    static const QList<Surface> table = {
+        {"settings window, General",
+         [] { return std::make_unique<SettingsSurface>(SettingsTab::general); },
+         {{"Open Pindle at login", QAccessible::CheckBox, {toggle}, false},
+          {"Enable Living Notch", QAccessible::CheckBox, {toggle}, true},
+          {"Enable virtual notch", QAccessible::CheckBox, {toggle}, true},
+          {"General", QAccessible::PageTab, {press}, {}},
+          {"Close", QAccessible::Button, {press}, {}}}},
+        {"settings window, Clipboard",
+         [] { return std::make_unique<SettingsSurface>(SettingsTab::clipboard); },
+         {{"Remember what I copy", QAccessible::CheckBox, {toggle}, true},
+          {"Close", QAccessible::Button, {press}, {}}}},
+        {"clipboard paper",
+         [] { return std::make_unique<ClipboardPaperSurface>(); },
+         {{"All filter", QAccessible::CheckBox, {toggle}, true},
+          {"Text filter", QAccessible::CheckBox, {toggle}, false},
+          {"Links filter", QAccessible::CheckBox, {toggle}, false},
+          {"Images filter", QAccessible::CheckBox, {toggle}, false},
+          {"Favorites filter", QAccessible::CheckBox, {toggle}, false}}},
+        {"tray menu",
+         [] { return std::make_unique<TrayMenuSurface>(false); },
+         {{"Keep Computer Awake", QAccessible::CheckBox, {toggle, press}, false},
+          {"Settings…", QAccessible::MenuItem, {press}, {}},
+          {"Quit Pindle", QAccessible::MenuItem, {press}, {}}}},
+        {"tray menu, keeping awake",
+         [] { return std::make_unique<TrayMenuSurface>(true); },
+         {{"Keep Computer Awake", QAccessible::CheckBox, {toggle, press}, true}}},
+    };
+    return table;
+}
+
+// Every showing node under `node`, as a screen reader walks the tree.
+void walk(QAccessibleInterface* node, QList<QAccessibleInterface*>& found, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 40 || node->state().invisible)
+        return;
+    found << node;
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), found, depth + 1);
+}
+
+QStringList actionsOf(QAccessibleInterface* node)
+{
+    QStringList names;
+    if (QAccessibleActionInterface* actions = node->actionInterface()) {
+        for (const QString& action : actions->actionNames()) {
+            if (action == QAccessibleActionInterface::pressAction())
+                names << press;
+            else if (action == QAccessibleActionInterface::toggleAction())
+                names << toggle;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+class AccessibleSurfacesX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everySurfaceOffersItsControls_data();
+    void everySurfaceOffersItsControls();
+};
+
+void AccessibleSurfacesX11Test::initTestCase()
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pindle"));
+}
+
+void AccessibleSurfacesX11Test::everySurfaceOffersItsControls_data()
+{
+    QTest::addColumn<int>("surface");
+    for (qsizetype i = 0; i < surfaces().size(); ++i)
+        QTest::newRow(surfaces()[i].name) << int(i);
+}
+
+void AccessibleSurfacesX11Test::everySurfaceOffersItsControls()
+{
+    QFETCH(int, surface);
+    const Surface& row = surfaces()[surface];
+    const std::unique_ptr<OpenSurface> open = row.open();
+    QVERIFY(QTest::qWaitForWindowExposed(open->window()));
+
+    QList<QAccessibleInterface*> nodes;
+    walk(QAccessible::queryAccessibleInterface(open->window()), nodes);
+    for (const Control& control : row.controls) {
+        QAccessibleInterface* node = nullptr;
+        for (QAccessibleInterface* each : std::as_const(nodes))
+            if (each->text(QAccessible::Name) == control.name && each->role() == control.role)
+                node = each;
+        if (!node) {
+            QStringList seen;
+            for (QAccessibleInterface* each : std::as_const(nodes))
+                if (each->text(QAccessible::Name) == control.name)
+                    seen << QString::number(int(each->role()), 16);
+            QFAIL(qPrintable(QStringLiteral("no showing \"%1\" of role 0x%2 (same name with roles: %3)")
+                                 .arg(control.name)
+                                 .arg(int(control.role), 0, 16)
+                                 .arg(seen.join(QLatin1Char(' ')))));
+        }
+        QCOMPARE(actionsOf(node), control.actions);
+        const QAccessible::State state = node->state();
+        QVERIFY2(!state.disabled, qPrintable(control.name));
+        QCOMPARE(bool(state.checkable), control.checked.has_value());
+        if (control.checked)
+            QCOMPARE(bool(state.checked), *control.checked);
+    }
+}
+
+QTEST_MAIN(AccessibleSurfacesX11Test)
+#include "tst_accessible_surfaces_x11.moc"
