@@ -81,7 +81,7 @@ QString CheckableMenuEntryAccessible::text(QAccessible::Text t) const
     case QAccessible::Accelerator:
         return tab < 0 ? action_->shortcut().toString(QKeySequence::NativeText) : shown.mid(tab + 1);
     case QAccessible::Description:
-        return action_->toolTip() == withoutMnemonic(shown) ? QString() : action_->toolTip();
+        return action_->statusTip();
     default:
         return {};
     }
