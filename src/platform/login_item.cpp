@@ -215,8 +215,10 @@ bool XdgAutostartLoginItem::setEnabled(bool on)
     if (!file.commit())
         return false;
     // Read back: on only when a desktop would run exactly this program.
-    const std::optional<QStringList> command = execCommand(readDesktopEntryGroup(filePath_).value(QStringLiteral("Exec")));
-    if (!command || command->isEmpty() || command->last() != executable_ || command->front().contains(QLatin1Char('%'))) {
+    const std::optional<QStringList> command =
+        execCommand(readDesktopEntryGroup(filePath_).value(QStringLiteral("Exec")));
+    if (!command || command->isEmpty() || command->last() != executable_
+        || command->front().contains(QLatin1Char('%'))) {
         QFile::remove(filePath_);
         return false;
     }

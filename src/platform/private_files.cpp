@@ -173,8 +173,8 @@ void removeLeftoverTemporaries(const QString& path)
         folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const QString suffix = name.mid(prefix.size());
-        if (suffix.size() != 6
-            || !std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+        const auto fromMkstemp = [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); };
+        if (suffix.size() != 6 || !std::all_of(suffix.begin(), suffix.end(), fromMkstemp))
             continue;
         const QByteArray native = QFile::encodeName(folder.filePath(name));
         struct stat info{};
