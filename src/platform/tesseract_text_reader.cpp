@@ -185,19 +185,21 @@ bool sameRow(const QRect& a, const QRect& b)
 }
 
 // The layout cuts rows of evenly spaced text (a terminal, a listing, a
-// table) into columns of blocks, and reads them column by column.
+// table) into columns of blocks, and reads them column by column. Such a row
+// runs through three blocks or more; two blocks side by side are more often
+// columns of their own (windows beside each other, prose in two columns).
 bool rowsCutIntoColumns(const QList<LineBox>& lines)
 {
-    int beside = 0;
+    int cut = 0;
     for (const LineBox& line : lines) {
-        for (const LineBox& other : lines) {
-            if (other.block != line.block && sameRow(line.box, other.box)) {
-                ++beside;
-                break;
-            }
-        }
+        QList<int> blocks{line.block};
+        for (const LineBox& other : lines)
+            if (!blocks.contains(other.block) && sameRow(line.box, other.box))
+                blocks.append(other.block);
+        if (blocks.size() >= 3)
+            ++cut;
     }
-    return beside >= 4 && beside * 4 >= lines.size();
+    return cut >= 4 && cut * 4 >= lines.size();
 }
 
 Pass recognise(const Page& page, tesseract::PageSegMode mode)
