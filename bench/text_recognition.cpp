@@ -4,13 +4,18 @@
 // pixel interface text, and a busy 1920 × 1080 screen. Then one read of a
 // huge 8000 × 6000 capture (busy screens side by side): how long the whole
 // read takes against its deadline, and the peak memory it adds.
+// With --screens: the screen pictures kept in bench/screen_text/ (a terminal,
+// a long listing, a ruled table, prose, a dense screen), each against the
+// text it shows: the words read right, how many of them come in the order
+// shown (rows kept whole and in order), and the time.
 //
-// Run: build/bin/bench_text_recognition [--repeat N] [--huge-only]
+// Run: build/bin/bench_text_recognition [--repeat N] [--huge-only | --screens]
 // (needs tesseract-ocr)
 
 #include "busy_screen.h"
 #include "platform/tesseract_text_reader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -27,9 +32,14 @@ using namespace pindle;
 
 namespace {
 
+QStringList wordsOf(const QString& text)
+{
+    return text.toLower().split(QRegularExpression(QStringLiteral("[^a-z0-9]+")), Qt::SkipEmptyParts);
+}
+
 int wordsRight(const QStringList& shown, const QString& read)
 {
-    QStringList found = read.toLower().split(QRegularExpression(QStringLiteral("[^a-z]+")), Qt::SkipEmptyParts);
+    QStringList found = wordsOf(read);
     int right = 0;
     for (const QString& word : shown) {
         const qsizetype at = found.indexOf(word);
@@ -39,6 +49,20 @@ int wordsRight(const QStringList& shown, const QString& read)
         }
     }
     return right;
+}
+
+// The longest run of the words shown that the reading holds in the same
+// order: a page read column by column keeps few of them.
+int wordsInOrder(const QStringList& shown, const QStringList& read)
+{
+    std::vector<int> previous(size_t(read.size()) + 1, 0), current(previous.size(), 0);
+    for (const QString& word : shown) {
+        for (qsizetype j = 1; j <= read.size(); ++j)
+            current[size_t(j)] = word == read.at(j - 1) ? previous[size_t(j - 1)] + 1
+                                                         : std::max(previous[size_t(j)], current[size_t(j - 1)]);
+        std::swap(previous, current);
+    }
+    return previous.back();
 }
 
 double median(std::vector<double> v)
@@ -139,6 +163,66 @@ void measureHuge()
                 wordsRight(words, reading.text));
 }
 
+struct Timed
+{
+    QString text;
+    double ms = 0;
+};
+
+Timed commandReading(const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(QStringLiteral("tesseract"), {file, QStringLiteral("-")});
+    process.waitForFinished(120000);
+    return {QString::fromUtf8(process.readAllStandardOutput()), timer.nsecsElapsed() / 1e6};
+}
+
+Timed ourReading(const QImage& image)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = TesseractTextReader::read(image).text;
+    return {text, timer.nsecsElapsed() / 1e6};
+}
+
+void printReading(const char* who, const QStringList& shown, const Timed& reading, double ms)
+{
+    const QStringList read = wordsOf(reading.text);
+    std::printf("  %-18s %6.0f ms, %4lld lines, %4d words right, %4d in order\n", who, ms,
+                (long long)reading.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
+                wordsRight(shown, reading.text), wordsInOrder(shown, read));
+}
+
+void measureScreens(int repeat)
+{
+    const QDir folder(QStringLiteral(SCREEN_TEXT_DIR));
+    // The engine is started before, so its start is not counted.
+    TesseractTextReader::read(bench::textPanel(nullptr));
+    for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        const QString file = folder.filePath(name);
+        QFile expected(file.chopped(4) + QStringLiteral(".txt"));
+        if (!expected.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(expected.readAll());
+        const QStringList shown = wordsOf(text);
+        const QImage image(file);
+        std::vector<double> cliTimes, ourTimes;
+        Timed cli, ours;
+        for (int i = 0; i < repeat; ++i) {
+            cli = commandReading(file);
+            cliTimes.push_back(cli.ms);
+            ours = ourReading(image);
+            ourTimes.push_back(ours.ms);
+        }
+        std::printf("%s (%dx%d, %lld lines, %lld words)\n", qPrintable(name), image.width(), image.height(),
+                    (long long)text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), (long long)shown.size());
+        printReading("tesseract command:", shown, cli, median(cliTimes));
+        printReading("ours:", shown, ours, median(ourTimes));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +233,10 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < args.size(); ++i)
         if (args[i] == QLatin1String("--repeat"))
             repeat = std::max(1, args[i + 1].toInt());
+    if (args.contains(QLatin1String("--screens"))) {
+        measureScreens(repeat);
+        return 0;
+    }
     if (args.contains(QLatin1String("--huge-only"))) {
         measureHuge();
         return 0;

@@ -198,8 +198,9 @@ QString AppCoordinator::startSpeedTest()
         QString ended = result ? NetworkNotice::resultText(*result) : self.speedTest_->lastFailure();
         if (ended.isEmpty())
             ended = QStringLiteral("The speed test didn't finish.");
+        const QString details = result ? QString() : self.speedTest_->lastFailureDetails();
         for (const QString& running : {testing, alreadyRunning})
-            self.companion_->followUpNote(running, ended);
+            self.companion_->followUpNote(running, ended, details);
     }));
     return testing;
 }

@@ -600,10 +600,15 @@ void CompanionController::announceNetwork(const NetworkNotice& notice)
     }
 }
 
-void CompanionController::followUpNote(const QString& shown, const QString& next)
+void CompanionController::followUpNote(const QString& shown, const QString& next, const QString& details)
 {
-    if (notepad_.note() == shown)
+    if (notepad_.note() == shown) {
         notepad_.setNote(next);
+        notepad_.setNoteDetails(details);
+    }
+    // A command run from the notch's commands tab left its note there.
+    if (notchWorkspace_.toolNotes().value(NotchWorkspaceTab::commands) == shown)
+        notchWorkspace_.setToolNote(NotchWorkspaceTab::commands, next);
 }
 
 void CompanionController::showCopiedNotice(const ClipPayload& payload)

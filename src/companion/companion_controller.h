@@ -245,7 +245,7 @@ public:
     // A command's note that the command paper still shows gives way to what
     // came of the command (a measurement that ended); a paper that moved on
     // is left as it is.
-    void followUpNote(const QString& shown, const QString& next);
+    void followUpNote(const QString& shown, const QString& next, const QString& details = {});
     void showCopiedNotice(const ClipPayload& payload);
     void presentNotchNotice(const NotchWorkspaceNotice& notice);
     void showWelcome();

@@ -4,6 +4,7 @@
 
 #include "companion/notepad_model.h"
 #include "paper/centered_rows_layout.h"
+#include "paper/paper_button.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
 #include "paper/paper_search_field.h"
@@ -186,6 +187,11 @@ NotepadCommandContent::NotepadCommandContent(NotepadModel& model, QWidget* paren
 
     note_ = makeLabel(this, PaperFonts::handwriting(15), 1, Qt::AlignLeft | Qt::AlignTop);
     note_->setWordWrap(true);
+    details_ = new PaperButton(detailsTitle(), this);
+    details_->setToolTip(QStringLiteral("Show what went wrong, in the tool's own words"));
+    details_->setFocusPolicy(Qt::NoFocus);
+    details_->hide();
+    connect(details_, &QAbstractButton::clicked, this, [this] { model_.showNoteDetails(); });
 
     empty_ = makeLabel(this, PaperFonts::handwriting(15), 0.7, Qt::AlignCenter);
     empty_->setGeometry(leadingInset, resultsTop, columnWidth, searchHeight);
@@ -209,6 +215,11 @@ NotepadCommandContent::NotepadCommandContent(NotepadModel& model, QWidget* paren
 QAbstractButton* NotepadCommandContent::backButton() const
 {
     return back_;
+}
+
+QAbstractButton* NotepadCommandContent::detailsButton() const
+{
+    return details_;
 }
 
 void NotepadCommandContent::setShortcutHints(const QHash<CommandID, QString>& hints)
@@ -237,7 +248,10 @@ void NotepadCommandContent::refresh()
         note_->setText(*note);
         const int height = note_->heightForWidth(columnWidth);
         note_->setGeometry(leadingInset, noteTop, columnWidth, height > 0 ? height : searchHeight);
+        details_->resize(details_->sizeHint());
+        details_->move(leadingInset, note_->geometry().bottom() + 8);
     }
+    details_->setVisible(note && !model_.noteDetails().isEmpty());
     empty_->setVisible(!note && results.isEmpty());
     if (note || results.isEmpty())
         rebuildCells({}, 1, false);

@@ -19,6 +19,7 @@ class QLabel;
 namespace pindle {
 
 class NotepadModel;
+class PaperButton;
 class PaperSearchField;
 class PaperSymbolButton;
 
@@ -96,6 +97,9 @@ public:
     // Whether the key hint stands where the search field was.
     bool showsHint() const { return showsHint_; }
     QLabel* note() const { return note_; }
+    // Shown under a note that has details behind it.
+    QAbstractButton* detailsButton() const;
+    static QString detailsTitle() { return QStringLiteral("Details"); }
     QLabel* empty() const { return empty_; }
 
     QSize sizeHint() const override { return paperSize; }
@@ -116,6 +120,7 @@ private:
     PaperSymbolButton* back_;
     bool showsHint_ = false;
     QLabel* note_;
+    PaperButton* details_;
     QLabel* empty_;
     QList<CommandCell*> cells_;
     int columns_ = 1;

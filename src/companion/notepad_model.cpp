@@ -39,7 +39,22 @@ void NotepadModel::setNote(const std::optional<QString>& note)
     if (note == note_)
         return;
     note_ = note;
+    noteDetails_.clear();
     Q_EMIT noteChanged();
+}
+
+void NotepadModel::setNoteDetails(const QString& details)
+{
+    if (details == noteDetails_ || !note_)
+        return;
+    noteDetails_ = details;
+    Q_EMIT noteChanged();
+}
+
+void NotepadModel::showNoteDetails()
+{
+    if (!noteDetails_.isEmpty())
+        setNote(noteDetails_);
 }
 
 void NotepadModel::setChoosing(const std::optional<CommandDescriptor>& choosing)

@@ -38,7 +38,14 @@ public:
 
     // Shown in place of the results.
     std::optional<QString> note() const { return note_; }
+    // A new note drops the details of the one before.
     void setNote(const std::optional<QString>& note);
+    // The particulars behind the note (a tool's own words about a failure),
+    // one click away on the paper; empty when there are none.
+    QString noteDetails() const { return noteDetails_; }
+    void setNoteDetails(const QString& details);
+    // The note gives way to its details.
+    void showNoteDetails();
 
     // The command whose choices are listed instead of the commands.
     std::optional<CommandDescriptor> choosing() const { return choosing_; }
@@ -105,6 +112,7 @@ private:
     QString query_;
     int selectedIndex_ = 0;
     std::optional<QString> note_;
+    QString noteDetails_;
     std::optional<CommandDescriptor> choosing_;
 };
 

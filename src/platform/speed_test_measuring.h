@@ -15,6 +15,9 @@ struct SpeedTestToolOutput
     // Empty when the tool ran and exited cleanly; otherwise a sentence for the
     // user about what went wrong.
     QString failure;
+    // What the tool itself said of its failure, in its own words, for whoever
+    // wants the particulars; empty when it said nothing.
+    QString details;
 
     bool succeeded() const { return failure.isEmpty(); }
 };

@@ -34,6 +34,19 @@ QString toolSaid(const QByteArray& errors)
     return said;
 }
 
+// speedtest-cli's words when it cannot reach speedtest.net at all: no
+// network, no name service, or the server's configuration out of reach.
+bool saysNoConnection(const QString& said)
+{
+    static const char* const signs[] = {"Cannot retrieve speedtest configuration", "Temporary failure in name resolution",
+                                        "Name or service not known", "Network is unreachable",
+                                        "Unable to connect to servers"};
+    for (const char* sign : signs)
+        if (said.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // One measurement: the child process, its deadline and the caller's callback.
 // It deletes itself once it has reported.
 class ToolRun final : public QObject
@@ -132,9 +145,12 @@ void SystemSpeedTestTool::measure(std::function<void(SpeedTestToolOutput)> done)
         if (status != QProcess::NormalExit || exitCode != 0) {
             run->errors += run->process.readAllStandardError();
             const QString said = toolSaid(run->errors.right(maximumErrorsKept));
-            run->fail(said.isEmpty()
-                          ? QStringLiteral("The speed test couldn't finish: speedtest-cli stopped with an error.")
-                          : QStringLiteral("The speed test couldn't finish. speedtest-cli said: ") + said);
+            run->report({QByteArray(),
+                         saysNoConnection(said)
+                             ? QStringLiteral("There's no internet connection, so the speed test couldn't reach "
+                                              "speedtest.net.")
+                             : QStringLiteral("The speed test couldn't finish: speedtest-cli stopped with an error."),
+                         said.isEmpty() ? QString() : QStringLiteral("speedtest-cli said: ") + said});
             return;
         }
         run->report({run->process.readAllStandardOutput(), QString()});

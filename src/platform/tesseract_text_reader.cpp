@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QList>
 #include <QLocale>
+#include <QRect>
 #include <QThreadPool>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -95,10 +98,151 @@ tesseract::TessBaseAPI* engineForThisThread()
         engine.failed = true;
         return nullptr;
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
     api->SetVariable("debug_file", "/dev/null");
     engine.api = std::move(api);
     return engine.api.get();
+}
+
+// One picture handed to the engine, with the time it has.
+struct Page
+{
+    tesseract::TessBaseAPI* api;
+    const QImage& gray;
+    int dpi;
+    std::chrono::steady_clock::time_point stopAt;
+    const std::atomic_bool* stop;
+};
+
+// What one way of finding the lines read.
+struct Pass
+{
+    QString text;
+    // Letters read, each weighed by how sure the engine is of its word:
+    // more of the picture read, and read surely, scores higher.
+    double score = 0;
+    // The lines found sit beside lines of other blocks on the same rows.
+    bool rowsSplit = false;
+};
+
+struct LineBox
+{
+    QRect box;
+    int block = 0;
+};
+
+QString tidyLines(const char* text)
+{
+    QStringList lines;
+    const QStringList raw = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    for (const QString& line : raw) {
+        QString kept = line;
+        while (!kept.isEmpty() && kept.back().isSpace())
+            kept.chop(1);
+        if (!kept.trimmed().isEmpty())
+            lines << kept;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+double confidentLetters(tesseract::TessBaseAPI* api)
+{
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    double score = 0;
+    if (!it)
+        return score;
+    do {
+        std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (!word)
+            continue;
+        const QString text = QString::fromUtf8(word.get());
+        const auto letters = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        score += letters * std::max(0.0f, it->Confidence(tesseract::RIL_WORD)) / 100.0;
+    } while (it->Next(tesseract::RIL_WORD));
+    return score;
+}
+
+QList<LineBox> lineBoxes(tesseract::TessBaseAPI* api)
+{
+    QList<LineBox> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (!it)
+        return lines;
+    int block = -1;
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+            ++block;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            lines.append({QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), std::max(0, block)});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return lines;
+}
+
+bool sameRow(const QRect& a, const QRect& b)
+{
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    return overlap * 2 >= std::min(a.height(), b.height()) && (a.right() < b.left() || b.right() < a.left());
+}
+
+// The layout cuts rows of evenly spaced text (a terminal, a listing, a
+// table) into columns of blocks, and reads them column by column. Such a row
+// runs through three blocks or more; two blocks side by side are more often
+// columns of their own (windows beside each other, prose in two columns).
+bool rowsCutIntoColumns(const QList<LineBox>& lines)
+{
+    int cut = 0;
+    for (const LineBox& line : lines) {
+        QList<int> blocks{line.block};
+        for (const LineBox& other : lines)
+            if (!blocks.contains(other.block) && sameRow(line.box, other.box))
+                blocks.append(other.block);
+        if (blocks.size() >= 3)
+            ++cut;
+    }
+    return cut >= 4 && cut * 4 >= lines.size();
+}
+
+Pass recognise(const Page& page, tesseract::PageSegMode mode)
+{
+    Pass pass;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(page.stopAt - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || (page.stop && page.stop->load()))
+        return pass;
+    tesseract::TessBaseAPI* api = page.api;
+    api->SetPageSegMode(mode);
+    api->SetImage(page.gray.constBits(), page.gray.width(), page.gray.height(), 1, int(page.gray.bytesPerLine()));
+    api->SetSourceResolution(page.dpi);
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(int(left.count()));
+    if (page.stop) {
+        monitor.cancel = &stopRequested;
+        monitor.cancel_this = const_cast<std::atomic_bool*>(page.stop);
+    }
+    api->Recognize(&monitor);
+    std::unique_ptr<char[]> text(api->GetUTF8Text());
+    if (text)
+        pass.text = tidyLines(text.get());
+    pass.score = confidentLetters(api);
+    if (mode == tesseract::PSM_AUTO)
+        pass.rowsSplit = rowsCutIntoColumns(lineBoxes(api));
+    api->Clear();
+    return pass;
+}
+
+// The page's own layout reads prose and ruled tables well, but cuts evenly
+// spaced rows (a terminal, a listing) into columns and reads them column by
+// column, or drops them. Only then is the picture read again as one column
+// of rows, and the reading that is fuller and surer is kept.
+QString readRows(const Page& page)
+{
+    const Pass layout = recognise(page, tesseract::PSM_AUTO);
+    if (!layout.rowsSplit)
+        return layout.text;
+    const Pass rows = recognise(page, tesseract::PSM_SINGLE_COLUMN);
+    // Rows are what a screen is read for: they are kept unless clearly
+    // less sure, as where a side bar runs into the rows beside it.
+    return rows.score * 10 >= layout.score * 9 ? rows.text : layout.text;
 }
 
 } // namespace
@@ -144,33 +288,9 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
         return reading;
     bool upscaled = false;
     const QImage gray = engineImage(image, &upscaled);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stopAt - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-        return reading;
-    api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     // Screens say nothing of their resolution; interface text is 96 dpi or so.
-    api->SetSourceResolution(upscaled ? 192 : 96);
-    tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(int(left.count()));
-    if (stop) {
-        monitor.cancel = &stopRequested;
-        monitor.cancel_this = const_cast<std::atomic_bool*>(stop);
-    }
-    api->Recognize(&monitor);
-    std::unique_ptr<char[]> text(api->GetUTF8Text());
-    api->Clear();
-    if (!text)
-        return reading;
-    QStringList lines;
-    const QStringList raw = QString::fromUtf8(text.get()).split(QLatin1Char('\n'));
-    for (const QString& line : raw) {
-        QString kept = line;
-        while (!kept.isEmpty() && kept.back().isSpace())
-            kept.chop(1);
-        if (!kept.trimmed().isEmpty())
-            lines << kept;
-    }
-    reading.text = lines.join(QLatin1Char('\n'));
+    const Page page{api, gray, upscaled ? 192 : 96, stopAt, stop};
+    reading.text = readRows(page);
     return reading;
 }
 

@@ -1,6 +1,8 @@
 #include "screenshots/screenshot_paper_view.h"
 
 #include "paper/paper_painter.h"
+#include "paper/swatched_text.h"
+#include "screenshots/screenshot_paper_accessible.h"
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
@@ -71,6 +73,7 @@ ScreenshotPaperView::ScreenshotPaperView(ScreenshotPaperModel& model, QWidget* p
     : QWidget(parent), model_(model)
 {
     PaperFonts::ensureLoaded();
+    ScreenshotPaperAccessible::installFactory();
     setAccessibleName(QStringLiteral("Screenshot"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -139,15 +142,22 @@ QStringList ScreenshotPaperView::visibleButtons() const
     const_cast<ScreenshotPaperView*>(this)->layoutAndPaint(nullptr);
     QStringList labels;
     for (const Hit& hit : hits_)
-        labels << hit.label;
+        if (hit.role == QAccessible::Button)
+            labels << hit.label;
     return labels;
+}
+
+const std::vector<ScreenshotPaperView::Hit>& ScreenshotPaperView::accessibleParts() const
+{
+    const_cast<ScreenshotPaperView*>(this)->layoutAndPaint(nullptr);
+    return hits_;
 }
 
 bool ScreenshotPaperView::click(const QString& label)
 {
     layoutAndPaint(nullptr);
     for (const Hit& hit : hits_) {
-        if (hit.label == label) {
+        if (hit.role == QAccessible::Button && hit.label == label) {
             if (hit.action)
                 hit.action();
             return true;
@@ -176,8 +186,20 @@ double ScreenshotPaperView::keyButton(QPainter* p, double x, double baseline, co
             p->drawText(QPointF(left + titleWidth + 4, baseline), key);
         }
     }
-    hits_.push_back(Hit{rect, title, tip, std::move(action)});
+    Hit hit{rect, title, tip, std::move(action)};
+    if (!key.isEmpty())
+        hit.hint = QStringLiteral("Shortcut ") + key;
+    hits_.push_back(std::move(hit));
     return trailing ? left : left + width;
+}
+
+void ScreenshotPaperView::spokenText(const QRectF& rect, const QString& label, const QString& hint,
+                                     const QString& value)
+{
+    Hit text{rect, label, {}, {}, QAccessible::StaticText};
+    text.hint = hint;
+    text.value = value;
+    hits_.push_back(std::move(text));
 }
 
 void ScreenshotPaperView::layoutAndPaint(QPainter* p)
@@ -210,11 +232,15 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
         title = QStringLiteral("Hmm…");
     else if (content.kind != ScreenshotPaperContent::Kind::choosing)
         title = QStringLiteral("Got it!");
+    const QFont titleFont = PaperFonts::handwriting(18, QFont::Bold);
     if (p) {
-        p->setFont(PaperFonts::handwriting(18, QFont::Bold));
+        p->setFont(titleFont);
         p->setPen(ink);
         p->drawText(QPointF(bounds.left(), y - 4), title);
     }
+    spokenText(QRectF(bounds.left(), y - 4 - QFontMetricsF(titleFont).ascent(),
+                      QFontMetricsF(titleFont).horizontalAdvance(title), QFontMetricsF(titleFont).height()),
+               title, QStringLiteral("heading"));
     y += 4;
 
     switch (content.kind) {
@@ -243,11 +269,14 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
                 p->drawText(QRectF(row.left() + 28, row.top(), row.width() - 28, row.height()),
                             Qt::AlignVCenter | Qt::AlignLeft, modeTitle(mode));
             }
-            hits_.push_back(Hit{row, modeTitle(mode), QStringLiteral("Captures ") + modeTitle(mode).toLower(),
-                                [this, mode] {
-                                    if (actions_.capture)
-                                        actions_.capture(mode);
-                                }});
+            Hit hit{row, modeTitle(mode), QStringLiteral("Captures ") + modeTitle(mode).toLower(), [this, mode] {
+                        if (actions_.capture)
+                            actions_.capture(mode);
+                    }};
+            hit.hint = hit.tip;
+            hit.selectable = true;
+            hit.selected = i == model_.selectedModeIndex();
+            hits_.push_back(std::move(hit));
             y += 26;
         }
         // Destination row.
@@ -275,10 +304,13 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
                     p->fillPath(capsule, PaperColors::ink(0.6));
                 }
             }
-            hits_.push_back(Hit{box, text, {}, [this, destination] {
-                                    if (actions_.setDestination)
-                                        actions_.setDestination(destination);
-                                }});
+            Hit hit{box, text, {}, [this, destination] {
+                        if (actions_.setDestination)
+                            actions_.setDestination(destination);
+                    }};
+            hit.selectable = true;
+            hit.selected = selected;
+            hits_.push_back(std::move(hit));
             x += w + 6;
         }
         y += 26;
@@ -345,9 +377,11 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
                 p->drawText(pill, Qt::AlignCenter, badge);
                 p->restore();
             }
-            hits_.push_back(Hit{box, QStringLiteral("Edit"),
-                                QStringLiteral("Edit: draw, highlight, redact, add text or crop (Ctrl+E)"),
-                                call(actions_.edit)});
+            Hit hit{box, QStringLiteral("Edit"), QStringLiteral("Edit: draw, highlight, redact, add text or crop (Ctrl+E)"),
+                    call(actions_.edit)};
+            hit.spoken = previewDescription();
+            hit.hint = QStringLiteral("Opens the screenshot in the editor");
+            hits_.push_back(std::move(hit));
             y += fitted.height() + 6;
         }
         if (model_.note()) {
@@ -361,6 +395,7 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
                 p->setPen(PaperColors::ink(0.85));
                 p->drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, *model_.note());
             }
+            spokenText(box, *model_.note());
             y += box.height() + 6;
         }
         // Copy and Save on the left, Done on the right; when the three do
@@ -382,39 +417,26 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
     case ScreenshotPaperContent::Kind::text: {
         const QFont font = PaperFonts::handwriting(13);
         const QFontMetricsF metrics(font);
-        // The text read, plain, cut at the fifth line.
-        // Line feeds become line breaks of the layout, which draws no control characters.
-        QString shown = content.text;
-        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(shown, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        double height = 0;
-        int lines = 0;
-        while (lines < 5) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(bounds.width());
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-            ++lines;
-        }
-        layout.endLayout();
-        if (p) {
-            p->setPen(ink);
-            layout.draw(p, QPointF(bounds.left(), y));
-        }
+        // The text read, plain, cut at the fifth line, with a swatch after
+        // each colour code in it.
+        PaperText::Options options;
+        options.maxLines = 5;
+        options.swatches = true;
+        const PaperText shown(content.text, font, bounds.width(), options);
+        if (p)
+            shown.draw(*p, QPointF(bounds.left(), y), ink);
+        const double height = shown.size().height();
+        spokenText(QRectF(bounds.left(), y, bounds.width(), height), QStringLiteral("Text that was read"), {},
+                   content.text);
         y += height + 6;
         if (model_.note()) {
+            const QRectF box(bounds.left(), y, bounds.width(), metrics.lineSpacing() * 2);
             if (p) {
                 p->setFont(font);
                 p->setPen(PaperColors::ink(0.85));
-                p->drawText(QRectF(bounds.left(), y, bounds.width(), metrics.lineSpacing() * 2),
-                            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, *model_.note());
+                p->drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, *model_.note());
             }
+            spokenText(box, *model_.note());
             y += metrics.lineSpacing() * 2 + 6;
         }
         keyButton(p, bounds.right(), std::min(y + 16, bounds.bottom() - 4), QStringLiteral("Done"),
@@ -431,6 +453,7 @@ void ScreenshotPaperView::layoutAndPaint(QPainter* p)
             p->setPen(ink);
             p->drawText(measured, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message);
         }
+        spokenText(measured, message);
         y += measured.height() + 8;
         // No privacy settings to open on X11: only OK.
         keyButton(p, bounds.right(), std::min(y + 16, bounds.bottom() - 4), QStringLiteral("OK"), QStringLiteral("Esc"),
@@ -454,7 +477,7 @@ void ScreenshotPaperView::mouseReleaseEvent(QMouseEvent* event)
     const QPointF at = event->position();
     const std::vector<Hit> hits = hits_;
     for (const Hit& hit : hits) {
-        if (hit.rect.contains(at)) {
+        if (hit.action && hit.rect.contains(at)) {
             if (hit.action)
                 hit.action();
             return;
@@ -466,7 +489,7 @@ void ScreenshotPaperView::mouseMoveEvent(QMouseEvent* event)
 {
     bool over = false;
     for (const Hit& hit : hits_)
-        over = over || hit.rect.contains(event->position());
+        over = over || (hit.action && hit.rect.contains(event->position()));
     setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

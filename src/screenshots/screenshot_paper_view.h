@@ -2,6 +2,7 @@
 
 #include "screenshots/screenshot_paper_model.h"
 
+#include <QAccessible>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,24 @@ public:
 
     QSize sizeHint() const override { return {260, 232}; }
 
+    // A part of the paper as drawn: a button (with its action) or a text
+    // that screen readers read (without one).
+    struct Hit
+    {
+        QRectF rect;
+        QString label;
+        QString tip;
+        std::function<void()> action;
+        QAccessible::Role role = QAccessible::Button;
+        QString spoken; // what screen readers say, when not the label
+        QString hint;   // screen readers' description
+        QString value;
+        bool selectable = false;
+        bool selected = false;
+    };
+    // What screen readers find on the paper now, in reading order.
+    const std::vector<Hit>& accessibleParts() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -41,19 +60,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    struct Hit
-    {
-        QRectF rect;
-        QString label;
-        QString tip;
-        std::function<void()> action;
-    };
     void layoutAndPaint(QPainter* painter);
+    // A text screen readers read where it is drawn.
+    void spokenText(const QRectF& rect, const QString& label, const QString& hint = {}, const QString& value = {});
     double keyButton(QPainter* painter, double x, double baseline, const QString& title, const QString& key,
                      const QString& tip, std::function<void()> action, bool trailing = false);
 
     ScreenshotPaperModel& model_;
     ScreenshotPaperActions actions_;
+    // The buttons, and the texts screen readers read (no action).
     std::vector<Hit> hits_;
 };
 

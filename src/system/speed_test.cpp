@@ -64,6 +64,7 @@ void SpeedTest::finish(SpeedTestToolOutput output, const std::function<void(std:
         last_ = result;
         Q_EMIT lastChanged();
     }
+    lastFailureDetails_ = output.details;
     setLastFailure(output.failure);
     setRunning(false);
     if (done)

@@ -29,6 +29,8 @@ public:
     std::optional<SpeedTestResult> last() const { return last_; }
     // Why the last run gave no result, as a sentence; empty after a success.
     QString lastFailure() const { return lastFailure_; }
+    // The tool's own words about that failure; empty when it said none.
+    QString lastFailureDetails() const { return lastFailureDetails_; }
 
     // Runs one measurement. `done` gets the new result, or nothing when a run
     // was already going (then at once, touching no state), when the tool
@@ -50,6 +52,7 @@ private:
     bool running_ = false;
     std::optional<SpeedTestResult> last_;
     QString lastFailure_;
+    QString lastFailureDetails_;
 };
 
 } // namespace pindle

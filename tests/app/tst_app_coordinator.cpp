@@ -14,6 +14,7 @@
 #include "quicknotes/quick_notes_service.h"
 #include "coordinator_fixture.h"
 #include "livingnotch/living_notch_controller.h"
+#include "workspace/notch_workspace_controller.h"
 #include "screenshots/recent_captures.h"
 #include "settings/app_settings.h"
 #include "support/clipboard_service_fixture.h"
@@ -293,12 +294,15 @@ void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded_data()
     QTest::addColumn<bool>("measured");
     QTest::addColumn<QString>("meanwhile"); // the paper's note when the test ends; empty: as the test left it
     QTest::addColumn<QString>("note");
-    const QString said = "The speed test couldn't finish. speedtest-cli said: Cannot retrieve speedtest configuration";
-    QTest::newRow("failed") << false << QString() << said;
-    QTest::newRow("measured") << true << QString() << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
+    QTest::addColumn<QString>("details"); // one click away on the paper
+    const QString offline = "There's no internet connection, so the speed test couldn't reach speedtest.net.";
+    const QString said = "speedtest-cli said: Cannot retrieve speedtest configuration";
+    QTest::newRow("failed") << false << QString() << offline << said;
+    QTest::newRow("measured") << true << QString() << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net"
+                              << QString();
     QTest::newRow("started again meanwhile") << true << "A speed test is already running."
-                                             << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net";
-    QTest::newRow("the paper moved on") << false << "Timer cancelled." << "Timer cancelled.";
+                                             << "↓ 95 Mbps  ↑ 9.5 Mbps\nLatency 13 ms · speedtest.net" << QString();
+    QTest::newRow("the paper moved on") << false << "Timer cancelled." << "Timer cancelled." << QString();
 }
 
 void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded()
@@ -306,21 +310,34 @@ void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded()
     QFETCH(bool, measured);
     QFETCH(QString, meanwhile);
     QFETCH(QString, note);
+    QFETCH(QString, details);
     CoordinatorFixture f;
     f->network().start();
     NotepadModel& paper = f->companion().notepad();
-    paper.setNote(f->startSpeedTest()); // as the command paper shows it
+    // The paper, or the notch's commands tab when the notch is in use.
+    NotchWorkspaceController& notch = f->companion().notchWorkspace();
+    auto showNote = [&](const QString& text) {
+        paper.setNote(text);
+        notch.setToolNote(NotchWorkspaceTab::commands, text);
+    };
+    showNote(f->startSpeedTest()); // as the command paper shows it
     QCOMPARE(paper.note(), "Testing your connection with speedtest.net. This takes about 30 seconds.");
     if (meanwhile == u"A speed test is already running.")
-        paper.setNote(f->startSpeedTest());
+        showNote(f->startSpeedTest());
     else if (!meanwhile.isEmpty())
-        paper.setNote(meanwhile);
+        showNote(meanwhile);
     QCOMPARE(paper.note(), meanwhile.isEmpty() ? paper.note() : std::optional<QString>(meanwhile));
     f.measuring->done(measured ? report(95e6, 9.46e6)
                                : SpeedTestToolOutput{{},
-                                                     "The speed test couldn't finish. speedtest-cli said: Cannot "
-                                                     "retrieve speedtest configuration"});
+                                                     "There's no internet connection, so the speed test couldn't "
+                                                     "reach speedtest.net.",
+                                                     "speedtest-cli said: Cannot retrieve speedtest configuration"});
     QCOMPARE(paper.note(), std::optional<QString>(note));
+    QCOMPARE(notch.toolNotes().value(NotchWorkspaceTab::commands), note);
+    QCOMPARE(paper.noteDetails(), details);
+    // One click on the paper shows the tool's own words.
+    paper.showNoteDetails();
+    QCOMPARE(paper.note(), std::optional<QString>(details.isEmpty() ? note : details));
 }
 
 void AppCoordinatorTest::callbacksOfAGoneCoordinatorDoNothing()

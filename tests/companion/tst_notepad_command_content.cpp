@@ -161,6 +161,16 @@ void NotepadCommandContentTest::typingAndNotes()
     QVERIFY(content.note()->isVisibleTo(&content));
     QVERIFY(content.cells().isEmpty());
     QVERIFY(!content.empty()->isVisibleTo(&content));
+    QVERIFY(!content.detailsButton()->isVisibleTo(&content));
+
+    // A note with details behind it offers them, one click away.
+    model.setNote(QStringLiteral("There's no internet connection."));
+    model.setNoteDetails(QStringLiteral("speedtest-cli said: Cannot retrieve speedtest configuration"));
+    QVERIFY(content.detailsButton()->isVisibleTo(&content));
+    QCOMPARE(content.detailsButton()->text(), QStringLiteral("Details"));
+    QTest::mouseClick(content.detailsButton(), Qt::LeftButton);
+    QCOMPARE(content.note()->text(), QStringLiteral("speedtest-cli said: Cannot retrieve speedtest configuration"));
+    QVERIFY(!content.detailsButton()->isVisibleTo(&content));
     QTest::keyClicks(content.searchField(), QStringLiteral("ti"));
     QVERIFY(!content.note()->isVisibleTo(&content));
     QCOMPARE(shownIds(content), QStringList{"timer"});

@@ -1,5 +1,6 @@
 // Reading text with Tesseract: the words of rendered interface text, lines
-// joined by line feeds, nothing from an empty picture, a read that gives up
+// joined by line feeds, the rows of a terminal and of a table in order,
+// nothing from an empty picture, a read that gives up
 // when asked to or when its time is up, and the languages it asks for.
 
 #include "platform/tesseract_text_reader.h"
@@ -17,6 +18,8 @@ class TesseractTextReaderTest : public QObject
 
 private Q_SLOTS:
     void readsInterfaceText();
+    void readsRowsInOrder_data();
+    void readsRowsInOrder();
     void givesUp_data();
     void givesUp();
     void languages();
@@ -40,7 +43,71 @@ QImage interfaceText()
     return image;
 }
 
+// Monospaced rows whose words line up from row to row, as in a terminal.
+QImage terminalRows(const QStringList& rows)
+{
+    QImage image(520, int(rows.size()) * 13 + 6, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int row = 0; row < rows.size(); ++row)
+        painter.drawText(2, 13 + row * 13, rows.at(row));
+    return image;
+}
+
+// A table of ruled cells, one row of texts a line.
+QImage ruledTable(const QStringList& rows)
+{
+    QImage image(420, int(rows.size()) * 22 + 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    for (int row = 0; row < rows.size(); ++row) {
+        const QStringList cells = rows.at(row).split(QLatin1Char(' '));
+        painter.setPen(Qt::black);
+        for (int column = 0; column < cells.size(); ++column)
+            painter.drawText(QRect(10 + column * 135, 5 + row * 22, 120, 22), Qt::AlignVCenter | Qt::AlignLeft,
+                             cells.at(column));
+    }
+    painter.setPen(QColor(180, 180, 190));
+    const int bottom = 5 + int(rows.size()) * 22;
+    for (int row = 0; row <= rows.size(); ++row)
+        painter.drawLine(4, 5 + row * 22, 409, 5 + row * 22);
+    for (int column = 0; column <= 3; ++column)
+        painter.drawLine(4 + column * 135, 5, 4 + column * 135, bottom);
+    return image;
+}
+
 } // namespace
+
+void TesseractTextReaderTest::readsRowsInOrder_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QStringList>("rows");
+    QStringList terminal;
+    for (int row = 1; row <= 8; ++row)
+        terminal << QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(row);
+    // The page layout read these as columns of words, or only as "Line".
+    QTest::newRow("terminal") << terminalRows(terminal) << terminal;
+    const QStringList table{"Name City Amount", "Alice Berlin 120.00", "Bruno Lisbon 157.17", "Carla Oslo 194.34",
+                            "Dmitri Madrid 231.51"};
+    QTest::newRow("ruled table") << ruledTable(table) << table;
+}
+
+void TesseractTextReaderTest::readsRowsInOrder()
+{
+    QFETCH(QImage, image);
+    QFETCH(QStringList, rows);
+    if (TesseractTextReader::dataFolder().isEmpty())
+        QSKIP("The English language data is not installed.");
+    const TesseractTextReader::Reading reading = TesseractTextReader::read(image);
+    QCOMPARE(reading.text.split(QLatin1Char('\n')), rows);
+}
 
 void TesseractTextReaderTest::readsInterfaceText()
 {

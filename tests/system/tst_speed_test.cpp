@@ -123,27 +123,32 @@ void SpeedTestTest::tool_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("failure"); // part of the sentence
+    QTest::addColumn<QString>("details"); // part of the tool's own words kept behind it
 
-    QTest::newRow("not installed") << QByteArray() << false << "needs the speedtest-cli package";
+    QTest::newRow("not installed") << QByteArray() << false << "needs the speedtest-cli package" << QString();
     QTest::newRow("prints its report") << QByteArray("cat '" PINDLE_SOURCE_DIR "/tests/system/data/speedtest_cli_report.json'")
-                                       << true << QString();
+                                       << true << QString() << QString();
     // What speedtest-cli says on its error output when there is no network.
-    QTest::newRow("fails, saying why")
+    QTest::newRow("offline")
         << QByteArray("echo 'Cannot retrieve speedtest configuration' >&2\n"
                       "echo 'ERROR: <urlopen error [Errno -3] Temporary failure in name resolution>' >&2\nexit 1")
-        << false
-        << "couldn't finish. speedtest-cli said: Cannot retrieve speedtest configuration — ERROR: <urlopen error "
+        << false << "There's no internet connection, so the speed test couldn't reach speedtest.net."
+        << "speedtest-cli said: Cannot retrieve speedtest configuration — ERROR: <urlopen error "
            "[Errno -3] Temporary failure in name resolution>";
-    QTest::newRow("fails, saying nothing") << QByteArray("exit 2") << false << "stopped with an error";
+    QTest::newRow("fails, saying why") << QByteArray("echo 'ERROR: No matched servers: 1234' >&2\nexit 1") << false
+                                       << "couldn't finish: speedtest-cli stopped with an error."
+                                       << "speedtest-cli said: ERROR: No matched servers: 1234";
+    QTest::newRow("fails, saying nothing") << QByteArray("exit 2") << false << "stopped with an error" << QString();
     QTest::newRow("fails, saying far too much")
         << QByteArray("head -c 300000 /dev/zero | tr '\\0' x >&2\necho >&2\necho 'Traceback ends here' >&2\nexit 1")
-        << false << "xxx — Traceback ends here";
-    QTest::newRow("killed by a signal") << QByteArray("kill -9 $$") << false << "stopped with an error";
+        << false << "stopped with an error" << "xxx — Traceback ends here";
+    QTest::newRow("killed by a signal") << QByteArray("kill -9 $$") << false << "stopped with an error" << QString();
     QTest::newRow("prints garbage") << QByteArray("echo 'Retrieving speedtest.net configuration...'") << false
-                                    << "couldn't read";
+                                    << "couldn't read" << QString();
     QTest::newRow("measures nothing") << QByteArray(R"(echo '{"download": 0, "upload": 0, "ping": 0}')") << false
-                                      << "couldn't read";
-    QTest::newRow("floods its output") << QByteArray("exec head -c 3000000 /dev/zero") << false << "far more than a report";
+                                      << "couldn't read" << QString();
+    QTest::newRow("floods its output") << QByteArray("exec head -c 3000000 /dev/zero") << false << "far more than a report"
+                                       << QString();
 }
 
 void SpeedTestTest::tool()
@@ -151,6 +156,7 @@ void SpeedTestTest::tool()
     QFETCH(QByteArray, body);
     QFETCH(bool, succeeds);
     QFETCH(QString, failure);
+    QFETCH(QString, details);
 
     FakeScheduler scheduler;
     auto options = SystemSpeedTestTool::debianOptions();
@@ -173,6 +179,9 @@ void SpeedTestTest::tool()
     } else {
         QVERIFY2(speedTest.lastFailure().contains(failure), qPrintable(speedTest.lastFailure()));
         QVERIFY(speedTest.lastFailure().size() < 400); // a sentence, however much the tool said
+        QVERIFY2(speedTest.lastFailureDetails().contains(details), qPrintable(speedTest.lastFailureDetails()));
+        QCOMPARE(speedTest.lastFailureDetails().isEmpty(), details.isEmpty());
+        QVERIFY(speedTest.lastFailureDetails().size() < 400);
     }
 }
 
