@@ -105,10 +105,11 @@ AgentSettingsPage::AgentSettingsPage(const SettingsServices& services, QWidget* 
                                   &AgentCenter::typesReplies, &AgentCenter::setTypesReplies,
                                   &AgentCenter::typesRepliesChanged, widget()));
     replies.setFooter(QStringLiteral(
-        "A reply from the notch is typed straight into the agent's tmux pane. For any other terminal or app it is "
-        "copied and the app comes forward. With this on, Pindle also presses Ctrl+V (Ctrl+Shift+V in terminals) "
-        "and Enter there for you. It needs the XTest extension of your X session. The reply goes to whatever has "
-        "the keyboard in that app, so the chat you answer should be the one that is open."));
+        "A reply from the notch is typed straight into the agent's tmux pane. For an agent in any other terminal "
+        "it is only copied and the terminal comes forward: you paste it there yourself. For an agent in another "
+        "app it is copied and the app comes forward; with this on, Pindle also presses Ctrl+V and Enter there for "
+        "you. It needs the XTest extension of your X session. The reply goes to whatever has the keyboard in that "
+        "app, so the chat you answer should be the one that is open."));
 
     SettingsSection& usage = addSection();
     usage.addWide(settingSwitch(QStringLiteral("Show how much of my limits is left"), agents, &AgentCenter::usageOn,
