@@ -78,6 +78,7 @@ AgentSettingsPage::AgentSettingsPage(const SettingsServices& services, QWidget* 
         "app and editor)."));
     connect(agents, &AgentCenter::connectionsChanged, this, &AgentSettingsPage::refreshConnections);
     connect(agents, &AgentCenter::noteChanged, this, &AgentSettingsPage::refreshConnections);
+    connect(agents, &AgentCenter::changingChanged, this, &AgentSettingsPage::refreshConnections);
 
     notchSection_ = &addSection();
     QCheckBox* atNotch = settingSwitch(QStringLiteral("Show working agents at the notch"), settings,
@@ -174,9 +175,13 @@ void AgentSettingsPage::refreshConnections()
         QPushButton* button = it.value();
         label->setVisible(state == AgentCenter::Connection::notFound);
         button->setVisible(state != AgentCenter::Connection::notFound);
-        const QString text = state == AgentCenter::Connection::connected ? QStringLiteral("Disconnect")
-                                                                         : QStringLiteral("Connect");
+        const bool connected = state == AgentCenter::Connection::connected;
+        // The edit runs on its own; the button waits for it.
+        const bool busy = services_.agents->changing().contains(kind);
+        const QString text = busy ? (connected ? QStringLiteral("Disconnecting…") : QStringLiteral("Connecting…"))
+                                  : (connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
         button->setText(text);
+        button->setEnabled(!busy);
         button->setAccessibleName(text + QLatin1Char(' ') + displayName(kind));
     }
     const bool codexConnected = connections.value(AgentKind::codex, AgentCenter::Connection::notFound)
