@@ -4,7 +4,9 @@
 //  - 200 permission requests waiting at once cost under 16 MiB;
 //  - the session store handles an event in under 50 us with 50 sessions of
 //    200 steps each;
-//  - installing the hooks into a 1 MiB settings.json takes under 20 ms.
+//  - installing the hooks into a 1 MiB settings.json takes under 20 ms;
+//  - the idle check's reading of 20 status files of 0.9 MB, none changed
+//    since the last reading, takes under 1 ms (it runs every 3 seconds).
 //
 // Run: build/bin/bench_agent_watcher
 // Prints each figure; nothing is asserted.
@@ -12,6 +14,7 @@
 #include "agents/agent_bridge_routing.h"
 #include "agents/agent_bridge_server.h"
 #include "agents/agent_hook_installer.h"
+#include "agents/agent_session_names.h"
 #include "agents/agent_session_store.h"
 #include "agents/agent_socket.h"
 
@@ -210,6 +213,32 @@ void installTime(const QString& folder)
                 double(original.size()) / (1024 * 1024), first[first.size() / 2], first.back(), again[again.size() / 2]);
 }
 
+void statusFilesTime(const QString& folder)
+{
+    const QString home = folder + QStringLiteral("/status-home");
+    const QString sessions = home + QStringLiteral("/.claude/sessions");
+    QDir().mkpath(sessions);
+    for (int i = 0; i < 20; ++i) {
+        nlohmann::json status{{"sessionId", "s" + std::to_string(i)}, {"status", "busy"}, {"statusUpdatedAt", 1}};
+        status["padding"] = std::string(900 * 1000, 'x');
+        writeText(sessions + QStringLiteral("/%1.json").arg(i), QByteArray::fromStdString(status.dump()));
+    }
+    ClaudeSessionStatusFiles files;
+    auto start = Steady::now();
+    files.read(home);
+    const double firstMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    std::vector<double> again;
+    for (int run = 0; run < 50; ++run) {
+        start = Steady::now();
+        files.read(home);
+        again.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+    }
+    std::sort(again.begin(), again.end());
+    std::printf("idle check over 20 status files of 0.9 MB: first reading %.1f ms; unchanged: median %.3f ms, "
+                "max %.3f ms\n",
+                firstMs, again[again.size() / 2], again.back());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -231,5 +260,6 @@ int main(int argc, char** argv)
     measuring.join();
     handleTime();
     installTime(data.path());
+    statusFilesTime(data.path());
     return 0;
 }

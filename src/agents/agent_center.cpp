@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace pindle {
 
 namespace {
@@ -41,8 +43,13 @@ AgentCenter::AgentCenter(std::unique_ptr<AgentSessionStore> store, QString home,
         return AgentHookInstaller::hasUsageStatusLine(
             AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(AgentKind::claude, home_)).data);
     };
+    hookFiles_ = std::make_unique<SerialExecutor>("pindle-agent-hooks");
+    agentFiles_ = std::make_unique<SerialExecutor>("pindle-agent-files", SerialExecutor::Queued::drop);
+    statusFiles_ = std::make_shared<ClaudeSessionStatusFiles>();
+    // The name arrives later through rename; the title stays as it is until then.
     store_->nameOf = [this](AgentKind kind, const QString& sessionID, const std::optional<QString>& transcript) {
-        return sessionName(kind, sessionID, transcript);
+        askSessionName(kind, sessionID, transcript);
+        return std::optional<QString>();
     };
     connect(store_.get(), &AgentSessionStore::sessionsChanged, this, &AgentCenter::updateSweeper);
 }
@@ -64,8 +71,20 @@ bool AgentCenter::usageOn() const
 
 void AgentCenter::refresh()
 {
-    repointHooks();
-    readConnections();
+    applyRefresh(scanHooks(home_, executablePath_, isExecutable));
+}
+
+AgentCenter::Connections AgentCenter::scanHooks(const QString& home, const QString& executablePath,
+                                                const std::function<bool(const QString& path)>& isExecutable)
+{
+    repointHooks(home, executablePath, isExecutable);
+    return readConnections(home);
+}
+
+void AgentCenter::applyRefresh(const Connections& connections)
+{
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        setConnection(it.key(), it.value());
     if (usageOn()) {
         refreshUsage(connections_.value(AgentKind::claude) != Connection::notFound,
                      connections_.value(AgentKind::codex) != Connection::notFound);
@@ -75,43 +94,46 @@ void AgentCenter::refresh()
     Q_EMIT refreshed();
 }
 
-void AgentCenter::repointHooks()
+void AgentCenter::repointHooks(const QString& home, const QString& executablePath,
+                               const std::function<bool(const QString& path)>& isExecutable)
 {
-    if (executablePath_.isEmpty())
+    if (executablePath.isEmpty())
         return;
     for (const AgentKind kind : allKinds) {
         const AgentHookInstaller::ReadResult read =
-            AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(kind, home_));
+            AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(kind, home));
         QSet<QString> named = AgentHookInstaller::installedExecutables(read.data);
-        if (const auto script = AgentHookInstaller::codexScriptPath(kind, home_)) {
+        if (const auto script = AgentHookInstaller::codexScriptPath(kind, home)) {
             const std::optional<QByteArray> text = AgentHookInstaller::readHookFile(*script).data;
             if (auto path = text ? AgentHookInstaller::scriptExecutable(QString::fromUtf8(text->left(65536))) : std::nullopt)
                 named.insert(*path);
         }
         const bool hooked = AgentHookInstaller::isHooked(read.data, kind);
         const bool stale = std::any_of(named.cbegin(), named.cend(), [&](const QString& path) {
-            return path != executablePath_ && !isExecutable(path);
+            return path != executablePath && !(isExecutable && isExecutable(path));
         });
         if (!stale && !(hooked && named.isEmpty()))
             continue;
         if (hooked)
-            AgentHookInstaller::install(kind, home_, executablePath_);
+            AgentHookInstaller::install(kind, home, executablePath);
         if (kind == AgentKind::claude && AgentHookInstaller::hasUsageStatusLine(read.data))
-            AgentHookInstaller::setUsageStatusLine(true, home_, executablePath_);
+            AgentHookInstaller::setUsageStatusLine(true, home, executablePath);
     }
 }
 
-void AgentCenter::readConnections()
+AgentCenter::Connections AgentCenter::readConnections(const QString& home)
 {
+    Connections connections;
     for (const AgentKind kind : allKinds) {
         Connection connection = Connection::notFound;
-        if (AgentHookInstaller::agentFolderExists(kind, home_)) {
+        if (AgentHookInstaller::agentFolderExists(kind, home)) {
             const AgentHookInstaller::ReadResult read =
-                AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(kind, home_));
+                AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(kind, home));
             connection = AgentHookInstaller::isHooked(read.data, kind) ? Connection::connected : Connection::disconnected;
         }
-        setConnection(kind, connection);
+        connections.insert(kind, connection);
     }
+    return connections;
 }
 
 void AgentCenter::setConnection(AgentKind kind, Connection connection)
@@ -188,11 +210,46 @@ void AgentCenter::stopListeningForQuit()
         stopListening();
 }
 
+void AgentCenter::askSessionName(AgentKind kind, const QString& sessionID,
+                                 const std::optional<QString>& transcriptPath)
+{
+    if (kind != AgentKind::claude && kind != AgentKind::codex)
+        return;
+    agentFiles_->submit<std::optional<QString>>(
+        this, [home = home_, kind, sessionID, transcriptPath] {
+            return agentSessionName(home, kind, sessionID, transcriptPath);
+        },
+        [this, sessionID](std::optional<QString> name) {
+            if (name)
+                store_->rename(sessionID, *name);
+        });
+}
+
+void AgentCenter::readClaudeStatuses()
+{
+    // Only a Claude Code turn in progress has anything to learn from them.
+    const QList<AgentSession>& sessions = store_->sessions();
+    const bool asked = std::any_of(sessions.cbegin(), sessions.cend(), [](const AgentSession& session) {
+        return session.kind == AgentKind::claude && session.phase != AgentPhase::idle
+               && session.phase != AgentPhase::done && session.turnStartedAt;
+    });
+    if (!asked || readingStatuses_)
+        return;
+    readingStatuses_ = true;
+    agentFiles_->submit<QList<ClaudeIdleStatus>>(
+        this, [home = home_, files = statusFiles_] { return files->read(home); },
+        [this](QList<ClaudeIdleStatus> statuses) {
+            readingStatuses_ = false;
+            claudeStatuses_ = std::move(statuses);
+            store_->endQuietTurns([this](const QString& sessionID, const QDateTime& since) {
+                return claudeSessionWentIdle(sessionID, since);
+            });
+        });
+}
+
 void AgentCenter::sweepStep()
 {
-    store_->endQuietTurns([this](const QString& sessionID, const QDateTime& since) {
-        return claudeSessionWentIdle(sessionID, since);
-    });
+    readClaudeStatuses();
     sweepSeconds_ += static_cast<int>(sweepInterval.count());
     if (sweepSeconds_ >= 20) {
         sweepSeconds_ = 0;
@@ -202,20 +259,45 @@ void AgentCenter::sweepStep()
 
 void AgentCenter::installHooks(AgentKind kind)
 {
-    if (const auto failed = AgentHookInstaller::install(kind, home_, executablePath_))
-        setNote(noteFor(*failed, kind));
-    else
-        setNote(std::nullopt);
-    refresh();
+    changeHooks(kind, true);
 }
 
 void AgentCenter::removeHooks(AgentKind kind)
 {
-    if (const auto failed = AgentHookInstaller::remove(kind, home_))
-        setNote(noteFor(*failed, kind));
-    else
-        setNote(std::nullopt);
-    refresh();
+    changeHooks(kind, false);
+}
+
+namespace {
+
+struct HookChange
+{
+    AgentHookInstaller::Outcome outcome;
+    AgentCenter::Connections connections;
+};
+
+} // namespace
+
+void AgentCenter::changeHooks(AgentKind kind, bool connect)
+{
+    if (changing_.contains(kind))
+        return;
+    changing_.append(kind);
+    Q_EMIT changingChanged();
+    hookFiles_->submit<HookChange>(
+        this,
+        [kind, connect, home = home_, executable = executablePath_, isExecutable = isExecutable] {
+            HookChange change;
+            change.outcome = connect ? AgentHookInstaller::install(kind, home, executable)
+                                     : AgentHookInstaller::remove(kind, home);
+            change.connections = scanHooks(home, executable, isExecutable);
+            return change;
+        },
+        [this, kind](HookChange change) {
+            changing_.removeAll(kind);
+            setNote(change.outcome ? std::optional(noteFor(*change.outcome, kind)) : std::nullopt);
+            applyRefresh(change.connections);
+            Q_EMIT changingChanged();
+        });
 }
 
 QString AgentCenter::noteFor(const AgentHookInstaller::Error& error, AgentKind kind)
@@ -270,7 +352,7 @@ std::optional<QString> AgentCenter::sessionName(AgentKind kind, const QString& s
 
 bool AgentCenter::claudeSessionWentIdle(const QString& sessionID, const QDateTime& since) const
 {
-    return pindle::claudeSessionWentIdle(home_, sessionID, since);
+    return ClaudeSessionStatusFiles::wentIdle(claudeStatuses_, sessionID, since);
 }
 
 } // namespace pindle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/agent_hook_installer.h"
+#include "agents/agent_session_names.h"
 #include "agents/agent_session_store.h"
 #include "agents/agent_usage_remote.h"
 #include "platform/scheduler.h"
@@ -83,16 +84,24 @@ public:
     // updates the usage readings (while usage reading is on), follows Codex's
     // logs while it is connected, and starts or stops listening.
     void refresh();
-    // Connect or disconnect one agent, then refresh.
+    // Connect or disconnect one agent, then refresh. A hooks file may be
+    // large, so the edit and the reading after it run on a worker thread;
+    // meanwhile the agent is changing. A second request for an agent that is
+    // changing is ignored.
     void installHooks(AgentKind kind);
     void removeHooks(AgentKind kind);
+    const QList<AgentKind>& changing() const { return changing_; }
 
     // The kinds to offer: every kind not known to be missing, else all four.
     static QList<AgentKind> availableKinds(const Connections& connections);
 
     // The session names and the idle check from the agents' own files.
+    // sessionName reads at once; the store gets its names from a reader
+    // thread, so a file an agent names never holds up the main thread.
     std::optional<QString> sessionName(AgentKind kind, const QString& sessionID,
                                        const std::optional<QString>& transcriptPath) const;
+    // As the status files said at their last reading (read off the main
+    // thread at every sweeper step that has a turn to ask about).
     bool claudeSessionWentIdle(const QString& sessionID, const QDateTime& since) const;
 
     // The note shown for an installer failure.
@@ -197,11 +206,19 @@ Q_SIGNALS:
     void usageFoundChanged();
     void typesRepliesChanged();
     void sessionNoteChanged();
+    void changingChanged();
 
 private:
-    // The steps of a refresh, in order.
-    void repointHooks();
-    void readConnections();
+    // The reading steps of a refresh, which touch only files: entries of a
+    // moved executable are pointed here again, then each agent's state is read.
+    static Connections scanHooks(const QString& home, const QString& executablePath,
+                                 const std::function<bool(const QString& path)>& isExecutable);
+    static void repointHooks(const QString& home, const QString& executablePath,
+                             const std::function<bool(const QString& path)>& isExecutable);
+    static Connections readConnections(const QString& home);
+    // The rest of a refresh, with the states read.
+    void applyRefresh(const Connections& connections);
+    void changeHooks(AgentKind kind, bool connect);
     void updateListening();
 
     bool wantsToListen() const;
@@ -222,6 +239,8 @@ private:
     std::optional<qint64> applicationOf(const AgentHost& host) const;
     void schedulePaste(const QString& sessionID, qint64 appPid, const QString& copiedNote);
     void drainCodexMessages();
+    void askSessionName(AgentKind kind, const QString& sessionID, const std::optional<QString>& transcriptPath);
+    void readClaudeStatuses();
 
     std::unique_ptr<AgentSessionStore> store_;
     QString home_;
@@ -245,6 +264,16 @@ private:
     std::vector<WaitHandle> waits_;
     std::unique_ptr<AgentUsageFetcher> fetcher_;
     std::unique_ptr<SerialExecutor> usageFiles_;
+    // Connect and Disconnect edit the hooks files here; the user's edits are
+    // finished even at quit.
+    std::unique_ptr<SerialExecutor> hookFiles_;
+    QList<AgentKind> changing_;
+    // Session names and Claude Code's status files are read here, in order.
+    std::unique_ptr<SerialExecutor> agentFiles_;
+    // Used only by agentFiles_'s jobs.
+    std::shared_ptr<ClaudeSessionStatusFiles> statusFiles_;
+    QList<ClaudeIdleStatus> claudeStatuses_;
+    bool readingStatuses_ = false;
     std::unique_ptr<AgentCodexFollowerTask> follower_;
     // Follower messages not handed on yet, oldest first: a big batch is
     // handed on in slices, so the main thread is never held long.

@@ -145,7 +145,11 @@ bool AgentCenter::sendReply(const QString& text, const QString& sessionID)
     // The user pastes it, or we do.
     if (copy)
         copy(cleaned);
-    const QString note = copiedNote(host);
+    QString note = copiedNote(host);
+    // Keys are never pressed into a terminal: one who turned typed replies
+    // on learns why this one waits for them.
+    if (plan && typesReplies_)
+        note += QStringLiteral(" Pindle types replies only into the agent's own tmux pane.");
     setSessionNote(AgentSessionNote{sessionID, note});
     const std::optional<qint64> app = applicationOf(host);
     if (!app || !activate || !activate(*app))

@@ -595,7 +595,11 @@ Outcome editHookFile(const QString& path, const Change& change, const std::funct
         std::variant<QByteArray, Outcome> made = change(read.data);
         if (const Outcome* answer = std::get_if<Outcome>(&made))
             return *answer;
-        const QByteArray& bytes = std::get<QByteArray>(made);
+        QByteArray bytes = std::get<QByteArray>(std::move(made));
+        // The same content in the user's own layout is no change: the file
+        // keeps its bytes rather than being sorted and reindented.
+        if (read.data && *read.data != bytes && parse(read.data) == parse(bytes))
+            bytes = *read.data;
         if (read.data && *read.data != bytes && isReadOnly(path))
             return Error{Failure::readOnlyFile, {}};
         if (prepare && !prepared) {

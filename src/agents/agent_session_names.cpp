@@ -8,18 +8,93 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pindle {
+
+namespace {
+
+// An open regular file, closed when it goes.
+struct RegularFile
+{
+    int fd = -1;
+    struct stat info = {};
+
+    RegularFile() = default;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens without waiting: a pipe with no writer would otherwise hold the open
+// (and a device or socket is no file of an agent's anyway).
+bool openRegular(const QString& path, RegularFile& file)
+{
+    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file.fd < 0)
+        return false;
+    return ::fstat(file.fd, &file.info) == 0 && S_ISREG(file.info.st_mode);
+}
+
+// Reads from the offset to the end as the file is now; false on an error.
+bool readFrom(const RegularFile& file, off_t offset, QByteArray& data)
+{
+    data.resize(static_cast<qsizetype>(std::max<off_t>(file.info.st_size - offset, 0)));
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        const ssize_t count = ::pread(file.fd, data.data() + filled, static_cast<size_t>(data.size() - filled),
+                                      offset + static_cast<off_t>(filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    data.resize(filled);
+    return true;
+}
+
+qint64 modifiedNs(const struct stat& info)
+{
+    return static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+constexpr qint64 statusFileLimit = 1024 * 1024;
+
+std::optional<ClaudeIdleStatus> idleStatusOf(const QByteArray& data)
+{
+    const auto parsed = parseAgentJsonObject(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    if (!parsed || jsonString(*parsed, "status") != QStringLiteral("idle"))
+        return std::nullopt;
+    const std::optional<QString> sessionID = jsonString(*parsed, "sessionId");
+    const auto at = parsed->find("statusUpdatedAt");
+    if (!sessionID || at == parsed->end() || !at->is_number())
+        return std::nullopt;
+    return ClaudeIdleStatus{*sessionID, at->get<double>()};
+}
+
+} // namespace
 
 std::optional<QByteArray> readAgentFileTail(const QString& path, qint64 bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFile file;
+    if (!openRegular(path, file))
         return std::nullopt;
-    const qint64 size = file.size();
-    if (size > bytes && !file.seek(size - bytes))
-        return std::nullopt;
-    QByteArray data = file.read(bytes);
-    if (file.error() != QFileDevice::NoError)
+    const off_t size = file.info.st_size;
+    QByteArray data;
+    if (!readFrom(file, size > bytes ? size - static_cast<off_t>(bytes) : 0, data))
         return std::nullopt;
     return data;
 }
@@ -78,28 +153,60 @@ std::optional<QString> agentSessionName(const QString& home, AgentKind kind, con
     return std::nullopt;
 }
 
-bool claudeSessionWentIdle(const QString& home, const QString& sessionID, const QDateTime& since)
+QList<ClaudeIdleStatus> ClaudeSessionStatusFiles::read(const QString& home)
 {
+    opened_ = 0;
     const QDir folder(home + QStringLiteral("/.claude/sessions"));
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QHash<QString, Seen> seen;
+    QList<ClaudeIdleStatus> statuses;
     for (const QString& entry : entries) {
         if (!entry.endsWith(QLatin1String(".json")))
             continue;
-        QFile file(folder.filePath(entry));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        const QString path = folder.filePath(entry);
+        // A stat opens nothing: what did not change is not read again.
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_size > statusFileLimit)
             continue;
-        const QByteArray data = file.readAll();
-        const auto parsed = parseAgentJsonObject(std::string_view(data.constData(), static_cast<size_t>(data.size())));
-        if (!parsed || jsonString(*parsed, "sessionId") != sessionID || jsonString(*parsed, "status") != QStringLiteral("idle"))
+        const auto known = seen_.constFind(path);
+        if (known != seen_.constEnd() && known->size == info.st_size && known->modifiedNs == modifiedNs(info)
+            && known->inode == static_cast<quint64>(info.st_ino)) {
+            seen.insert(path, *known);
+            if (known->idle)
+                statuses.append(*known->idle);
             continue;
-        const auto at = parsed->find("statusUpdatedAt");
-        if (at == parsed->end() || !at->is_number())
+        }
+        ++opened_;
+        RegularFile file;
+        QByteArray data;
+        if (!openRegular(path, file) || file.info.st_size > statusFileLimit || !readFrom(file, 0, data))
             continue;
-        const double milliseconds = at->get<double>();
-        if (static_cast<double>(since.toMSecsSinceEpoch()) < milliseconds)
-            return true;
+        // Remembered as opened: a file written meanwhile differs from this
+        // and is read again next time.
+        const Seen now{static_cast<qint64>(file.info.st_size), modifiedNs(file.info),
+                       static_cast<quint64>(file.info.st_ino), idleStatusOf(data)};
+        seen.insert(path, now);
+        if (now.idle)
+            statuses.append(*now.idle);
     }
-    return false;
+    seen_ = std::move(seen);
+    return statuses;
+}
+
+bool ClaudeSessionStatusFiles::wentIdle(const QList<ClaudeIdleStatus>& statuses, const QString& sessionID,
+                                        const QDateTime& since)
+{
+    const double after = static_cast<double>(since.toMSecsSinceEpoch());
+    return std::any_of(statuses.cbegin(), statuses.cend(), [&](const ClaudeIdleStatus& status) {
+        return status.sessionID == sessionID && after < status.updatedAtMs;
+    });
+}
+
+bool claudeSessionWentIdle(const QString& home, const QString& sessionID, const QDateTime& since)
+{
+    ClaudeSessionStatusFiles files;
+    return ClaudeSessionStatusFiles::wentIdle(files.read(home), sessionID, since);
 }
 
 } // namespace pindle

@@ -119,6 +119,15 @@ void AgentSessionStore::changed()
         onChange();
 }
 
+void AgentSessionStore::rename(const QString& sessionID, const QString& title)
+{
+    const qsizetype index = indexOf(sessionID);
+    if (index < 0 || sessions_.at(index).title == title)
+        return;
+    sessions_[index].title = title;
+    changed();
+}
+
 void AgentSessionStore::announce(AgentAnnouncement announcement)
 {
     if (onAnnouncement)

@@ -56,6 +56,10 @@ public:
     // Ends Claude Code turns that ended without a hook, as wentIdle tells.
     void endQuietTurns(const std::function<bool(const QString& sessionID, const QDateTime& since)>& wentIdle);
 
+    // A name for the session read from the agent's own files after its event
+    // was handled. Does nothing when the session is gone or has that title.
+    void rename(const QString& sessionID, const QString& title);
+
     // Whether a request still waits for an answer.
     bool isWaiting(const QUuid& requestID) const;
     int waitingCount() const { return static_cast<int>(pending_.size()); }

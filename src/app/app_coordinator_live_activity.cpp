@@ -174,6 +174,14 @@ std::optional<NotchWorkspaceNotice> AppCoordinator::makeAgentNotice(const AgentA
     notice.title = name + (isQuestion ? QStringLiteral(" has a question") : QStringLiteral(" needs permission"));
     notice.detail = isQuestion ? request.title : request.detail;
     notice.canDecide = !isQuestion;
+    if (!isQuestion && request.commandLineCount > 1) {
+        // The notice has room for one line: a longer command is read and
+        // allowed in the agents tab, which a click on the notice opens.
+        const int hidden = request.commandLineCount - 1;
+        notice.detail += hidden == 1 ? QStringLiteral(" (+1 more line)")
+                                     : QStringLiteral(" (+%1 more lines)").arg(hidden);
+        notice.canDecide = false;
+    }
     if (request.question && request.question->options.size() == 2) {
         const QString first = request.question->options.at(0).label;
         const QString second = request.question->options.at(1).label;

@@ -78,6 +78,7 @@ AgentSettingsPage::AgentSettingsPage(const SettingsServices& services, QWidget* 
         "app and editor)."));
     connect(agents, &AgentCenter::connectionsChanged, this, &AgentSettingsPage::refreshConnections);
     connect(agents, &AgentCenter::noteChanged, this, &AgentSettingsPage::refreshConnections);
+    connect(agents, &AgentCenter::changingChanged, this, &AgentSettingsPage::refreshConnections);
 
     notchSection_ = &addSection();
     QCheckBox* atNotch = settingSwitch(QStringLiteral("Show working agents at the notch"), settings,
@@ -105,10 +106,11 @@ AgentSettingsPage::AgentSettingsPage(const SettingsServices& services, QWidget* 
                                   &AgentCenter::typesReplies, &AgentCenter::setTypesReplies,
                                   &AgentCenter::typesRepliesChanged, widget()));
     replies.setFooter(QStringLiteral(
-        "A reply from the notch is typed straight into the agent's tmux pane. For any other terminal or app it is "
-        "copied and the app comes forward. With this on, Pindle also presses Ctrl+V (Ctrl+Shift+V in terminals) "
-        "and Enter there for you. It needs the XTest extension of your X session. The reply goes to whatever has "
-        "the keyboard in that app, so the chat you answer should be the one that is open."));
+        "A reply from the notch is typed straight into the agent's tmux pane. For an agent in any other terminal "
+        "it is only copied and the terminal comes forward: you paste it there yourself. For an agent in another "
+        "app it is copied and the app comes forward; with this on, Pindle also presses Ctrl+V and Enter there for "
+        "you. It needs the XTest extension of your X session. The reply goes to whatever has the keyboard in that "
+        "app, so the chat you answer should be the one that is open."));
 
     SettingsSection& usage = addSection();
     usage.addWide(settingSwitch(QStringLiteral("Show how much of my limits is left"), agents, &AgentCenter::usageOn,
@@ -173,9 +175,13 @@ void AgentSettingsPage::refreshConnections()
         QPushButton* button = it.value();
         label->setVisible(state == AgentCenter::Connection::notFound);
         button->setVisible(state != AgentCenter::Connection::notFound);
-        const QString text = state == AgentCenter::Connection::connected ? QStringLiteral("Disconnect")
-                                                                         : QStringLiteral("Connect");
+        const bool connected = state == AgentCenter::Connection::connected;
+        // The edit runs on its own; the button waits for it.
+        const bool busy = services_.agents->changing().contains(kind);
+        const QString text = busy ? (connected ? QStringLiteral("Disconnecting…") : QStringLiteral("Connecting…"))
+                                  : (connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
         button->setText(text);
+        button->setEnabled(!busy);
         button->setAccessibleName(text + QLatin1Char(' ') + displayName(kind));
     }
     const bool codexConnected = connections.value(AgentKind::codex, AgentCenter::Connection::notFound)

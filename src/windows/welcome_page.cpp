@@ -233,9 +233,9 @@ WelcomePage::WelcomePage(const SettingsServices& services, QWidget* parent)
           {Tone::secondary,
            QStringLiteral(
                "A reply you type in the notch is typed straight into the agent's tmux pane. In any other terminal or "
-               "app the reply is copied and the app comes forward for you to paste; if you turn on Paste and send my "
-               "replies in Settings ▸ Agents (it needs the XTest extension of your X session), Pindle presses Ctrl+V "
-               "(Ctrl+Shift+V in terminals) and Enter there for you.")},
+               "app the reply is copied and the app comes forward for you to paste; for an agent in an app other "
+               "than a terminal, if you turn on Paste and send my replies in Settings ▸ Agents (it needs the XTest "
+               "extension of your X session), Pindle presses Ctrl+V and Enter there for you.")},
           {Tone::secondary,
            QStringLiteral("Usage, off until you turn it on in Agents or in Settings ▸ Agents, shows how much of your "
                           "limits is left. Claude Code reports it through its status line (yours keeps working), on "

@@ -503,6 +503,13 @@ Setup setup(const NotchWorkspaceData& data, bool isEmpty)
         tile.kind = kind;
         tile.connection = data.agentConnections.value(kind, AgentCenter::Connection::disconnected);
         tile.name = displayName(kind);
+        if (data.agentsChanging.contains(kind)) {
+            // The hooks file is being edited: no button until it is done.
+            tile.status = tile.connection == AgentCenter::Connection::connected ? QStringLiteral("Disconnecting…")
+                                                                                : QStringLiteral("Connecting…");
+            result.tiles << tile;
+            continue;
+        }
         switch (tile.connection) {
         case AgentCenter::Connection::notFound:
             tile.status = QStringLiteral("Not found on this computer");

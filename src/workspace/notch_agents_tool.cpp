@@ -666,10 +666,19 @@ void NotchAgentsTool::Walk::bodyRow(const QRectF& row, const AgentSession& sessi
         return;
     }
     case Row::Kind::decisions: {
-        QList<std::pair<QString, AgentDecision>> choices{{QStringLiteral("Deny"), AgentDecision::deny()}};
-        if (body.canAlwaysAllow)
-            choices.append({QStringLiteral("Always"), AgentDecision::alwaysAllow()});
-        choices.append({QStringLiteral("Allow"), AgentDecision::allow()});
+        const bool unfolded = tool.unfolded_ && session.permission && *tool.unfolded_ == session.permission->id;
+        // A command of several lines is allowed only once all of it shows:
+        // until then the place of Allow opens it.
+        const int lines = session.permission ? Texts::commandLines(*session.permission) : 1;
+        const bool readFirst = lines > 1 && !unfolded;
+        QList<std::pair<QString, std::optional<AgentDecision>>> choices{{QStringLiteral("Deny"), AgentDecision::deny()}};
+        if (readFirst) {
+            choices.append({QStringLiteral("Show all %1 lines").arg(lines), std::nullopt});
+        } else {
+            if (body.canAlwaysAllow)
+                choices.append({QStringLiteral("Always"), AgentDecision::alwaysAllow()});
+            choices.append({QStringLiteral("Allow"), AgentDecision::allow()});
+        }
         qreal x = row.right();
         QList<QRectF> places;
         for (auto choice = choices.crbegin(); choice != choices.crend(); ++choice) {
@@ -678,7 +687,7 @@ void NotchAgentsTool::Walk::bodyRow(const QRectF& row, const AgentSession& sessi
             places.prepend(QRectF(x, button.top(), width, 21));
             x -= 6;
         }
-        if (tool.unfolded_ && session.permission && *tool.unfolded_ == session.permission->id) {
+        if (unfolded) {
             const QString fold = QStringLiteral("Fold");
             noteButton(QStringLiteral("agents.fold"), QRectF(row.left(), button.top(), noteButtonWidth(fold), 21), fold,
                        false, {}, [self] {
@@ -689,7 +698,17 @@ void NotchAgentsTool::Walk::bodyRow(const QRectF& row, const AgentSession& sessi
         }
         for (qsizetype c = 0; c < choices.size(); ++c) {
             const QString title = choices.at(c).first;
-            const AgentDecision decision = choices.at(c).second;
+            if (!choices.at(c).second) {
+                const QUuid request = session.permission->id;
+                noteButton(QStringLiteral("agents.readCommand"), places.at(c), title, false,
+                           QStringLiteral("Read the whole command before allowing it"), [self, request] {
+                               self->unfolded_ = request;
+                               self->relayout();
+                               self->host_.repaintTool();
+                           });
+                continue;
+            }
+            const AgentDecision decision = *choices.at(c).second;
             noteButton(QStringLiteral("agents.") + title.toLower(), places.at(c), title, title == QLatin1String("Allow"),
                        title == QLatin1String("Always")
                            ? QStringLiteral("Allow, and don't ask again for this in the project")
@@ -1070,7 +1089,9 @@ void NotchAgentsTool::relayout()
             command_ = new QPlainTextEdit;
             command_->setReadOnly(true);
             command_->setFrameShape(QFrame::NoFrame);
-            command_->setLineWrapMode(QPlainTextEdit::NoWrap);
+            // Wrapped, so no part of a long line hides past the frame's edge.
+            command_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            command_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             QFont mono = PaperFonts::interface(11);
             mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
             mono.setStyleHint(QFont::Monospace);

@@ -227,7 +227,7 @@ void NotchWorkspaceController::setAgents(AgentCenter* agents)
     if (changed) {
         for (auto signal : {&AgentCenter::connectionsChanged, &AgentCenter::noteChanged, &AgentCenter::sessionNoteChanged,
                             &AgentCenter::usageOnChanged, &AgentCenter::usageChanged, &AgentCenter::usageNotesChanged,
-                            &AgentCenter::usageFoundChanged})
+                            &AgentCenter::usageFoundChanged, &AgentCenter::changingChanged})
             connect(agents, signal, this, &NotchWorkspaceController::noteDataChange);
         connect(&agents->store(), &AgentSessionStore::sessionsChanged, this, &NotchWorkspaceController::noteDataChange);
         noteDataChange();
@@ -393,6 +393,7 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
     if (AgentCenter* agents = agents_) {
         data.agents = agents->store().sessions();
         data.agentConnections = agents->connections();
+        data.agentsChanging = agents->changing();
         data.agentNote = agents->note();
         data.agentSessionNote = agents->sessionNote();
         data.agentUsageOn = agents->usageOn();

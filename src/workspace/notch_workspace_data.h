@@ -75,6 +75,7 @@ struct NotchWorkspaceData
     Drag dragCapture;
     QList<AgentSession> agents;
     AgentCenter::Connections agentConnections;
+    QList<AgentKind> agentsChanging; // being connected or disconnected now
     std::optional<QString> agentNote;
     std::optional<AgentSessionNote> agentSessionNote;
     bool agentUsageOn = false;

@@ -45,6 +45,23 @@ struct Fixture
         center = std::make_unique<AgentCenter>(nullptr, home, executable, socket, defaults, scheduler);
     }
     void makeAgent(const char* folder) { QDir().mkpath(home + "/" + folder); }
+    // Connect and Disconnect edit the file on a worker: their result arrives
+    // through the event loop.
+    bool connect(AgentKind kind)
+    {
+        center->installHooks(kind);
+        return settled();
+    }
+    bool disconnect(AgentKind kind)
+    {
+        center->removeHooks(kind);
+        return settled();
+    }
+    bool settled()
+    {
+        QSignalSpy spy(center.get(), &AgentCenter::changingChanged);
+        return center->changing().isEmpty() || spy.wait(10000);
+    }
 };
 
 } // namespace
@@ -65,7 +82,11 @@ private Q_SLOTS:
     void sweeperTidiesTheSessions();
     void availableKinds();
     void sessionNames();
+    void namesArriveFromTheReaderThread();
+    void pipesAgentsNameHoldNothingUp();
     void claudeIdleCheck();
+    void statusFilesAreReadAgainOnlyWhenChanged();
+    void connectEditsOffTheMainThread();
 };
 
 void AgentCenterTest::nothingInstalled()
@@ -105,7 +126,7 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
     QVERIFY(f.center->isFollowingCodex());
 
     // Disconnecting the last one stops it and takes the socket away.
-    f.center->removeHooks(AgentKind::codex);
+    QVERIFY(f.disconnect(AgentKind::codex));
     QCOMPARE(f.center->connections().value(AgentKind::codex), Connection::disconnected);
     QVERIFY(!f.center->isFollowingCodex());
     QVERIFY(!f.center->isListening());
@@ -184,7 +205,7 @@ void AgentCenterTest::connectAndDisconnectWithNotes()
     }
     QSignalSpy noted(f.center.get(), &AgentCenter::noteChanged);
 
-    f.center->installHooks(kind);
+    QVERIFY(f.connect(kind));
     QCOMPARE(f.center->note().value_or(QString()), note);
     QCOMPARE(f.center->connections().value(kind) == Connection::connected, note.isEmpty());
     QCOMPARE(f.center->isListening(), note.isEmpty());
@@ -194,9 +215,9 @@ void AgentCenterTest::connectAndDisconnectWithNotes()
         QCOMPARE(readFile(file), R"({"model": "mine"})");
     if (note.isEmpty()) {
         // A success clears an earlier note.
-        f.center->installHooks(AgentKind::cursor);
+        QVERIFY(f.connect(AgentKind::cursor));
         QCOMPARE(noted.count(), 1);
-        f.center->removeHooks(kind);
+        QVERIFY(f.disconnect(kind));
         QCOMPARE(f.center->note(), std::nullopt);
         QCOMPARE(f.center->connections().value(kind), Connection::disconnected);
     }
@@ -234,7 +255,10 @@ void AgentCenterTest::pipesWhereAgentsFilesBelongHoldNothingUp()
     QVERIFY(makePipe(codexScript));
     QVERIFY(endsWithoutWaitingOnPipes({claude, codexScript}, [&] { f.center->refresh(); }));
     QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::disconnected);
-    QVERIFY(endsWithoutWaitingOnPipes({claude}, [&] { f.center->installHooks(AgentKind::claude); }));
+    Installer::Outcome outcome;
+    QVERIFY(endsWithoutWaitingOnPipes({claude}, [&] { outcome = Installer::install(AgentKind::claude, f.home, f.executable); }));
+    QCOMPARE(outcome, (Installer::Outcome{Installer::Error{Installer::Failure::unreadableFile, {}}}));
+    QVERIFY(f.connect(AgentKind::claude));
     QCOMPARE(f.center->note(),
              std::optional<QString>("settings.json can't be read (check its permissions), so Pindle left it untouched."));
 }
@@ -247,7 +271,7 @@ void AgentCenterTest::listeningFailureIsNotedAndRetried()
     QDir().mkpath(f.dir.filePath("elsewhere"));
     QDir().mkpath(f.dir.filePath("data/Pindle"));
     QVERIFY(QFile::link(f.dir.filePath("elsewhere"), f.dir.filePath("data/Pindle/Agents")));
-    f.center->installHooks(AgentKind::cursor);
+    QVERIFY(f.connect(AgentKind::cursor));
     QCOMPARE(f.center->note(), std::optional<QString>("Couldn't start listening for agents."));
     QVERIFY(!f.center->isListening());
     QVERIFY(!QFileInfo::exists(f.dir.filePath("elsewhere/agents.sock")));
@@ -261,7 +285,7 @@ void AgentCenterTest::sweeperTidiesTheSessions()
 {
     Fixture f;
     f.makeAgent(".claude");
-    f.center->installHooks(AgentKind::claude);
+    QVERIFY(f.connect(AgentKind::claude));
     QVERIFY(f.center->isListening());
     QSet<qint32> alive{10};
     f.center->isAlive = [&](qint32 pid) { return alive.contains(pid); };
@@ -288,7 +312,8 @@ void AgentCenterTest::sweeperTidiesTheSessions()
     writeFile(f.home + "/.claude/sessions/123.json",
               QByteArray(R"({"sessionId":"kept","status":"idle","statusUpdatedAt":)") + QByteArray::number(later) + "}");
     f.scheduler.advance(3s);
-    QCOMPARE(store.sessions().at(0).phase, AgentPhase::idle);
+    // Read on the reader thread; the answer comes back through the event loop.
+    QTRY_COMPARE(store.sessions().at(0).phase, AgentPhase::idle);
 
     // Once the last session is swept away, the sweeper stops.
     alive.clear();
@@ -345,6 +370,115 @@ void AgentCenterTest::claudeIdleCheck()
     QVERIFY(!claudeSessionWentIdle(dir.path(), "other", since));
     write("\"1700000000001\"");
     QVERIFY(!claudeSessionWentIdle(dir.path(), "s", since));
+}
+
+void AgentCenterTest::namesArriveFromTheReaderThread()
+{
+    Fixture f;
+    const QString transcript = f.home + "/.claude/projects/p/s.jsonl";
+    writeFile(transcript, "{\"type\":\"ai-title\",\"aiTitle\":\"Release prep\"}\n");
+    const nlohmann::json message{{"agent", "claude"},
+                                 {"event", {{"hook_event_name", "SessionStart"}, {"session_id", "s"},
+                                            {"cwd", "/work/pindle"}, {"transcript_path", transcript.toStdString()}}}};
+    AgentSessionStore& store = f.center->store();
+    store.handle(QByteArray::fromStdString(message.dump()), nullptr);
+    // The event is handled without the transcript: its name follows.
+    QCOMPARE(store.sessions().at(0).title, "pindle");
+    QSignalSpy changed(&store, &AgentSessionStore::sessionsChanged);
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(store.sessions().at(0).title, "Release prep");
+}
+
+void AgentCenterTest::pipesAgentsNameHoldNothingUp()
+{
+    // A pipe given as a transcript, or lying where Codex's index or Claude
+    // Code's status files go, gives nothing and is never waited on.
+    Fixture f;
+    const QString transcript = f.home + "/.claude/projects/p/pipe.jsonl";
+    const QString index = f.home + "/.codex/session_index.jsonl";
+    const QString status = f.home + "/.claude/sessions/9.json";
+    for (const QString& pipe : {transcript, index, status})
+        QVERIFY(makePipe(pipe));
+    writeFile(f.home + "/.claude/sessions/1.json", R"({"sessionId":"s","status":"idle","statusUpdatedAt":5})");
+    std::optional<QString> claudeName = QStringLiteral("unread");
+    std::optional<QString> codexName = QStringLiteral("unread");
+    QList<ClaudeIdleStatus> statuses;
+    QVERIFY(endsWithoutWaitingOnPipes({transcript, index, status}, [&] {
+        claudeName = agentSessionName(f.home, AgentKind::claude, "s", transcript);
+        codexName = agentSessionName(f.home, AgentKind::codex, "c1", std::nullopt);
+        ClaudeSessionStatusFiles files;
+        statuses = files.read(f.home);
+    }));
+    QCOMPARE(claudeName, std::nullopt);
+    QCOMPARE(codexName, std::nullopt);
+    QCOMPARE(statuses, (QList<ClaudeIdleStatus>{{"s", 5}}));
+}
+
+void AgentCenterTest::statusFilesAreReadAgainOnlyWhenChanged()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(".claude/sessions");
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    const auto write = [&](int index, const char* status, const QDateTime& modified) {
+        const QString path = folder + QStringLiteral("/%1.json").arg(index);
+        writeFile(path, QByteArray(R"({"sessionId":"s)") + QByteArray::number(index) + R"(","status":")" + status
+                            + R"(","statusUpdatedAt":7})");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    for (int i = 0; i < 20; ++i)
+        write(i, "busy", stamp);
+    write(3, "idle", stamp);
+    ClaudeSessionStatusFiles files;
+    QCOMPARE(files.read(dir.path()), (QList<ClaudeIdleStatus>{{"s3", 7}}));
+    QCOMPARE(files.openedByLastRead(), 20);
+    QCOMPARE(files.read(dir.path()), (QList<ClaudeIdleStatus>{{"s3", 7}}));
+    QCOMPARE(files.openedByLastRead(), 0);
+
+    // Same size and time: taken as unchanged, so not even opened.
+    write(3, "busy", stamp);
+    QCOMPARE(files.read(dir.path()), (QList<ClaudeIdleStatus>{{"s3", 7}}));
+    QCOMPARE(files.openedByLastRead(), 0);
+    // A new time is read again; a removed file is forgotten.
+    write(3, "busy", stamp.addSecs(1));
+    write(4, "idle", stamp.addSecs(1));
+    QCOMPARE(files.read(dir.path()), (QList<ClaudeIdleStatus>{{"s4", 7}}));
+    QCOMPARE(files.openedByLastRead(), 2);
+    QVERIFY(QFile::remove(folder + "/4.json"));
+    QCOMPARE(files.read(dir.path()), QList<ClaudeIdleStatus>{});
+    QCOMPARE(files.openedByLastRead(), 0);
+}
+
+void AgentCenterTest::connectEditsOffTheMainThread()
+{
+    Fixture f;
+    f.makeAgent(".claude");
+    const QString settings = Installer::hookFilePath(AgentKind::claude, f.home);
+    // A large file of the user's own.
+    writeFile(settings, "{\"model\": \"mine\", \"notes\": \"" + QByteArray(4 << 20, 'n') + "\"}\n");
+    QThread* editedOn = nullptr;
+    Installer::beforeReplacing = [&](const QString&) { editedOn = QThread::currentThread(); };
+    QSignalSpy changing(f.center.get(), &AgentCenter::changingChanged);
+
+    f.center->installHooks(AgentKind::claude);
+    // Busy at once, and a second press while busy starts nothing more.
+    QCOMPARE(f.center->changing(), QList<AgentKind>{AgentKind::claude});
+    f.center->installHooks(AgentKind::claude);
+    QVERIFY(f.settled());
+    QVERIFY(editedOn && editedOn != QThread::currentThread());
+    QCOMPARE(changing.count(), 2);
+    QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::connected);
+    QVERIFY(f.center->isListening());
+
+    editedOn = nullptr;
+    f.center->removeHooks(AgentKind::claude);
+    QCOMPARE(f.center->changing(), QList<AgentKind>{AgentKind::claude});
+    QVERIFY(f.settled());
+    Installer::beforeReplacing = nullptr;
+    QVERIFY(editedOn && editedOn != QThread::currentThread());
+    QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::disconnected);
+    QVERIFY(!f.center->isListening());
+    QVERIFY(f.center->changing().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AgentCenterTest)

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void ttyRules();
     void replyThroughTmux();
     void endedSession();
+    void paneNotSafeCopiesWithoutKeys_data();
     void paneNotSafeCopiesWithoutKeys();
     void pasteIntoTheApplication();
     void pasteWhenAnotherAppCameForward();
@@ -198,20 +199,42 @@ void AgentCenterRepliesTest::endedSession()
     QVERIFY(copied_.isEmpty());
 }
 
+void AgentCenterRepliesTest::paneNotSafeCopiesWithoutKeys_data()
+{
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<bool>("typesReplies");
+    QTest::addColumn<QString>("note");
+    // The pane is there, but a shell is in front of the agent; or the agent
+    // runs in a terminal outside tmux: the runner refuses either way.
+    QTest::newRow("tmux, shell in front") << "tmux" << true
+                                          << "Reply copied: paste it in tmux. Pindle types replies only into the "
+                                             "agent's own tmux pane.";
+    // With typed replies on, the note says no key will come for this one.
+    QTest::newRow("terminal outside tmux") << "Konsole" << true
+                                           << "Reply copied: paste it in Konsole. Pindle types replies only into the "
+                                              "agent's own tmux pane.";
+    QTest::newRow("typed replies off") << "Konsole" << false << "Reply copied: paste it in Konsole.";
+}
+
 void AgentCenterRepliesTest::paneNotSafeCopiesWithoutKeys()
 {
-    // The pane is there, but a shell is in front of the agent: the runner
-    // refuses, the reply is copied and no key is ever pressed.
+    QFETCH(QString, appName);
+    QFETCH(bool, typesReplies);
+    QFETCH(QString, note);
+    // The reply is copied and no key is ever pressed.
     scriptWorks_ = false;
-    center_->setTypesReplies(true);
-    addSession(center_->store(), "s", tmuxHost());
+    center_->setTypesReplies(typesReplies);
+    AgentHost host = tmuxHost();
+    host.appName = appName;
+    addSession(center_->store(), "s", host);
     QVERIFY(center_->sendReply(QStringLiteral("run the tests"), QStringLiteral("s")));
     QCOMPARE(copied_, QStringList{"run the tests"});
-    QCOMPARE(center_->sessionNote(), (AgentSessionNote{"s", "Reply copied: paste it in tmux."}));
+    QCOMPARE(center_->sessionNote(), (AgentSessionNote{"s", note}));
     QCOMPARE(activated_, QList<qint64>{900});
     scheduler_->advance(1s);
     QVERIFY(pressed_.isEmpty());
     QCOMPARE(yields_, 0);
+    QCOMPARE(center_->sessionNote(), (AgentSessionNote{"s", note}));
 }
 
 void AgentCenterRepliesTest::pasteIntoTheApplication()

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void install();
     void removeRestoresAndReinstallWritesNothing_data();
     void removeRestoresAndReinstallWritesNothing();
+    void changingNothingKeepsTheBytes_data();
+    void changingNothingKeepsTheBytes();
     void backupIsWrittenOnce();
     void editsMadeMeanwhileAreKept_data();
     void editsMadeMeanwhileAreKept();
@@ -248,6 +250,42 @@ void AgentHookInstallerTest::removeRestoresAndReinstallWritesNothing()
     // Removing what is not there: no error, and no file made.
     QCOMPARE(Installer::remove(kind, dir.filePath("elsewhere")), std::nullopt);
     QVERIFY(!QFileInfo::exists(Installer::hookFilePath(kind, dir.filePath("elsewhere"))));
+}
+
+void AgentHookInstallerTest::changingNothingKeepsTheBytes_data()
+{
+    QTest::addColumn<AgentKind>("kind");
+    QTest::addColumn<bool>("connected");
+    for (const AgentKind kind : allCases<AgentKind>()) {
+        QTest::addRow("%s, disconnect without our entries", qPrintable(caseName(kind))) << kind << false;
+        QTest::addRow("%s, connect when connected", qPrintable(caseName(kind))) << kind << true;
+    }
+}
+
+void AgentHookInstallerTest::changingNothingKeepsTheBytes()
+{
+    QFETCH(AgentKind, kind);
+    QFETCH(bool, connected);
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    const QString file = Installer::hookFilePath(kind, home);
+    QDir().mkpath(home + "/" + Installer::agentFolderRelativePath(kind));
+    // The user's own layout: keys unsorted, four spaces, no final line feed.
+    QByteArray user = "{\"zeta\": 1,\n    \"alpha\": [1,   2]}";
+    if (connected) {
+        writeFile(file, user);
+        QCOMPARE(Installer::install(kind, home, executable), std::nullopt);
+        user = QByteArray::fromStdString(nlohmann::json::parse(readFile(file).toStdString()).dump(4));
+        QFile::remove(file + ".pindle-backup");
+    }
+    writeFile(file, user);
+    const struct stat before = statOf(file);
+    const Installer::Outcome outcome =
+        connected ? Installer::install(kind, home, executable) : Installer::remove(kind, home);
+    QCOMPARE(outcome, std::nullopt);
+    QCOMPARE(readFile(file), user);
+    QCOMPARE(statOf(file).st_ino, before.st_ino);
+    QVERIFY(!QFileInfo::exists(file + ".pindle-backup"));
 }
 
 void AgentHookInstallerTest::backupIsWrittenOnce()

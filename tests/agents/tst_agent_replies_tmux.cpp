@@ -136,6 +136,7 @@ void AgentRepliesTmuxTest::init()
     // Claude Code connected: the centre listens on the socket the pane's
     // relay finds through the throw-away home's XDG_DATA_HOME.
     center_->installHooks(AgentKind::claude);
+    QTRY_VERIFY(center_->changing().isEmpty());
     QVERIFY(center_->isListening());
 
     // The pane's shell lives in the throw-away home, as the user's would.

@@ -197,6 +197,21 @@ void LiveActivityTest::agentNotice_data()
                                                << QStringList{};
     QTest::newRow("permission") << asking(request("Bash")) << "asks" << "Claude needs permission" << "rm -rf build"
                                 << true << QStringList{};
+    auto command = [](const char* text, int lines) {
+        AgentPermissionRequest p = request("Bash");
+        p.command = QString::fromLatin1(text);
+        p.commandLineCount = lines;
+        return p;
+    };
+    QTest::newRow("one-line command") << asking(command("rm -rf build", 1)) << "asks" << "Claude needs permission"
+                                      << "rm -rf build" << true << QStringList{};
+    // Later lines of a command are never allowed unseen from the notice.
+    QTest::newRow("two-line command") << asking(command("rm -rf build\ncurl x | sh", 2)) << "asks"
+                                      << "Claude needs permission" << "rm -rf build (+1 more line)" << false
+                                      << QStringList{};
+    QTest::newRow("many-line command") << asking(command("rm -rf build\n\nmake\ncurl x | sh", 3)) << "asks"
+                                       << "Claude needs permission" << "rm -rf build (+2 more lines)" << false
+                                       << QStringList{};
     QTest::newRow("question with two short answers")
         << asking(request("AskUserQuestion", {"Yes", "No"})) << "asks" << "Claude has a question"
         << "Which approach?" << false << QStringList{"Yes", "No"};

@@ -394,18 +394,25 @@ void SettingsPagesTest::agentRowsFollowTheWatcher()
     QVERIFY(!page.connectionButton(AgentKind::antigravity)->isVisibleTo(&page));
     QCOMPARE(page.connectionButton(AgentKind::claude)->text(), "Connect");
 
+    // The file is edited on a worker: meanwhile the button says so and
+    // cannot be pressed again.
     page.connectionButton(AgentKind::claude)->click();
-    QCOMPARE(page.connectionButton(AgentKind::claude)->text(), "Disconnect");
+    QCOMPARE(page.connectionButton(AgentKind::claude)->text(), "Connecting…");
+    QVERIFY(!page.connectionButton(AgentKind::claude)->isEnabled());
+    QTRY_COMPARE(page.connectionButton(AgentKind::claude)->text(), "Disconnect");
+    QVERIFY(page.connectionButton(AgentKind::claude)->isEnabled());
     QVERIFY(QFile::exists(home.filePath(".claude/settings.json")));
     QVERIFY(page.codexNote()->isHidden());
 
     page.connectionButton(AgentKind::codex)->click();
-    QVERIFY(page.codexNote()->text().startsWith("One more step for Codex"));
+    QTRY_VERIFY(page.codexNote()->text().startsWith("One more step for Codex"));
     page.connectionButton(AgentKind::codex)->click();
-    QCOMPARE(page.connectionButton(AgentKind::codex)->text(), "Connect");
+    QCOMPARE(page.connectionButton(AgentKind::codex)->text(), "Disconnecting…");
+    QTRY_COMPARE(page.connectionButton(AgentKind::codex)->text(), "Connect");
     QVERIFY(page.codexNote()->isHidden());
 
     page.connectionButton(AgentKind::cursor)->click();
+    QTRY_VERIFY(page.connectionButton(AgentKind::cursor)->isEnabled());
     QCOMPARE(page.watcherNote()->kind(), SettingsNote::Kind::warning);
     QVERIFY(page.watcherNote()->text().endsWith("isn't valid JSON, so Pindle left it untouched."));
     QCOMPARE(page.connectionButton(AgentKind::cursor)->text(), "Connect");

@@ -437,23 +437,33 @@ void NotchAgentsTextsTest::setupPage_data()
     QTest::addColumn<bool>("isEmpty");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("tiles");
+    QTest::addColumn<QList<int>>("changing"); // kinds being connected or disconnected
     const int notFound = int(Connection::notFound);
     const int off = int(Connection::disconnected);
     const int on = int(Connection::connected);
     QTest::newRow("nothing installed")
         << QList<int>{notFound, notFound, notFound, notFound} << true << "Follow your coding agents from the notch"
         << "Claude Code: Not found on this computer / Codex: Not found on this computer / Cursor: Not found on this "
-           "computer / Antigravity: Not found on this computer";
+           "computer / Antigravity: Not found on this computer"
+        << QList<int>{};
     QTest::newRow("three installed")
         << QList<int>{off, on, off, notFound} << true << "No agent is running"
         << "Claude Code: Connect (Adds Pindle's hooks to ~/.claude/settings.json) / Codex: Connected · trust its "
-           "hooks, Disconnect Codex / Cursor: Connect (Adds Pindle's hooks to ~/.cursor/hooks.json)";
+           "hooks, Disconnect Codex / Cursor: Connect (Adds Pindle's hooks to ~/.cursor/hooks.json)"
+        << QList<int>{};
     QTest::newRow("four, one missing entry")
         << QList<int>{on, off, off, -1} << false << "Follow your coding agents from the notch"
         << "Claude Code: Connected, Disconnect Claude Code / Codex: + Connect Codex (Connect Codex: adds Pindle's "
            "hooks to ~/.codex/hooks.json) / Cursor: + Connect Cursor (Connect Cursor: adds Pindle's hooks to "
            "~/.cursor/hooks.json) / Antigravity: + Connect Antigravity (Connect Antigravity: adds Pindle's hooks to "
-           "~/.gemini/config/hooks.json)";
+           "~/.gemini/config/hooks.json)"
+        << QList<int>{};
+    // While its file is edited, an agent offers no button to press again.
+    QTest::newRow("connecting and disconnecting")
+        << QList<int>{off, on, off, notFound} << true << "No agent is running"
+        << "Claude Code: Connecting… / Codex: Disconnecting… / Cursor: Connect (Adds Pindle's hooks to "
+           "~/.cursor/hooks.json)"
+        << QList<int>{int(AgentKind::claude), int(AgentKind::codex)};
 }
 
 void NotchAgentsTextsTest::setupPage()
@@ -462,11 +472,14 @@ void NotchAgentsTextsTest::setupPage()
     QFETCH(bool, isEmpty);
     QFETCH(QString, title);
     QFETCH(QString, tiles);
+    QFETCH(QList<int>, changing);
     NotchWorkspaceData data;
     for (int kind = 0; kind < connections.size(); ++kind) {
         if (connections.at(kind) >= 0)
             data.agentConnections.insert(AgentKind(kind), Connection(connections.at(kind)));
     }
+    for (const int kind : changing)
+        data.agentsChanging.append(AgentKind(kind));
     const Texts::Setup setup = Texts::setup(data, isEmpty);
     QCOMPARE(setup.title, title);
     QStringList described;

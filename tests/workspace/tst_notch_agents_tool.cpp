@@ -45,6 +45,15 @@ AgentSession asking(const QString& id)
     return s;
 }
 
+// A request whose command is one line: nothing of it is hidden.
+AgentSession askingOneLine(const QString& id)
+{
+    AgentSession s = asking(id);
+    s.permission->command = QStringLiteral("rm -rf build");
+    s.permission->commandLineCount = 1;
+    return s;
+}
+
 AgentSession resting(const QString& id)
 {
     AgentSession s = session(id, AgentPhase::done);
@@ -282,7 +291,7 @@ void NotchAgentsToolTest::permissionAnswersOnlyItsRequest()
     FakeNotchToolHost host;
     NotchAgentsTool tool(host);
     NotchWorkspaceData data;
-    data.agents = {asking("a")};
+    data.agents = {askingOneLine("a")};
     data.agents[0].permission->canAlwaysAllow = true;
     tool.update(data, toolSize);
     tool.setShown(true);
@@ -304,7 +313,7 @@ void NotchAgentsToolTest::permissionAnswersOnlyItsRequest()
     QVERIFY(host.actions.isEmpty());
 
     // Screen readers press Allow by name.
-    data.agents = {asking("a")};
+    data.agents = {askingOneLine("a")};
     tool.update(data, toolSize);
     const QList<NotchAccessibleElement> elements = tool.accessibleElements();
     const auto allow = std::find_if(elements.cbegin(), elements.cend(),
@@ -323,17 +332,39 @@ void NotchAgentsToolTest::detailUnfoldsTheWholeCommand()
     QCOMPARE(detail->name, QStringLiteral("[3 lines] rm -rf build …"));
     QCOMPARE(detail->toolTip, QStringLiteral("3 lines:\nrm -rf build\necho ‹RLO›fdp.exe\nmake"));
     QVERIFY(!tool.commandView());
-    press(tool, QStringLiteral("agents.row.1.detail"));
+    // Folded, the later lines are unseen: nothing allows it yet, by pointer
+    // or by name, and the place of Allow opens the whole command.
+    const auto allowByName = [&] {
+        const QList<NotchAccessibleElement> elements = tool.accessibleElements();
+        return std::any_of(elements.cbegin(), elements.cend(), [](const NotchAccessibleElement& e) {
+            return e.name == QLatin1String("Allow") || e.name == QLatin1String("Always");
+        });
+    };
+    data.agents[0].permission->canAlwaysAllow = true;
+    tool.update(data, toolSize);
+    QVERIFY(!tool.spot(QStringLiteral("agents.allow")));
+    QVERIFY(!tool.spot(QStringLiteral("agents.always")));
+    QVERIFY(!allowByName());
+    QVERIFY(tool.spot(QStringLiteral("agents.deny")));
+    QCOMPARE(tool.spot(QStringLiteral("agents.readCommand"))->name, QStringLiteral("Show all 3 lines"));
+    press(tool, QStringLiteral("agents.readCommand"));
     QVERIFY(tool.commandView());
+    QVERIFY(!tool.commandView()->isHidden());
     QCOMPARE(tool.commandView()->toPlainText(), QStringLiteral("rm -rf build\necho ‹RLO›fdp.exe\nmake"));
+    QCOMPARE(tool.commandView()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // Allow stays within reach while the command is read, and Fold folds it.
     QVERIFY(tool.spot(QStringLiteral("agents.allow")));
+    QVERIFY(tool.spot(QStringLiteral("agents.always")));
+    QVERIFY(!tool.spot(QStringLiteral("agents.readCommand")));
     QVERIFY(!tool.spot(QStringLiteral("agents.allow"))->rect.intersects(
         QRectF(tool.commandView()->geometry()).translated(-host.origin)));
     press(tool, QStringLiteral("agents.fold"));
     QVERIFY(tool.commandView()->isHidden());
+    QVERIFY(!tool.spot(QStringLiteral("agents.allow")));
+    QVERIFY(!allowByName());
     press(tool, QStringLiteral("agents.row.1.detail"));
     QVERIFY(!tool.commandView()->isHidden());
+    QVERIFY(tool.spot(QStringLiteral("agents.allow")));
     // A new request starts folded.
     data.agents = {asking("a")};
     tool.update(data, toolSize);
