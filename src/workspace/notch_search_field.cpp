@@ -114,6 +114,11 @@ bool NotchSearchField::event(QEvent* event)
     case QEvent::LocaleChange:
         kept_ = QImage();
         break;
+    case QEvent::Hide:
+        // The tab went away: what was typed is over, and the next snapshot
+        // (a session that starts afresh clears the query) is the field's.
+        unanswered_.clear();
+        break;
     default:
         break;
     }

@@ -66,9 +66,10 @@ public:
 // The tool of one tab of the expanded workspace (not the commands tab,
 // which the view draws itself). Made once per tab by makeNotchToolTab when
 // the tab first shows, and kept for the view's life: its fields live across
-// snapshots and take a new value only when it differs and they hold neither
-// the keyboard nor a composition, so caret, undo and pre-edit survive the
-// snapshot that echoes what was typed.
+// snapshots and take a new value in place, only when it differs and is no
+// echo of what is being typed, so caret, undo and pre-edit survive the
+// snapshot that echoes what was typed (a search field still shows a query
+// changed elsewhere while it has the keyboard).
 //
 // Each snapshot and size reach update(); paint() draws everything but the
 // fields' own pixels, in tool coordinates ((0, 0) the tool's top left);

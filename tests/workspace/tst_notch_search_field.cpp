@@ -151,7 +151,7 @@ void TestNotchSearchField::drawnFromItsPictureAsItDrawsItself()
 
 // Steps of a field with the keyboard: "type:zz" types, "snapshot:z" hands
 // it a snapshot's query, "caret:1" moves the caret, "compose:sh" starts a
-// composition.
+// composition, "hide" and "show" hide the field and show it again.
 void TestNotchSearchField::showsTheQueryTheListIsFilteredBy_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -169,6 +169,8 @@ void TestNotchSearchField::showsTheQueryTheListIsFilteredBy_data()
         << QStringList{"snapshot:", "type:zz", "snapshot:"} << QStringLiteral("zz") << 2;
     QTest::newRow("typing again after a clear")
         << QStringList{"type:ab", "snapshot:ab", "snapshot:", "type:c", "snapshot:"} << QStringLiteral("c") << 1;
+    QTest::newRow("typed, hidden with its tab before the echo, cleared as it opens again")
+        << QStringList{"type:zz", "hide", "snapshot:", "show"} << QString() << 0;
     QTest::newRow("a running composition keeps the field")
         << QStringList{"type:ab", "snapshot:ab", "compose:sh", "snapshot:"} << QStringLiteral("ab") << 2;
 }
@@ -195,6 +197,11 @@ void TestNotchSearchField::showsTheQueryTheListIsFilteredBy()
             field->setTextInPlace(value);
         } else if (what == QLatin1String("caret")) {
             field->setCursorPosition(value.toInt());
+        } else if (what == QLatin1String("hide")) {
+            field->hide();
+        } else if (what == QLatin1String("show")) {
+            field->show();
+            field->setFocus();
         } else if (what == QLatin1String("compose")) {
             QInputMethodEvent composing(value, {});
             QCoreApplication::sendEvent(field, &composing);
