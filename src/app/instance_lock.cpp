@@ -61,4 +61,9 @@ void holdInstanceLock(std::unique_ptr<InstanceLock> lock)
     g_heldLock = std::move(lock);
 }
 
+void releaseInstanceLock()
+{
+    g_heldLock.reset();
+}
+
 } // namespace pindle

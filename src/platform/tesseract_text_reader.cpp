@@ -1,11 +1,11 @@
 #include "platform/tesseract_text_reader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <tesseract/baseapi.h>
@@ -30,12 +30,15 @@ constexpr qint64 upscaleLimit = 300'000;
 // deadline so that what it read arrives in time.
 constexpr std::chrono::milliseconds handBackTime{1'000};
 
+std::atomic_int readsUnderWay{0};
+
 QThreadPool& readerPool()
 {
     static QThreadPool* pool = [] {
-        // Owned by the application, so quitting waits for a read under way
-        // (asked to stop by then) rather than ending its engine under it.
-        auto* p = new QThreadPool(QCoreApplication::instance());
+        // Never destroyed, so quitting does not wait for a read: finding the
+        // lines of a big picture cannot be stopped, and the process ends
+        // without tearing the engine down under it (readsUnderWay).
+        auto* p = new QThreadPool;
         // The recognizer runs one read at a time; more workers start only
         // beside reads it gave up on that are still finding their lines.
         p->setMaxThreadCount(4);
@@ -134,18 +137,23 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
                                                       const std::atomic_bool* stop)
 {
     const auto stopAt = std::chrono::steady_clock::now() + deadline - handBackTime;
+    readsUnderWay.fetch_add(1);
+    const auto counted = qScopeGuard([] { readsUnderWay.fetch_sub(1); });
+    const auto stopped = [stop] { return stop && stop->load(); };
     Reading reading;
     tesseract::TessBaseAPI* api = engineForThisThread();
     if (!api) {
         reading.engineUnavailable = true;
         return reading;
     }
-    if (image.isNull())
+    if (image.isNull() || stopped())
         return reading;
     bool upscaled = false;
     const QImage gray = engineImage(image, &upscaled);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stopAt - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
+    // Scaling a big picture takes a while; the engine is not started for a
+    // read given up on meanwhile.
+    if (left.count() <= 0 || stopped())
         return reading;
     api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     // Screens say nothing of their resolution; interface text is 96 dpi or so.
@@ -157,6 +165,13 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
         monitor.cancel_this = const_cast<std::atomic_bool*>(stop);
     }
     api->Recognize(&monitor);
+    // Given up on while the engine looked for its lines, where it cannot be
+    // stopped: the text would be dropped anyway, and putting it together
+    // takes another moment.
+    if (stopped()) {
+        api->Clear();
+        return reading;
+    }
     std::unique_ptr<char[]> text(api->GetUTF8Text());
     api->Clear();
     if (!text)
@@ -172,6 +187,11 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
     }
     reading.text = lines.join(QLatin1Char('\n'));
     return reading;
+}
+
+bool TesseractTextReader::readingNow()
+{
+    return readsUnderWay.load() > 0;
 }
 
 BackgroundWork::Runner TesseractTextReader::workers()
