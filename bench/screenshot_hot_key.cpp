@@ -10,7 +10,10 @@
 //   DISPLAY=:$(cat display) build/bin/bench_screenshot_hot_key [--repeat N] [--pindle PATH]
 // Also prints how many threads the program has before the first press and
 // after the last. With --awake the paperclip is woken first (Super+Shift+Space),
-// so each picture is read with the paperclip put out of the way.
+// so each picture is read with the paperclip put out of the way. With
+// --memory, the program's resident size as the system counts it: settled
+// before the first press, right after the last, and after a while at rest
+// (the memory kept for the next capture goes back by then).
 
 #include "busy_screen.h"
 #include "platform/x11_connection.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
@@ -120,6 +124,17 @@ void showOnRoot(const x11::Connection& connection, const QImage& picture)
     x11::sync(c);
 }
 
+double residentMiBOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 int threadsOf(qint64 pid)
 {
     return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
@@ -133,10 +148,13 @@ int main(int argc, char** argv)
     int repeat = 20;
     QString program = QStringLiteral(PINDLE_EXECUTABLE);
     bool awake = false;
+    bool memory = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--awake"))
             awake = true;
+        else if (args[i] == QLatin1String("--memory"))
+            memory = true;
         else if (i + 1 == args.size())
             break;
         else if (args[i] == QLatin1String("--repeat"))
@@ -179,6 +197,7 @@ int main(int argc, char** argv)
         QThread::msleep(3000);
     }
     const int threadsBefore = threadsOf(pindle.processId());
+    const double residentBefore = residentMiBOf(pindle.processId());
 
     // A patch away from the top, where the paperclip and the hints live.
     const RootPatch patch(connection, QRect(screen.center() + QPoint(-100, 100), QSize(64, 64)));
@@ -212,6 +231,12 @@ int main(int argc, char** argv)
         QThread::msleep(400);
     }
     const int threadsAfter = threadsOf(pindle.processId());
+    const double residentAfter = residentMiBOf(pindle.processId());
+    double residentAtRest = 0;
+    if (memory) {
+        QThread::msleep(15'000);
+        residentAtRest = residentMiBOf(pindle.processId());
+    }
     const uint32_t none = XCB_BACK_PIXMAP_NONE;
     xcb_change_window_attributes(c, connection.root(), XCB_CW_BACK_PIXMAP, &none);
     xcb_clear_area(c, 0, connection.root(), 0, 0, 0, 0);
@@ -226,5 +251,8 @@ int main(int argc, char** argv)
     std::printf("press to dimmed screen: %.1f ms (median), %.1f ms (worst)\n", bench::median(times),
                 bench::worst(times));
     std::printf("threads: %d before the first press, %d after the last\n", threadsBefore, threadsAfter);
+    if (memory)
+        std::printf("resident: %.1f MiB before the first press, %.1f MiB after the last, %.1f MiB 15 s later\n",
+                    residentBefore, residentAfter, residentAtRest);
     return times.isEmpty() ? 1 : 0;
 }

@@ -70,4 +70,9 @@ void holdInstanceLock(std::unique_ptr<InstanceLock> lock)
     g_heldLocks.push_back(std::move(lock));
 }
 
+void releaseInstanceLock()
+{
+    g_heldLocks.clear();
+}
+
 } // namespace pindle

@@ -37,7 +37,9 @@ private:
     int descriptor_;
 };
 
-// The lock this process holds, once taken; never released before exit.
+// The lock this process holds, once taken, until it is released as the
+// program goes (its windows and stores closed) or the process exits.
 void holdInstanceLock(std::unique_ptr<InstanceLock> lock);
+void releaseInstanceLock();
 
 } // namespace pindle

@@ -6,6 +6,7 @@
 #include "platform/test_run_guard.h"
 #include "platform/logging.h"
 #include "platform/media_backend.h"
+#include "platform/tesseract_text_reader.h"
 #include "platform/unix_signal_watcher.h"
 
 #include <QApplication>
@@ -13,9 +14,12 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 #include <variant>
+
+#include <unistd.h>
 
 namespace pindle::PindleApp {
 
@@ -62,17 +66,10 @@ void waitForQuit(AppDelegate& delegate)
 } // namespace
 #endif
 
-int run(int argc, char** argv)
-{
-    // A polite kill from here on quits through the normal sequence.
-    UnixSignalWatcher::installHandlers();
-    if (!isRunningTests()) {
-        if (takeSingleInstanceLock(InstanceLock::lockFilePath(), InstanceLock::runtimeLockFilePath())
-            == LockDecision::quit)
-            return 0;
-    }
+namespace {
 
-    chooseMediaBackend();
+int runApplication(int argc, char** argv)
+{
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pindle"));
@@ -103,6 +100,32 @@ int run(int argc, char** argv)
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int status = QApplication::exec();
     menuBarItem.reset();
+    return status;
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    // A polite kill from here on quits through the normal sequence.
+    UnixSignalWatcher::installHandlers();
+    if (!isRunningTests()) {
+        if (takeSingleInstanceLock(InstanceLock::lockFilePath(), InstanceLock::runtimeLockFilePath())
+            == LockDecision::quit)
+            return 0;
+    }
+
+    chooseMediaBackend();
+    const int status = runApplication(argc, argv);
+    // The windows are gone and the stores closed: a copy started now may run.
+    releaseInstanceLock();
+    // A text read given up on may still be finding its lines, which cannot
+    // be stopped; the process ends without tearing down the libraries it
+    // uses under it, rather than waiting for it.
+    if (TesseractTextReader::readingNow()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }
 

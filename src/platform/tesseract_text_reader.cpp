@@ -1,6 +1,5 @@
 #include "platform/tesseract_text_reader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -8,6 +7,7 @@
 #include <QList>
 #include <QLocale>
 #include <QRect>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <tesseract/baseapi.h>
@@ -33,12 +33,15 @@ constexpr qint64 upscaleLimit = 300'000;
 // deadline so that what it read arrives in time.
 constexpr std::chrono::milliseconds handBackTime{1'000};
 
+std::atomic_int readsUnderWay{0};
+
 QThreadPool& readerPool()
 {
     static QThreadPool* pool = [] {
-        // Owned by the application, so quitting waits for a read under way
-        // (asked to stop by then) rather than ending its engine under it.
-        auto* p = new QThreadPool(QCoreApplication::instance());
+        // Never destroyed, so quitting does not wait for a read: finding the
+        // lines of a big picture cannot be stopped, and the process ends
+        // without tearing the engine down under it (readsUnderWay).
+        auto* p = new QThreadPool;
         // The recognizer runs one read at a time; more workers start only
         // beside reads it gave up on that are still finding their lines.
         p->setMaxThreadCount(4);
@@ -122,6 +125,8 @@ struct Pass
     double score = 0;
     // The lines found sit beside lines of other blocks on the same rows.
     bool rowsSplit = false;
+    // The read was given up on: nothing was read and nothing more should be.
+    bool stopped = false;
 };
 
 struct LineBox
@@ -220,6 +225,14 @@ Pass recognise(const Page& page, tesseract::PageSegMode mode)
         monitor.cancel_this = const_cast<std::atomic_bool*>(page.stop);
     }
     api->Recognize(&monitor);
+    // Given up on while the engine looked for its lines, where it cannot be
+    // stopped: the text would be dropped anyway, and putting it together
+    // takes another moment.
+    if (page.stop && page.stop->load()) {
+        api->Clear();
+        pass.stopped = true;
+        return pass;
+    }
     std::unique_ptr<char[]> text(api->GetUTF8Text());
     if (text)
         pass.text = tidyLines(text.get());
@@ -237,7 +250,7 @@ Pass recognise(const Page& page, tesseract::PageSegMode mode)
 QString readRows(const Page& page)
 {
     const Pass layout = recognise(page, tesseract::PSM_AUTO);
-    if (!layout.rowsSplit)
+    if (layout.stopped || !layout.rowsSplit)
         return layout.text;
     const Pass rows = recognise(page, tesseract::PSM_SINGLE_COLUMN);
     // Rows are what a screen is read for: they are kept unless clearly
@@ -278,20 +291,32 @@ TesseractTextReader::Reading TesseractTextReader::read(const QImage& image, std:
                                                       const std::atomic_bool* stop)
 {
     const auto stopAt = std::chrono::steady_clock::now() + deadline - handBackTime;
+    readsUnderWay.fetch_add(1);
+    const auto counted = qScopeGuard([] { readsUnderWay.fetch_sub(1); });
+    const auto stopped = [stop] { return stop && stop->load(); };
     Reading reading;
     tesseract::TessBaseAPI* api = engineForThisThread();
     if (!api) {
         reading.engineUnavailable = true;
         return reading;
     }
-    if (image.isNull())
+    if (image.isNull() || stopped())
         return reading;
     bool upscaled = false;
     const QImage gray = engineImage(image, &upscaled);
+    // Scaling a big picture takes a while; the engine is not started for a
+    // read given up on meanwhile.
+    if (stopped())
+        return reading;
     // Screens say nothing of their resolution; interface text is 96 dpi or so.
     const Page page{api, gray, upscaled ? 192 : 96, stopAt, stop};
     reading.text = readRows(page);
     return reading;
+}
+
+bool TesseractTextReader::readingNow()
+{
+    return readsUnderWay.load() > 0;
 }
 
 BackgroundWork::Runner TesseractTextReader::workers()

@@ -41,6 +41,11 @@ public:
     static Reading read(const QImage& image, std::chrono::milliseconds deadline = defaultDeadline,
                         const std::atomic_bool* stop = nullptr);
 
+    // Whether a read runs on some thread now, asked to stop or not. A read
+    // still finding its lines cannot be stopped; the process then ends
+    // without tearing down what the engine uses under it.
+    static bool readingNow();
+
     // The workers that reads run on: one keeps its engine between reads;
     // another starts beside it only while a read given up on still runs.
     static BackgroundWork::Runner workers();

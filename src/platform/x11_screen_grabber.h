@@ -34,6 +34,9 @@ public:
     bool usesSharedMemory() const { return shmAvailable_; }
     // Turns shared memory off (the benchmark compares both ways).
     void setSharedMemoryAllowed(bool allowed);
+    // The shared memory kept between reads, given back until the next one.
+    bool holdsSharedMemory() const { return shmAddress_ != nullptr; }
+    void releaseSharedMemory() { releaseSegment(); }
 
     // The pixels of a root rectangle (clipped to the root), as the screen
     // shows them; null on failure.

@@ -247,6 +247,11 @@ void ScreenSelectionOverlay::dismissPanels()
     }
 }
 
+void ScreenSelectionOverlay::dropSparePanels()
+{
+    qDeleteAll(std::exchange(spare_, {}));
+}
+
 void ScreenSelectionOverlay::redraw()
 {
     for (SelectionPanel* panel : std::as_const(panels_))

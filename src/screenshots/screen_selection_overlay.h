@@ -44,6 +44,9 @@ public:
     bool isPresenting() const { return bool(done_) || bool(windowDone_); }
     bool holdsGrabs() const { return keyboardGrabbed_ || pointerGrabbed_; }
     const QList<SelectionPanel*>& panels() const { return panels_; }
+    // The panels put away for the next presentation, with their pictures.
+    bool hasSparePanels() const { return !spare_.isEmpty(); }
+    void dropSparePanels();
 
     // For the panels.
     Purpose purpose() const { return purpose_; }

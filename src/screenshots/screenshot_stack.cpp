@@ -27,6 +27,7 @@ ScreenshotStack::ScreenshotStack(AppSettings& settings, ClipboardService& clipbo
       saver_(std::make_unique<ScreenshotSaver>(*fileSystem_, folder, *panel_))
 {
     capturer_->setWindowPicker(overlay_.get());
+    capturer_->setRestScheduler(scheduler);
     textRecognizer_ = std::make_unique<TextRecognizer>(
         [](const QImage& image, std::chrono::milliseconds deadline, const std::atomic_bool& stop) {
             const TesseractTextReader::Reading reading = TesseractTextReader::read(image, deadline, &stop);

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <malloc.h>
+
 namespace pindle {
 
 uint32_t captureDisplayId(const QScreen* screen)
@@ -119,6 +121,7 @@ bool X11ScreenCapturer::grabDisplay(const CaptureDisplay& display, QImage& image
 void X11ScreenCapturer::takeStills(const QList<CaptureDisplay>& displays)
 {
     releaseStills();
+    rest_.cancel();
     for (const CaptureDisplay& display : displays) {
         if (!screenOf(display))
             continue;
@@ -142,6 +145,27 @@ void X11ScreenCapturer::releaseStills()
     for (auto it = stills_.cbegin(); it != stills_.cend(); ++it)
         spareStills_.insert(it.key(), it.value());
     stills_.clear();
+    if (restScheduler_)
+        rest_ = restScheduler_->after(restDelay, [this] { letSparesGo(); });
+}
+
+bool X11ScreenCapturer::keepsSpareMemory() const
+{
+    return !spareStills_.isEmpty() || grabber_->holdsSharedMemory() || (picker_ && picker_->hasSparePanels());
+}
+
+void X11ScreenCapturer::letSparesGo()
+{
+    // Not while the user is still choosing: the panels' pictures are in use.
+    if (!stills_.isEmpty() || (picker_ && picker_->isPresenting()))
+        return;
+    spareStills_.clear();
+    grabber_->releaseSharedMemory();
+    if (picker_)
+        picker_->dropSparePanels();
+    // Whole displays' worth of pictures were freed: hand the pages back to
+    // the system rather than keep them in the allocator's free lists.
+    ::malloc_trim(0);
 }
 
 bool X11ScreenCapturer::displayStillExists(const CaptureDisplay& display) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/scheduler.h"
 #include "screenshots/screen_capturing.h"
 #include "screenshots/selection_backdrop.h"
 
@@ -56,6 +57,14 @@ public:
     // How long a raised window gets to draw itself before it is read.
     static constexpr int raiseSettleMs = 150;
 
+    // The memory kept for the next capture (the stills let go of, the shared
+    // memory the screen is read through, the put-away selection panels) is
+    // given back once no capture has started for this long after the last.
+    static constexpr Scheduler::Duration restDelay = std::chrono::seconds(5);
+    void setRestScheduler(Scheduler& scheduler) { restScheduler_ = &scheduler; }
+    // Whether any of that memory is still kept.
+    bool keepsSpareMemory() const;
+
 private:
     bool grabDisplay(const CaptureDisplay& display, QImage& image);
     bool displayStillExists(const CaptureDisplay& display) const;
@@ -68,6 +77,10 @@ private:
     // display's worth of fresh memory costs more than reading the screen.
     QHash<uint32_t, QImage> spareStills_;
     QList<X11WindowInfo> windows_;
+    Scheduler* restScheduler_ = nullptr;
+    WaitHandle rest_;
+
+    void letSparesGo();
 };
 
 // Reading the screen needs an X11 session; under XWayland it gives nothing

@@ -61,7 +61,8 @@ std::optional<AgentUsageResponse> AgentUsageFetcherTest::fetch(AgentUsageFetcher
         finished = true;
         result = std::move(response);
     });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 5000); }();
+    // Generous: a busy machine is slow, and the wait ends as soon as it is done.
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 60'000); }();
     return result;
 }
 
@@ -71,13 +72,17 @@ void AgentUsageFetcherTest::answers_data()
     QTest::addColumn<int>("status");    // -1: nothing
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("reached"); // paths the HTTPS server saw, in order
-    QTest::newRow("same host redirect is followed") << "same" << 200 << QByteArray("{\"ok\":1}") << QStringList{"/start", "/final"};
-    QTest::newRow("other host is refused") << "other" << 307 << QByteArray() << QStringList{"/start"};
-    QTest::newRow("plain http is refused") << "http" << 302 << QByteArray() << QStringList{"/start"};
-    QTest::newRow("401") << "401" << 401 << QByteArray("{}") << QStringList{"/start"};
-    QTest::newRow("500") << "500" << 500 << QByteArray("oops") << QStringList{"/start"};
-    QTest::newRow("silent server") << "silent" << -1 << QByteArray() << QStringList{"/start"};
-    QTest::newRow("body too big") << "huge" << 200 << QByteArray() << QStringList{"/start"};
+    QTest::addColumn<int>("stalledMilliseconds");
+    // Only the silent server is meant to run into the time limits; for the
+    // others they are long enough that a busy machine never reaches them.
+    const int patient = 60'000;
+    QTest::newRow("same host redirect is followed") << "same" << 200 << QByteArray("{\"ok\":1}") << QStringList{"/start", "/final"} << patient;
+    QTest::newRow("other host is refused") << "other" << 307 << QByteArray() << QStringList{"/start"} << patient;
+    QTest::newRow("plain http is refused") << "http" << 302 << QByteArray() << QStringList{"/start"} << patient;
+    QTest::newRow("401") << "401" << 401 << QByteArray("{}") << QStringList{"/start"} << patient;
+    QTest::newRow("500") << "500" << 500 << QByteArray("oops") << QStringList{"/start"} << patient;
+    QTest::newRow("silent server") << "silent" << -1 << QByteArray() << QStringList{"/start"} << 300;
+    QTest::newRow("body too big") << "huge" << 200 << QByteArray() << QStringList{"/start"} << patient;
 }
 
 void AgentUsageFetcherTest::answers()
@@ -86,6 +91,7 @@ void AgentUsageFetcherTest::answers()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QStringList, reached);
+    QFETCH(int, stalledMilliseconds);
 
     // Anything that reaches this one is a leak: another host, or plain http.
     LocalServer elsewhere(false, [](const Received&) { return response(200, "{}"); });
@@ -108,7 +114,8 @@ void AgentUsageFetcherTest::answers()
         return {};
     });
     port = server.port();
-    AgentUsageFetcher fetcher(AgentUsageFetcher::Limits{300, 2000, 1024 * 1024});
+    AgentUsageFetcher fetcher(
+        AgentUsageFetcher::Limits{stalledMilliseconds, std::max(stalledMilliseconds, 2000), 1024 * 1024});
     fetcher.setSslConfiguration(trustingTestCertificate());
     AgentUsageRequest request;
     request.url = QUrl(QStringLiteral("https://localhost:%1/start").arg(port));

@@ -1,20 +1,28 @@
 // Reading text with Tesseract: the words of rendered interface text, lines
 // joined by line feeds, the rows of a terminal and of a table in order,
-// nothing from an empty picture, a read that gives up
-// when asked to or when its time is up, and the languages it asks for.
+// nothing from an empty picture, a read that gives up when asked to or when
+// its time is up, the languages it asks for, and a program that quits while a
+// read still runs.
 
 #include "platform/tesseract_text_reader.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdlib>
+#include <unistd.h>
 
 using namespace pindle;
 
 class TesseractTextReaderTest : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain();
 
 private Q_SLOTS:
     void readsInterfaceText();
@@ -23,6 +31,7 @@ private Q_SLOTS:
     void givesUp_data();
     void givesUp();
     void languages();
+    void quittingDoesNotWaitForARead();
 };
 
 namespace {
@@ -114,14 +123,17 @@ void TesseractTextReaderTest::readsInterfaceText()
     if (TesseractTextReader::dataFolder().isEmpty())
         QSKIP("The English language data is not installed.");
     const QImage image = interfaceText();
-    const TesseractTextReader::Reading reading = TesseractTextReader::read(image);
+    // The engine's start and the read, on a loaded machine running a
+    // sanitizer build, may take longer than a user is given.
+    const std::chrono::minutes patient{10};
+    const TesseractTextReader::Reading reading = TesseractTextReader::read(image, patient);
     QVERIFY(!reading.engineUnavailable);
     QCOMPARE(reading.text, QString("Open the settings window\nSave a copy of this document"));
 
     QImage blank(200, 100, QImage::Format_RGB32);
     blank.fill(Qt::white);
-    QCOMPARE(TesseractTextReader::read(blank).text, QString());
-    QCOMPARE(TesseractTextReader::read(QImage()).text, QString());
+    QCOMPARE(TesseractTextReader::read(blank, patient).text, QString());
+    QCOMPARE(TesseractTextReader::read(QImage(), patient).text, QString());
 }
 
 void TesseractTextReaderTest::givesUp_data()
@@ -160,6 +172,49 @@ void TesseractTextReaderTest::languages()
     QCOMPARE(TesseractTextReader::languages(data.path(), "deu"), QString("eng+deu"));
     QCOMPARE(TesseractTextReader::languages(data.path(), "eng"), QString("eng"));
     QCOMPARE(TesseractTextReader::languages(data.path(), "../deu"), QString("eng"));
+}
+
+namespace {
+const char* const kQuitWhileReading = "PINDLE_TEST_QUIT_WHILE_READING";
+}
+
+// This program again, as the application that quits while a read is stuck
+// where the engine cannot be stopped (finding the lines of a big picture).
+void TesseractTextReaderTest::initMain()
+{
+    if (!qEnvironmentVariableIsSet(kQuitWhileReading))
+        return;
+    {
+        int argc = 1;
+        char name[] = "reader";
+        char* argv[] = {name, nullptr};
+        QCoreApplication application(argc, argv);
+        std::atomic_bool started = false;
+        TesseractTextReader::workers()([&started] {
+            started = true;
+            for (;;)
+                ::pause();
+        });
+        while (!started)
+            QThread::yieldCurrentThread();
+    }
+    std::exit(0);
+}
+
+void TesseractTextReaderTest::quittingDoesNotWaitForARead()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kQuitWhileReading), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(program.waitForStarted());
+    // Bounded only so that a program that never ends fails here, not by the
+    // test's own time-out.
+    QVERIFY2(program.waitForFinished(30'000), "the application waited for the stuck read");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_MAIN(TesseractTextReaderTest)
