@@ -714,23 +714,29 @@ private Q_SLOTS:
 
     // The pointer can reach the pill unseen (a warp makes no motion; a look
     // comes only now and then): the pill takes a click wherever the pointer
-    // was last seen, while an open notch lets clicks beside it through.
+    // was last seen, and so does the notch widened for a live activity
+    // beside it, while an open notch lets clicks beside it through.
     void thePillTakesAClickWhereverThePointerWasLastSeen_data()
     {
+        QTest::addColumn<bool>("live");
         QTest::addColumn<bool>("peeking");
         QTest::addColumn<bool>("open");
         QTest::addColumn<double>("lastSeenBelow");
         QTest::addColumn<bool>("takes");
-        QTest::newRow("resting, never seen on it") << false << false << 300.0 << true;
-        QTest::newRow("resting, seen on it") << false << false << 4.0 << true;
-        QTest::newRow("peeking, seen on it") << true << false << 4.0 << true;
-        QTest::newRow("peeking, seen far below") << true << false << 300.0 << false;
-        QTest::newRow("workspace open, seen on it") << false << true << 60.0 << true;
-        QTest::newRow("workspace open, seen far below") << false << true << 900.0 << true;
+        QTest::newRow("resting, never seen on it") << false << false << false << 300.0 << true;
+        QTest::newRow("resting, seen on it") << false << false << false << 4.0 << true;
+        QTest::newRow("peeking, seen on it") << false << true << false << 4.0 << true;
+        QTest::newRow("peeking, seen far below") << false << true << false << 300.0 << false;
+        QTest::newRow("workspace open, seen on it") << false << false << true << 60.0 << true;
+        QTest::newRow("workspace open, seen far below") << false << false << true << 900.0 << true;
+        QTest::newRow("timer running, never seen on it") << true << false << false << 300.0 << true;
+        QTest::newRow("timer running, seen on it") << true << false << false << 4.0 << true;
+        QTest::newRow("timer running, peeking, seen far below") << true << true << false << 300.0 << false;
     }
 
     void thePillTakesAClickWhereverThePointerWasLastSeen()
     {
+        QFETCH(bool, live);
         QFETCH(bool, peeking);
         QFETCH(bool, open);
         QFETCH(double, lastSeenBelow);
@@ -738,6 +744,11 @@ private Q_SLOTS:
         Fixture f;
         LivingNotchController::Surface& s = *f.surfaces().first();
         const DesktopRect notchRect = s.entry.rect;
+        if (live) {
+            f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::Timer{QDateTime::currentDateTime()}});
+            QTRY_VERIFY(s.model->restsOpen());
+            QCOMPARE_GT(s.panel->frame().width, notchRect.width);
+        }
         if (open) {
             f.w.expand(NotchWorkspaceTab::clipboard);
             f.w.frames();
