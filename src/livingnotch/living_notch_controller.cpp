@@ -400,9 +400,7 @@ void LivingNotchController::resetSurface(Surface& surface)
 {
     if (dwellSurface_ == &surface)
         dwellTask_.cancel();
-    surface.model->reset();
-    if (surface.interaction->isExpanded() && surface.interaction->onCollapse)
-        surface.interaction->onCollapse();
+    surface.interaction->reset();
 }
 
 void LivingNotchController::retire(Surface& surface)

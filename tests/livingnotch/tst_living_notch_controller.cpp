@@ -301,6 +301,46 @@ private Q_SLOTS:
         QVERIFY(f.surfaces().first()->panel->isShown());
     }
 
+    // A change of mode puts a peeking mascot away: the notch counts as
+    // closed again, its panel shrinks back to the pill, and once the mascot
+    // sleeps in it again the notch opens to peek as before.
+    void aModeChangeClosesAPeekingNotch_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("awake");
+        QTest::newRow("the mascot wakes") << int(LivingNotchMode::awake) << true;
+        QTest::newRow("the notch hides") << int(LivingNotchMode::hidden) << false;
+    }
+
+    void aModeChangeClosesAPeekingNotch()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, awake);
+        Fixture f;
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopRect notchRect = s.entry.rect;
+        const DesktopPoint onNotch{notchRect.midX(), notchRect.maxY() - 4};
+        f.notch->trackPointer(onNotch);
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        QVERIFY(s.interaction->isExpanded());
+
+        f.companion.setPresence({LivingNotchMode(mode), awake});
+        QTRY_COMPARE(f.notch->mode(), LivingNotchMode(mode));
+        QVERIFY(!s.interaction->isExpanded());
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+        QCOMPARE(s.panel->frame(), notchRect);
+
+        f.companion.setPresence({LivingNotchMode::asleep, false});
+        QTRY_COMPARE(f.notch->mode(), LivingNotchMode::asleep);
+        f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
+        f.notch->trackPointer(onNotch);
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        QVERIFY(s.interaction->isExpanded());
+        QVERIFY(within(notchRect, s.panel->frame()) && s.panel->frame() != notchRect);
+    }
+
     void surfaceSizes_data()
     {
         QTest::addColumn<double>("displayWidth");
