@@ -107,6 +107,28 @@ private Q_SLOTS:
             QCOMPARE(f.workspace().tab(), action == QLatin1String("timer") ? NotchWorkspaceTab::commands
                                                                             : NotchWorkspaceTab::clipboard);
     }
+
+    // With no display to prefer (the pointer on none of them), the mascot
+    // comes out on the display whose notch holds the workspace.
+    void withNothingPreferredTheMascotWakesWhereTheNotchIs_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("the first display") << "A";
+        QTest::newRow("another display") << "B";
+    }
+
+    void withNothingPreferredTheMascotWakesWhereTheNotchIs()
+    {
+        QFETCH(QString, host);
+        Fixture f;
+        QTRY_VERIFY(f.c->isLivingNotchActive());
+        f.notch->moveWorkspace(host, NotchRouteReason::explicitLocation);
+        QCOMPARE(f.notch->hostID(), std::optional<QString>(host));
+        f.pointer = {-500, -500};
+        f.awake(*f.c);
+        QVERIFY(f.c->stage());
+        QCOMPARE(f.c->stage()->displayID, host);
+    }
 };
 
 QTEST_MAIN(TestCompanionNotchRoutes)
