@@ -57,8 +57,9 @@ struct Fixture : CompanionTestBed
             shelfFixture->load();
             auto held = std::make_unique<HeldPicker>();
             picker = held.get();
-            shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::move(held),
-                                                          [](const QList<QUrl>&) {});
+            shelf = std::make_unique<FileShelfPaperModel>(
+                *shelfFixture->service, std::move(held),
+                [](const QList<QUrl>&, std::function<void(bool)> done) { done(true); });
         }
         CompanionController::Services made = services();
         made.fileShelf = shelf.get();
