@@ -736,10 +736,16 @@ std::optional<PlacementResolver::Resolution> CompanionController::resolvePlaceme
     if (stages.isEmpty())
         return std::nullopt;
     std::optional<DisplayStage> preferred;
-    if (const auto index = layout.preferredScreen(services_.settings.displayPreference(), pointerLocation()))
+    if (const auto index = layout.preferredScreen(services_.settings.displayPreference(), pointerLocation())) {
         preferred = layout.stage(*index);
-    else
-        preferred = stages.first(); // the primary screen
+    } else {
+        // Nothing to prefer: where the notch's workspace lives, else the
+        // primary screen.
+        const std::optional<QString> host = livingNotch_ ? livingNotch_->hostID() : std::nullopt;
+        const auto hosting = std::find_if(stages.cbegin(), stages.cend(),
+                                          [&](const DisplayStage& stage) { return stage.displayID == host; });
+        preferred = hosting != stages.cend() ? *hosting : stages.first();
+    }
     return PlacementResolver::resolve(services_.restingStore.load(), services_.restingStore.positionsByDisplay(),
                                       stages, preferred);
 }

@@ -138,6 +138,8 @@ void CompanionController::settleAfterWaking()
 
 void CompanionController::openPaper(CompanionState previous)
 {
+    // The paper and the open workspace never show together.
+    notchWorkspace_.collapseIfShowing();
     // The command paper always opens fresh.
     notepad_.setChoosing(std::nullopt);
     notepad_.setQuery(QString());

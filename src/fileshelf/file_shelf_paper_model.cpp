@@ -38,6 +38,12 @@ QString FileShelfPaperModel::cannotOpenMessage(const QString& name)
            + QStringLiteral("\u201D. It may have been deleted, moved to the Trash, or be on a disk that isn't connected.");
 }
 
+QString FileShelfPaperModel::cannotShowMessage(const QString& name)
+{
+    return QStringLiteral("I couldn't show \u201C") + name
+           + QStringLiteral("\u201D: no file manager opened.");
+}
+
 QString FileShelfPaperModel::clearedMessage()
 {
     return QStringLiteral("The shelf is empty. Your files weren't touched.");
@@ -52,10 +58,13 @@ FileShelfPaperModel::FileShelfPaperModel(FileShelfService& service, std::unique_
     if (!reveal_) {
         // Made on first use: the session bus is not asked for before then.
         auto fileManager = std::make_shared<std::unique_ptr<FileManagerReveal>>();
-        reveal_ = [fileManager](const QList<QUrl>& urls) {
+        reveal_ = [fileManager](const QList<QUrl>& urls, std::function<void(bool)> done) {
             if (!*fileManager)
                 *fileManager = std::make_unique<FileManagerReveal>();
-            (*fileManager)->reveal(urls);
+            (*fileManager)->reveal(urls, [done = std::move(done)](FileManagerReveal::Outcome outcome) {
+                if (done)
+                    done(outcome != FileManagerReveal::Outcome::failed);
+            });
         };
     }
     for (auto signal : {&FileShelfPaperModel::selectedIDChanged, &FileShelfPaperModel::unavailableIDsChanged,
@@ -216,17 +225,25 @@ void FileShelfPaperModel::revealItem(const QUuid& id, std::function<void(bool)> 
     }
     cancelPendingClear();
     QPointer<FileShelfPaperModel> self(this);
-    service_.itemStatus(id, [self, item = *item, done = std::move(done)](FileShelfService::ItemStatus status) {
+    service_.itemStatus(id, [self, item = *item, done = std::move(done)](FileShelfService::ItemStatus status) mutable {
         if (!self)
             return;
-        bool opened = false;
-        if (status.available && self->service_.bookmarks().startAccessing(status.url)) {
-            self->reveal_({status.url});
-            self->service_.bookmarks().stopAccessing(status.url);
-            opened = true;
+        if (!status.available || !self->service_.bookmarks().startAccessing(status.url)) {
+            self->recordAccess(item, false);
+            finish(done, false);
+            return;
         }
-        self->recordAccess(item, opened);
-        finish(done, opened);
+        // The file is there; whether it showed is the desktop's answer.
+        self->reveal_({status.url}, [self, item, done = std::move(done)](bool shown) {
+            if (!self)
+                return;
+            if (shown)
+                self->recordAccess(item, true);
+            else
+                self->setNote(cannotShowMessage(item.name));
+            finish(done, shown);
+        });
+        self->service_.bookmarks().stopAccessing(status.url);
     });
 }
 

@@ -28,8 +28,9 @@ class FileShelfPaperModel : public QObject
 {
     Q_OBJECT
 public:
-    // Shows files in the file manager.
-    using Reveal = std::function<void(const QList<QUrl>&)>;
+    // Shows files in the file manager; `done` tells whether anything showed
+    // them (false when no file manager, nor any folder opener, answered).
+    using Reveal = std::function<void(const QList<QUrl>&, std::function<void(bool shown)> done)>;
     // Starts dragging a file out of the program; `ended` runs once the drag
     // is over, or at once when none could start.
     using BeginDrag = std::function<void(const QUrl& url, std::function<void()> ended)>;
@@ -69,7 +70,8 @@ public:
     void addFiles(const QList<QUrl>& urls, std::function<void(FileShelfAddResult)> done = {});
     // Asks for every entry's file, one after another, and marks the missing.
     void refreshAvailability(std::function<void()> done = {});
-    // Shows the entry's file in the file manager; false when it is missing.
+    // Shows the entry's file in the file manager; false when it is missing
+    // or nothing could show it (each with its note).
     void revealItem(const QUuid& id, std::function<void(bool)> done = {});
     void removeItem(const QUuid& id, std::function<void()> done = {});
     // First press arms, the second clears.
@@ -82,6 +84,7 @@ public:
     void recordAccess(const FileShelfItem& item, bool opened);
 
     static QString cannotOpenMessage(const QString& name);
+    static QString cannotShowMessage(const QString& name);
     static QString clearedMessage();
 
 Q_SIGNALS:

@@ -400,9 +400,7 @@ void LivingNotchController::resetSurface(Surface& surface)
 {
     if (dwellSurface_ == &surface)
         dwellTask_.cancel();
-    surface.model->reset();
-    if (surface.interaction->isExpanded() && surface.interaction->onCollapse)
-        surface.interaction->onCollapse();
+    surface.interaction->reset();
 }
 
 void LivingNotchController::retire(Surface& surface)
@@ -553,10 +551,22 @@ std::optional<QString> LivingNotchController::otherPointerDisplay(const QString&
     return std::nullopt;
 }
 
+DesktopRect LivingNotchController::widened(DesktopRect rect)
+{
+    rect.x -= widening;
+    rect.width += 2 * widening;
+    return rect;
+}
+
 bool LivingNotchController::restsOnPill(const Surface& surface) const
 {
-    return mode_ != LivingNotchMode::hidden && surface.model->notch().stage() == LivingNotchStage::resting
-           && surface.panel->frame() == surface.entry.rect;
+    if (mode_ == LivingNotchMode::hidden || surface.model->notch().stage() != LivingNotchStage::resting)
+        return false;
+    // With a live activity beside it the resting notch is the widened panel,
+    // which the pointer reaches as unseen as the bare pill.
+    const DesktopRect frame = surface.panel->frame();
+    return frame == surface.entry.rect
+           || (workspaceModel_.liveActivity() && frame == widened(surface.entry.rect));
 }
 
 bool LivingNotchController::takesMouseUnseen(const Surface& surface) const
@@ -837,8 +847,7 @@ void LivingNotchController::layoutSurfaces()
                                                        .expandedTo(clickOpenSpan(*surface)));
         } else if (live || model.openness() > 0) {
             surface->openSize = QSizeF();
-            target.x -= widening;
-            target.width += 2 * widening;
+            target = widened(target);
         } else {
             surface->openSize = QSizeF();
         }

@@ -160,7 +160,8 @@ public:
     // Where the workspace should go now, given no request.
     std::optional<NotchRoute> resolveRoute(const NotchRouteRequest& request = NotchRouteRequest::none()) const;
     bool workspaceContains(const Surface& surface, DesktopPoint point) const;
-    // The surface shows just its resting pill, all of which takes the mouse.
+    // The surface shows just its resting pill (widened while a live activity
+    // shows beside it), all of which takes the mouse.
     bool restsOnPill(const Surface& surface) const;
     // Whether the surface takes the mouse on its whole mouse shape, wherever
     // the pointer was last seen: the resting pill and the open workspace's
@@ -184,6 +185,8 @@ public:
     // drop glow, hanging from the same top about the same centre, so the
     // stage stays where it is on screen.
     static DesktopRect openFrame(const DesktopRect& expanded, QSizeF reach);
+    // A resting notch's frame grown on both sides for a live activity.
+    static DesktopRect widened(DesktopRect rect);
     // The size of a panel that shows `reach` of its surface's stage (stage
     // points), the stage centred in it.
     static QSizeF stageSpan(const Surface& surface, const QRectF& reach);

@@ -104,6 +104,19 @@ void LivingNotchInteraction::configure(std::optional<QPointF> pointer, bool awak
     setAcceptsMouse(hitTest(*pointer));
 }
 
+void LivingNotchInteraction::reset()
+{
+    isHandlingDrop_ = false;
+    opensShelfWhenSettled_ = false;
+    isSuspended_ = true;
+    model_.reset();
+    if (!isExpanded_)
+        return;
+    isExpanded_ = false;
+    if (onCollapse)
+        onCollapse();
+}
+
 void LivingNotchInteraction::pointerMoved(QPointF point)
 {
     if (isSuspended_)

@@ -64,6 +64,10 @@ public:
     // mascot is awake on the desktop and, given the pointer, re-reads the
     // zones without telling about the pointer on the notch.
     void configure(std::optional<QPointF> pointer, bool awake);
+    // The controller's mode changed or the surface goes: any drop in hand is
+    // dropped, the interaction suspends until configured again, the notch
+    // snaps back to rest and, if it was open, counts as closed (onCollapse).
+    void reset();
     void pointerMoved(QPointF point);
     void mouseDown(QPointF point);
     // True: take the drag.

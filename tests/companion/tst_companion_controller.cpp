@@ -57,8 +57,9 @@ struct Fixture : CompanionTestBed
             shelfFixture->load();
             auto held = std::make_unique<HeldPicker>();
             picker = held.get();
-            shelf = std::make_unique<FileShelfPaperModel>(*shelfFixture->service, std::move(held),
-                                                          [](const QList<QUrl>&) {});
+            shelf = std::make_unique<FileShelfPaperModel>(
+                *shelfFixture->service, std::move(held),
+                [](const QList<QUrl>&, std::function<void(bool)> done) { done(true); });
         }
         CompanionController::Services made = services();
         made.fileShelf = shelf.get();
@@ -84,6 +85,40 @@ bool plays(const CharacterAnimator& animator, CharacterPhase phase)
 
 enum class Action { commandPaper, clipboard, shelf, notes, timerTwice, toggleAwake, welcome, timerEnd };
 
+// Does what the user does for `action`.
+void perform(Fixture& f, Action action)
+{
+    switch (action) {
+    case Action::commandPaper:
+        f.c->openCommandPaper();
+        break;
+    case Action::clipboard:
+        f.c->openClipboardHistory();
+        break;
+    case Action::shelf:
+        f.c->togglePaper(PaperMode::fileShelf);
+        break;
+    case Action::notes:
+        f.c->togglePaper(PaperMode::quickNotes);
+        break;
+    case Action::timerTwice:
+        f.c->openCommandPaper(CommandID(QStringLiteral("timer")));
+        QCOMPARE(f.c->state(), State::notepad);
+        QCOMPARE(f.c->notepad().choosing()->id, CommandID(QStringLiteral("timer")));
+        f.c->openCommandPaper(CommandID(QStringLiteral("timer")));
+        break;
+    case Action::toggleAwake:
+        f.c->toggleAwake();
+        break;
+    case Action::welcome:
+        f.c->showWelcome();
+        break;
+    case Action::timerEnd:
+        f.c->announceTimerEnd(5);
+        break;
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -95,6 +130,8 @@ class TestCompanionController : public QObject
 private Q_SLOTS:
     void entryPointsByState_data();
     void entryPointsByState();
+    void openingAPaperPutsTheWorkspaceAway_data();
+    void openingAPaperPutsTheWorkspaceAway();
     void summonAcrossDisplays_data();
     void summonAcrossDisplays();
     void phaseTaskIsCancelledByTransitions();
@@ -197,40 +234,44 @@ void TestCompanionController::entryPointsByState()
     Fixture f;
     f.reach(from, paper);
     QCOMPARE(f.c->state(), from);
-    switch (action) {
-    case Action::commandPaper:
-        f.c->openCommandPaper();
-        break;
-    case Action::clipboard:
-        f.c->openClipboardHistory();
-        break;
-    case Action::shelf:
-        f.c->togglePaper(PaperMode::fileShelf);
-        break;
-    case Action::notes:
-        f.c->togglePaper(PaperMode::quickNotes);
-        break;
-    case Action::timerTwice:
-        f.c->openCommandPaper(CommandID(QStringLiteral("timer")));
-        QCOMPARE(f.c->state(), State::notepad);
-        QCOMPARE(f.c->notepad().choosing()->id, CommandID(QStringLiteral("timer")));
-        f.c->openCommandPaper(CommandID(QStringLiteral("timer")));
-        break;
-    case Action::toggleAwake:
-        f.c->toggleAwake();
-        break;
-    case Action::welcome:
-        f.c->showWelcome();
-        break;
-    case Action::timerEnd:
-        f.c->announceTimerEnd(5);
-        break;
-    }
+    perform(f, action);
     QCOMPARE(f.c->state(), expected);
     QCOMPARE(f.c->paperMode(), expectedPaper);
     f.settle();
     f.scheduler.advance(2s);
     QCOMPARE(f.c->state(), settled);
+}
+
+void TestCompanionController::openingAPaperPutsTheWorkspaceAway_data()
+{
+    QTest::addColumn<State>("from");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<PaperMode>("paper");
+    QTest::newRow("command paper") << State::idle << Action::commandPaper << PaperMode::commands;
+    QTest::newRow("clipboard") << State::idle << Action::clipboard << PaperMode::clipboard;
+    QTest::newRow("shelf") << State::idle << Action::shelf << PaperMode::fileShelf;
+    QTest::newRow("notes") << State::idle << Action::notes << PaperMode::quickNotes;
+    QTest::newRow("clipboard, waking the mascot") << State::sleeping << Action::clipboard << PaperMode::clipboard;
+}
+
+// The mascot's paper and the open workspace never show together: the
+// workspace closes as the paper opens.
+void TestCompanionController::openingAPaperPutsTheWorkspaceAway()
+{
+    QFETCH(State, from);
+    QFETCH(Action, action);
+    QFETCH(PaperMode, paper);
+    Fixture f;
+    f.reach(from);
+    NotchWorkspaceModel& workspace = f.c->notchWorkspace().model();
+    workspace.expandToTab(NotchWorkspaceTab::notes);
+    f.settle();
+    QCOMPARE(workspace.state(), NotchWorkspaceState::expanded);
+    perform(f, action);
+    f.settle();
+    QCOMPARE(f.c->state(), State::notepad);
+    QCOMPARE(f.c->paperMode(), paper);
+    QCOMPARE(workspace.state(), NotchWorkspaceState::resting);
 }
 
 void TestCompanionController::summonAcrossDisplays_data()

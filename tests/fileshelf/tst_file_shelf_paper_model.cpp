@@ -81,6 +81,7 @@ private:
     std::unique_ptr<FileShelfFixture> f_;
     FakePicker* picker_ = nullptr;
     QList<QList<QUrl>> revealed_;
+    bool revealShows_ = true; // whether a file manager shows what is revealed
     std::unique_ptr<FileShelfPaperModel> model_;
 };
 
@@ -90,8 +91,12 @@ void FileShelfPaperModelTest::init()
     auto picker = std::make_unique<FakePicker>();
     picker_ = picker.get();
     revealed_.clear();
+    revealShows_ = true;
     model_ = std::make_unique<FileShelfPaperModel>(*f_->service, std::move(picker),
-                                                   [this](const QList<QUrl>& urls) { revealed_.append(urls); });
+                                                   [this](const QList<QUrl>& urls, std::function<void(bool)> done) {
+                                                       revealed_.append(urls);
+                                                       done(revealShows_);
+                                                   });
 }
 
 void FileShelfPaperModelTest::cleanup()
@@ -351,6 +356,19 @@ void FileShelfPaperModelTest::marksMissingFiles()
     });
     QVERIFY(shown);
     QCOMPARE(revealed_, QList<QList<QUrl>>{{FakeShelfBookmarks::url("C")}});
+    QCOMPARE(f_->bookmarks->accessCount(), 0);
+
+    // One that is there but nothing shows: said so, and not marked missing.
+    revealShows_ = false;
+    settle([&](auto done) {
+        model_->revealItem(idOf("C"), [&, done](bool opened) {
+            shown = opened;
+            done();
+        });
+    });
+    QVERIFY(!shown);
+    QCOMPARE(model_->note(), std::optional<QString>(FileShelfPaperModel::cannotShowMessage("C")));
+    QVERIFY(!model_->unavailableIDs().contains(idOf("C")));
     QCOMPARE(f_->bookmarks->accessCount(), 0);
 
     // A stale id: false, and nothing changes.

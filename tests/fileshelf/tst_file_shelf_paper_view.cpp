@@ -31,7 +31,8 @@ public:
 struct Paper
 {
     FileShelfFixture f;
-    FileShelfPaperModel model{*f.service, std::make_unique<NoPicker>(), [](const QList<QUrl>&) {}};
+    FileShelfPaperModel model{*f.service, std::make_unique<NoPicker>(),
+                              [](const QList<QUrl>&, std::function<void(bool)> done) { done(true); }};
     FileShelfPaperView view{model};
     QStringList calls;
 

@@ -301,6 +301,46 @@ private Q_SLOTS:
         QVERIFY(f.surfaces().first()->panel->isShown());
     }
 
+    // A change of mode puts a peeking mascot away: the notch counts as
+    // closed again, its panel shrinks back to the pill, and once the mascot
+    // sleeps in it again the notch opens to peek as before.
+    void aModeChangeClosesAPeekingNotch_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("awake");
+        QTest::newRow("the mascot wakes") << int(LivingNotchMode::awake) << true;
+        QTest::newRow("the notch hides") << int(LivingNotchMode::hidden) << false;
+    }
+
+    void aModeChangeClosesAPeekingNotch()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, awake);
+        Fixture f;
+        LivingNotchController::Surface& s = *f.surfaces().first();
+        const DesktopRect notchRect = s.entry.rect;
+        const DesktopPoint onNotch{notchRect.midX(), notchRect.maxY() - 4};
+        f.notch->trackPointer(onNotch);
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        QVERIFY(s.interaction->isExpanded());
+
+        f.companion.setPresence({LivingNotchMode(mode), awake});
+        QTRY_COMPARE(f.notch->mode(), LivingNotchMode(mode));
+        QVERIFY(!s.interaction->isExpanded());
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+        QCOMPARE(s.panel->frame(), notchRect);
+
+        f.companion.setPresence({LivingNotchMode::asleep, false});
+        QTRY_COMPARE(f.notch->mode(), LivingNotchMode::asleep);
+        f.notch->trackPointer({notchRect.midX(), notchRect.minY() - 200});
+        f.notch->trackPointer(onNotch);
+        f.w.scheduler.advance(std::chrono::milliseconds(150));
+        QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+        QVERIFY(s.interaction->isExpanded());
+        QVERIFY(within(notchRect, s.panel->frame()) && s.panel->frame() != notchRect);
+    }
+
     void surfaceSizes_data()
     {
         QTest::addColumn<double>("displayWidth");
@@ -714,23 +754,29 @@ private Q_SLOTS:
 
     // The pointer can reach the pill unseen (a warp makes no motion; a look
     // comes only now and then): the pill takes a click wherever the pointer
-    // was last seen, while an open notch lets clicks beside it through.
+    // was last seen, and so does the notch widened for a live activity
+    // beside it, while an open notch lets clicks beside it through.
     void thePillTakesAClickWhereverThePointerWasLastSeen_data()
     {
+        QTest::addColumn<bool>("live");
         QTest::addColumn<bool>("peeking");
         QTest::addColumn<bool>("open");
         QTest::addColumn<double>("lastSeenBelow");
         QTest::addColumn<bool>("takes");
-        QTest::newRow("resting, never seen on it") << false << false << 300.0 << true;
-        QTest::newRow("resting, seen on it") << false << false << 4.0 << true;
-        QTest::newRow("peeking, seen on it") << true << false << 4.0 << true;
-        QTest::newRow("peeking, seen far below") << true << false << 300.0 << false;
-        QTest::newRow("workspace open, seen on it") << false << true << 60.0 << true;
-        QTest::newRow("workspace open, seen far below") << false << true << 900.0 << true;
+        QTest::newRow("resting, never seen on it") << false << false << false << 300.0 << true;
+        QTest::newRow("resting, seen on it") << false << false << false << 4.0 << true;
+        QTest::newRow("peeking, seen on it") << false << true << false << 4.0 << true;
+        QTest::newRow("peeking, seen far below") << false << true << false << 300.0 << false;
+        QTest::newRow("workspace open, seen on it") << false << false << true << 60.0 << true;
+        QTest::newRow("workspace open, seen far below") << false << false << true << 900.0 << true;
+        QTest::newRow("timer running, never seen on it") << true << false << false << 300.0 << true;
+        QTest::newRow("timer running, seen on it") << true << false << false << 4.0 << true;
+        QTest::newRow("timer running, peeking, seen far below") << true << true << false << 300.0 << false;
     }
 
     void thePillTakesAClickWhereverThePointerWasLastSeen()
     {
+        QFETCH(bool, live);
         QFETCH(bool, peeking);
         QFETCH(bool, open);
         QFETCH(double, lastSeenBelow);
@@ -738,6 +784,11 @@ private Q_SLOTS:
         Fixture f;
         LivingNotchController::Surface& s = *f.surfaces().first();
         const DesktopRect notchRect = s.entry.rect;
+        if (live) {
+            f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::Timer{QDateTime::currentDateTime()}});
+            QTRY_VERIFY(s.model->restsOpen());
+            QCOMPARE_GT(s.panel->frame().width, notchRect.width);
+        }
         if (open) {
             f.w.expand(NotchWorkspaceTab::clipboard);
             f.w.frames();

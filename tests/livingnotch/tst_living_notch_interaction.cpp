@@ -19,8 +19,9 @@ struct Drop { int files; QPointF p; };
 struct Finished { bool added; };
 struct Settle {};                    // the notch plays to its end
 struct Configure { std::optional<QPointF> p; bool awake; };
+struct Reset {};
 struct Mark { const char* text; }; // written to the log, to tell when a callback came
-using Event = std::variant<Move, Down, Dwell, Drag, DragEnd, Drop, Finished, Settle, Configure, Mark>;
+using Event = std::variant<Move, Down, Dwell, Drag, DragEnd, Drop, Finished, Settle, Configure, Reset, Mark>;
 
 // The stage is 520 wide and the notch 185 × 32: the resting pocket spans
 // x 167.5…352.5, y 0…32; the peeking and open pockets x 157.5…362.5, y 0…54;
@@ -90,6 +91,8 @@ struct Fixture : testing::LivingNotchSurface
                     settle();
                 } else if constexpr (std::is_same_v<E, Configure>) {
                     interaction.configure(e.p, e.awake);
+                } else if constexpr (std::is_same_v<E, Reset>) {
+                    interaction.reset();
                 } else if constexpr (std::is_same_v<E, Mark>) {
                     log << QString::fromUtf8(e.text);
                 }
@@ -159,6 +162,16 @@ void LivingNotchInteractionTest::script_data()
     QTest::newRow("configure lifts the suspension, silently")
         << yes << unset << QList<Event>{Down{onNotch}, Configure{farAway, false}, Configure{onNotch, false}}
         << QStringList{"openPaper paper=0", "acceptsMouse 0", "acceptsMouse 1"} << S::resting << false << false
+        << false;
+    QTest::newRow("reset closes a peek once and suspends until configured")
+        << unset << unset
+        << QList<Event>{Move{onNotch}, Dwell{}, Settle{}, Reset{}, Mark{"reset"}, Settle{}, Dwell{}, Reset{},
+                        Configure{onNotch, false}, Dwell{}}
+        << QStringList{"onNotch 1", "expand", "collapse", "reset", "expand"} << S::peek << false << true << false;
+    QTest::newRow("reset ends a caught drop, which then opens no shelf")
+        << unset << yes
+        << QList<Event>{Drag{onNotch}, Settle{}, Drop{1, onNotch}, Finished{true}, Reset{}, Settle{}}
+        << QStringList{"expand", "drag -> 1", "dropFiles 1", "drop -> 1", "collapse"} << S::resting << true << false
         << false;
     QTest::newRow("drag over the notch catches once")
         << unset << unset << QList<Event>{Drag{onNotch}, Drag{onNotch}, Settle{}, Drag{peekEdge}}

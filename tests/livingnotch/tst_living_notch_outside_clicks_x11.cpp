@@ -15,6 +15,7 @@
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
 #include "support/run_shell.h"
+#include "support/x11_fake_pointer.h"
 #include "system/pointer_monitor.h"
 #include "workspace/notch_workspace_view.h"
 
@@ -30,19 +31,20 @@ using pindle::testing::NotchWorkspaceFixture;
 
 namespace {
 
-// A window of another program, low on the screen, counting its presses.
+// A window of another program, low on the screen unless told where,
+// counting its presses (a wheel turn is one too).
 class OtherProgram
 {
 public:
     static constexpr QRect area{100, 500, 300, 150};
 
-    OtherProgram() : connection_(xcb_connect(nullptr, nullptr))
+    explicit OtherProgram(QRect at = area) : connection_(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
         const uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(area.x()),
-                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), 0,
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(at.x()),
+                          int16_t(at.y()), uint16_t(at.width()), uint16_t(at.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(connection_, window_);
@@ -148,6 +150,67 @@ private Q_SLOTS:
         QVERIFY(seesPointerOnNotch(false));
         f.w.scheduler.advance(std::chrono::milliseconds(200));
         QCOMPARE(s.model->notch().stage(), LivingNotchStage::resting);
+    }
+
+    // The resting notch hears of a pointer that came to it unseen, also
+    // while a timer runs beside it: it peeks, and a click or a wheel turn on
+    // it is the notch's, never the window's below.
+    void aWarpOntoTheRestingNotchIsHeard_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("then");
+        for (const bool live : {false, true}) {
+            for (const char* then : {"peek", "click", "wheel"})
+                QTest::addRow("%s, %s", live ? "timer running" : "nothing beside it", then) << live << QString(then);
+        }
+    }
+
+    void aWarpOntoTheRestingNotchIsHeard()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, then);
+        testing::runShell(QStringLiteral("xdotool mousemove 640 700"));
+        OtherProgram below(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size()));
+        Fixture f;
+        QList<double> turns;
+        f.notch->onScroll = [&](bool, double delta) { turns << delta; };
+        LivingNotchController::Surface& s = f.surface();
+        const DesktopRect pill = s.entry.rect;
+        if (live) {
+            f.w.model().setLiveActivity(NotchLiveActivity{NotchLiveActivity::Timer{QDateTime::currentDateTime()}});
+            QTRY_VERIFY(s.model->restsOpen());
+            QCOMPARE_GT(s.panel->frame().width, pill.width);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(s.panel->window()));
+        // A hand moves the pointer about below the notch, where it is seen.
+        testing::FakePointer hand;
+        hand.moveTo(QPoint(640, 650));
+        for (int i = 0; i < 10; ++i) {
+            QTest::qWait(20);
+            f.w.scheduler.advance(PointerMonitor::interval);
+        }
+        QVERIFY(!s.interaction->isPointerOnNotch());
+
+        const QPoint on = DesktopCoordinates::current().toQt(DesktopPoint{pill.midX(), pill.maxY() - 4}).toPoint();
+        testing::runShell(QStringLiteral("xdotool mousemove %1 %2").arg(on.x()).arg(on.y()));
+        if (then == QLatin1String("peek")) {
+            for (int i = 0; i < 20 && !s.interaction->isPointerOnNotch(); ++i) {
+                QTest::qWait(20);
+                f.w.scheduler.advance(PointerMonitor::interval);
+            }
+            QVERIFY(s.interaction->isPointerOnNotch());
+            f.w.scheduler.advance(std::chrono::milliseconds(200));
+            QCOMPARE(s.model->notch().stage(), LivingNotchStage::peek);
+            return;
+        }
+        const bool clicks = then == QLatin1String("click");
+        testing::runShell(QStringLiteral("xdotool click %1").arg(clicks ? 1 : 4));
+        if (clicks)
+            QTRY_COMPARE(f.companion.expands, 1);
+        else
+            QTRY_COMPARE(turns.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(below.presses(), 0);
     }
 
     void clicks_data()

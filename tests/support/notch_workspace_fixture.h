@@ -121,6 +121,8 @@ struct NotchWorkspaceFixture
     FileShelfFixture shelfFiles;
     FakeShelfPicker* picker = nullptr;
     QList<QUrl> revealed;
+    // Whether a file manager shows what is revealed.
+    bool revealShows = true;
     std::unique_ptr<FileShelfPaperModel> shelf;
     QTemporaryDir notesFolder;
     QuickNotesService notes{std::make_unique<QuickNotesStore>(notesFolder.filePath("notes")), scheduler.wallClock(),
@@ -145,7 +147,10 @@ struct NotchWorkspaceFixture
         auto ownPicker = std::make_unique<FakeShelfPicker>();
         picker = ownPicker.get();
         shelf = std::make_unique<FileShelfPaperModel>(*shelfFiles.service, std::move(ownPicker),
-                                                      [this](const QList<QUrl>& urls) { revealed << urls; });
+                                                      [this](const QList<QUrl>& urls, std::function<void(bool)> done) {
+                                                          revealed << urls;
+                                                          done(revealShows);
+                                                      });
         c = std::make_unique<NotchWorkspaceController>(NotchWorkspaceController::Services{
             .settings = settings,
             .commands = commands,

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void snapshot();
     void dataChangedFromTheServices_data();
     void dataChangedFromTheServices();
+    void agentActionsReachTheAgentCentre_data();
+    void agentActionsReachTheAgentCentre();
     void noticesFromTheServices_data();
     void noticesFromTheServices();
     void storeProblemsShowInTheirTab_data();
@@ -492,6 +494,91 @@ void NotchWorkspaceControllerTest::snapshot()
     QCOMPARE(data.toolNotes.value(Tab::shelf), "mine");
     QCOMPARE(data.choices->size(), 2);
     QCOMPARE(data.choicesTitle, std::optional<QString>("Timer"));
+}
+
+void NotchWorkspaceControllerTest::agentActionsReachTheAgentCentre_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("reached"); // what the centre did
+    QTest::newRow("connect") << "connect" << "codex connected";
+    QTest::newRow("disconnect") << "disconnect" << "codex disconnected";
+    QTest::newRow("decide") << "decide" << "answered deny";
+    QTest::newRow("reply") << "reply" << "typed: run the tests";
+    QTest::newRow("show") << "show" << "focused pts/4";
+    QTest::newRow("usage on") << "usage" << "usage on";
+}
+
+// Each of the agents tab's actions is done by the agent centre, for the
+// agent or session it names.
+void NotchWorkspaceControllerTest::agentActionsReachTheAgentCentre()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, reached);
+    using A = NotchWorkspaceAction;
+    Fixture f;
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString executable = dir.filePath("bin/pindle");
+    QDir().mkpath(home + "/.codex");
+    QDir().mkpath(dir.filePath("bin"));
+    QFile script(executable);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AgentCenter agents(nullptr, home, executable, dir.filePath("agents.sock"), f.defaults, f.scheduler);
+    QList<TmuxPlan> plans;
+    agents.runScript = [&](const TmuxPlan& plan) {
+        plans << plan;
+        return true;
+    };
+    agents.isAlive = [](qint32) { return true; };
+    agents.fetch = [](const AgentUsageRequest&, std::function<void(std::optional<AgentUsageResponse>)> done) {
+        done(std::nullopt);
+    };
+    f.c->setAgents(&agents);
+    const auto detach = qScopeGuard([&] { f.c->setAgents(nullptr); });
+    AgentHost host;
+    host.agentPid = 4242;
+    host.tty = QStringLiteral("pts/4");
+    host.appPid = 900;
+    host.appName = QStringLiteral("tmux");
+    std::optional<QByteArray> answer;
+    const auto connection = [&] {
+        const AgentCenter::Connection c = agents.connections().value(AgentKind::codex);
+        return c == AgentCenter::Connection::connected      ? QStringLiteral("codex connected")
+               : c == AgentCenter::Connection::disconnected ? QStringLiteral("codex disconnected")
+                                                            : QStringLiteral("codex not found");
+    };
+    QString did;
+    if (action == "connect") {
+        f.c->perform(A::agentKind(A::Kind::connectAgent, AgentKind::codex));
+        did = connection();
+    } else if (action == "disconnect") {
+        agents.installHooks(AgentKind::codex);
+        QCOMPARE(connection(), "codex connected");
+        f.c->perform(A::agentKind(A::Kind::disconnectAgent, AgentKind::codex));
+        did = connection();
+    } else if (action == "decide") {
+        feedAgentHook(agents.store(), AgentKind::claude, "s", "PermissionRequest", {},
+                      {{"tool_name", "Bash"}, {"tool_input", {{"command", "ls"}}}},
+                      [&](const std::optional<QByteArray>& reply) { answer = reply; });
+        f.c->perform(A::decideAgent("s", AgentDecision::deny()));
+        QTRY_VERIFY(answer);
+        did = answer->contains("deny") ? QStringLiteral("answered deny") : QString::fromUtf8(*answer);
+    } else if (action == "reply") {
+        feedAgentHook(agents.store(), AgentKind::codex, "s", "Stop", host);
+        f.c->perform(A::replyToAgent("s", "run the tests"));
+        did = plans.size() == 1 && plans[0].text ? QStringLiteral("typed: ") + *plans[0].text : QString();
+    } else if (action == "show") {
+        feedAgentHook(agents.store(), AgentKind::codex, "s", "Stop", host);
+        f.c->perform(A::showAgent("s"));
+        did = plans.size() == 1 && !plans[0].text ? QStringLiteral("focused ") + plans[0].tty : QString();
+    } else {
+        f.c->perform(A::setAgentUsage(true));
+        did = agents.usageOn() ? QStringLiteral("usage on") : QStringLiteral("usage off");
+    }
+    QCOMPARE(did, reached);
 }
 
 void NotchWorkspaceControllerTest::dataChangedFromTheServices_data()

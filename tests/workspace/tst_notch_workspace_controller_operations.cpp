@@ -47,6 +47,8 @@ private Q_SLOTS:
     void previewOfAFile();
     void addingFiles_data();
     void addingFiles();
+    void revealingAShelfItem_data();
+    void revealingAShelfItem();
     void captures_data();
     void captures();
     void actionsOnItemsThatAreGone();
@@ -391,6 +393,43 @@ void NotchWorkspaceOperationsTest::addingFiles()
     // Whether files were chosen or not, the shelf shows.
     QTRY_COMPARE(f.model().state(), State::expanded);
     QCOMPARE(f.model().tab(), Tab::shelf);
+}
+
+void NotchWorkspaceOperationsTest::revealingAShelfItem_data()
+{
+    QTest::addColumn<bool>("missing");     // the file is gone
+    QTest::addColumn<bool>("shows");       // a file manager shows what is revealed
+    QTest::addColumn<bool>("stays");       // the workspace stays open
+    QTest::addColumn<QString>("note");
+    QTest::newRow("shown: the workspace makes way") << false << true << false << "";
+    QTest::newRow("no file manager: it stays and says why")
+        << false << false << true << FileShelfPaperModel::cannotShowMessage("a.pdf");
+    QTest::newRow("missing: it stays and says so")
+        << true << true << true << FileShelfPaperModel::cannotOpenMessage("a.pdf");
+}
+
+// Only a file shown in the file manager closes the workspace; otherwise the
+// shelf tab tells why nothing opened, and only a missing file is marked.
+void NotchWorkspaceOperationsTest::revealingAShelfItem()
+{
+    QFETCH(bool, missing);
+    QFETCH(bool, shows);
+    QFETCH(bool, stays);
+    QFETCH(QString, note);
+    NotchWorkspaceFixture f;
+    const QUuid a = f.shelfFiles.add({"a.pdf"}).added.first().id;
+    if (missing)
+        f.shelfFiles.bookmarks->remove("a.pdf");
+    f.revealShows = shows;
+    f.expand(Tab::shelf);
+    f.c->perform(NotchWorkspaceAction::about(NotchWorkspaceAction::Kind::openShelfItem, a));
+    // Answered once it closes or has its say.
+    QTRY_VERIFY(f.shelf->note() || f.model().state() != State::expanded);
+    f.frames();
+    QCOMPARE(f.revealed.size(), missing ? 0 : 1);
+    QCOMPARE(f.model().state(), stays ? State::expanded : State::resting);
+    QCOMPARE(f.c->data().toolNotes.value(Tab::shelf), note);
+    QCOMPARE(f.shelf->unavailableIDs().contains(a), missing);
 }
 
 void NotchWorkspaceOperationsTest::captures_data()
