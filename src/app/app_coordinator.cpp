@@ -3,6 +3,7 @@
 #include "agents/agent_center.h"
 #include "agents/agent_socket.h"
 #include "annotation/editor/annotation_editor_coordinator.h"
+#include "annotation/editor/annotation_window_controller.h"
 #include "annotation/inplace/in_place_annotation_view.h"
 #include "annotation/inplace/in_place_annotation_window_controller.h"
 #include "annotation/inplace/quick_annotate_coordinator.h"
@@ -308,6 +309,11 @@ void AppCoordinator::build()
             },
             Qt::QueuedConnection);
     };
+    if (auto* editorWindow = dynamic_cast<AnnotationWindowController*>(&annotations_->window())) {
+        editorWindow->coveredAtTop = [self = QPointer<AppCoordinator>(this)](const QRect& screen) {
+            return self ? self->coveredAtTop(screen) : screen.top();
+        };
+    }
     if (companion_->editScreenshot) {
         companion_->notchWorkspace().editCapture = [edit = companion_->editScreenshot](
                                                        const CapturedScreenshot& capture) { edit(capture, true, {}); };
@@ -414,6 +420,7 @@ SettingsServices AppCoordinator::settingsServices()
     services.screenshotFolder = screenshotFolder_.get();
     services.updater = updater_.get();
     services.sounds = environment_.alertSounds.get();
+    services.keepAwake = keepAwake_.get();
     services.loginItem = std::make_shared<XdgAutostartLoginItem>(XdgAutostartLoginItem::forThisProgram());
     services.runningApps = std::make_shared<X11RunningApps>();
     services.activationPolicy = activationPolicy_;

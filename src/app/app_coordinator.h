@@ -230,6 +230,9 @@ public:
     // Opens the paper a command asked for through the companion.
     void openPaper(const std::optional<CommandOutcome>& outcome);
     QString setKeepAwake(bool on, bool holdLid);
+    // How far down a screen (its geometry, in Qt's coordinates) the notch
+    // and a mascot standing by it reach: ordinary windows go below that.
+    int coveredAtTop(const QRect& screen) const;
     QString startTimer(int minutes);
     void timerFinished(int minutes);
     void alarmBuzzed();

@@ -6,7 +6,9 @@
 #include "clipboard/clip_payload.h"
 #include "commands/command_registry.h"
 #include "companion/companion_controller.h"
+#include "livingnotch/living_notch_controller.h"
 #include "platform/alert_sound_playing.h"
+#include "platform/desktop_coordinates.h"
 #include "prompter/prompter_controller.h"
 #include "quicknotes/quick_notes_service.h"
 #include "screenshots/screenshot_clipboard.h"
@@ -20,6 +22,13 @@
 #include "windows/general_settings_page.h"
 
 namespace pindle {
+
+namespace {
+
+// A mascot whose top is no further than this below the notch stands by it.
+constexpr double byTheNotch = 24;
+
+} // namespace
 
 void AppCoordinator::handleShortcut(ShortcutAction action)
 {
@@ -92,6 +101,30 @@ void AppCoordinator::openPaper(const std::optional<CommandOutcome>& outcome)
     case PaperMode::commands:
         break;
     }
+}
+
+int AppCoordinator::coveredAtTop(const QRect& screen) const
+{
+    const DesktopCoordinates desktop = DesktopCoordinates::current();
+    double covered = screen.top();
+    if (livingNotch_ && livingNotch_->mode() != LivingNotchMode::hidden) {
+        for (const auto& surface : livingNotch_->surfaces()) {
+            const QRectF notch = desktop.toQt(surface->entry.rect);
+            if (notch.intersects(screen))
+                covered = std::max(covered, notch.bottom());
+        }
+    }
+    // Awake, the mascot first stands right under the notch, and may be left
+    // there: a window's title must not go under it. Standing lower down, it
+    // is where the user put it.
+    const std::optional<DisplayStage>& stage = companion_->stage();
+    if (companion_->state() != CompanionState::sleeping && stage) {
+        const QPointF centre = companion_->displayedCharacterCenter() + desktop.toQt(stage->frame).topLeft();
+        const QRectF body(centre.x() - 24, centre.y() - 50, 48, 100);
+        if (body.intersects(screen) && body.top() <= covered + byTheNotch)
+            covered = std::max(covered, body.bottom());
+    }
+    return int(std::ceil(covered));
 }
 
 QString AppCoordinator::setKeepAwake(bool on, bool holdLid)

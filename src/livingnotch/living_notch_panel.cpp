@@ -253,8 +253,10 @@ void LivingNotchPanel::place()
         }
     }
     // Under the companion's panel while that one is on top; when it is not
-    // (it puts itself back there), on top until it does.
-    if (below_ && x11::isOverlayOnTop(below_, id))
+    // (it puts itself back there), on top until it does. The window that
+    // catches the mascot's clicks above that panel shows nothing: the
+    // mascot and its paper are on top all the same.
+    if (below_ && x11::isOverlaySeenOnTop(below_, id))
         x11::stackUnder(id, below_);
     else
         x11::raiseOverlay(id);
@@ -265,7 +267,7 @@ bool LivingNotchPanel::isInPlace() const
     const uint32_t id = windowId();
     if (!aboveFullScreen_ && x11::fullScreenActiveWindow())
         return false;
-    return x11::isOverlayOnTop(id, below_);
+    return x11::isOverlaySeenOnTop(id, below_);
 }
 
 void LivingNotchPanel::orderOut()

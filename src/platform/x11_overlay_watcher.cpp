@@ -245,7 +245,19 @@ void raiseOverlay(uint32_t overlay)
     xcb_flush(c);
 }
 
-bool isOverlayOnTop(uint32_t overlay, uint32_t companion)
+namespace {
+
+// Whether the window puts anything on the screen: mapped, and not one that
+// only takes input.
+bool showsAnything(xcb_connection_t* c, uint32_t window)
+{
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+           && attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+}
+
+bool isOnTop(uint32_t overlay, uint32_t companion, bool seenOnly)
 {
     xcb_connection_t* c = qtConnection();
     if (!c || !overlay)
@@ -259,10 +271,22 @@ bool isOverlayOnTop(uint32_t overlay, uint32_t companion)
         const bool ours = above.contains(order[i]);
         if (i < at && ours)
             return false;
-        if (i > at && !ours && order[i] != companion)
+        if (i > at && !ours && order[i] != companion && (!seenOnly || showsAnything(c, order[i])))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool isOverlayOnTop(uint32_t overlay, uint32_t companion)
+{
+    return isOnTop(overlay, companion, false);
+}
+
+bool isOverlaySeenOnTop(uint32_t overlay, uint32_t companion)
+{
+    return isOnTop(overlay, companion, true);
 }
 
 void focusWindow(uint32_t window)

@@ -73,6 +73,10 @@ void raiseOverlay(uint32_t overlay);
 // but `companion` (a window of ours that belongs with it) and those set
 // above it, and none of those below it.
 bool isOverlayOnTop(uint32_t overlay, uint32_t companion = 0);
+// The same for what the screen shows: windows that show nothing (unmapped,
+// or taking input only, as the companion's catcher above its panel) may lie
+// anywhere.
+bool isOverlaySeenOnTop(uint32_t overlay, uint32_t companion = 0);
 // Gives the window the keyboard now (not at the time of the last event Qt
 // saw, which the server would ignore when someone changed the focus since).
 void focusWindow(uint32_t window);

@@ -18,6 +18,7 @@ class AppSettings;
 class AppUpdater;
 class BookmarkedScreenshotFolder;
 class ClipboardService;
+class KeepAwake;
 class LoginItem;
 class RunningAppListing;
 class ShortcutRecorder;
@@ -66,6 +67,8 @@ struct SettingsServices
     BookmarkedScreenshotFolder* screenshotFolder = nullptr;
     AppUpdater* updater = nullptr;
     AlertSoundPlaying* sounds = nullptr;
+    // Whether there is a lid, for the help's words; none in some tests.
+    KeepAwake* keepAwake = nullptr;
 
     std::shared_ptr<LoginItem> loginItem;
     std::shared_ptr<RunningAppListing> runningApps;

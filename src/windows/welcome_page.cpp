@@ -2,6 +2,7 @@
 
 #include "settings/app_settings.h"
 #include "settings/shortcut_text.h"
+#include "system/keep_awake.h"
 
 #include <vector>
 
@@ -184,15 +185,7 @@ WelcomePage::WelcomePage(const SettingsServices& services, QWidget* parent)
                           "at the notch of the display your pointer is on, inside the notch that Pindle draws. When "
                           "time's up you hear a chime and the notch turns into a clock that buzzes and stays until "
                           "you click it. A timer isn't kept if you quit Pindle.")}}},
-        {"Keep Awake",
-         {{Tone::primary,
-           QStringLiteral("Press the Keep Awake shortcut (listed above), or choose Keep Awake on the notepad, in the "
-                          "notch or in the tray menu, then pick one: Lid open stops your computer and its display "
-                          "from sleeping while you're away from the keyboard, and closing the lid still puts it to "
-                          "sleep. Lid closed keeps your computer working with the lid closed too, so agents and other "
-                          "work keep running; turn it off before the laptop goes into a bag, because it stays warm "
-                          "and uses the battery. Either stays on until you turn it off or quit Pindle (the menu shows "
-                          "a checkmark).")}}},
+        {"Keep Awake", {{Tone::primary, keepAwakeHelp(hasLid())}}},
         {"Quick Notes",
          {{Tone::primary,
            QStringLiteral("Choose Quick Notes on the notepad for a plain-text scratchpad. Notes save as you type, are "
@@ -273,6 +266,47 @@ WelcomePage::WelcomePage(const SettingsServices& services, QWidget* parent)
         for (const auto& [tone, text] : section.paragraphs)
             paragraph(added, tone, text);
     }
+    // The system may answer whether there is a lid after the page was built.
+    keepAwake_ = labelShowing(keepAwakeHelp(hasLid()));
+    if (services_.keepAwake) {
+        connect(services_.keepAwake, &KeepAwake::hasLidChanged, this, [this] {
+            if (keepAwake_)
+                keepAwake_->setText(keepAwakeHelp(hasLid()));
+        });
+    }
+}
+
+QString WelcomePage::keepAwakeHelp(bool hasLid)
+{
+    // The lid choices exist only on a computer with a lid; without one the
+    // command and the tray menu switch keep awake on at once.
+    if (!hasLid) {
+        return QStringLiteral("Press the Keep Awake shortcut (listed above), or choose Keep Awake on the notepad, in "
+                              "the notch or in the tray menu: it stops your computer and its display from sleeping "
+                              "while you're away from the keyboard. It stays on until you turn it off or quit Pindle "
+                              "(the menu shows a checkmark).");
+    }
+    return QStringLiteral("Press the Keep Awake shortcut (listed above), or choose Keep Awake on the notepad, in the "
+                          "notch or in the tray menu, then pick one: Lid open stops your computer and its display "
+                          "from sleeping while you're away from the keyboard, and closing the lid still puts it to "
+                          "sleep. Lid closed keeps your computer working with the lid closed too, so agents and other "
+                          "work keep running; turn it off before the laptop goes into a bag, because it stays warm "
+                          "and uses the battery. Either stays on until you turn it off or quit Pindle (the menu shows "
+                          "a checkmark).");
+}
+
+bool WelcomePage::hasLid() const
+{
+    return services_.keepAwake && services_.keepAwake->hasLid();
+}
+
+QLabel* WelcomePage::labelShowing(const QString& text) const
+{
+    for (QLabel* label : widget()->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
 }
 
 void WelcomePage::refreshShortcuts()

@@ -5,6 +5,7 @@
 #include "windows/settings_services.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace pindle {
@@ -23,6 +24,8 @@ public:
     // The value of a shortcut's row: its keys, or "None" ("None (tray menu
     // only)" for the summon shortcut).
     static QString shortcutValue(const AppSettings& settings, ShortcutAction action);
+    // The Keep Awake help: the lid choices only where there is a lid.
+    static QString keepAwakeHelp(bool hasLid);
 
     QPushButton* tourButton() const { return tour_; }
     QPushButton* clipboardButton() const { return clipboard_; }
@@ -37,10 +40,13 @@ Q_SIGNALS:
 
 private:
     void refreshShortcuts();
+    bool hasLid() const;
+    QLabel* labelShowing(const QString& text) const;
 
     const SettingsServices& services_;
     QPushButton* tour_ = nullptr;
     QPushButton* clipboard_ = nullptr;
+    QPointer<QLabel> keepAwake_;
     QList<QLabel*> values_;
 };
 

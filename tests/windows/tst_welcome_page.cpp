@@ -2,6 +2,7 @@
 // and the fixed texts with their bold words.
 
 #include "settings/app_settings.h"
+#include "system/keep_awake.h"
 #include "windows/onboarding_window_controller.h"
 #include "windows/settings_fixture.h"
 #include "windows/settings_view.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QRegularExpression>
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void boldWordsLoseTheirAsterisks_data();
     void boldWordsLoseTheirAsterisks();
     void fixedTextsShowLiterally();
+    void keepAwakeHelpOffersLidChoicesOnlyWithALid_data();
+    void keepAwakeHelpOffersLidChoicesOnlyWithALid();
     void tourOpensTheFeaturePages();
     void clipboardButtonSwitchesTheTab();
 };
@@ -121,6 +125,34 @@ void WelcomePageTest::fixedTextsShowLiterally()
     for (const QLabel* label : page.findChildren<QLabel*>()) {
         for (const char* word : {"Mac", "macOS", "Finder", "⌘", "menu bar", "VoiceOver"})
             QVERIFY2(!label->text().contains(QLatin1String(word)), qPrintable(label->text()));
+    }
+}
+
+void WelcomePageTest::keepAwakeHelpOffersLidChoicesOnlyWithALid_data()
+{
+    QTest::addColumn<bool>("hasLid");
+    QTest::newRow("laptop") << true;
+    QTest::newRow("no lid") << false;
+}
+
+void WelcomePageTest::keepAwakeHelpOffersLidChoicesOnlyWithALid()
+{
+    QFETCH(bool, hasLid);
+    CoordinatorFixture::Options options;
+    options.hasLid = hasLid;
+    SettingsFixture f(options);
+    QCOMPARE(f.app().keepAwake().hasLid(), hasLid);
+    WelcomePage page(f.services);
+    QLabel* help = labelContaining(page, QStringLiteral("Press the Keep Awake shortcut"));
+    QVERIFY(help);
+    QVERIFY(help->text().contains(QStringLiteral("stops your computer and its display from sleeping")));
+    for (const char* choice : {"Lid open", "Lid closed"})
+        QCOMPARE(help->text().contains(QLatin1String(choice)), hasLid);
+    if (!hasLid) {
+        // No lid is spoken of anywhere on the page.
+        const QRegularExpression lid(QStringLiteral("\\blids?\\b"), QRegularExpression::CaseInsensitiveOption);
+        for (const QLabel* label : page.findChildren<QLabel*>())
+            QVERIFY2(!label->text().contains(lid), qPrintable(label->text()));
     }
 }
 

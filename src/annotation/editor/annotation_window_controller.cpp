@@ -151,7 +151,15 @@ void AnnotationWindowController::show(const AnnotationSource& source, Annotation
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    if (screen && coveredAtTop) {
+        // The top of the screen under the notch is no place for a window's
+        // title and toolbar: our panels stay above it there. A screen too
+        // short for the smallest window below them keeps its whole height.
+        const int covered = coveredAtTop(screen->geometry());
+        if (covered > visible.top() && (visible.bottom() + 1 - covered) * 0.92 >= smallestHeight)
+            visible.setTop(covered);
+    }
     const double scale = screen ? screen->devicePixelRatio() : 2;
     const QRect content = editorWindowContentRect(source.image.width(), source.image.height(), scale, visible);
     if (!window_) {

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -68,6 +69,13 @@ public:
     void restoreWindow() override;
 
     AnnotationEditorWindow* window() const { return window_; }
+
+    // How far down from the top of a screen (its geometry given) Pindle's
+    // own panels reach there, the notch and a mascot standing by it; they
+    // stay above ordinary windows, so the editor is placed below them.
+    // Screen coordinates of the window system; none or the screen's top
+    // when nothing is there.
+    std::function<int(const QRect& screen)> coveredAtTop;
 
 private:
     void attachView(AnnotationEditorCoordinator& coordinator);
