@@ -847,6 +847,9 @@ void TestNotchWorkspaceView::accessibility()
     QCOMPARE(byName.value(QStringLiteral("Captures"))->text(QAccessible::Description), QStringLiteral("New items"));
     QVERIFY(byName.value(QStringLiteral("timer"))->state().selected);
     QVERIFY(byName.contains(QStringLiteral("Keyboard: ←→ select, Enter run, Ctrl+Shift+[ ] tabs, Esc close")));
+    // The search field is named by its prompt, not only described by it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&f.search())->text(QAccessible::Name),
+             QStringLiteral("Search commands"));
     // A tile's press runs it, as a click does.
     QAccessibleActionInterface* press = byName.value(QStringLiteral("keep-awake"))->actionInterface();
     QVERIFY(press);
