@@ -11,10 +11,12 @@
 #include "paper/paper_symbol_button.h"
 #include "paper/search_reflow.h"
 #include "platform/reduce_motion.h"
+#include "platform/screen_reader.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -117,11 +119,11 @@ void CommandCell::setSelected(bool selected)
         return;
     selected_ = selected;
     update();
-    if (QAccessible::isActive()) {
+    if (ScreenReader::isHeard()) {
         QAccessible::State changed;
         changed.selected = true;
         QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
+        ScreenReader::notify(event);
     }
 }
 
@@ -176,7 +178,10 @@ NotepadCommandContent::NotepadCommandContent(NotepadModel& model, QWidget* paren
 
     search_ = new PaperSearchField(searchName(), placeholderText(), this);
     search_->setGeometry(leadingInset, searchTop, columnWidth, searchHeight);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QScopedValueRollback typing(typingQuery_, true);
+        model_.setQuery(text);
+    });
 
     back_ = new PaperSymbolButton(QStringLiteral("chevron.left"), 11, QSizeF(backSize), 0.7, this);
     back_->setGeometry(QRect(QPoint(leadingInset, searchTop - backSize.height()) + backShift, backSize));
@@ -206,6 +211,7 @@ NotepadCommandContent::NotepadCommandContent(NotepadModel& model, QWidget* paren
 
     connect(&model_, &NotepadModel::queryChanged, this, &NotepadCommandContent::refresh);
     connect(&model_, &NotepadModel::selectedIndexChanged, this, &NotepadCommandContent::refresh);
+    connect(&model_, &NotepadModel::selectedIndexChanged, this, &NotepadCommandContent::announceSelection);
     connect(&model_, &NotepadModel::noteChanged, this, &NotepadCommandContent::refresh);
     connect(&model_, &NotepadModel::choosingChanged, this, &NotepadCommandContent::refresh);
     connect(&model_, &NotepadModel::resultsChanged, this, &NotepadCommandContent::refresh);
@@ -258,6 +264,17 @@ void NotepadCommandContent::refresh()
     else
         rebuildCells(model_.visibleResults(visibleRows), NotepadModel::columnCount(results.size()), false);
     update();
+}
+
+void NotepadCommandContent::announceSelection()
+{
+    // Readers follow the keyboard's focus, which stays in the search field:
+    // the selected cell is told as the new focus, or the move goes unheard.
+    if (typingQuery_ || !isVisible())
+        return;
+    for (CommandCell* cell : std::as_const(cells_))
+        if (cell->isSelected())
+            ScreenReader::selectionMovedTo(QAccessible::queryAccessibleInterface(cell));
 }
 
 bool NotepadCommandContent::reducesMotion() const

@@ -109,6 +109,8 @@ protected:
 
 private:
     void refresh();
+    // The keys moved the selection: the reader speaks the cell it reached.
+    void announceSelection();
     void rebuildCells(const QList<CommandDescriptor>& shown, int columns, bool force);
     void stepReflow(qreal seconds);
     void finishReflow();
@@ -131,6 +133,8 @@ private:
     QHash<CommandCell*, QPoint> from_;
     QHash<CommandCell*, QPoint> to_;
     QList<CommandCell*> leaving_;
+    // Typing moves the selection to the first match: that is not told.
+    bool typingQuery_ = false;
 };
 
 } // namespace pindle

@@ -19,6 +19,15 @@ constexpr Scheduler::Duration motionInterval{16};
 // The widest blur, while the notch is all but closed.
 constexpr qreal widestBlur = 10;
 
+// Readers find what the layer draws, with its running time, while it does;
+// nothing while it draws nothing.
+void readAloud(QWidget& layer, const std::optional<NotchLiveActivity>& drawn, const QDateTime& wallNow)
+{
+    const QString words = drawn ? NotchLiveActivityView::spokenText(*drawn, wallNow) : QString();
+    if (words != layer.accessibleName())
+        layer.setAccessibleName(words);
+}
+
 } // namespace
 
 LivingNotchLiveActivityLayer::LivingNotchLiveActivityLayer(Services services, QWidget* parent)
@@ -125,6 +134,7 @@ void LivingNotchLiveActivityLayer::refresh()
     }
     wasDrawn_ = activity.has_value();
     lastPresence_ = t;
+    readAloud(*this, activity, services_.wallNow());
     scheduleTick();
 }
 
@@ -153,6 +163,7 @@ void LivingNotchLiveActivityLayer::scheduleTick()
         // Fully in, only the text changes; still coming in, the openness
         // repaints the whole box anyway.
         update(presence() >= 1 ? live_.tickedRect(activityRect(), true, services_.wallNow()) : lastPainted_);
+        readAloud(*this, drawnActivity(), services_.wallNow());
         scheduleTick();
     });
 }

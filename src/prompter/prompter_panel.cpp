@@ -100,12 +100,15 @@ public:
     void setSelected(bool selected)
     {
         selected_ = selected;
-        setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+        // A side of the switch: read as on or off, which a click only asks for.
+        setCheckable(true);
+        setChecked(selected);
         update();
     }
     QSize sizeHint() const override { return frame_; }
 
 protected:
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);

@@ -18,6 +18,9 @@ PrompterTextView::PrompterTextView(PrompterScript script, QWidget* parent)
     : QWidget(parent), script_(std::move(script))
 {
     PaperFonts::ensureLoaded();
+    // The script is drawn: readers find it here, whole.
+    setAccessibleName(QStringLiteral("Script"));
+    setAccessibleDescription(script_.text);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     // The layout breaks lines only at line separators; each break becomes
     // one, character for character, so the words' ranges stay as they are.

@@ -1,8 +1,10 @@
 #include "screenshots/selection_panel.h"
 
+#include "platform/screen_reader.h"
 #include "platform/x11_input_shape.h"
 #include "screenshots/screen_selection_overlay.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,6 +74,31 @@ SelectionPanel::SelectionPanel(ScreenSelectionOverlay* overlay, const CaptureDis
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     setGeometry(DesktopCoordinates::current().toQt(display.frame).toAlignedRect());
+    readHint();
+}
+
+QString SelectionPanel::hint() const
+{
+    if (!overlay_)
+        return {};
+    const auto purpose = overlay_->purpose();
+    return purpose == ScreenSelectionOverlay::Purpose::area      ? areaHint()
+           : purpose == ScreenSelectionOverlay::Purpose::display ? displayHint()
+                                                                 : windowHint();
+}
+
+void SelectionPanel::readHint()
+{
+    // The hint is drawn: readers find it as the panel's description, and
+    // hear it again when Space turns the area into a window choice.
+    const QString now = hint();
+    if (now.isEmpty() || now == accessibleDescription())
+        return;
+    setAccessibleDescription(now);
+    if (isVisible() && ScreenReader::isHeard()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        ScreenReader::notify(event);
+    }
 }
 
 void SelectionPanel::detach()
@@ -92,6 +119,7 @@ void SelectionPanel::attach(ScreenSelectionOverlay* overlay, const CaptureDispla
     keepDimmedMemory();
     drawn_ = QRegion();
     setGeometry(DesktopCoordinates::current().toQt(display.frame).toAlignedRect());
+    readHint();
 }
 
 QRectF SelectionPanel::toLocal(const DesktopRect& rect) const
@@ -249,6 +277,7 @@ QRegion SelectionPanel::decorations() const
 
 void SelectionPanel::refresh()
 {
+    readHint();
     const bool here = pointerIsHere();
     if (here != pointerWasHere_ && overlay_ && overlay_->purpose() == ScreenSelectionOverlay::Purpose::display) {
         // Choosing a display, the whole dimming follows the pointer.

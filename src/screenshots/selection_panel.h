@@ -46,6 +46,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The instructions for the overlay's purpose; none while detached.
+    QString hint() const;
+    void readHint();
     QRectF toLocal(const DesktopRect& rect) const;
     // The parts drawn over the dimmed still now, in this panel's pixels.
     QRegion decorations() const;

@@ -5,12 +5,14 @@
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
 #include "platform/reduce_motion.h"
+#include "platform/screen_reader.h"
 #include "settings/app_settings.h"
 #include "settings/shortcut_text.h"
 #include "windows/clip_player.h"
 #include "windows/general_settings_page.h"
 #include "windows/settings_form.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -529,6 +531,9 @@ OnboardingPage::OnboardingPage(const OnboardingModel& model, const AppSettings& 
     QFont titleFont = PaperFonts::serif(30);
     for (int size = 29; size >= 24 && QFontMetricsF(titleFont).horizontalAdvance(title) > 640 - 2 * 56; --size)
         titleFont = PaperFonts::serif(size);
+    // Told as a whole when it comes up: its title, then what it says.
+    setAccessibleName(title);
+    setAccessibleDescription(OnboardingTexts::body(page_, settings));
     title_ = textLabel(title, titleFont, OnboardingPalette::ink(), this);
     title_->setAccessibleDescription(QStringLiteral("Heading"));
     body_ = styled(new SpacedLabel(OnboardingTexts::body(page_, settings), this), PaperFonts::interface(14),
@@ -642,6 +647,7 @@ void OnboardingView::showPage(bool crossfade)
         leaving_->hide();
         leaving_->deleteLater();
     }
+    const bool turned = page_ && page_->page() != model_->page();
     if (page_) {
         if (crossfade && isVisible()) {
             auto* overlay = new FadeOverlay(this, grab());
@@ -668,7 +674,20 @@ void OnboardingView::showPage(bool crossfade)
     page_->setGeometry(rect());
     page_->show();
     page_->lower();
+    // Tab walks the window as it reads: the buttons at the top, the page's
+    // own controls, then the button under them.
+    QWidget* previous = close_;
+    for (QWidget* control : page_->findChildren<QWidget*>())
+        if (control->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    QWidget::setTabOrder(previous, primary_);
     layoutChrome();
+    // The keyboard's focus stays on the button: readers are told of the new
+    // page itself, or it comes up unheard.
+    if (turned)
+        ScreenReader::focusMovedTo(QAccessible::queryAccessibleInterface(page_));
 }
 
 void OnboardingView::layoutChrome()

@@ -609,6 +609,7 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
         note.role = QAccessible::StaticText;
         note.name = trailing_.text;
         note.rect = trailingRect_;
+        note.live = true;
         out << note;
     } else if (trailing_.kind == Trailing::Kind::resume) {
         button(QStringLiteral("resume"), trailing_.text, trailingButton_,
@@ -641,6 +642,15 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
         card->description = actions.join(QStringLiteral(", "));
         card->selectable = true;
         card->selected = selected_ == id;
+        if (data_.pendingClipDeletion == id) {
+            NotchAccessibleElement badge;
+            badge.key = QStringLiteral("deleteBadge");
+            badge.role = QAccessible::StaticText;
+            badge.name = deleteBadge();
+            badge.rect = card->rect;
+            badge.live = true;
+            out << badge;
+        }
     }
     return out;
 }

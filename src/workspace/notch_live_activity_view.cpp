@@ -209,6 +209,14 @@ QString NotchLiveActivityView::accessibleLabel(const NotchLiveActivity& activity
     return agentSpokenName(agent.kind) + (agent.asks ? QStringLiteral(" is waiting for you") : QStringLiteral(" is working"));
 }
 
+QString NotchLiveActivityView::spokenText(const NotchLiveActivity& activity, const QDateTime& wallNow)
+{
+    const auto* agent = std::get_if<Activity::Agent>(&activity.value);
+    const bool timed = std::holds_alternative<Activity::Timer>(activity.value) || (agent && !agent->asks && agent->since);
+    const QString shown = timed ? text(activity, wallNow) : QString();
+    return shown.isEmpty() ? accessibleLabel(activity) : accessibleLabel(activity) + QStringLiteral(", ") + shown;
+}
+
 QString NotchLiveActivityView::text(const NotchLiveActivity& activity, const QDateTime& wallNow)
 {
     if (std::holds_alternative<Activity::Timer>(activity.value))

@@ -34,6 +34,9 @@ public:
     // What a screen reader says: "Timer running", "Codex is waiting for
     // you", "Caps Lock is on", "Timer: 25 minutes", …
     static QString accessibleLabel(const NotchLiveActivity& activity);
+    // What a screen reader says at `wallNow`: the label, then the running
+    // time when one shows ("Timer running, 4:59", "Codex is working, 2:05").
+    static QString spokenText(const NotchLiveActivity& activity, const QDateTime& wallNow);
     // The text shown at `wallNow` ("4:59", "?", "ON", "25 min"); empty for an
     // agent without a start.
     static QString text(const NotchLiveActivity& activity, const QDateTime& wallNow);

@@ -870,6 +870,16 @@ QList<NotchAccessibleElement> NotchNotesTool::accessibleElements() const
         const QString name = button.name;
         element.press = [self, name] { self->pressButton(name); };
         out << element;
+        if (button.name == QLatin1String("delete") && pendingDeletion_ && pendingDeletion_ == editing_) {
+            NotchAccessibleElement armed;
+            armed.key = QStringLiteral("deleteArmed");
+            armed.role = QAccessible::StaticText;
+            armed.name = QStringLiteral("Delete?");
+            armed.description = buttonHelp(button.name);
+            armed.rect = button.rect;
+            armed.live = true;
+            out << armed;
+        }
     }
     return out;
 }

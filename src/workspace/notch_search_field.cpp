@@ -17,6 +17,8 @@ namespace pindle {
 NotchSearchField::NotchSearchField(const QString& prompt, QWidget* parent) : QLineEdit(parent)
 {
     setPlaceholderText(prompt);
+    // Readers take the placeholder for a description: the prompt names the field.
+    setAccessibleName(prompt);
     setFrame(false);
     setFont(PaperFonts::interface(12));
     setAttribute(Qt::WA_MacShowFocusRect, false);

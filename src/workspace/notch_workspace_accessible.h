@@ -27,6 +27,9 @@ struct NotchAccessibleElement
     std::function<void()> press; // none: nothing to press
     // Further named actions ("Copy", "Remove"), offered after the press.
     QList<std::pair<QString, std::function<void()>>> actions;
+    // Words that come and go (a note, a badge): readers are told when they
+    // come up or change.
+    bool live = false;
 };
 
 // What screen readers (Orca through AT-SPI) see of the workspace: its

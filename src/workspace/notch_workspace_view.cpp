@@ -7,6 +7,7 @@
 #include "paper/paper_painter.h"
 #include "paper/search_reflow.h"
 #include "platform/freed_memory.h"
+#include "platform/screen_reader.h"
 #include "fileshelf/file_shelf_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_housing_view.h"
@@ -24,6 +25,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -98,6 +102,15 @@ public:
         view_.contentPictureStale_ += inContent.toAlignedRect();
         view_.contentDraftValid_ = false;
         view_.update(inContent.translated(view_.contentOrigin()).toAlignedRect());
+        // A tool's own state changed (a delete armed): its live words are
+        // read once the change is over, never in the middle of a layout.
+        if (ScreenReader::isHeard() && !view_.liveTellQueued_) {
+            view_.liveTellQueued_ = true;
+            QTimer::singleShot(0, &view_, [view = &view_] {
+                view->liveTellQueued_ = false;
+                view->tellLiveTexts();
+            });
+        }
     }
     void scrollTool(const QRectF& rect, const QPointF& delta) override
     {
@@ -144,6 +157,7 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     commandSearch_->installEventFilter(this);
     NotchWorkspaceModel& model = services_.model;
     connect(commandSearch_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QScopedValueRollback typing(typingCommandQuery_, true);
         services_.model.setCommandQuery(text);
     });
     commandSearch_->onKey = [this](int key) {
@@ -214,6 +228,9 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
           &NotchWorkspaceModel::noteQueryChanged, &NotchWorkspaceModel::scriptQueryChanged,
           &NotchWorkspaceModel::shelfQueryChanged})
         connect(&model, signal, this, &NotchWorkspaceView::modelChanged);
+    // After the tools have read the new selection.
+    connect(&model, &NotchWorkspaceModel::selectionChanged, this, &NotchWorkspaceView::announceSelection);
+    connect(&model, &NotchWorkspaceModel::commandIndexChanged, this, &NotchWorkspaceView::announceSelection);
     connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
     // A tab's tool shows its own count from the snapshot; only a stand-in
     // shows the model's. The workspace's size follows the counts through
@@ -320,6 +337,8 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
 
 void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
 {
+    // Once the snapshot is shown, whichever way that goes.
+    const auto tell = qScopeGuard([this] { tellLiveTexts(); });
     const NotchWorkspaceData before = std::exchange(data_, data);
     const QHash<NotchWorkspaceTab, int> counts = notchToolItemCounts(data, services_.model.counts());
     if (counts != itemCounts_) {
@@ -439,6 +458,60 @@ void NotchWorkspaceView::modelChanged()
 {
     invalidateLayout();
     update(housingRect().toAlignedRect());
+    tellLiveTexts();
+}
+
+void NotchWorkspaceView::tellLiveTexts()
+{
+    if (!isVisible() || !ScreenReader::isHeard()) {
+        liveTold_.clear();
+        return;
+    }
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return;
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    const int widgets = view->childCount() - int(elements.size());
+    QHash<QString, QString> told;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const NotchAccessibleElement& element = elements[i];
+        if (!element.live || element.name.isEmpty())
+            continue;
+        told.insert(element.key, element.name);
+        if (liveTold_.value(element.key) != element.name)
+            ScreenReader::textChanged(view->child(widgets + int(i)));
+    }
+    liveTold_ = std::move(told);
+}
+
+void NotchWorkspaceView::announceSelection()
+{
+    if (typingCommandQuery_ || !isVisible() || !ScreenReader::isHeard())
+        return;
+    const NotchWorkspaceModel& model = services_.model;
+    const std::optional<NotchWorkspaceTab> tab = model.animator().frame().shows.tab();
+    if (!tab)
+        return;
+    // The keyboard's focus stays in a search field: the tile or card is
+    // told as the new focus, or the move goes unheard.
+    const QString itemKey = *tab == NotchWorkspaceTab::commands
+                                ? QStringLiteral("tile.")
+                                : model.selection().value(*tab).toString(QUuid::WithoutBraces);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return;
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    // The painted parts follow the view's child widgets.
+    const int widgets = view->childCount() - int(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const NotchAccessibleElement& element = elements[i];
+        const bool isItem = *tab == NotchWorkspaceTab::commands ? element.key.startsWith(itemKey)
+                                                                : element.key.endsWith(itemKey);
+        if (!element.selectable || !element.selected || !isItem)
+            continue;
+        ScreenReader::selectionMovedTo(view->child(widgets + int(i)));
+        return;
+    }
 }
 
 const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
@@ -1152,7 +1225,7 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
         NotchAccessibleElement live;
         live.key = QStringLiteral("live");
         live.role = QAccessible::StaticText;
-        live.name = NotchLiveActivityView::accessibleLabel(*live_.activity());
+        live.name = NotchLiveActivityView::spokenText(*live_.activity(), wallNow());
         live.rect = liveActivityRect();
         out << live;
     }
@@ -1215,6 +1288,15 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
                        {Target::Kind::tile, int(i)});
             element->selectable = true;
             element->selected = tile.selected;
+        }
+        if (!commands.noteText.isEmpty()) {
+            NotchAccessibleElement note;
+            note.key = QStringLiteral("note");
+            note.role = QAccessible::StaticText;
+            note.name = commands.noteText;
+            note.rect = commands.note.translated(tool);
+            note.live = true;
+            out << note;
         }
         if (commands.tiles.isEmpty()) {
             NotchAccessibleElement empty;

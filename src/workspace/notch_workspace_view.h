@@ -156,6 +156,11 @@ private:
     friend class ToolHost;
 
     void modelChanged();
+    // The keys moved the selection: the reader speaks the tile or card it
+    // reached. Not while the command search is typed into.
+    void announceSelection();
+    // A note or badge came up or changed its words: the reader is told.
+    void tellLiveTexts();
     // The open tab's tool, made on first use; none for the commands tab.
     NotchToolTab* toolFor(NotchWorkspaceTab tab);
     NotchToolTab* shownTool() const;
@@ -235,6 +240,10 @@ private:
     WaitHandle freedMemoryWait_;
     WaitHandle restingRelease_;
     mutable QList<NotchAccessibleElement> accessibleElements_;
+    bool typingCommandQuery_ = false;
+    // The words of the live notes and badges the reader was last told of, by key.
+    QHash<QString, QString> liveTold_;
+    bool liveTellQueued_ = false;
     // The expanded content as last painted while nothing in it moved,
     // drawn again until something changes.
     QImage contentPicture_;

@@ -3,6 +3,7 @@
 #include "paper/paper_painter.h"
 #include "companion/notepad_model.h"
 #include "paper/paper_search_field.h"
+#include "support/screen_reader_ear.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void typingAndNotes();
     void clickSelectsThenRuns();
     void spokenHints();
+    void keyMovesAreHeard_data();
+    void keyMovesAreHeard();
     void swashOutline();
     void cellsReflowWhenTheListChanges_data();
     void cellsReflowWhenTheListChanges();
@@ -235,6 +238,63 @@ void NotepadCommandContentTest::spokenHints()
     QCOMPARE(ran, QStringList{"clipboard-history"});
     QCOMPARE(cell->tile().shortcut, std::optional<QString>(QStringLiteral("Super+Shift+V")));
     QCOMPARE(cell->tile().label, QStringLiteral("Clipboard History")); // no label of its own: the title
+}
+
+void NotepadCommandContentTest::keyMovesAreHeard_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("byRow");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("typed"); // typed into the search instead of a move
+    QTest::addColumn<QStringList>("focused");
+
+    QTest::newRow("right") << 5 << 0 << false << 1 << true << QString() << QStringList{"Command 1"};
+    QTest::newRow("left wraps to the last") << 5 << 0 << false << -1 << true << QString() << QStringList{"Command 4"};
+    QTest::newRow("down a row") << 12 << 1 << true << 1 << true << QString() << QStringList{"Command 5"};
+    // The grid scrolls a row: the cell told of is the one made for it.
+    QTest::newRow("down into a scrolled row") << 12 << 6 << true << 1 << true << QString()
+                                              << QStringList{"Command 10"};
+    QTest::newRow("paper not shown: nothing told") << 5 << 0 << false << 1 << false << QString() << QStringList{};
+    // Typing puts the selection on the first match: the field keeps the reader.
+    QTest::newRow("typing a search") << 5 << 3 << false << 0 << true << QStringLiteral("Com") << QStringList{};
+}
+
+void NotepadCommandContentTest::keyMovesAreHeard()
+{
+    QFETCH(int, count);
+    QFETCH(int, start);
+    QFETCH(bool, byRow);
+    QFETCH(int, step);
+    QFETCH(bool, shown);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, focused);
+
+    CommandRegistry registry;
+    registerNumbered(registry, count);
+    NotepadModel model(registry);
+    model.setSelectedIndex(start);
+    NotepadCommandContent content(model);
+    if (shown)
+        content.show();
+    ScreenReaderEar ear;
+    if (!typed.isEmpty())
+        QTest::keyClicks(content.searchField(), typed);
+    else if (byRow)
+        model.moveSelectionByRow(step);
+    else
+        model.moveSelection(step);
+    QCOMPARE(ear.focused(), focused);
+    // The reader hears it as the selected one, and so it reads.
+    const QList<CommandCell*> cells = content.cells();
+    for (const QString& name : focused) {
+        QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::Selection, name})));
+        const auto cell = std::find_if(cells.cbegin(), cells.cend(),
+                                       [&](const CommandCell* c) { return c->accessibleName() == name; });
+        QVERIFY(cell != cells.cend());
+        QVERIFY(QAccessible::queryAccessibleInterface(*cell)->state().selected);
+    }
 }
 
 void NotepadCommandContentTest::swashOutline()

@@ -5,6 +5,7 @@
 #include "workspace/notch_workspace_layout.h"
 #include "workspace/notch_workspace_model.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QtTest>
 
@@ -131,6 +132,9 @@ void LivingNotchLiveActivityLayerTest::drawsBesideAnOpenNotch()
     f.show(shows);
 
     QCOMPARE(f.layer.drawnActivity().has_value(), drawn);
+    // Readers hear what is drawn, the running time with it, and nothing else.
+    const QString heard = QAccessible::queryAccessibleInterface(&f.layer)->text(QAccessible::Name);
+    QCOMPARE(heard, drawn ? QStringLiteral("Timer running, 5:00") : QString());
     const int painted = paintedPixels(f.layer);
     QCOMPARE(painted > 0, drawn);
     if (drawn) {
@@ -191,6 +195,8 @@ void LivingNotchLiveActivityLayerTest::ticksOncePerSecondOnlyWhileDrawn()
     // The text only, in its ear.
     QVERIFY(f.layer.activityRect().toAlignedRect().adjusted(-1, -1, 1, 1).contains(counter.region.boundingRect()));
     QVERIFY(counter.region.boundingRect().width() < f.layer.activityRect().width() / 2);
+    // What readers hear ticks with it.
+    QCOMPARE(f.layer.accessibleName(), QStringLiteral("Timer running, 4:56"));
 
     f.surface.model.setOpenness(0);
     QCoreApplication::processEvents();

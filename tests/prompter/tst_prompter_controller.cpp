@@ -7,6 +7,7 @@
 #include "support/fake_scheduler.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -243,6 +244,10 @@ void PrompterControllerTest::textViewDimsAndScrolls()
     view.resize(400, 150);
     view.grab(); // lays out and paints
     QVERIFY(view.lineCount() > 10);
+    // Readers find the drawn script whole.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&view);
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Script"));
+    QCOMPARE(read->text(QAccessible::Description), words.join(QLatin1Char(' ')));
     QCOMPARE(view.fadedUpTo(), 0);
     view.setPosition(3.7);
     // Read words are drawn dim (on the panel's black), the rest white.
@@ -297,10 +302,24 @@ void PrompterControllerTest::barFollowsTheSession()
     bool closed = false;
     PrompterPanel panel(session, PrompterControls{[&] { closed = true; }, {}}, nullptr);
     QCOMPARE(panel.barText(), QStringLiteral("60 wpm | 0:04 left | Play"));
+    // The follow switch reads which side is on, and a click on that side leaves it on.
+    const auto followReads = [&](bool voice) {
+        for (const auto& [name, on] : {std::pair{QStringLiteral("Follow my voice"), voice},
+                                       std::pair{QStringLiteral("Scroll at a set speed"), !voice}}) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(button(&panel, name))->state();
+            if (!state.checkable || bool(state.checked) != on)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(followReads(false));
+    button(&panel, QStringLiteral("Scroll at a set speed"))->click();
+    QVERIFY(followReads(false));
     // Slower at 60 changes nothing.
     button(&panel, QStringLiteral("Slower"))->click();
     QCOMPARE(session.speed(), 60.0);
     session.switchFollow(Follow::voice);
+    QVERIFY(followReads(true));
     session.play();
     QCOMPARE(panel.barText(), QStringLiteral("Listening | 0:04 left | Pause"));
     session.handleProblem({QStringLiteral("No microphone is connected."), std::nullopt});

@@ -10,6 +10,7 @@
 #include "support/x11_input_grab.h"
 #include "support/x11_test_display.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -160,6 +161,11 @@ void TestScreenSelectionOverlay::keys()
     runShell(QStringLiteral("xdotool mousemove 900 100"));
     Presentation p(overlay, halves(), false, SelectionPurpose(purpose));
     QVERIFY(p.waitForGrabs(overlay));
+    // Readers find the instructions each panel draws.
+    const QString hint = SelectionPurpose(purpose) == SelectionPurpose::area ? SelectionPanel::areaHint()
+                                                                              : SelectionPanel::displayHint();
+    for (SelectionPanel* panel : overlay.panels())
+        QCOMPARE(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Description), hint);
     runShell(QStringLiteral("xdotool key ") + key);
     QTRY_VERIFY(p.outcome);
     QCOMPARE(int(p.outcome->kind), expected);

@@ -6,6 +6,7 @@
 #include "platform/reduce_motion.h"
 #include "settings/app_settings.h"
 #include "settings/shortcut_text.h"
+#include "support/screen_reader_ear.h"
 #include "windows/clip_player.h"
 #include "windows/onboarding_view.h"
 #include "windows/onboarding_window_controller.h"
@@ -13,6 +14,7 @@
 
 #include <QtTest>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void replayEndsInFinish();
     void escapeClosesFromTheLoginSwitch();
     void loginSwitchWritesTheEntry();
+    void tabWalksTheSwitchBeforeTheButton();
+    void pagesThatComeUpAreHeard();
     void contentIsLetGoOnClose();
     void askedManyTimesGivesOneWindowAndOnePlayer();
     void openingAgainReplacesThePagesInPlace();
@@ -186,6 +190,38 @@ void OnboardingWindowTest::loginSwitchWritesTheEntry()
     toggle->click();
     QVERIFY(o.login->enabled);
     QVERIFY(toggle->isChecked());
+}
+
+void OnboardingWindowTest::tabWalksTheSwitchBeforeTheButton()
+{
+    Onboarding o;
+    OnboardingModel* model = o.open(OnboardingModel::firstRunPages());
+    model->setPage(Page::of(Kind::login));
+    auto* toggle = o.page().findChild<QCheckBox*>();
+    QVERIFY(toggle);
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), o.view().primaryButton());
+    QTest::keyClick(o.view().primaryButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), toggle);
+}
+
+void OnboardingWindowTest::pagesThatComeUpAreHeard()
+{
+    Onboarding o;
+    o.open(OnboardingModel::firstRunPages());
+    const QString first = o.page().titleLabel()->text();
+    ScreenReaderEar ear;
+    // Forward and back by the keys: each page that comes up is told, by its
+    // title and then what it says.
+    o.press(Qt::Key_Return);
+    const QString second = o.page().titleLabel()->text();
+    QVERIFY(second != first);
+    QCOMPARE(ear.focused(), QStringList{second});
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(&o.page());
+    QCOMPARE(told->text(QAccessible::Description), OnboardingTexts::body(o.page().page(), o.settings));
+    o.press(Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(ear.focused(), (QStringList{second, first}));
 }
 
 void OnboardingWindowTest::contentIsLetGoOnClose()

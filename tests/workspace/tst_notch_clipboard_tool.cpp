@@ -3,9 +3,11 @@
 // tab hosted in the view: cards drawn and found, a click selecting, the
 // search field keeping what is typed through the snapshot that echoes it.
 
+#include "clipboard/clip_display_texts.h"
 #include "clipboard/favorite_star_button.h"
 #include "support/notch_tool_view_fixture.h"
 #include "support/paint_counter.h"
+#include "support/screen_reader_ear.h"
 #include "workspace/notch_clipboard_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void arrival();
     void menuAndHelp();
     void hostedInTheView();
+    void keyMovesAreHeard();
     void cardMotion_data();
     void cardMotion();
     void reopenedOnItsSelection_data();
@@ -240,6 +243,28 @@ void TestNotchClipboardTool::menuAndHelp()
              (QStringList{"Copy", "Unpin", "Remove from Favorites", QString(), "Delete"}));
     QCOMPARE(NotchClipboardTool::chipHelp(ClipboardFilter::all), QStringLiteral("All (Ctrl+1)"));
     QCOMPARE(NotchClipboardTool::chipHelp(ClipboardFilter::favorites), QStringLiteral("Favorites (Ctrl+5)"));
+}
+
+void TestNotchClipboardTool::keyMovesAreHeard()
+{
+    NotchToolViewFixture f;
+    f.data.clipStatus = Status::of(Status::Kind::recording);
+    for (int i = 0; i < 40; ++i)
+        f.data.clips << clip(QStringLiteral("clip %1").arg(i));
+    f.open(Tab::clipboard);
+    auto* tool = dynamic_cast<NotchClipboardTool*>(f.view->tool(Tab::clipboard));
+    QVERIFY(tool);
+    ScreenReaderEar ear;
+    // The keys move the selection through the model: a card in view, then
+    // one far down that the grid scrolls to.
+    QStringList expected;
+    for (const qsizetype to : {qsizetype(1), qsizetype(30)}) {
+        const ClipEntry& entry = tool->shown().at(to);
+        f.model().selectItem(Tab::clipboard, entry.id);
+        expected << clipAccessibilityLabel(entry);
+    }
+    QCOMPARE(ear.focused(), expected);
+    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::Selection, expected.last()})));
 }
 
 void TestNotchClipboardTool::hostedInTheView()

@@ -7,6 +7,7 @@
 
 #include "support/notch_tool_view_fixture.h"
 #include "support/paint_counter.h"
+#include "support/screen_reader_ear.h"
 #include "workspace/notch_notes_tool.h"
 #include "workspace/notch_search_field.h"
 #include "workspace/notch_workspace_view.h"
@@ -167,9 +168,13 @@ void TestNotchNotesTool::deleteArmedPerNote()
                              [](const Action& a) { return a.kind == Action::Kind::deleteNote; });
     };
     const auto pressDelete = [&] { QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, f.at(tool->buttonRect("delete"))); };
+    ScreenReaderEar ear;
     pressDelete();
     QCOMPARE(deletes(), 0);
     QCOMPARE(tool->pendingDeletion(), std::optional(f.data.notes[1].id));
+    // Readers hear the button's question as it comes up.
+    QCoreApplication::processEvents();
+    QCOMPARE(ear.renamed(), QStringList{QStringLiteral("Delete?")});
     // Armed on A, then B: B is armed, and A's button arms A again instead of deleting.
     f.model().selectItem(Tab::notes, f.data.notes[0].id);
     f.run(0.1);

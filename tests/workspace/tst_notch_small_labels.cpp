@@ -40,19 +40,21 @@ void NotchSmallLabelsTest::runningTimes_data()
     QTest::addColumn<NotchLiveActivity>("activity");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken"); // what a screen reader hears, the time with it
     const auto timer = [](qint64 msecsLeft) { return Activity{Activity::Timer{noon.addMSecs(msecsLeft)}}; };
-    QTest::newRow("0.2 s left rounds up") << timer(200) << noon << "0:01";
-    QTest::newRow("61 s left") << timer(61000) << noon << "1:01";
-    QTest::newRow("past the end") << timer(-5000) << noon << "0:00";
-    QTest::newRow("an hour is 60 minutes") << timer(3600000) << noon << "60:00";
+    QTest::newRow("0.2 s left rounds up") << timer(200) << noon << "0:01" << "Timer running, 0:01";
+    QTest::newRow("61 s left") << timer(61000) << noon << "1:01" << "Timer running, 1:01";
+    QTest::newRow("past the end") << timer(-5000) << noon << "0:00" << "Timer running, 0:00";
+    QTest::newRow("an hour is 60 minutes") << timer(3600000) << noon << "60:00" << "Timer running, 60:00";
     const auto agent = [](qint64 msecsAgo) {
         return Activity{Activity::Agent{AgentKind::codex, noon.addMSecs(-msecsAgo), false, std::nullopt}};
     };
-    QTest::newRow("elapsed 59.9 s") << agent(59900) << noon << "0:59";
-    QTest::newRow("elapsed 3600 s") << agent(3600000) << noon << "60:00";
-    QTest::newRow("started in the future") << agent(-4000) << noon << "0:00";
-    QTest::newRow("asking") << Activity{Activity::Agent{AgentKind::claude, noon, true, std::nullopt}} << noon << "?";
-    QTest::newRow("agent without a start") << Activity{Activity::Agent{}} << noon << "";
+    QTest::newRow("elapsed 59.9 s") << agent(59900) << noon << "0:59" << "Codex is working, 0:59";
+    QTest::newRow("elapsed 3600 s") << agent(3600000) << noon << "60:00" << "Codex is working, 60:00";
+    QTest::newRow("started in the future") << agent(-4000) << noon << "0:00" << "Codex is working, 0:00";
+    QTest::newRow("asking") << Activity{Activity::Agent{AgentKind::claude, noon, true, std::nullopt}} << noon << "?"
+                            << "Claude is waiting for you";
+    QTest::newRow("agent without a start") << Activity{Activity::Agent{}} << noon << "" << "Claude is working";
 }
 
 void NotchSmallLabelsTest::runningTimes()
@@ -60,7 +62,9 @@ void NotchSmallLabelsTest::runningTimes()
     QFETCH(NotchLiveActivity, activity);
     QFETCH(QDateTime, now);
     QFETCH(QString, text);
+    QFETCH(QString, spoken);
     QCOMPARE(NotchLiveActivityView::text(activity, now), text);
+    QCOMPARE(NotchLiveActivityView::spokenText(activity, now), spoken);
 }
 
 void NotchSmallLabelsTest::labelsMindTheirCase_data()

@@ -3,7 +3,9 @@
 // repaints and what it sends back, over the program's models on fakes.
 
 #include "paper/materialize.h"
+#include "support/notch_tool_view_fixture.h"
 #include "support/notch_view_fixture.h"
+#include "support/screen_reader_ear.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_housing_view.h"
 #include "workspace/notch_search_field.h"
@@ -102,6 +104,10 @@ private Q_SLOTS:
     void liveActivityBesideTheNotch();
     void headerAndTabClicks();
     void accessibility();
+    void keyMovesAreHeard_data();
+    void keyMovesAreHeard();
+    void wordsThatComeUpAreHeard_data();
+    void wordsThatComeUpAreHeard();
 };
 
 void TestNotchWorkspaceView::tabPill_data()
@@ -847,11 +853,101 @@ void TestNotchWorkspaceView::accessibility()
     QCOMPARE(byName.value(QStringLiteral("Captures"))->text(QAccessible::Description), QStringLiteral("New items"));
     QVERIFY(byName.value(QStringLiteral("timer"))->state().selected);
     QVERIFY(byName.contains(QStringLiteral("Keyboard: ←→ select, Enter run, Ctrl+Shift+[ ] tabs, Esc close")));
+    // The search field is named by its prompt, not only described by it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&f.search())->text(QAccessible::Name),
+             QStringLiteral("Search commands"));
     // A tile's press runs it, as a click does.
     QAccessibleActionInterface* press = byName.value(QStringLiteral("keep-awake"))->actionInterface();
     QVERIFY(press);
     press->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(f.ran, QStringList{QStringLiteral("keep-awake")});
+}
+
+void TestNotchWorkspaceView::keyMovesAreHeard_data()
+{
+    QTest::addColumn<int>("index"); // the arrows' move; -1: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("focused");
+
+    QTest::newRow("arrow to a tile") << 3 << QString() << QStringList{"keep-awake"};
+    QTest::newRow("arrow back to the first") << 0 << QString() << QStringList{"screenshot"};
+    // Typing puts the selection on the first match: the field keeps the reader.
+    QTest::newRow("typing a search") << -1 << QStringLiteral("ti") << QStringList{};
+}
+
+void TestNotchWorkspaceView::keyMovesAreHeard()
+{
+    QFETCH(int, index);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, focused);
+
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::commands);
+    f.model().setCommandIndex(2);
+    f.refresh();
+    ScreenReaderEar ear;
+    if (index >= 0)
+        f.model().setCommandIndex(index);
+    if (!typed.isEmpty())
+        QTest::keyClicks(&f.search(), typed);
+    QCOMPARE(ear.focused(), focused);
+    for (const QString& name : focused)
+        QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::Selection, name})));
+}
+
+void TestNotchWorkspaceView::wordsThatComeUpAreHeard_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("heard");
+
+    QTest::newRow("a command's result note") << int(Tab::commands)
+                                             << QStringLiteral("Your desktop didn't take the keep-awake request, "
+                                                               "so your computer may still go to sleep.");
+    QTest::newRow("an armed delete's badge") << int(Tab::clipboard) << QStringLiteral("Ctrl+Del again to delete");
+}
+
+void TestNotchWorkspaceView::wordsThatComeUpAreHeard()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, heard);
+
+    NotchToolViewFixture f;
+    f.data.clipStatus = ClipboardStatus::of(ClipboardStatus::Kind::recording);
+    for (int i = 0; i < 3; ++i) {
+        ClipEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.preview = QStringLiteral("clip %1").arg(i);
+        entry.capturedAt = entry.lastUsedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+        f.data.clips << entry;
+    }
+    f.open(Tab(tab));
+    ScreenReaderEar ear;
+    if (Tab(tab) == Tab::commands)
+        f.data.toolNotes.insert(Tab::commands, heard);
+    else
+        f.data.pendingClipDeletion = f.data.clips.first().id;
+    f.refresh();
+    QCOMPARE(ear.renamed(), QStringList{heard});
+    // Read where it shows, as plain words.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.view.get());
+    bool found = false;
+    for (int i = 0; i < view->childCount(); ++i)
+        found = found || (view->child(i)->text(QAccessible::Name) == heard
+                          && view->child(i)->role() == QAccessible::StaticText);
+    QVERIFY(found);
+    // The same words shown again are not told again; gone and back, they are.
+    f.run(0.2);
+    QCOMPARE(ear.renamed().size(), 1);
+    f.data.toolNotes.clear();
+    f.data.pendingClipDeletion.reset();
+    f.refresh();
+    if (Tab(tab) == Tab::commands)
+        f.data.toolNotes.insert(Tab::commands, heard);
+    else
+        f.data.pendingClipDeletion = f.data.clips.first().id;
+    f.refresh();
+    QCOMPARE(ear.renamed(), (QStringList{heard, heard}));
 }
 
 QTEST_MAIN(TestNotchWorkspaceView)

@@ -60,6 +60,7 @@ AnnotationToolButton::AnnotationToolButton(AnnotationTool tool, QWidget* parent)
 {
     setToolTip(annotationToolHelp(tool));
     setAccessibleName(annotationToolTitle(tool));
+    setCheckable(true);
     setFixedSize(32, 30);
 }
 
@@ -68,6 +69,7 @@ void AnnotationToolButton::setActive(bool active)
     if (active_ == active)
         return;
     active_ = active;
+    setChecked(active);
     const double target = active ? 1.0 : 0.0;
     // A change of tool eases out over 0.12 s, unless the desktop turned
     // animations off.
@@ -174,6 +176,7 @@ AnnotationSwatchButton::AnnotationSwatchButton(const AnnotationColor& color, con
 {
     setToolTip(label);
     setAccessibleName(label);
+    setCheckable(true);
     setFixedSize(22, 22);
 }
 
@@ -188,12 +191,15 @@ void AnnotationSwatchButton::setSelected(bool selected)
     if (selected_ == selected)
         return;
     selected_ = selected;
+    setChecked(selected);
     update();
 }
 
 void AnnotationSwatchButton::setWell(bool well)
 {
     well_ = well;
+    // The well opens the colour picker: nothing to be on or off.
+    setCheckable(!well);
     update();
 }
 

@@ -26,6 +26,9 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // A checkable one is read as on or off (the tool in use, the style's
+    // colour); a click only asks for it, and the editor says which is on.
+    void nextCheckState() override {}
 
 private:
     bool hovering_ = false;

@@ -10,6 +10,8 @@
 #include "annotation/model/rect_geometry.h"
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
+#include "platform/screen_reader.h"
+#include <QAccessible>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -81,36 +83,62 @@ class StatusLine final : public QWidget
 public:
     StatusLine(AnnotationEditorView& view, QWidget* parent) : QWidget(parent), view_(view) { setFixedHeight(24); }
 
+    // The size, the crop and the mark count, as drawn from the left.
+    QStringList facts() const
+    {
+        const AnnotationEditor& editor = view_.editor();
+        QStringList out{QString::number(editor.imageWidth()) + QStringLiteral(" × ")
+                        + QString::number(editor.imageHeight()) + QStringLiteral(" px")};
+        if (!geometry::same(editor.crop(), editor.wholeImage()))
+            out << QStringLiteral("Crop ") + QString::number(int(editor.crop().width())) + QStringLiteral(" × ")
+                       + QString::number(int(editor.crop().height()));
+        out << AnnotationEditorView::markCount(int(editor.annotations().size()));
+        return out;
+    }
+    // The editor's notice (the discard warning), else the host's status.
+    std::optional<QString> message() const
+    {
+        const AnnotationEditor& editor = view_.editor();
+        return editor.notice() ? editor.notice() : status;
+    }
+
+    // What a screen reader reads: the line's words, the message and the
+    // hint with them. A new message is told as it comes up.
+    void tellReaders()
+    {
+        QStringList words = facts();
+        const std::optional<QString> shown = message();
+        if (shown)
+            words << *shown;
+        words << AnnotationEditorView::hintText(view_.editor());
+        setAccessibleName(words.join(QStringLiteral(", ")));
+        if (shown == told_)
+            return;
+        told_ = shown;
+        if (shown)
+            ScreenReader::textChanged(QAccessible::queryAccessibleInterface(this));
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const AnnotationEditor& editor = view_.editor();
         QPainter p(this);
         p.fillRect(rect(), P::background());
         p.setFont(PaperFonts::interface(11));
         const QFontMetricsF metrics(p.font());
         double x = 14;
-        const auto item = [&](const QString& text, const QColor& color) {
-            p.setPen(color);
+        p.setPen(P::secondaryText());
+        for (const QString& text : facts()) {
             p.drawText(QRectF(x, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += metrics.horizontalAdvance(text) + 12;
-        };
-        item(QString::number(editor.imageWidth()) + QStringLiteral(" × ") + QString::number(editor.imageHeight())
-                 + QStringLiteral(" px"),
-             P::secondaryText());
-        if (!geometry::same(editor.crop(), editor.wholeImage()))
-            item(QStringLiteral("Crop ") + QString::number(int(editor.crop().width())) + QStringLiteral(" × ")
-                     + QString::number(int(editor.crop().height())),
-                 P::secondaryText());
-        item(AnnotationEditorView::markCount(int(editor.annotations().size())), P::secondaryText());
-        const QString hint = AnnotationEditorView::hintText(editor);
+        }
+        const QString hint = AnnotationEditorView::hintText(view_.editor());
         const double hintWidth = metrics.horizontalAdvance(hint);
-        const std::optional<QString> message = editor.notice() ? editor.notice() : status;
-        if (message) {
+        if (const std::optional<QString> shown = message()) {
             p.setPen(P::accent());
-            const QString shown =
-                metrics.elidedText(*message, Qt::ElideRight, std::max(0.0, width() - x - hintWidth - 26));
-            p.drawText(QRectF(x, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            const QString elided =
+                metrics.elidedText(*shown, Qt::ElideRight, std::max(0.0, width() - x - hintWidth - 26));
+            p.drawText(QRectF(x, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, elided);
         }
         p.setPen(P::secondaryText());
         p.drawText(QRectF(0, 0, width() - 14, height()), Qt::AlignRight | Qt::AlignVCenter, hint);
@@ -121,6 +149,7 @@ public:
 
 private:
     AnnotationEditorView& view_;
+    std::optional<QString> told_;
 };
 
 } // namespace
@@ -183,6 +212,7 @@ void AnnotationEditorView::setStatus(const std::optional<QString>& status)
 {
     status_ = status;
     static_cast<StatusLine*>(statusLine_)->status = status;
+    static_cast<StatusLine*>(statusLine_)->tellReaders();
     statusLine_->update();
 }
 
@@ -196,10 +226,14 @@ void AnnotationEditorView::refresh()
         layout()->activate();
     }
     cropBar_->update();
+    static_cast<StatusLine*>(statusLine_)->tellReaders();
     statusLine_->update();
     if (shortcuts_->isVisible() != editor_.showsShortcuts()) {
         shortcuts_->setVisible(editor_.showsShortcuts());
         placeOverlay();
+        // The keys stay with the editor: readers are told of the panel.
+        if (editor_.showsShortcuts())
+            ScreenReader::focusMovedTo(QAccessible::queryAccessibleInterface(shortcuts_));
     }
 }
 

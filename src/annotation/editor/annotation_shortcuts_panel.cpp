@@ -122,6 +122,16 @@ AnnotationShortcutsPanel::AnnotationShortcutsPanel(std::function<void()> close,
                                                    QList<AnnotationShortcutSection> sections, QWidget* parent)
     : QWidget(parent), close_(std::move(close)), sections_(std::move(sections))
 {
+    // The card is drawn: readers get its title, and its list in words.
+    setAccessibleName(QStringLiteral("Keyboard Shortcuts"));
+    QStringList sectionWords;
+    for (const AnnotationShortcutSection& section : std::as_const(sections_)) {
+        QStringList items;
+        for (const AnnotationShortcutItem& item : section.items)
+            items << item.action + QStringLiteral(": ") + item.keys;
+        sectionWords << section.title + QStringLiteral(". ") + items.join(QStringLiteral("; "));
+    }
+    setAccessibleDescription(sectionWords.join(QStringLiteral(". ")));
     auto* button = new AnnotationIconButton(QStringLiteral("xmark"), QStringLiteral("Close (Esc)"), this, 22);
     connect(button, &QAbstractButton::clicked, this, [this] {
         if (close_)

@@ -129,6 +129,8 @@ void AnnotationStyleControls::refresh()
     sizeSlider_->setRange(size.smallest, size.largest);
     sizeSlider_->setValue(int(value));
     sizeSlider_->setToolTip(QString::fromLatin1(size.help));
+    // "Width" or "Font size": the help without its keys.
+    sizeSlider_->setAccessibleName(QString::fromLatin1(size.help).section(QStringLiteral(" ("), 0, 0));
     sizeValue_->setText(QString::number(int(value)) + QStringLiteral(" px"));
     refreshing_ = false;
 }

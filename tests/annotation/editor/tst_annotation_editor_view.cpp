@@ -1,12 +1,17 @@
 #include "annotation/editor/annotation_canvas_view.h"
+#include "annotation/editor/annotation_chrome.h"
 #include "annotation/editor/annotation_editor_view.h"
+#include "annotation/editor/annotation_shortcuts_panel.h"
 #include "annotation/editor/annotation_surface.h"
 #include "annotation/editor/annotation_toolbar.h"
 #include "support/annotation_fixtures.h"
+#include "support/screen_reader_ear.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QtTest>
 
 using namespace pindle;
@@ -93,6 +98,54 @@ private Q_SLOTS:
         QCOMPARE(AnnotationToolbar::swatchLabel(0), QStringLiteral("Red (1)"));
     }
 
+    void controlsReadWhatIsInUse_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QString>("sizeName");
+        QTest::newRow("arrow, red") << int(AnnotationTool::arrow) << 0 << "Width";
+        QTest::newRow("highlighter, third colour") << int(AnnotationTool::highlight) << 2 << "Width";
+        QTest::newRow("text, last colour") << int(AnnotationTool::text) << 5 << "Font size";
+    }
+    void controlsReadWhatIsInUse()
+    {
+        QFETCH(int, tool);
+        QFETCH(int, preset);
+        QFETCH(QString, sizeName);
+        Fixture f;
+        f.editor->setTool(AnnotationTool(tool));
+        f.editor->setColor(AnnotationColor::presets()[std::size_t(preset)]);
+        // Readers hear the tool in use and the style's colour as checked, the others as not.
+        const auto checked = [](QWidget* widget) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(widget)->state();
+            return state.checkable ? std::optional<bool>(state.checked) : std::nullopt;
+        };
+        const QList<AnnotationToolButton*> tools = f.view.findChildren<AnnotationToolButton*>();
+        QVERIFY(!tools.isEmpty());
+        for (AnnotationToolButton* button : tools)
+            QCOMPARE(checked(button), std::optional(button->tool() == AnnotationTool(tool)));
+        int swatches = 0;
+        for (AnnotationSwatchButton* swatch : f.view.findChildren<AnnotationSwatchButton*>()) {
+            if (!swatch->isVisibleTo(&f.view) || swatch->accessibleName() == QStringLiteral("Custom colour"))
+                continue;
+            ++swatches;
+            QCOMPARE(checked(swatch),
+                     std::optional(swatch->accessibleName() == AnnotationToolbar::swatchLabel(preset)));
+        }
+        QCOMPARE(swatches, 6);
+        // A click on the tool in use leaves it on.
+        for (AnnotationToolButton* button : tools)
+            if (button->tool() == AnnotationTool(tool))
+                button->click();
+        QCOMPARE(f.editor->tool(), AnnotationTool(tool));
+        for (AnnotationToolButton* button : tools)
+            QCOMPARE(checked(button), std::optional(button->tool() == AnnotationTool(tool)));
+        // The size slider is named for what it sets.
+        auto* slider = f.view.findChild<QSlider*>();
+        QVERIFY(slider);
+        QCOMPARE(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name), sizeName);
+    }
+
     void spaceHoldsTheHandUntilTheRealRelease()
     {
         Fixture f;
@@ -117,6 +170,45 @@ private Q_SLOTS:
         QVERIFY(f.actions.isEmpty());
         f.press(Qt::Key_Escape);
         QCOMPARE(f.actions, QStringList{"close"});
+    }
+
+    void statusWordsAreHeard_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the discard warning") << "esc" << AnnotationEditorView::unexportedNotice;
+        QTest::newRow("the host's status") << "status" << QStringLiteral("Saved to Pictures");
+    }
+    void statusWordsAreHeard()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        Fixture f;
+        f.addMark();
+        ScreenReaderEar ear;
+        if (cause == QLatin1String("esc"))
+            f.press(Qt::Key_Escape);
+        else
+            f.view.setStatus(message);
+        // The line is read whole, its new message told as it comes up, once.
+        const QString line = QStringLiteral("400 × 300 px, 1 mark, ") + message + QStringLiteral(", ")
+                             + AnnotationEditorView::hintText(*f.editor);
+        QCOMPARE(ear.renamed(), QStringList{line});
+        f.editor->setTool(AnnotationTool::arrow);
+        QCOMPARE(ear.renamed().size(), 1);
+    }
+
+    void shortcutsPanelIsHeard()
+    {
+        Fixture f;
+        ScreenReaderEar ear;
+        f.editor->setShowsShortcuts(true);
+        QCOMPARE(ear.focused(), QStringList{QStringLiteral("Keyboard Shortcuts")});
+        auto* panel = f.view.findChild<AnnotationShortcutsPanel*>();
+        QVERIFY(panel);
+        const QString words = QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Description);
+        QVERIFY2(words.startsWith(QStringLiteral("Tools. Select: V; ")), qPrintable(words));
+        QVERIFY2(words.endsWith(QStringLiteral("Close (twice if not exported): Esc; This list: ?")), qPrintable(words));
     }
 
     void escWithNothingToLoseClosesAtOnce()
