@@ -1,5 +1,6 @@
 #include "windows/settings_form.h"
 
+#include "paper/literal_mnemonics.h"
 #include "paper/symbol_icons.h"
 
 #include <QApplication>
@@ -100,7 +101,8 @@ void SettingsSection::addRow(const QString& title, QWidget* field)
 {
     if (field->accessibleName().isEmpty())
         field->setAccessibleName(title);
-    auto* label = new QLabel(title, box_);
+    // With its buddy the label reads mnemonics.
+    auto* label = new QLabel(literalMnemonics(title), box_);
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(field);
     rows_->addRow(label, field);
@@ -152,7 +154,7 @@ void SettingsForm::showEvent(QShowEvent* event)
 
 SettingsSection& SettingsForm::addSection(const QString& header)
 {
-    auto* box = new QGroupBox(header, widget());
+    auto* box = new QGroupBox(literalMnemonics(header), widget());
     auto* rows = new QFormLayout(box);
     rows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     rows->setRowWrapPolicy(QFormLayout::DontWrapRows);
