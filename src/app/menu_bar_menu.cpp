@@ -4,6 +4,7 @@
 #include "app/app_delegate.h"
 #include "clipboard/clipboard_service.h"
 #include "companion/companion_controller.h"
+#include "paper/literal_mnemonics.h"
 #include "commands/command_registry.h"
 #include "paper/checkable_menu_accessible.h"
 #include "settings/app_settings.h"
@@ -151,8 +152,8 @@ void MenuBarMenu::fill(QMenu& menu)
     // Screen readers hear the keep-awake switch as one, ticked or not.
     CheckableMenuEntryAccessible::installFactory();
     menu.clear();
-    // A lone "&" would mark a mnemonic ("Welcome & Help…").
-    auto text = [](QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    // "Welcome & Help…" keeps its "&".
+    auto text = [](const QString& title) { return literalMnemonics(title); };
     auto add = [this, text](QMenu& into, const MenuBarRow& row) {
         QAction* action = into.addAction(text(row.title));
         if (row.kind == MenuBarRow::Kind::toggle) {

@@ -15,12 +15,11 @@ namespace {
 
 constexpr int dragSide = 32;
 
-QIcon bundledSymbol(bool isDirectory)
+QIcon bundledSymbol(bool isDirectory, const QColor& ink)
 {
     QIcon icon;
     for (const int size : {16, 18, 24, 32, 48})
-        icon.addPixmap(SymbolIcons::pixmap(isDirectory ? QStringLiteral("folder") : QStringLiteral("doc"), size,
-                                           PaperColors::ink(0.8)));
+        icon.addPixmap(SymbolIcons::pixmap(isDirectory ? QStringLiteral("folder") : QStringLiteral("doc"), size, ink));
     return icon;
 }
 
@@ -48,9 +47,15 @@ QString shelfItemContentType(const QString& name, bool isDirectory)
 
 QIcon shelfItemIcon(const QString& name, bool isDirectory)
 {
+    return shelfItemIcon(name, isDirectory, PaperColors::ink(0.8));
+}
+
+QIcon shelfItemIcon(const QString& name, bool isDirectory, const QColor& symbolInk)
+{
     static QHash<QString, QIcon> cache;
     const QString typeName = shelfItemContentType(name, isDirectory);
-    const auto found = cache.constFind(typeName);
+    const QString key = typeName + QLatin1Char(' ') + symbolInk.name(QColor::HexArgb);
+    const auto found = cache.constFind(key);
     if (found != cache.cend())
         return *found;
     static const QMimeDatabase database;
@@ -62,8 +67,8 @@ QIcon shelfItemIcon(const QString& name, bool isDirectory)
             icon = QIcon::fromTheme(type.genericIconName());
     }
     if (icon.isNull())
-        icon = bundledSymbol(isDirectory);
-    cache.insert(typeName, icon);
+        icon = bundledSymbol(isDirectory, symbolInk);
+    cache.insert(key, icon);
     return icon;
 }
 

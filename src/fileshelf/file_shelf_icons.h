@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -13,7 +14,10 @@ namespace pindle {
 QString shelfItemContentType(const QString& name, bool isDirectory);
 
 // The icon of that type from the desktop's icon theme; the bundled folder or
-// file symbol where the desktop has no theme (a bare X server, CI).
+// file symbol, drawn in `symbolInk`, where the desktop has no theme (a bare X
+// server, CI). The paper's dark ink by default; the notch's dark cards pass
+// their light ink, or the symbol would vanish into them.
+QIcon shelfItemIcon(const QString& name, bool isDirectory, const QColor& symbolInk);
 QIcon shelfItemIcon(const QString& name, bool isDirectory);
 
 // The 32 × 32 picture that follows the pointer while a shelved file is

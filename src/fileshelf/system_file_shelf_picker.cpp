@@ -9,7 +9,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -20,11 +22,36 @@ namespace pindle {
 namespace {
 
 // Qt's own dialog, which can be told to take folders as well as files:
-// "Add" accepts whatever is selected or typed, as long as it exists.
+// "Add" accepts whatever is selected or typed, as long as it exists. Enter
+// on a lone folder, in the list or the name field, opens it as in any file
+// dialog; the "Add" button adds it.
 class FilesAndFoldersDialog final : public QFileDialog
 {
 public:
-    using QFileDialog::QFileDialog;
+    FilesAndFoldersDialog(QWidget* parent, const QString& caption, const QString& directory)
+        : QFileDialog(parent, caption, directory)
+    {
+    }
+
+    // Once the dialog has built its list, tree and name field.
+    void watchEnter()
+    {
+        for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+            view->installEventFilter(this);
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && key->modifiers() == Qt::NoModifier && openLoneFolder())
+                return true;
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
 
     void accept() override
     {
@@ -37,6 +64,21 @@ public:
             QDialog::accept();
         else
             QFileDialog::accept(); // says what is missing
+    }
+
+private:
+    bool openLoneFolder()
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() != 1)
+            return false;
+        const QFileInfo info(chosen.constFirst());
+        if (!info.isDir() || QDir(info.absoluteFilePath()) == directory())
+            return false;
+        setDirectory(info.absoluteFilePath());
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->clear();
+        return true;
     }
 };
 
@@ -101,6 +143,7 @@ void SystemFileShelfPicker::chooseItems(std::function<void(QList<QUrl>)> done)
     dialog->setLabelText(QFileDialog::Accept, acceptLabel);
     for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dialog->watchEnter();
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
         auto* line = new QLabel(message, dialog);
         line->setTextFormat(Qt::PlainText);

@@ -103,8 +103,10 @@ void ScreenshotService::choose(CaptureMode mode, std::function<void(Choice)> don
             return;
         }
         case ScreenSelectionOutcome::Kind::display:
+            // Return in an area selection takes the whole display; the shot
+            // is named for that, not "Selected area". A text run stays one.
             done(Choice{Choice::Kind::capture, {}, captureDisplay(outcome.display),
-                        purpose == SelectionPurpose::display ? CaptureMode::display : mode});
+                        mode == CaptureMode::text ? mode : CaptureMode::display});
             return;
         case ScreenSelectionOutcome::Kind::cancelled:
             done(Choice{});
@@ -348,7 +350,8 @@ void ScreenshotService::captureInPlace(ScreenshotDestination destination,
                 if (rect == display.frame) {
                     self->c_.selector.clearHeld();
                     self->c_.selector.dismissPanels();
-                    self->finish(*captured, CaptureMode::area, destination, [done](ScreenshotRunOutcome outcome) {
+                    // The whole display, and named so.
+                    self->finish(*captured, CaptureMode::display, destination, [done](ScreenshotRunOutcome outcome) {
                         done(InPlaceCaptureOutcome::standard(std::move(outcome)));
                     });
                     return;

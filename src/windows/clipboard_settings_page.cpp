@@ -1,6 +1,7 @@
 #include "windows/clipboard_settings_page.h"
 
 #include "clipboard/clipboard_service.h"
+#include "paper/literal_mnemonics.h"
 #include "paper/symbol_icons.h"
 #include "platform/desktop_entries.h"
 #include "platform/running_apps.h"
@@ -114,7 +115,7 @@ ClipboardSettingsPage::ClipboardSettingsPage(const SettingsServices& services, Q
     auto* buttons = new QWidget(widget());
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    auto* clearRest = new QPushButton(QStringLiteral("Clear All but Pinned & Favorites…"), buttons);
+    auto* clearRest = new QPushButton(literalMnemonics(QStringLiteral("Clear All but Pinned & Favorites…")), buttons);
     auto* clearAll = new QPushButton(QStringLiteral("Clear All History…"), buttons);
     connect(clearRest, &QPushButton::clicked, this, [this] { confirmClear(Clearing::unpinned); });
     connect(clearAll, &QPushButton::clicked, this, [this] { confirmClear(Clearing::all); });
@@ -215,9 +216,7 @@ void ClipboardSettingsPage::fillRunningAppsMenu()
     const QList<RunningApp> apps = runningApps();
     for (const RunningApp& app : apps) {
         // Window classes are outside text: no mnemonic may hide in them.
-        QString title = app.name;
-        title.replace(QLatin1Char('&'), QLatin1String("&&"));
-        menu->addAction(title, this, [this, identifier = app.identifier] { exclude(identifier); });
+        menu->addAction(literalMnemonics(app.name), this, [this, identifier = app.identifier] { exclude(identifier); });
     }
     if (apps.isEmpty())
         menu->addAction(QStringLiteral("No other apps are open"))->setEnabled(false);

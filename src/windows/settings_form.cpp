@@ -1,5 +1,6 @@
 #include "windows/settings_form.h"
 
+#include "paper/literal_mnemonics.h"
 #include "paper/symbol_icons.h"
 
 #include <QApplication>
@@ -103,7 +104,8 @@ void SettingsSection::addRow(const QString& title, QWidget* field)
     // still labels it.
     if (field->accessibleName().isEmpty() && !qobject_cast<QLabel*>(field))
         field->setAccessibleName(title);
-    auto* label = new QLabel(title, box_);
+    // With its buddy the label reads mnemonics.
+    auto* label = new QLabel(literalMnemonics(title), box_);
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(field);
     rows_->addRow(label, field);
@@ -155,7 +157,7 @@ void SettingsForm::showEvent(QShowEvent* event)
 
 SettingsSection& SettingsForm::addSection(const QString& header)
 {
-    auto* box = new QGroupBox(header, widget());
+    auto* box = new QGroupBox(literalMnemonics(header), widget());
     auto* rows = new QFormLayout(box);
     rows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     rows->setRowWrapPolicy(QFormLayout::DontWrapRows);

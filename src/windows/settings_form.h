@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paper/literal_mnemonics.h"
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QCheckBox>
@@ -92,7 +94,7 @@ template <typename Owner, typename Signal>
 QCheckBox* settingSwitch(const QString& text, Owner* owner, bool (Owner::*get)() const, void (Owner::*set)(bool),
                          Signal changed, QWidget* parent)
 {
-    auto* box = new QCheckBox(text, parent);
+    auto* box = new QCheckBox(literalMnemonics(text), parent);
     box->setChecked((owner->*get)());
     QObject::connect(box, &QCheckBox::toggled, box, [owner, set](bool on) { (owner->*set)(on); });
     QObject::connect(owner, changed, box, [box, owner, get] {

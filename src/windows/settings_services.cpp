@@ -1,5 +1,7 @@
 #include "windows/settings_services.h"
 
+#include "paper/literal_mnemonics.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,7 +16,7 @@ bool confirmWithMessageBox(QWidget* parent, const Confirmation& confirmation)
     box.setTextFormat(Qt::PlainText);
     box.setIcon(confirmation.destructive ? QMessageBox::Warning : QMessageBox::Question);
     QPushButton* action = box.addButton(
-        confirmation.action, confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+        literalMnemonics(confirmation.action), confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     // Enter alone never deletes anything.
     box.setDefaultButton(confirmation.destructive ? cancel : action);

@@ -1,5 +1,6 @@
 #include "windows/settings_view.h"
 
+#include "paper/literal_mnemonics.h"
 #include "paper/symbol_icons.h"
 #include "settings/shortcut_recorder.h"
 #include "windows/agent_settings_page.h"
@@ -89,7 +90,7 @@ SettingsView::SettingsView(SettingsServices services, SettingsTab tab, QWidget* 
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
         tabs_->addTab(holder, QIcon(SymbolIcons::pixmap(QString::fromLatin1(symbol(each)), 16, ink, 2.0)),
-                      title(each));
+                      literalMnemonics(title(each)));
     }
     tabs_->setCurrentIndex(indexOf(tab));
     build(tabs_->currentIndex());

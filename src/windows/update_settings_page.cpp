@@ -9,8 +9,12 @@ namespace pindle {
 
 QString UpdateSettingsPage::versionText(const QString& version, const QString& build)
 {
-    const auto known = [](const QString& part) { return part.isEmpty() ? QStringLiteral("?") : part; };
-    return known(version) + QStringLiteral(" (") + known(build) + QStringLiteral(")");
+    // Builds from source or a distribution's package carry no build number:
+    // the version alone says which release runs, and "(?)" would read as a fault.
+    const QString shown = version.isEmpty() ? QStringLiteral("?") : version;
+    if (build.isEmpty())
+        return shown;
+    return shown + QStringLiteral(" (") + build + QStringLiteral(")");
 }
 
 QString UpdateSettingsPage::aboutText(bool hasController)

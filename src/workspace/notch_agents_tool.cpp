@@ -451,6 +451,39 @@ void NotchAgentsTool::Walk::switcher(const QRectF& rect) const
     }
 }
 
+NotchAgentsTool::TileWords NotchAgentsTool::tileWords(const QRectF& tile, qreal left, qreal right,
+                                                     const QString& status)
+{
+    constexpr qreal inset = 2;
+    TileWords words;
+    words.statusFont = PaperFonts::interface(10, QFont::Medium);
+    const qreal width = std::max<qreal>(0, right - left);
+    if (status.isEmpty()) {
+        words.name = QRectF(left, tile.top() + 14, width, 17);
+        return words;
+    }
+    // The name's line, without the room below it that a lone name keeps.
+    constexpr qreal nameHeight = 16;
+    // The status wraps; where two lines would run past the tile, its font
+    // shrinks a little so "Not found on this computer" stays whole in a
+    // narrow tile.
+    const qreal room = tile.height() - 2 * inset - nameHeight;
+    qreal needed = 0;
+    for (;;) {
+        const QFontMetricsF metrics(words.statusFont);
+        needed = metrics.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, status).height();
+        if (needed <= room || words.statusFont.pointSizeF() <= 8) {
+            needed = std::min(needed, room);
+            break;
+        }
+        words.statusFont.setPointSizeF(words.statusFont.pointSizeF() - 0.5);
+    }
+    const qreal top = tile.top() + std::max(inset, (tile.height() - nameHeight - needed) / 2);
+    words.name = QRectF(left, top, width, nameHeight);
+    words.status = QRectF(left, words.name.bottom(), width, needed);
+    return words;
+}
+
 void NotchAgentsTool::Walk::setup(const QRectF& rect) const
 {
     NotchAgentsTool* self = const_cast<NotchAgentsTool*>(&tool);
@@ -520,7 +553,8 @@ void NotchAgentsTool::Walk::setup(const QRectF& rect) const
         }
         const qreal wordsLeft = box.left() + 8 + 28 + 6;
         const qreal wordsRight = (button.isNull() ? box.right() - 8 : button.left() - 2);
-        const QRectF name(wordsLeft, box.top() + (tile.status.isEmpty() ? 14 : 5), wordsRight - wordsLeft, 17);
+        const TileWords words = tileWords(box, wordsLeft, wordsRight, tile.status);
+        const QRectF name = words.name;
         if (painter) {
             OneLineText::shaped(tile.name, PaperFonts::rounded(12, QFont::DemiBold), name.width(),
                                 {0.85, Qt::ElideRight, false})
@@ -529,13 +563,12 @@ void NotchAgentsTool::Walk::setup(const QRectF& rect) const
                 const QColor color = tile.connection == AgentCenter::Connection::connected ? NotchPalette::green()
                                                                                           : NotchPalette::muted();
                 painter->save();
-                painter->setFont(PaperFonts::interface(10, QFont::Medium));
+                painter->setFont(words.statusFont);
                 painter->setPen(color);
                 QTextOption option;
                 option.setWrapMode(QTextOption::WordWrap);
-                const QRectF status(wordsLeft, name.bottom(), name.width(), 26);
-                painter->setClipRect(status);
-                painter->drawText(status, tile.status, option);
+                painter->setClipRect(words.status);
+                painter->drawText(words.status, tile.status, option);
                 painter->restore();
             }
         }

@@ -4,6 +4,7 @@
 #include "workspace/notch_tool_tab.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
@@ -39,6 +40,18 @@ public:
     };
 
     static constexpr qreal contentHeight = 116;
+
+    // A setup tile's words between `left` and `right` in `tile`: the agent's
+    // name, and under it its status (wrapped to two lines at most, its font
+    // a little smaller when two lines would not fit), the pair centred in
+    // the tile and never past its edges.
+    struct TileWords
+    {
+        QRectF name;
+        QRectF status; // empty without a status
+        QFont statusFont;
+    };
+    static TileWords tileWords(const QRectF& tile, qreal left, qreal right, const QString& status);
 
     explicit NotchAgentsTool(NotchToolHost& host);
 

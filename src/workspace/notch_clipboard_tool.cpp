@@ -161,6 +161,27 @@ qreal NotchClipboardTool::arrivalOpacity(qreal arrival)
     return std::clamp<qreal>(arrival, 0, 1);
 }
 
+NotchClipboardTool::BadgePlace NotchClipboardTool::deleteBadgePlace(const QRectF& card, bool image)
+{
+    BadgePlace place;
+    place.font = PaperFonts::interface(9, QFont::Bold);
+    // The words fit the card, shrinking a little where the font runs wide.
+    const qreal room = card.width() - 6;
+    qreal w = QFontMetricsF(place.font).horizontalAdvance(deleteBadge()) + 10;
+    while (w > room && place.font.pointSizeF() > 7) {
+        place.font.setPointSizeF(place.font.pointSizeF() - 0.5);
+        w = QFontMetricsF(place.font).horizontalAdvance(deleteBadge()) + 10;
+    }
+    const qreal h = std::max<qreal>(15, QFontMetricsF(place.font).height() + 4);
+    // An image card's picture takes the badge, clear of the size line below.
+    const qreal bottom = image ? card.top() + photoHeight - 4 : card.bottom() - 4;
+    place.badge = QRectF(card.center().x() - std::min(w, room) / 2, bottom - h, std::min(w, room), h);
+    if (image)
+        place.keptLine = QRectF(card.left(), card.top() + photoHeight + 4, card.width(),
+                                QFontMetricsF(PaperFonts::interface(9)).height());
+    return place;
+}
+
 QStringList NotchClipboardTool::menuTitles(const ClipEntry& clip)
 {
     return {QStringLiteral("Copy"), clip.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
@@ -305,10 +326,11 @@ void NotchClipboardTool::drawCard(QPainter& painter, const ClipEntry& clip, cons
         texts.caption = QFontMetricsF(PaperFonts::interface(9)).elidedText(caption, Qt::ElideRight, inner);
     }
 
+    const bool armed = data_.pendingClipDeletion == clip.id;
     if (image) {
-        NotchCaptureStackView::paintPhoto(painter, QRectF(rect.topLeft(), QSizeF(cardWidth, 70)),
+        NotchCaptureStackView::paintPhoto(painter, QRectF(rect.topLeft(), QSizeF(cardWidth, photoHeight)),
                                           data_.images.value(clip.id), 3);
-        texts.body.draw(painter, rect.topLeft() + QPointF(0, 74), NotchPalette::muted());
+        texts.body.draw(painter, rect.topLeft() + QPointF(0, photoHeight + 4), NotchPalette::muted());
     } else {
         const QPainterPath sheet = PaperPainter::wobblyPaperPath(rect);
         painter.fillPath(sheet.translated(0, 1), QColor::fromRgbF(0, 0, 0, 0.35f));
@@ -324,10 +346,12 @@ void NotchClipboardTool::drawCard(QPainter& painter, const ClipEntry& clip, cons
         } else {
             texts.body.draw(painter, at, PaperColors::ink());
         }
-        painter.setFont(PaperFonts::interface(9));
-        painter.setPen(PaperColors::ink(0.45));
-        painter.drawText(QRectF(rect.left() + 9, rect.bottom() - 7 - 12, cardWidth - 18, 12),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.caption);
+        if (!armed) {
+            painter.setFont(PaperFonts::interface(9));
+            painter.setPen(PaperColors::ink(0.45));
+            painter.drawText(QRectF(rect.left() + 9, rect.bottom() - 7 - 12, cardWidth - 18, 12),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.caption);
+        }
     }
     if (clip.isPinned)
         NotchCaptureStackView::paintPinClip(painter, rect.topLeft() + QPointF(6 + 7.5, -9 + 7.5));
@@ -335,14 +359,12 @@ void NotchClipboardTool::drawCard(QPainter& painter, const ClipEntry& clip, cons
     const QRectF star(rect.right() - 1 - side, rect.top() + (image ? 2 : 1), side, side);
     FavoriteStarButton::paint(painter, star, clip.isFavorite, image ? QColor(Qt::white) : PaperColors::ink(), starSize,
                               hoveredStar_ == clip.id);
-    if (data_.pendingClipDeletion == clip.id) {
-        const QFont font = PaperFonts::interface(9, QFont::Bold);
-        const qreal w = QFontMetricsF(font).horizontalAdvance(deleteBadge()) + 10;
-        const QRectF badge(rect.center().x() - w / 2, rect.bottom() - 4 - 15, w, 15);
-        painter.fillPath(ContinuousShapes::capsule(badge), NotchPalette::red());
-        painter.setFont(font);
+    if (armed) {
+        const BadgePlace place = deleteBadgePlace(rect, image);
+        painter.fillPath(ContinuousShapes::capsule(place.badge), NotchPalette::red());
+        painter.setFont(place.font);
         painter.setPen(Qt::white);
-        painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, deleteBadge());
+        painter.drawText(place.badge, Qt::AlignCenter | Qt::TextSingleLine, deleteBadge());
     }
     if (selected) {
         QPen ring(NotchPalette::withOpacity(Qt::white, 0.85), 1.5);

@@ -3,7 +3,9 @@
 #include "paper/swatched_text.h"
 #include "workspace/notch_card_grid_tool.h"
 
+#include <QFont>
 #include <QHash>
+#include <QRectF>
 #include <QSet>
 
 #include <optional>
@@ -21,6 +23,7 @@ class NotchClipboardTool : public NotchCardGridTool
 public:
     static constexpr qreal cardWidth = 132;
     static constexpr qreal cardHeight = 100;
+    static constexpr qreal photoHeight = 70; // an image card's picture
     static constexpr qreal cardSpacing = 12;
     static constexpr qreal stripHeight = 118;
 
@@ -50,6 +53,17 @@ public:
     static qreal arrivalOpacity(qreal arrival);
     // The badge of an armed delete.
     static QString deleteBadge() { return QStringLiteral("Ctrl+Del again to delete"); }
+    // Where a card of `card` puts the badge of an armed delete, in which
+    // font, and the line it must leave readable: an image card's size line
+    // under its picture (the badge sits on the picture); a paper card's
+    // caption gives way to the badge, so it has none.
+    struct BadgePlace
+    {
+        QRectF badge;
+        QFont font;
+        QRectF keptLine;
+    };
+    static BadgePlace deleteBadgePlace(const QRectF& card, bool image);
     // The context menu's items, in order (an empty string is the divider).
     static QStringList menuTitles(const ClipEntry& clip);
 

@@ -159,6 +159,11 @@ QUuid NotchCommandsTab::reflowKey(const NotchCommandRow& row)
     return QUuid::createUuidV5(space, row.id());
 }
 
+OneLineText NotchCommandsTab::noteLine(const Layout& layout)
+{
+    return OneLineText::shaped(layout.noteText, noteFont(), layout.note.width(), {0.8, Qt::ElideRight, false});
+}
+
 NotchCommandsTab::Layout NotchCommandsTab::layout(const NotchWorkspaceModel& model, const NotchWorkspaceData& data,
                                                   qreal width)
 {
@@ -173,7 +178,10 @@ NotchCommandsTab::Layout NotchCommandsTab::layout(const NotchWorkspaceModel& mod
     qreal trailing = width;
     out.noteText = data.toolNotes.value(NotchWorkspaceTab::commands);
     if (!out.noteText.isEmpty()) {
-        const qreal noteWidth = std::min(QFontMetricsF(noteFont()).horizontalAdvance(out.noteText) + 1, width / 2);
+        // The note takes what it needs; the search field gives way, down to
+        // a width that still reads as a search field.
+        const qreal noteWidth = std::max<qreal>(
+            0, std::min(OneLineText::naturalWidth(out.noteText, noteFont()) + 1, width - narrowestSearch - 8));
         out.note = QRectF(width - noteWidth, 0, noteWidth, rowHeight);
         trailing = out.note.left() - 8;
     }
@@ -306,10 +314,7 @@ void NotchCommandsTab::paint(QPainter& painter, const Layout& layout, const Sear
         NotchChrome::paintSearchField(painter, layout.searchField);
     }
     if (!layout.noteText.isEmpty()) {
-        painter.setFont(noteFont());
-        painter.setPen(NotchPalette::muted());
-        painter.drawText(layout.note, Qt::AlignRight | Qt::AlignVCenter,
-                         QFontMetricsF(noteFont()).elidedText(layout.noteText, Qt::ElideRight, layout.note.width()));
+        noteLine(layout).draw(painter, layout.note, Qt::AlignRight, NotchPalette::muted());
     }
 
     if (layout.tiles.isEmpty()) {

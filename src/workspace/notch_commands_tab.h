@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paper/one_line_text.h"
 #include "workspace/command_tile.h"
 #include "workspace/notch_command_row.h"
 #include "workspace/notch_workspace_action.h"
@@ -71,6 +72,13 @@ public:
         bool scrolls = false;       // the tiles are wider than the tab
         qreal contentWidth = 0;
     };
+
+    // The narrowest the search field (or the back button's room) gets when a
+    // long note wants the row.
+    static constexpr qreal narrowestSearch = 160;
+    // The note as drawn in `layout.note`: on one line, shrinking a little
+    // before it would be cut.
+    static OneLineText noteLine(const Layout& layout);
 
     // The layout for the model's query, selection and chooser and the
     // snapshot's commands, `width` wide.

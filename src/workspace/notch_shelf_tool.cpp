@@ -3,6 +3,7 @@
 #include "commands/search_folding.h"
 #include "fileshelf/file_shelf_icons.h"
 #include "fileshelf/file_shelf_row.h"
+#include "paper/notch_palette.h"
 #include "paper/symbol_icons.h"
 #include "workspace/notch_chrome.h"
 #include "workspace/notch_search_field.h"
@@ -246,7 +247,7 @@ void NotchShelfTool::drawCard(QPainter& painter, const FileShelfItem& item, cons
                              + (missing ? QStringLiteral("?") : QString()) + QString::number(ratio);
         auto icon = icons_.find(kind);
         if (icon == icons_.end())
-            icon = icons_.insert(kind, shelfItemIcon(item.name, item.isDirectory)
+            icon = icons_.insert(kind, shelfItemIcon(item.name, item.isDirectory, NotchPalette::ink())
                                            .pixmap(QSize(int(imageSide), int(imageSide)), ratio,
                                                    missing ? QIcon::Disabled : QIcon::Normal));
         const QPixmap& pixmap = *icon;

@@ -4,6 +4,7 @@
 #include "paper/gaussian_blur.h"
 #include "paper/kept_picture_memory.h"
 #include "paper/materialize.h"
+#include "paper/notch_palette.h"
 #include "paper/paper_painter.h"
 #include "paper/search_reflow.h"
 #include "platform/freed_memory.h"
@@ -440,7 +441,7 @@ NotchNoticeView::Input NotchWorkspaceView::noticeInput(const NotchWorkspaceNotic
             input.thumbnails << image;
     }
     if (!data_.shelf.isEmpty())
-        input.fileIcon = shelfItemIcon(data_.shelf.first().name, data_.shelf.first().isDirectory);
+        input.fileIcon = shelfItemIcon(data_.shelf.first().name, data_.shelf.first().isDirectory, NotchPalette::ink());
     return input;
 }
 

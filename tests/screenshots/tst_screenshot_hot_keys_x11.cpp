@@ -150,7 +150,7 @@ void TestScreenshotHotKeys::returnTakesTheDisplay()
     const std::optional<ScreenshotRunOutcome> outcome = nextOutcome();
     QVERIFY(outcome);
     QCOMPARE(outcome->kind(), ScreenshotRunOutcome::Kind::captured);
-    QCOMPARE(outcome->shot().mode, CaptureMode::area);
+    QCOMPARE(outcome->shot().mode, CaptureMode::display);
     QCOMPARE(outcome->shot().image.size(), QGuiApplication::primaryScreen()->size());
 }
 

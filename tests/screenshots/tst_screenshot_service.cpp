@@ -248,7 +248,8 @@ void ScreenshotServiceTest::areaRunCanTurnIntoAWindowOrADisplay()
     f.capturer.log.clear();
     f.start(CaptureMode::area);
     f.selector.answer(ScreenSelectionOutcome::ofDisplay(mainDisplay));
-    QCOMPARE(f.finished().shot().mode, CaptureMode::area); // Return keeps the run's mode
+    // Return (or a click on a display) takes the whole display: named so.
+    QCOMPARE(f.finished().shot().mode, CaptureMode::display);
     QCOMPARE(f.capturer.log, QStringList{"display main"});
 }
 
@@ -403,6 +404,7 @@ void ScreenshotServiceTest::captureInPlace()
     QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
     QCOMPARE(outcome->kind, InPlaceCaptureOutcome::Kind::standard);
     QCOMPARE(outcome->run.kind(), ScreenshotRunOutcome::Kind::captured);
+    QCOMPARE(outcome->run.shot().mode, CaptureMode::display);
     QCOMPARE(f.selector.dismissed, 1);
 
     start();

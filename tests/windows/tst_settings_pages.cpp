@@ -89,6 +89,8 @@ private Q_SLOTS:
     void soundsArePreviewedAndStored();
     void updatesPageSaysThePackageManagerUpdates();
     void switchesAnswerAScreenReadersToggleAsAClick();
+    void versionTextShowsWhatIsKnown_data();
+    void versionTextShowsWhatIsKnown();
 };
 
 void SettingsPagesTest::fieldLook_data()
@@ -456,14 +458,31 @@ void SettingsPagesTest::updatesPageSaysThePackageManagerUpdates()
     SettingsFixture f;
     UpdateSettingsPage page(f.services);
     page.show();
-    QCOMPARE(page.versionLabel()->text(), "1.4.0 (?)");
+    QCOMPARE(page.versionLabel()->text(), "1.4.0");
     QCOMPARE(page.aboutLabel()->text(),
              "Pindle doesn't update itself: new versions come from your package manager. It never checks for, "
              "downloads or installs anything.");
     QVERIFY(page.checksSwitch()->isHidden());
     QVERIFY(page.downloadsSwitch()->isHidden());
     QVERIFY(!page.checkNowButton()->isVisibleTo(&page));
-    QCOMPARE(UpdateSettingsPage::versionText("", "7"), "? (7)");
+}
+
+void SettingsPagesTest::versionTextShowsWhatIsKnown_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("build");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("version and build") << "1.4.0" << "212" << "1.4.0 (212)";
+    QTest::newRow("no build number") << "0.1.0" << "" << "0.1.0";
+    QTest::newRow("no version") << "" << "7" << "? (7)";
+    QTest::newRow("neither") << "" << "" << "?";
+}
+
+void SettingsPagesTest::versionTextShowsWhatIsKnown()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, build);
+    QTEST(UpdateSettingsPage::versionText(version, build), "text");
 }
 
 void SettingsPagesTest::switchesAnswerAScreenReadersToggleAsAClick()

@@ -10,10 +10,37 @@
 
 #include <QtTest>
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTabBar>
 
 using namespace pindle;
 using namespace pindle::testing;
+
+namespace {
+
+// What a widget that reads mnemonics draws of `text`: "&&" as "&", a lone
+// "&" not at all (it underlines the next letter instead).
+QString drawn(const QString& text, bool* marksMnemonic)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            out += QLatin1Char('&');
+            ++i;
+        } else {
+            *marksMnemonic = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 class SettingsWindowTest : public QObject
 {
@@ -29,6 +56,8 @@ private Q_SLOTS:
     void pagesAreBuiltWhenFirstShown();
     void recordingEndsOnTabChangeAndClose();
     void policyReturnsWhenTheLastOfOurWindowsCloses();
+    void textsShowWordForWord_data();
+    void textsShowWordForWord();
 };
 
 void SettingsWindowTest::contentSizeFollowsTheScreen_data()
@@ -191,6 +220,60 @@ void SettingsWindowTest::policyReturnsWhenTheLastOfOurWindowsCloses()
     settings.hide();
     restoreAccessoryPolicy(&settings, policy); // an unrelated window does not count
     QCOMPARE(policy.current, ActivationPolicy::Kind::accessory);
+}
+
+void SettingsWindowTest::textsShowWordForWord_data()
+{
+    QTest::addColumn<SettingsTab>("tab");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("welcome") << SettingsTab::welcome << "Welcome";
+    QTest::newRow("our button") << SettingsTab::clipboard << "Clear All but Pinned & Favorites…";
+    QTest::newRow("a window class") << SettingsTab::clipboard << "Tom & Jerry";
+    QTest::newRow("general") << SettingsTab::general << "General";
+    QTest::newRow("screenshot") << SettingsTab::screenshot << "Screenshot";
+    QTest::newRow("agents") << SettingsTab::agents << "Agents";
+    QTest::newRow("updates") << SettingsTab::updates << "Updates";
+}
+
+// Every text on a page that a widget reads for mnemonics shows as written:
+// no lone "&" underlines the letter after it and vanishes itself.
+void SettingsWindowTest::textsShowWordForWord()
+{
+    QFETCH(SettingsTab, tab);
+    QFETCH(QString, text);
+    SettingsFixture f;
+    ActiveApplication app;
+    app.identifier = QStringLiteral("tomandjerry");
+    app.name = QStringLiteral("Tom & Jerry");
+    app.processId = 100;
+    f.running->apps = {app};
+    SettingsView view(f.services, tab);
+    QWidget* page = view.page(tab);
+    QVERIFY(page);
+
+    QStringList texts;
+    for (int i = 0; i < view.tabs()->count(); ++i)
+        texts << view.tabs()->tabText(i);
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const QGroupBox* box : page->findChildren<QGroupBox*>())
+        texts << box->title();
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->buddy())
+            texts << label->text();
+    }
+    for (QMenu* menu : page->findChildren<QMenu*>()) {
+        Q_EMIT menu->aboutToShow();
+        for (const QAction* action : menu->actions())
+            texts << action->text();
+    }
+    QStringList shown;
+    for (const QString& each : std::as_const(texts)) {
+        bool marks = false;
+        shown << drawn(each, &marks);
+        QVERIFY2(!marks, qPrintable(each));
+    }
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(SettingsWindowTest)

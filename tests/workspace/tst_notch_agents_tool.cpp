@@ -107,6 +107,8 @@ private Q_SLOTS:
     void setupPageConnects();
     void paintsEveryContent_data();
     void paintsEveryContent();
+    void setupTileHoldsItsWords_data();
+    void setupTileHoldsItsWords();
 };
 
 void NotchAgentsToolTest::viewStateStartsAfreshEachShowing()
@@ -490,6 +492,44 @@ void NotchAgentsToolTest::aSnapshotRepaintsOnlyWhatReadsDifferently()
     };
     QCOMPARE(covers(top), header);
     QCOMPARE(covers(below), content);
+}
+
+void NotchAgentsToolTest::setupTileHoldsItsWords_data()
+{
+    QTest::addColumn<qreal>("wordsWidth");
+    QTest::addColumn<QString>("status");
+    const QString notFound = QStringLiteral("Not found on this computer");
+    // Four tiles in the narrowest workspace leave about 100 points of words.
+    QTest::newRow("four tiles, not found") << 101.0 << notFound;
+    QTest::newRow("four tiles on a small screen, not found") << 81.0 << notFound;
+    QTest::newRow("two tiles, not found") << 180.0 << notFound;
+    QTest::newRow("four tiles, connected") << 81.0 << QStringLiteral("Connected · trust its hooks");
+    QTest::newRow("four tiles, no status") << 81.0 << QString();
+}
+
+// The name and the status stay inside the 46-point tile, whole: the status
+// wraps, and shrinks a little rather than fall below the tile.
+void NotchAgentsToolTest::setupTileHoldsItsWords()
+{
+    QFETCH(qreal, wordsWidth);
+    QFETCH(QString, status);
+    const QRectF tile(10, 20, wordsWidth + 50, 46);
+    const qreal left = tile.left() + 42;
+    const NotchAgentsTool::TileWords words = NotchAgentsTool::tileWords(tile, left, left + wordsWidth, status);
+    QVERIFY(tile.contains(words.name));
+    if (status.isEmpty()) {
+        QVERIFY(words.status.isEmpty());
+        return;
+    }
+    QVERIFY2(tile.contains(words.status), qPrintable(QStringLiteral("%1 below %2")
+                                                         .arg(words.status.bottom())
+                                                         .arg(tile.bottom())));
+    QVERIFY(words.status.top() >= words.name.bottom());
+    const QRectF needed = QFontMetricsF(words.statusFont)
+                              .boundingRect(QRectF(0, 0, words.status.width(), 1000), Qt::TextWordWrap, status);
+    QVERIFY2(needed.height() <= words.status.height() + 0.01,
+             qPrintable(QStringLiteral("needs %1, has %2").arg(needed.height()).arg(words.status.height())));
+    QVERIFY(needed.width() <= words.status.width() + 0.01);
 }
 
 QTEST_MAIN(NotchAgentsToolTest)

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void cardMotionRepaintsOnlyTheMovingCards();
     void thumbnailAskedForAgainWhenItsCardReturns_data();
     void thumbnailAskedForAgainWhenItsCardReturns();
+    void deleteBadgeCoversNoLine_data();
+    void deleteBadgeCoversNoLine();
 };
 
 void TestNotchClipboardTool::shownClips_data()
@@ -682,6 +684,32 @@ void TestNotchClipboardTool::thumbnailAskedForAgainWhenItsCardReturns()
     f.refresh();
     QCOMPARE(tool->shown().size(), 2);
     QCOMPARE(asked(), 2);
+}
+
+void TestNotchClipboardTool::deleteBadgeCoversNoLine_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::newRow("an image card: its size line stays readable") << true;
+    QTest::newRow("a paper card") << false;
+}
+
+// The badge of an armed delete sits on the card with all its words, and an
+// image card's size line under the picture stays clear of it.
+void TestNotchClipboardTool::deleteBadgeCoversNoLine()
+{
+    QFETCH(bool, image);
+    const QRectF card(40, 30, NotchClipboardTool::cardWidth, NotchClipboardTool::cardHeight);
+    const NotchClipboardTool::BadgePlace place = NotchClipboardTool::deleteBadgePlace(card, image);
+    QVERIFY(card.contains(place.badge));
+    const QFontMetricsF metrics(place.font);
+    QVERIFY(metrics.horizontalAdvance(NotchClipboardTool::deleteBadge()) <= place.badge.width());
+    QVERIFY(metrics.height() <= place.badge.height());
+    if (image) {
+        QVERIFY(card.contains(place.keptLine));
+        QVERIFY2(!place.badge.intersects(place.keptLine), "the badge covers the size line");
+        // On the picture, not hanging over its edge.
+        QVERIFY(QRectF(card.topLeft(), QSizeF(card.width(), NotchClipboardTool::photoHeight)).contains(place.badge));
+    }
 }
 
 QTEST_MAIN(TestNotchClipboardTool)

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void hostedInTheView();
     void snapshotRepaintsOnlyTheChangedTile_data();
     void snapshotRepaintsOnlyTheChangedTile();
+    void iconsStandOutFromTheDarkCards_data();
+    void iconsStandOutFromTheDarkCards();
 };
 
 void TestNotchShelfTool::detail_data()
@@ -244,6 +246,55 @@ void TestNotchShelfTool::snapshotRepaintsOnlyTheChangedTile()
     QCoreApplication::processEvents();
     QVERIFY(counter.paints > 0);
     QCOMPARE((counter.region - tile).isEmpty(), onlyTheTile);
+}
+
+void TestNotchShelfTool::iconsStandOutFromTheDarkCards_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("a file") << "notes.txt" << false;
+    QTest::newRow("a folder") << "Photos" << true;
+    QTest::newRow("a file of no known kind") << "data.zzq" << false;
+}
+
+// Without an icon theme (a bare X server) the bundled symbols stand in; on
+// the notch's dark cards they are drawn light, not in the paper's dark ink.
+void TestNotchShelfTool::iconsStandOutFromTheDarkCards()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, directory);
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("none"));
+    NotchToolViewFixture f;
+    f.data.shelf = {item(name, directory)};
+    f.open(Tab::shelf);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+    auto* tool = dynamic_cast<NotchShelfTool*>(f.view->tool(Tab::shelf));
+    QVERIFY(tool);
+    const QImage shot = f.view->grab().toImage();
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(theme);
+    const qreal ratio = shot.devicePixelRatio();
+    const QRectF card = tool->cardRect(0).translated(f.toolOrigin());
+    const QRectF icon(card.center().x() - NotchShelfTool::imageSide / 2, card.top() + 10, NotchShelfTool::imageSide,
+                      NotchShelfTool::imageSide);
+    const QRect pixels(QRectF(icon.topLeft() * ratio, icon.size() * ratio).toRect());
+    int light = 0;
+    int darkest = 255;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int lightness = QColor(shot.pixel(x, y)).lightness();
+            light += lightness > 150 ? 1 : 0;
+            darkest = std::min(darkest, lightness);
+        }
+    }
+    // The symbol's strokes: a good share of the picture, and far lighter than
+    // the card under them.
+    QVERIFY2(light > pixels.width() * pixels.height() / 20, qPrintable(QString::number(light)));
+    QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
 }
 
 QTEST_MAIN(TestNotchShelfTool)

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void liftable();
     void commandSelection_data();
     void commandSelection();
+    void commandNoteFitsItsRow_data();
+    void commandNoteFitsItsRow();
     void chooserTiles_data();
     void chooserTiles();
     void statusHold_data();
@@ -948,6 +950,34 @@ void TestNotchWorkspaceView::wordsThatComeUpAreHeard()
         f.data.pendingClipDeletion = f.data.clips.first().id;
     f.refresh();
     QCOMPARE(ear.renamed(), (QStringList{heard, heard}));
+}
+
+void TestNotchWorkspaceView::commandNoteFitsItsRow_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::newRow("a short note") << "Timer cancelled";
+    QTest::newRow("the keep-awake warning")
+        << "Your desktop didn't take the keep-awake request, so your computer may still go to sleep.";
+    QTest::newRow("choosing a capture") << "The window picker didn't open. Try again in a moment.";
+}
+
+// The commands tab's note reads whole beside the search field, which gives
+// way to it; neither covers the other.
+void TestNotchWorkspaceView::commandNoteFitsItsRow()
+{
+    QFETCH(QString, note);
+    ViewFixture f;
+    f.open(Tab::commands);
+    f.c->setToolNote(Tab::commands, note);
+    f.refresh();
+    const NotchCommandsTab::Layout& commands = f.layout().commands;
+    QCOMPARE(commands.noteText, note);
+    QVERIFY(commands.topRow.contains(commands.note));
+    QVERIFY(!commands.note.intersects(commands.searchField));
+    QVERIFY(commands.searchField.width() >= NotchCommandsTab::narrowestSearch);
+    const OneLineText line = NotchCommandsTab::noteLine(commands);
+    QVERIFY2(!line.isCut(), qPrintable(line.shownText()));
+    QVERIFY(line.size().width() <= commands.note.width() + 0.01);
 }
 
 QTEST_MAIN(TestNotchWorkspaceView)

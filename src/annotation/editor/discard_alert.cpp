@@ -1,5 +1,7 @@
 #include "annotation/editor/discard_alert.h"
 
+#include "paper/literal_mnemonics.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,8 +40,8 @@ QMessageBox* showDiscardAlert(QWidget* editorWindow, DiscardReason reason, Disca
     box->setTextFormat(Qt::PlainText);
     box->setText(texts.message);
     box->setInformativeText(texts.informative);
-    QPushButton* keep = box->addButton(texts.keepButton, QMessageBox::RejectRole);
-    QPushButton* discard = box->addButton(texts.discardButton, QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(literalMnemonics(texts.keepButton), QMessageBox::RejectRole);
+    QPushButton* discard = box->addButton(literalMnemonics(texts.discardButton), QMessageBox::DestructiveRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     auto answered = std::make_shared<bool>(false);
