@@ -24,6 +24,7 @@ public:
     bool isHovering() const { return hovering_; }
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
