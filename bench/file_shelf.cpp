@@ -177,7 +177,8 @@ int main(int argc, char** argv)
     bool loaded = false;
     service.load([&] { loaded = true; });
     spin([&] { return loaded; });
-    FileShelfPaperModel model(service, std::make_unique<NoPicker>(), [](const QList<QUrl>&) {});
+    FileShelfPaperModel model(service, std::make_unique<NoPicker>(),
+                              [](const QList<QUrl>&, std::function<void(bool)> done) { done(true); });
     for (int run = 0; run < repeat; ++run) {
         bool done = false;
         QElapsedTimer clock;

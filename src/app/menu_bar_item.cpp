@@ -48,14 +48,13 @@ MenuBarItem::MenuBarItem(AppDelegate& delegate, QObject* parent)
 
     CompanionController& companion = delegate_.coordinator().companion();
     connect(&companion, &CompanionController::summoned, this, [this] {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            return;
-        // Without a tray the menu is reached through the summon shortcut:
-        // it opens when the summon leaves the mascot away (put to sleep, or
-        // no window to show it in), so a summon that wakes the mascot leaves
-        // the pointer free to click it. Summoned by its hot key, the menu
-        // opens once the keys are let go: only then can it take the keyboard,
-        // for Esc and for choosing an item by keys.
+        // The menu is reached through the summon shortcut, with or without a
+        // tray (a tray icon cannot be reached by keys): it opens when the
+        // summon leaves the mascot away (put to sleep, or no window to show
+        // it in), so a summon that wakes the mascot leaves the pointer free
+        // to click it. Summoned by its hot key, the menu opens once the keys
+        // are let go: only then can it take the keyboard, for Esc and for
+        // choosing an item by keys.
         delegate_.coordinator().hotKeys().afterRelease([self = QPointer<MenuBarItem>(this)] {
             if (!self)
                 return;

@@ -17,9 +17,9 @@ class AppDelegate;
 class MenuBarMenu;
 class NotchWorkspaceNotice;
 
-// The tray icon (a paperclip) and its menu. Where the desktop has no tray,
-// the summon shortcut pops the same menu up at the pointer whenever it leaves
-// the mascot away.
+// The tray icon (a paperclip) and its menu. The summon shortcut pops the same
+// menu up at the pointer whenever it leaves the mascot away, so the menu is
+// reached by keys too, with a tray or where the desktop has none.
 class MenuBarItem : public QObject
 {
     Q_OBJECT

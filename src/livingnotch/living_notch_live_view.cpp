@@ -189,6 +189,20 @@ void LivingNotchLiveView::followWorkspaceFrame()
     const QPointF offset = workspaceView_->pos() - welcome_->pos();
     welcome_->present(step, notchHeight, content.translated(offset), step ? measures.progress : 0,
                       outline.translated(offset));
+    // The card's buttons are reached by keys: it takes the keyboard as it
+    // comes up and gives it back as it goes, unless the workspace it opened
+    // holds it now.
+    const bool welcomeShown = welcome_->isVisible();
+    if (welcomeShown && !welcomeHasKeyboard_) {
+        welcomeHasKeyboard_ = true;
+        welcome_->focusFirstButton();
+        if (workspace_.takeFocus)
+            workspace_.takeFocus();
+    } else if (!welcomeShown && welcomeHasKeyboard_) {
+        welcomeHasKeyboard_ = false;
+        if (model.state() != NotchWorkspaceState::expanded && workspace_.giveBackFocus)
+            workspace_.giveBackFocus();
+    }
 }
 
 void LivingNotchLiveView::refresh()

@@ -71,6 +71,8 @@ private:
     LivingNotchStageWidget* stage_ = nullptr;
     NotchWorkspaceView* workspaceView_ = nullptr;
     NotchWelcomeWidget* welcome_ = nullptr;
+    // The welcome card took the keyboard when it came up.
+    bool welcomeHasKeyboard_ = false;
     LivingNotchLiveActivityLayer* liveActivity_ = nullptr;
     bool dataQueued_ = false;
     // The workspace view holds the controller's latest snapshot.

@@ -8,7 +8,9 @@
 #include "paper/paper_painter.h"
 #include "paper/symbol_icons.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -301,6 +303,49 @@ bool NotchWelcomeView::click(const QRectF& bounds, QPointF point) const
     return true;
 }
 
+namespace {
+
+// A button of the card as the keyboard and screen readers see it: it lies
+// over the button the card paints, lets the pointer through to the card, and
+// draws only a ring while the keyboard is on it.
+class WelcomeKeyButton : public QAbstractButton
+{
+public:
+    WelcomeKeyButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PaperColors::text(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ContinuousShapes::capsule(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75)));
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Enter presses the button, as Space does.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
+// The ring goes round the painted button with a little room.
+constexpr qreal focusRingOutset = 2;
+
+} // namespace
+
 NotchWelcomeWidget::NotchWelcomeWidget(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -331,8 +376,84 @@ void NotchWelcomeWidget::present(const std::optional<NotchWelcomeStep>& step, qr
     const bool visible = step_.has_value() && !bounds_.isEmpty() && shown_ > 0;
     if (visible != isVisible())
         setVisible(visible);
+    if (changed)
+        placeKeyButtons();
     if (changed && visible)
         update();
+}
+
+void NotchWelcomeWidget::placeKeyButtons()
+{
+    QList<NotchWelcomeView::Button> buttons;
+    if (step_ && !bounds_.isEmpty())
+        buttons = view().layout(bounds_).buttons;
+    QStringList titles;
+    for (const NotchWelcomeView::Button& button : buttons)
+        titles << button.title;
+    QStringList shownTitles;
+    for (const QAbstractButton* key : keyButtons_)
+        shownTitles << key->text();
+    if (titles != shownTitles) {
+        // Another step: its own buttons, with the keyboard on the first when
+        // it was on the card.
+        const bool hadKeyboard = std::any_of(keyButtons_.begin(), keyButtons_.end(),
+                                             [](const QAbstractButton* key) { return key->hasFocus(); });
+        qDeleteAll(std::exchange(keyButtons_, {}));
+        for (const NotchWelcomeView::Button& button : buttons) {
+            auto* key = new WelcomeKeyButton(button.title, this);
+            const NotchWelcomeChoice choice = button.choice;
+            QObject::connect(key, &QAbstractButton::clicked, this, [this, choice] {
+                if (choose)
+                    choose(choice);
+            });
+            keyButtons_ << key;
+        }
+        for (int i = 1; i < keyButtons_.size(); ++i)
+            setTabOrder(keyButtons_.at(i - 1), keyButtons_.at(i));
+        if (hadKeyboard)
+            focusFirstButton();
+    }
+    for (int i = 0; i < keyButtons_.size(); ++i) {
+        const QRectF ring = buttons.at(i).rect.adjusted(-focusRingOutset, -focusRingOutset, focusRingOutset,
+                                                        focusRingOutset);
+        keyButtons_.at(i)->setGeometry(ring.toAlignedRect());
+        keyButtons_.at(i)->show();
+    }
+}
+
+QList<QAbstractButton*> NotchWelcomeWidget::keyButtons() const
+{
+    return keyButtons_;
+}
+
+void NotchWelcomeWidget::focusFirstButton()
+{
+    if (!keyButtons_.isEmpty())
+        keyButtons_.first()->setFocus(Qt::OtherFocusReason);
+}
+
+bool NotchWelcomeWidget::focusNextPrevChild(bool next)
+{
+    // Tab goes round the card's buttons only.
+    const qsizetype count = keyButtons_.size();
+    if (count == 0)
+        return QWidget::focusNextPrevChild(next);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < count; ++i)
+        if (keyButtons_.at(i)->hasFocus())
+            at = i;
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    keyButtons_.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void NotchWelcomeWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (step_ && event->key() == Qt::Key_Escape && choose) {
+        choose(NotchWelcomeChoice::done);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NotchWelcomeWidget::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QPainter;
 
 namespace pindle {
@@ -80,11 +81,19 @@ private:
 // The welcome card on screen, over the workspace that shows it: painted in
 // the housing while the welcome notice is up, fading in as the housing
 // grows; a press on a button shows it pressed, and the release on the same
-// button answers through `choose`. It takes no other click.
+// button answers through `choose`. It takes no other click. Each button is
+// also a keyboard stop and a named button for screen readers: Tab goes from
+// one to the next, Space or Enter presses one, Esc closes the card as
+// "Got it" does.
 class NotchWelcomeWidget : public QWidget
 {
 public:
     explicit NotchWelcomeWidget(QWidget* parent = nullptr);
+
+    // The buttons as the keyboard and screen readers reach them, in order.
+    QList<QAbstractButton*> keyButtons() const;
+    // Puts the keyboard on the first button (once the window has it).
+    void focusFirstButton();
 
     // What it shows: the step (none hides it), the notch's height, the
     // housing's content rectangle in this widget, how far the content has
@@ -100,9 +109,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     NotchWelcomeView view() const;
+    void placeKeyButtons();
 
     std::optional<NotchWelcomeStep> step_;
     qreal notchHeight_ = 0;
@@ -110,6 +122,7 @@ private:
     QPainterPath housing_;
     qreal shown_ = 0;
     std::optional<int> pressed_;
+    QList<QAbstractButton*> keyButtons_;
 };
 
 } // namespace pindle

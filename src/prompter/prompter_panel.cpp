@@ -4,6 +4,7 @@
 #include "paper/paper_fonts.h"
 #include "paper/symbol_icons.h"
 #include "platform/x11_overlay_watcher.h"
+#include "platform/x11_overlay_window.h"
 #include "platform/x11_sticky_window.h"
 #include "prompter/prompter_session.h"
 #include "prompter/prompter_text_view.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QtMath>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +78,18 @@ protected:
     }
 };
 
+// The control the keyboard is on: a thin white ring round it.
+void paintFocusRing(QPainter& painter, const QRect& area)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.9f), 1.5));
+    const QRectF ring = QRectF(area).adjusted(0.75, 0.75, -0.75, -0.75);
+    painter.drawRoundedRect(ring, std::min(4.0, ring.height() / 2), std::min(4.0, ring.height() / 2));
+    painter.restore();
+}
+
 // A symbol in a small frame that acts as a button; when "selected", black on
 // a white capsule (the follow switch's chosen side).
 class SymbolButton : public QAbstractButton
@@ -83,7 +98,8 @@ public:
     SymbolButton(QString symbol, QSize frame, const QString& help, QWidget* parent)
         : QAbstractButton(parent), symbol_(std::move(symbol)), frame_(frame)
     {
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab; a click leaves the keyboard where it is.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setHelp(help);
     }
@@ -121,6 +137,8 @@ protected:
             ink = Qt::black;
         }
         SymbolIcons::paint(painter, symbol_, rect(), std::min(12, height() - 4), ink);
+        if (hasFocus())
+            paintFocusRing(painter, rect());
     }
 
 private:
@@ -179,7 +197,7 @@ public:
     {
         setText(text);
         setFont(PaperFonts::interface(11, QFont::Medium));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override { return QFontMetrics(font()).size(Qt::TextSingleLine, text()) + QSize(4, 2); }
@@ -191,6 +209,8 @@ protected:
         painter.setFont(font());
         painter.setPen(QColor(0x4d, 0xa3, 0xff));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            paintFocusRing(painter, rect());
     }
 };
 
@@ -232,10 +252,11 @@ QString PrompterPanel::timeLeftText(double minutes)
 }
 
 PrompterPanel::PrompterPanel(PrompterSession& session, PrompterControls controls, QScreen* screen, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , session_(session)
     , controls_(std::move(controls))
     , b_(std::make_unique<Bar>())
+    , keyboard_(std::make_unique<X11OverlayKeyboard>(*this))
 {
     PaperFonts::ensureLoaded();
     setObjectName(QStringLiteral("PindlePrompter"));
@@ -412,12 +433,49 @@ void PrompterPanel::present()
     // The hints go on before the window manager maps the window, and again
     // as requests once it is mapped.
     winId();
+    windowHandle()->installEventFilter(this);
     x11::keepOnAllDesktops(winId(), false);
     // The band stays above the companion's window, which keeps itself over
     // every other: the words stay readable with the mascot awake.
     x11::setAboveOverlay(uint32_t(winId()), true);
     show();
     x11::keepOnAllDesktops(winId(), true);
+    // The band holds the keyboard while it is shown, on play or pause, so
+    // that its controls work by keys; closing hands it back.
+    b_->playPause->setFocus(Qt::OtherFocusReason);
+    keyboard_->take();
+}
+
+bool PrompterPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !focusWidget())
+        b_->playPause->setFocus(Qt::ActiveWindowFocusReason);
+    return QWidget::event(event);
+}
+
+bool PrompterPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window mapped just now takes the keyboard once the server shows it.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        keyboard_->exposed();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PrompterPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+        if (controls_.close)
+            controls_.close();
+        return;
+    }
+    // Enter presses the control the keyboard is on, as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PrompterPanel::paintEvent(QPaintEvent*)
@@ -440,6 +498,8 @@ void PrompterPanel::paintEvent(QPaintEvent*)
 
 void PrompterPanel::hideEvent(QHideEvent* event)
 {
+    keyboard_->cancelPending();
+    keyboard_->giveBack(this);
     if (const WId id = internalWinId())
         x11::setAboveOverlay(uint32_t(id), false);
     QWidget::hideEvent(event);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QScreen;
@@ -12,6 +13,7 @@ class QScreen;
 namespace pindle {
 
 class PrompterSession;
+class X11OverlayKeyboard;
 class PrompterTextView;
 
 // What the prompter's bar does outside the session.
@@ -23,9 +25,11 @@ struct PrompterControls
 
 // The prompter: a black band hanging from the top of the screen, centred,
 // with the script under its top edge and a thin bar of controls (follow
-// mode, speed or listening state, time left, play or pause, close). It never
-// takes the keyboard, so typing goes on reaching the window in front, and
-// resting the pointer on it holds the text still at a set speed.
+// mode, speed or listening state, time left, play or pause, close). While it
+// is shown it holds the keyboard, on play or pause: Tab goes from control to
+// control, Space or Enter presses one, Esc or Ctrl+W closes the band, and
+// closing hands the keyboard back to the window that had it. Resting the
+// pointer on it holds the text still at a set speed.
 class PrompterPanel : public QWidget
 {
     Q_OBJECT
@@ -45,7 +49,8 @@ public:
     // "0:43 left".
     static QString timeLeftText(double minutes);
 
-    // Shows the panel without taking the keyboard from the window in front.
+    // Shows the panel and gives it the keyboard, remembering the window that
+    // had it.
     void present();
 
     PrompterTextView* textView() const { return text_; }
@@ -54,6 +59,9 @@ public:
     QString barText() const;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -68,6 +76,7 @@ private:
     QWidget* bar_;
     struct Bar;
     std::unique_ptr<Bar> b_;
+    std::unique_ptr<X11OverlayKeyboard> keyboard_;
 };
 
 } // namespace pindle

@@ -128,6 +128,10 @@ NotchNotesTool::NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab)
 {
     QWidget* view = host.widget();
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this](const QString& text) { setQuery(text); });
+    // Typing a script's name selects it; Enter then reads it at the camera,
+    // as its play button does.
+    if (tab == NotchWorkspaceTab::prompter)
+        QObject::connect(search_, &QLineEdit::returnPressed, search_, [this] { pressButton(QStringLiteral("play")); });
 
     title_ = new QLineEdit(view);
     title_->setFrame(false);

@@ -1245,6 +1245,9 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
         return &out.last();
     };
     if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
+        // The welcome card drawn over the housing names its own buttons.
+        if (notice->kind() == Kind::welcome)
+            return out;
         const NotchNoticeView::Input shownInput = noticeInput(*notice);
         NotchAccessibleElement* shown =
             button(QStringLiteral("notice"),

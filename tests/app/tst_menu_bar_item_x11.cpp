@@ -1,7 +1,8 @@
 // The tray menu on a real X display without a tray host (Xvfb has none):
 // Pindle says so once, the summon shortcut pops the same menu up with live
-// titles, works by keyboard however often it is summoned, and it quits
-// cleanly from it. A left click on the tray icon opens the menu too, and a
+// titles, works by keyboard however often it is summoned (with a tray host
+// too, as a tray icon cannot be reached by keys), and it quits cleanly from
+// it. A left click on the tray icon opens the menu too, and a
 // keep-awake request the desktop refused leaves no check mark and is said
 // at the pointer.
 
@@ -25,6 +26,9 @@
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
 
+#include <cstring>
+#include <optional>
+
 using namespace pindle;
 using namespace pindle::testing;
 
@@ -33,6 +37,7 @@ class MenuBarItemTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void theSummonedMenuWorksByKeyboardEveryTime_data();
     void theSummonedMenuWorksByKeyboardEveryTime();
     void withoutATrayHostTheMenuPopsUp();
     void clicksOnTheTrayIcon_data();
@@ -86,10 +91,67 @@ private:
     xcb_connection_t* connection_;
 };
 
+// A tray host as the desktop's panel is one: the owner of the screen's
+// system-tray selection, announced to the clients. It docks nothing.
+class FakeTrayHost
+{
+public:
+    FakeTrayHost() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+        xcb_set_selection_owner(connection_, window_, selection, XCB_CURRENT_TIME);
+        xcb_client_message_event_t manager{};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = root;
+        manager.type = atom("MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = window_;
+        xcb_send_event(connection_, false, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&manager));
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~FakeTrayHost()
+    {
+        xcb_destroy_window(connection_, window_);
+        xcb_disconnect(connection_);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, false, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return out;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
 } // namespace
+
+void MenuBarItemTest::theSummonedMenuWorksByKeyboardEveryTime_data()
+{
+    QTest::addColumn<bool>("trayHost");
+    QTest::newRow("no tray host") << false;
+    QTest::newRow("a tray host") << true;
+}
 
 void MenuBarItemTest::theSummonedMenuWorksByKeyboardEveryTime()
 {
+    QFETCH(bool, trayHost);
+    std::optional<FakeTrayHost> tray;
+    if (trayHost)
+        tray.emplace();
+    QCOMPARE(QSystemTrayIcon::isSystemTrayAvailable(), trayHost);
     // Under a window manager, a menu shown while the hot key's keys are
     // still down never gets the keyboard; Xvfb alone does not show it.
     testing::RootPropertiesKept rootProperties; // declared first: restored after openbox ends
@@ -109,7 +171,8 @@ void MenuBarItemTest::theSummonedMenuWorksByKeyboardEveryTime()
     AppDelegate delegate(std::move(fixture.coordinator));
     delegate.coordinator().settings().setHasSeenWelcome(true);
     delegate.applicationDidFinishLaunching();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No system tray is available"));
+    if (!trayHost)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No system tray is available"));
     MenuBarItem item(delegate);
     QSignalSpy chosen(item.menu(), &QMenu::triggered);
     Keyboard keys;
@@ -129,6 +192,9 @@ void MenuBarItemTest::theSummonedMenuWorksByKeyboardEveryTime()
         }
         QTRY_VERIFY2(!item.menu()->isVisible(), qPrintable(QString("closing %1").arg(round + 1)));
     }
+    // The tests after this one have no tray host again.
+    tray.reset();
+    QTRY_VERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void MenuBarItemTest::withoutATrayHostTheMenuPopsUp()

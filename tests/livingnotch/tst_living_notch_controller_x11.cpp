@@ -4,18 +4,27 @@
 // server grabbed, every reply waits for the grab to end; the opening must
 // not notice. Where the window belongs in the stack, and which window had
 // the keyboard before the workspace takes it, are settled once that first
-// frame is painted.
+// frame is painted. The welcome card takes the keyboard as it comes up and
+// gives it back as it goes.
 
 #include "livingnotch/living_notch_controller.h"
 #include "livingnotch/living_notch_live_view.h"
 #include "livingnotch/living_notch_panel.h"
+#include "livingnotch/notch_welcome_view.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_key_poster.h"
+#include "support/fake_window_manager.h"
 #include "support/fake_living_notch_companion.h"
 #include "support/living_notch_environment.h"
 #include "support/notch_workspace_fixture.h"
 #include "support/x11_screen_pixels.h"
 #include "workspace/notch_workspace_view.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <QElapsedTimer>
@@ -142,6 +151,41 @@ private Q_SLOTS:
         // Opened by a click, the workspace takes the keyboard.
         if (byClick)
             QTRY_VERIFY(s.panel->isKey());
+    }
+
+    void theWelcomeCardTakesTheKeyboardAndGivesItBack()
+    {
+        QLineEdit field;
+        field.setWindowTitle(QStringLiteral("editor"));
+        field.setGeometry(100, 400, 300, 40);
+        testing::FakeWindowManager manager;
+        QVERIFY(manager.showInFront(field, "gedit", "Gedit"));
+        QTRY_VERIFY(field.isActiveWindow());
+        Fixture f;
+        LivingNotchController::Surface& s = f.surface();
+        QVERIFY(QTest::qWaitForWindowExposed(s.panel->window()));
+        const auto frames = [&f](int count) {
+            for (int i = 0; i < count; ++i) {
+                f.w.now += 1.0 / 60;
+                f.w.tick(f.w.now);
+                QCoreApplication::processEvents();
+            }
+        };
+        f.w.model().showNotice(NotchWorkspaceNotice::welcome({NotchWelcomeStep::Page::hello, std::nullopt}));
+        frames(40);
+        QVERIFY(s.view->welcome()->isVisible());
+        // The keyboard is on the card's first button.
+        QTRY_VERIFY(s.panel->isKey());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Take the Tour"));
+
+        // Esc closes the card, and the keyboard goes back to the editor.
+        X11KeyPoster poster;
+        QVERIFY(poster.postChord({}, XK_Escape));
+        QTRY_VERIFY(!f.w.model().notice());
+        frames(40);
+        QTRY_VERIFY(field.isActiveWindow());
+        QVERIFY(!s.panel->isKey());
     }
 
     // A copy's notice takes a window of its own size, not the open stage's:

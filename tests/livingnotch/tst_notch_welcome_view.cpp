@@ -1,6 +1,7 @@
 #include "livingnotch/notch_welcome_view.h"
 #include "paper/paper_fonts.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,40 @@ namespace {
 const NotchWelcomeStep hello{NotchWelcomeStep::Page::hello, std::nullopt};
 const QRectF bounds(0, 0, 420, 190);
 
+// The card on screen in a window of its own, fully shown.
+struct ShownCard
+{
+    QWidget window;
+    NotchWelcomeWidget* card = new NotchWelcomeWidget(&window);
+    QList<NotchWelcomeChoice> sent;
+
+    explicit ShownCard(const NotchWelcomeStep& step)
+    {
+        window.resize(bounds.size().toSize());
+        card->setGeometry(window.rect());
+        card->choose = [this](NotchWelcomeChoice choice) { sent << choice; };
+        card->present(step, 32, bounds, 1, QPainterPath());
+        window.show();
+        window.activateWindow();
+    }
+    // The card's buttons as a screen reader finds them, by name.
+    QList<QAccessibleInterface*> accessibleButtons() const
+    {
+        QList<QAccessibleInterface*> out;
+        QList<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(card)};
+        while (!open.isEmpty()) {
+            QAccessibleInterface* node = open.takeFirst();
+            if (!node)
+                continue;
+            if (node->role() == QAccessible::Button && node->object() != card)
+                out << node;
+            for (int i = 0; i < node->childCount(); ++i)
+                open << node->child(i);
+        }
+        return out;
+    }
+};
+
 } // namespace
 
 class NotchWelcomeViewTest : public QObject
@@ -28,6 +63,8 @@ private Q_SLOTS:
     void wakeHint();
     void buttonsSendTheirChoices_data();
     void buttonsSendTheirChoices();
+    void theCardWorksByKeys_data();
+    void theCardWorksByKeys();
     void cardStartsBelowTheNotch();
     void hintsWrapToTwoLinesAtMost();
     void paintsBothPages();
@@ -84,6 +121,51 @@ void NotchWelcomeViewTest::buttonsSendTheirChoices()
     QVERIFY(!view.click(bounds, {laid.card.left() + 2, laid.card.bottom() - 2}));
     QVERIFY(!view.click(bounds, {bounds.center().x(), 10}));
     QCOMPARE(sent, choices);
+
+    // On screen, a screen reader finds each button by its own name and
+    // presses it.
+    ShownCard shownCard(step);
+    QStringList named;
+    for (QAccessibleInterface* button : shownCard.accessibleButtons()) {
+        named << button->text(QAccessible::Name);
+        QVERIFY(button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QCOMPARE(named, titles);
+    QTRY_COMPARE(shownCard.sent, choices); // a pressed button shows its click first
+}
+
+void NotchWelcomeViewTest::theCardWorksByKeys_data()
+{
+    QTest::addColumn<NotchWelcomeStep>("step");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<NotchWelcomeChoice>>("sent");
+    using C = NotchWelcomeChoice;
+    const int back = int(Qt::Key_Backtab);
+    // The window coming to the front puts the keyboard on the first button.
+    QTest::newRow("Space takes the tour") << hello << QList<int>{Qt::Key_Space} << QList<C>{C::tour};
+    QTest::newRow("Tab to get started, Enter")
+        << hello << QList<int>{Qt::Key_Tab, Qt::Key_Return} << QList<C>{C::getStarted};
+    QTest::newRow("Tab goes round the card")
+        << hello << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space} << QList<C>{C::tour};
+    QTest::newRow("Shift+Tab goes back round") << hello << QList<int>{back, Qt::Key_Enter} << QList<C>{C::getStarted};
+    QTest::newRow("Esc closes the greeting") << hello << QList<int>{Qt::Key_Escape} << QList<C>{C::done};
+    QTest::newRow("hints: Got it by Enter")
+        << NotchWelcomeStep{NotchWelcomeStep::Page::hints, std::nullopt} << QList<int>{Qt::Key_Return}
+        << QList<C>{C::done};
+}
+
+void NotchWelcomeViewTest::theCardWorksByKeys()
+{
+    QFETCH(NotchWelcomeStep, step);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<NotchWelcomeChoice>, sent);
+    ShownCard shown(step);
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    for (const int key : keys)
+        QTest::keyClick(shown.window.windowHandle(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(shown.sent, sent);
 }
 
 void NotchWelcomeViewTest::cardStartsBelowTheNotch()

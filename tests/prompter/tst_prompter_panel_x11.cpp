@@ -1,9 +1,11 @@
 // The prompter in the assembled program under a real X server: the prompter
-// hot key hangs the demo script at the top centre of the screen, the window
-// in front keeps the keyboard, the bar says why voice follow cannot run here
-// (no microphone), and at a set speed the text moves and a resting pointer
-// holds it. The band stays above the awake companion, with or without a
-// window manager, whichever came first.
+// hot key hangs the demo script at the top centre of the screen, the bar says
+// why voice follow cannot run here (no microphone), and at a set speed the
+// text moves and a resting pointer holds it. The band has the keyboard while
+// it shows: its controls work by keys, Esc closes it, and the window that was
+// in front gets the keyboard back. With a notch, Enter in the Prompter tab
+// reads the selected script. The band stays above the awake companion, with
+// or without a window manager, whichever came first.
 
 #include "app/app_delegate.h"
 #include "app/coordinator_fixture.h"
@@ -32,13 +34,15 @@ class TestPrompterPanel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void hangsAtTheTopWithoutTakingTheKeyboard();
+    void hangsAtTheTop();
+    void itsControlsWorkByKeys_data();
+    void itsControlsWorkByKeys();
     void withANotchTheHotKeyOpensItsPrompterTab();
     void staysAboveTheAwakeCompanion_data();
     void staysAboveTheAwakeCompanion();
 };
 
-void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
+void TestPrompterPanel::hangsAtTheTop()
 {
     CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
     AppDelegate delegate(std::move(fixture.coordinator));
@@ -74,12 +78,6 @@ void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
     QCOMPARE(session->problem()->message, QStringLiteral("No microphone is connected."));
     QCOMPARE(session->follow(), PrompterSession::Follow::speed);
 
-    // Typing still reaches the window in front.
-    QVERIFY(poster.postChord({}, XK_o));
-    QVERIFY(poster.postChord({}, XK_k));
-    QTRY_COMPARE(field.text(), QStringLiteral("ok"));
-    QVERIFY(!panel->isActiveWindow());
-
     // At a set speed the text moves; the pointer resting on it holds it.
     session->play();
     QTRY_VERIFY(session->position() > 0.3);
@@ -94,6 +92,88 @@ void TestPrompterPanel::hangsAtTheTopWithoutTakingTheKeyboard()
     QTRY_VERIFY(!session->isPlaying());
     prompter.close();
     QVERIFY(!prompter.panel());
+}
+
+// A key with the modifiers held down for it.
+struct Key
+{
+    QList<uint32_t> modifiers;
+    uint32_t key;
+};
+Q_DECLARE_METATYPE(Key)
+
+void TestPrompterPanel::itsControlsWorkByKeys_data()
+{
+    QTest::addColumn<QList<Key>>("keys");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("togglesPlaying");
+    QTest::addColumn<double>("speedChange");
+    // The keyboard starts on play or pause; Tab goes on to close, Shift+Tab
+    // back to faster.
+    QTest::newRow("Esc closes") << QList<Key>{{{}, XK_Escape}} << true << false << 0.0;
+    QTest::newRow("Ctrl+W closes") << QList<Key>{{{XK_Control_L}, XK_w}} << true << false << 0.0;
+    QTest::newRow("Tab to close, Enter") << QList<Key>{{{}, XK_Tab}, {{}, XK_Return}} << true << false << 0.0;
+    QTest::newRow("Space plays or pauses") << QList<Key>{{{}, XK_space}} << false << true << 0.0;
+    // Playing clears the microphone problem, and the speed buttons show.
+    QTest::newRow("play, Shift+Tab to faster, Space")
+        << QList<Key>{{{}, XK_space}, {{XK_Shift_L}, XK_ISO_Left_Tab}, {{}, XK_space}} << false << true << 10.0;
+    QTest::newRow("play, back to slower, Enter")
+        << QList<Key>{{{}, XK_space}, {{XK_Shift_L}, XK_ISO_Left_Tab}, {{XK_Shift_L}, XK_ISO_Left_Tab}, {{}, XK_Return}}
+        << false << true << -10.0;
+}
+
+void TestPrompterPanel::itsControlsWorkByKeys()
+{
+    QFETCH(QList<Key>, keys);
+    QFETCH(bool, closes);
+    QFETCH(bool, togglesPlaying);
+    QFETCH(double, speedChange);
+    OpenboxSession openbox;
+    if (!openbox.isRunning())
+        QSKIP("openbox is not installed");
+    CoordinatorFixture fixture({.honourTestGuard = false, .systemHotKeys = true});
+    AppDelegate delegate(std::move(fixture.coordinator));
+    AppCoordinator& app = delegate.coordinator();
+    app.settings().setHasSeenWelcome(true);
+    app.settings().setVirtualNotchEnabled(false);
+    delegate.applicationDidFinishLaunching();
+    QTRY_COMPARE(app.scripts().notes().size(), 1);
+
+    QLineEdit field;
+    field.setWindowTitle(QStringLiteral("editor"));
+    field.setGeometry(100, 400, 300, 40);
+    field.show();
+    field.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&field));
+
+    X11KeyPoster poster;
+    QVERIFY(poster.postChord({XK_Super_L, XK_Shift_L}, XK_r));
+    PrompterController& prompter = app.prompter();
+    QTRY_VERIFY(prompter.panel() && prompter.panel()->isVisible());
+    PrompterPanel* panel = prompter.panel();
+    QTRY_VERIFY(panel->isActiveWindow());
+    PrompterSession* session = prompter.session();
+    QTRY_VERIFY(session->problem().has_value()); // no microphone: a set speed, paused
+    const bool playing = session->isPlaying();
+    const double speed = session->speed();
+
+    for (const Key& key : keys)
+        QVERIFY(poster.postChord(key.modifiers, key.key));
+    if (closes) {
+        QTRY_VERIFY(!prompter.session());
+        // The keyboard is back where the user was typing.
+        QTRY_VERIFY(field.isActiveWindow());
+        QVERIFY(poster.postChord({}, XK_o));
+        QVERIFY(poster.postChord({}, XK_k));
+        QTRY_COMPARE(field.text(), QStringLiteral("ok"));
+        return;
+    }
+    QTRY_COMPARE(session->isPlaying(), togglesPlaying ? !playing : playing);
+    QTRY_COMPARE(session->speed(), speed + speedChange);
+    QVERIFY(prompter.panel() && prompter.panel()->isVisible());
+    QVERIFY(field.text().isEmpty());
+    prompter.close();
+    QTRY_VERIFY(field.isActiveWindow());
 }
 
 void TestPrompterPanel::withANotchTheHotKeyOpensItsPrompterTab()
@@ -112,6 +192,16 @@ void TestPrompterPanel::withANotchTheHotKeyOpensItsPrompterTab()
     QTRY_COMPARE(workspace.state(), NotchWorkspaceState::expanded);
     QCOMPARE(workspace.tab(), NotchWorkspaceTab::prompter);
     QVERIFY(!app.prompter().panel());
+
+    // The keyboard is in the tab's search: typing a script's name selects
+    // it, and Enter reads it at the camera.
+    QTRY_VERIFY(app.companion().notchWorkspace().isEditingText());
+    for (const uint32_t key : {uint32_t(XK_t), uint32_t(XK_r), uint32_t(XK_y)})
+        QVERIFY(poster.postChord({}, key));
+    QVERIFY(poster.postChord({}, XK_Return));
+    QTRY_VERIFY(app.prompter().panel() && app.prompter().panel()->isVisible());
+    QVERIFY(app.prompter().session()->script().text.startsWith(QStringLiteral("Try the Prompter")));
+    app.prompter().close();
 }
 
 void TestPrompterPanel::staysAboveTheAwakeCompanion_data()

@@ -38,7 +38,23 @@ AnnotationHoverButton::AnnotationHoverButton(QWidget* parent) : QAbstractButton(
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, pressed by Space; a click leaves the keyboard on the
+    // canvas.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool AnnotationHoverButton::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the button drew: a ring while the keyboard is on it.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(P::accent(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
+    return handled;
 }
 
 void AnnotationHoverButton::enterEvent(QEnterEvent* event)

@@ -24,6 +24,7 @@ public:
     bool isHovering() const { return hovering_; }
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     // A checkable one is read as on or off (the tool in use, the style's

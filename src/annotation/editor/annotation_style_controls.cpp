@@ -84,7 +84,7 @@ AnnotationStyleControls::AnnotationStyleControls(AnnotationEditor& editor, QWidg
     sizeSymbol_ = new QLabel(sizeGroup);
     sizeSymbol_->setFixedSize(16, 16);
     sizeSlider_ = new QSlider(Qt::Horizontal, sizeGroup);
-    sizeSlider_->setFocusPolicy(Qt::NoFocus);
+    sizeSlider_->setFocusPolicy(Qt::TabFocus);
     sizeValue_ = new QLabel(sizeGroup);
     sizeValue_->setFont(PaperFonts::interface(11));
     sizeValue_->setMinimumWidth(40);

@@ -93,7 +93,7 @@ AnnotationToolbar::AnnotationToolbar(AnnotationEditor& editor, AnnotationEditorA
                           + T::ctrl(minus) + QLatin1Char(')'));
     zoomMenu_->setPopupMode(QToolButton::InstantPopup);
     zoomMenu_->setAutoRaise(true);
-    zoomMenu_->setFocusPolicy(Qt::NoFocus);
+    zoomMenu_->setFocusPolicy(Qt::TabFocus);
     zoomMenu_->setMinimumWidth(44);
     zoomMenu_->setFont(PaperFonts::interface(12));
     zoomMenu_->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,224); border: none; padding: 0 4px; }"

@@ -8,8 +8,11 @@
 #include "support/screen_reader_ear.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QtTest>
@@ -55,6 +58,63 @@ class TestAnnotationEditorView : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void toolbarControlsWorkByKeys_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("pressed");
+        // The stop is found by its accessible name, or by its text.
+        QTest::newRow("a tool") << "Rectangle" << "tool";
+        QTest::newRow("the custom colour") << "Custom colour" << "colour dialog";
+        QTest::newRow("the zoom menu") << "zoom menu" << "menu";
+        QTest::newRow("copy") << "Copy" << "copy";
+    }
+    void toolbarControlsWorkByKeys()
+    {
+        QFETCH(QString, stop);
+        QFETCH(QString, pressed);
+        Fixture f;
+        f.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        const auto isStop = [&](QWidget* widget) {
+            if (!widget)
+                return false;
+            if (stop == QLatin1String("zoom menu")) {
+                auto* button = qobject_cast<QToolButton*>(widget);
+                return button && button->menu();
+            }
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            return widget->accessibleName() == stop || (button && button->text() == stop);
+        };
+        // Tab goes round the window's controls; the stop is among them.
+        bool reached = false;
+        for (int tab = 0; tab < 80 && !reached; ++tab) {
+            QTest::keyClick(f.view.windowHandle(), Qt::Key_Tab);
+            reached = isStop(QApplication::focusWidget());
+        }
+        QVERIFY2(reached, qPrintable(stop));
+        // A menu runs its own loop until it closes: closed here once seen.
+        bool menuShown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menuShown = true;
+                menu->close();
+            }
+        });
+        poll.start(20);
+        QTest::keyClick(f.view.windowHandle(), Qt::Key_Space);
+        if (pressed == QLatin1String("tool")) {
+            QCOMPARE(f.editor->tool(), AnnotationTool::rectangle);
+        } else if (pressed == QLatin1String("copy")) {
+            QTRY_COMPARE(f.actions, QStringList{"copy"});
+        } else if (pressed == QLatin1String("menu")) {
+            QTRY_VERIFY(menuShown);
+        } else {
+            // The colour dialog comes up over the editor.
+            QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow() != &f.view);
+            QApplication::activeWindow()->close();
+        }
+    }
     void hints_data()
     {
         QTest::addColumn<int>("tool");

@@ -10,6 +10,8 @@
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace pindle;
@@ -126,6 +128,38 @@ class TestInPlaceAnnotationView : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void toolbarButtonsAreReachedByTab_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Open in Full Editor") << "Open in Full Editor";
+        QTest::newRow("Copy Text") << "Copy Text";
+    }
+    void toolbarButtonsAreReachedByTab()
+    {
+        QFETCH(QString, button);
+        Stage stage(QRectF(300, 200, 400, 240));
+        QStringList called;
+        stage.actions.openFullEditor = [&] { called << "Open in Full Editor"; };
+        stage.actions.copyText = [&] { called << "Copy Text"; };
+        stage.view = std::make_unique<InPlaceAnnotationView>(stage.session, stage.actions,
+                                                             InPlaceAnnotationView::Options{.reduceMotion = true,
+                                                                                            .scheduler = &stage.scheduler});
+        stage.show();
+        stage.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(stage.view.get()));
+        const auto isButton = [&](QWidget* widget) {
+            auto* pressable = qobject_cast<QAbstractButton*>(widget);
+            return pressable && (pressable->accessibleName() == button || pressable->text() == button);
+        };
+        bool reached = false;
+        for (int tab = 0; tab < 60 && !reached; ++tab) {
+            QTest::keyClick(stage.view->windowHandle(), Qt::Key_Tab);
+            reached = isButton(QApplication::focusWidget());
+        }
+        QVERIFY2(reached, qPrintable(button));
+        QTest::keyClick(stage.view->windowHandle(), Qt::Key_Space);
+        QTRY_COMPARE(called, QStringList{button});
+    }
     void frameDimsOutsideTheRegionOnly_data()
     {
         QTest::addColumn<QRectF>("region");
