@@ -261,7 +261,7 @@ void TestNotchClipboardTool::keyMovesAreHeard()
     // one far down that the grid scrolls to.
     QStringList expected;
     for (const qsizetype to : {qsizetype(1), qsizetype(30)}) {
-        const ClipEntry& entry = tool->shown().at(to);
+        const ClipEntry entry = tool->shown().at(to);
         f.model().selectItem(Tab::clipboard, entry.id);
         expected << clipAccessibilityLabel(entry);
     }

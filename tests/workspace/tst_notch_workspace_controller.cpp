@@ -551,13 +551,17 @@ void NotchWorkspaceControllerTest::agentActionsReachTheAgentCentre()
                                                             : QStringLiteral("codex not found");
     };
     QString did;
+    // Connecting and disconnecting edit the agent's files off the main
+    // thread: the centre tells of the new state once the edit is done.
     if (action == "connect") {
         f.c->perform(A::agentKind(A::Kind::connectAgent, AgentKind::codex));
+        QTRY_COMPARE(connection(), reached);
         did = connection();
     } else if (action == "disconnect") {
         agents.installHooks(AgentKind::codex);
-        QCOMPARE(connection(), "codex connected");
+        QTRY_COMPARE(connection(), "codex connected");
         f.c->perform(A::agentKind(A::Kind::disconnectAgent, AgentKind::codex));
+        QTRY_COMPARE(connection(), reached);
         did = connection();
     } else if (action == "decide") {
         feedAgentHook(agents.store(), AgentKind::claude, "s", "PermissionRequest", {},
