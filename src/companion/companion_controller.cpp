@@ -607,8 +607,10 @@ void CompanionController::followUpNote(const QString& shown, const QString& next
         notepad_.setNoteDetails(details);
     }
     // A command run from the notch's commands tab left its note there.
-    if (notchWorkspace_.toolNotes().value(NotchWorkspaceTab::commands) == shown)
+    if (notchWorkspace_.toolNotes().value(NotchWorkspaceTab::commands) == shown) {
         notchWorkspace_.setToolNote(NotchWorkspaceTab::commands, next);
+        notchWorkspace_.setCommandNoteDetails(details);
+    }
 }
 
 void CompanionController::showCopiedNotice(const ClipPayload& payload)

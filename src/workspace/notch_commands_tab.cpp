@@ -178,6 +178,7 @@ NotchCommandsTab::Layout NotchCommandsTab::layout(const NotchWorkspaceModel& mod
     qreal trailing = width;
     out.noteText = data.toolNotes.value(NotchWorkspaceTab::commands);
     if (!out.noteText.isEmpty()) {
+        out.noteHasDetails = !data.commandNoteDetails.isEmpty();
         // The note takes what it needs; the search field gives way, down to
         // a width that still reads as a search field.
         const qreal noteWidth = std::max<qreal>(

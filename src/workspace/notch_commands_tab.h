@@ -66,6 +66,7 @@ public:
         QString backTitle;
         QRectF note;                // the tool note, when there is one
         QString noteText;
+        bool noteHasDetails = false; // a click on the note shows them
         QRectF tilesArea;
         QList<Tile> tiles;          // empty: "No matching commands"
         int selected = 0;
@@ -79,6 +80,9 @@ public:
     // The note as drawn in `layout.note`: on one line, shrinking a little
     // before it would be cut.
     static OneLineText noteLine(const Layout& layout);
+    // The tooltip and the description a screen reader gives of a note with
+    // details behind it.
+    static QString noteDetailsHelp() { return QStringLiteral("Show what went wrong, in the tool's own words"); }
 
     // The layout for the model's query, selection and chooser and the
     // snapshot's commands, `width` wide.

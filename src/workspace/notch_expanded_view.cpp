@@ -212,6 +212,7 @@ bool NotchExpandedView::readsChange(NotchWorkspaceTab tab, const NotchWorkspaceD
     if (tab != NotchWorkspaceTab::commands)
         return false;
     return a.commands != b.commands || a.choices != b.choices || a.choicesTitle != b.choicesTitle
+           || a.commandNoteDetails.isEmpty() != b.commandNoteDetails.isEmpty()
            || a.shortcutLabels != b.shortcutLabels || a.screenshotDefaultMode != b.screenshotDefaultMode;
 }
 

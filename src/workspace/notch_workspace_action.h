@@ -56,6 +56,7 @@ struct NotchWorkspaceAction
         clearCaptures,
         openScreenRecordingSettings,
         openAccessibilitySettings,
+        showCommandNoteDetails,
     };
 
     Kind kind = Kind::leaveCaptureModes;

@@ -183,7 +183,18 @@ void NotchWorkspaceController::setToolNotes(const QHash<NotchWorkspaceTab, QStri
 {
     if (notes == toolNotes_)
         return;
+    // Details belong to the note they came with.
+    if (notes.value(NotchWorkspaceTab::commands) != toolNotes_.value(NotchWorkspaceTab::commands))
+        commandNoteDetails_.clear();
     toolNotes_ = notes;
+    Q_EMIT toolNotesChanged();
+}
+
+void NotchWorkspaceController::setCommandNoteDetails(const QString& details)
+{
+    if (details == commandNoteDetails_ || toolNotes_.value(NotchWorkspaceTab::commands).isEmpty())
+        return;
+    commandNoteDetails_ = details;
     Q_EMIT toolNotesChanged();
 }
 
@@ -344,6 +355,7 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
     data.isFileDragOver = isFileDragOver_;
     data.clipsAreFiltered = true;
     data.toolNotes = toolNotes_;
+    data.commandNoteDetails = commandNoteDetails_;
     // A store that cannot keep what the user gives it says so in its own
     // tab, as its paper does; a note of the tab's own goes first.
     const auto addStoreNote = [&data](NotchWorkspaceTab tab, const std::optional<QString>& note) {

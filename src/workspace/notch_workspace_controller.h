@@ -93,6 +93,10 @@ public:
     // One short note per tab, cleared when the workspace stops being expanded.
     const QHash<NotchWorkspaceTab, QString>& toolNotes() const { return toolNotes_; }
     void setToolNote(NotchWorkspaceTab tab, const QString& note);
+    // The particulars behind the commands tab's note (a tool's own words
+    // about a failure), one click on the note away; a new note drops them.
+    const QString& commandNoteDetails() const { return commandNoteDetails_; }
+    void setCommandNoteDetails(const QString& details);
     // File previews of shelf items, by item id.
     const QHash<QUuid, QImage>& shelfThumbnails() const { return shelfThumbnails_; }
     // The notes and the scripts as they were when the workspace closed on
@@ -301,6 +305,7 @@ private:
     std::unique_ptr<NotchWorkspaceModel> model_;
     bool isFileDragOver_ = false;
     QHash<NotchWorkspaceTab, QString> toolNotes_;
+    QString commandNoteDetails_;
     QHash<QUuid, QImage> shelfThumbnails_;
     QSet<QUuid> loadingShelfThumbnails_;
     std::optional<QList<QuickNote>> closingNotes_;

@@ -133,6 +133,11 @@ void NotchWorkspaceController::perform(const NotchWorkspaceAction& action)
     case A::leaveCaptureModes:
         leaveCaptureModes();
         return;
+    case A::showCommandNoteDetails:
+        // The note gives way to its details.
+        if (!commandNoteDetails_.isEmpty())
+            setToolNote(NotchWorkspaceTab::commands, commandNoteDetails_);
+        return;
     case A::startClipRecording:
     case A::resumeClipRecording:
         services_.settings.setClipboardRecording(ClipboardRecording::recording);

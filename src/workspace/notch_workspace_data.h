@@ -68,6 +68,9 @@ struct NotchWorkspaceData
     ClipboardStatus clipStatus;
     std::optional<QUuid> pendingClipDeletion;
     QHash<NotchWorkspaceTab, QString> toolNotes;
+    // The particulars behind the commands tab's note (a tool's own words
+    // about a failure); empty when there are none.
+    QString commandNoteDetails;
     QHash<QUuid, QImage> shelfThumbnails;
     bool returnPastes = false;
     QHash<NotchWorkspaceTab, QString> tabShortcuts;

@@ -1138,6 +1138,8 @@ NotchWorkspaceView::Target NotchWorkspaceView::targetAt(const QPointF& point)
         const QPointF inTool = at - shown->tool.topLeft();
         if (shown->commands.choosing && shown->commands.backButton.contains(inTool))
             return {Target::Kind::back};
+        if (shown->commands.noteHasDetails && shown->commands.note.contains(inTool))
+            return {Target::Kind::note};
         const int tile = expanded_.commands().tileAt(shown->commands, inTool);
         if (tile >= 0)
             return {Target::Kind::tile, tile};
@@ -1183,6 +1185,9 @@ void NotchWorkspaceView::activate(const Target& target)
         break;
     case Target::Kind::back:
         perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::leaveCaptureModes));
+        break;
+    case Target::Kind::note:
+        perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::showCommandNoteDetails));
         break;
     case Target::Kind::tile:
         if (layout_ && target.index < layout_->commands.tiles.size())
@@ -1293,7 +1298,13 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
             element->selectable = true;
             element->selected = tile.selected;
         }
-        if (!commands.noteText.isEmpty()) {
+        if (commands.noteHasDetails) {
+            // Pressed like a click, it shows the details.
+            NotchAccessibleElement* note = button(QStringLiteral("note"), commands.noteText,
+                                                  commands.note.translated(tool), {Target::Kind::note});
+            note->description = NotchCommandsTab::noteDetailsHelp();
+            note->live = true;
+        } else if (!commands.noteText.isEmpty()) {
             NotchAccessibleElement note;
             note.key = QStringLiteral("note");
             note.role = QAccessible::StaticText;
@@ -1480,6 +1491,8 @@ bool NotchWorkspaceView::event(QEvent* event)
         QString text;
         if (target.kind == Target::Kind::tab)
             text = NotchTabBar::help(NotchWorkspaceTab(target.index), data_.tabShortcuts);
+        else if (target.kind == Target::Kind::note)
+            text = NotchCommandsTab::noteDetailsHelp().toHtmlEscaped();
         else if (target.kind == Target::Kind::tile && layout_)
             text = NotchCommandsTab::helpText(layout_->commands.tiles.value(target.index).row).toHtmlEscaped();
         else if (target.kind == Target::Kind::tool && shownTool())

@@ -146,7 +146,7 @@ private:
     // What a press landed on, kept until its release.
     struct Target
     {
-        enum class Kind { none, close, status, tab, back, tile, notice, noticeButton, tool };
+        enum class Kind { none, close, status, tab, back, note, tile, notice, noticeButton, tool };
         Kind kind = Kind::none;
         int index = -1;
         friend bool operator==(const Target&, const Target&) = default;

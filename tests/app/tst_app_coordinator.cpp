@@ -335,9 +335,12 @@ void AppCoordinatorTest::thePaperSaysHowASpeedTestEnded()
     QCOMPARE(paper.note(), std::optional<QString>(note));
     QCOMPARE(notch.toolNotes().value(NotchWorkspaceTab::commands), note);
     QCOMPARE(paper.noteDetails(), details);
-    // One click on the paper shows the tool's own words.
+    QCOMPARE(notch.commandNoteDetails(), details);
+    // One click on the paper, or on the notch's note, shows the tool's own words.
     paper.showNoteDetails();
     QCOMPARE(paper.note(), std::optional<QString>(details.isEmpty() ? note : details));
+    notch.perform(NotchWorkspaceAction::of(NotchWorkspaceAction::Kind::showCommandNoteDetails));
+    QCOMPARE(notch.toolNotes().value(NotchWorkspaceTab::commands), details.isEmpty() ? note : details);
 }
 
 void AppCoordinatorTest::callbacksOfAGoneCoordinatorDoNothing()

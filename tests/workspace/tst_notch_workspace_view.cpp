@@ -81,6 +81,8 @@ private Q_SLOTS:
     void commandSelection();
     void commandNoteFitsItsRow_data();
     void commandNoteFitsItsRow();
+    void commandNoteDetails_data();
+    void commandNoteDetails();
     void chooserTiles_data();
     void chooserTiles();
     void statusHold_data();
@@ -978,6 +980,56 @@ void TestNotchWorkspaceView::commandNoteFitsItsRow()
     const OneLineText line = NotchCommandsTab::noteLine(commands);
     QVERIFY2(!line.isCut(), qPrintable(line.shownText()));
     QVERIFY(line.size().width() <= commands.note.width() + 0.01);
+}
+
+void TestNotchWorkspaceView::commandNoteDetails_data()
+{
+    QTest::addColumn<QString>("details"); // empty: none behind the note
+    QTest::addColumn<bool>("byReader");   // the reader's press instead of a click
+
+    const QString said = QStringLiteral("speedtest-cli said: Cannot retrieve speedtest configuration");
+    QTest::newRow("details, clicked") << said << false;
+    QTest::newRow("details, pressed by a reader") << said << true;
+    QTest::newRow("no details, clicked") << QString() << false;
+    QTest::newRow("no details, pressed by a reader") << QString() << true;
+}
+
+// A note with the tool's own words behind it gives way to them on a click or
+// a reader's press; a note without any is only words.
+void TestNotchWorkspaceView::commandNoteDetails()
+{
+    QFETCH(QString, details);
+    QFETCH(bool, byReader);
+    const QString note = QStringLiteral("There's no internet connection, so the speed test couldn't reach speedtest.net.");
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::commands);
+    f.c->setToolNote(Tab::commands, note);
+    f.c->setCommandNoteDetails(details);
+    f.refresh();
+    QCOMPARE(f.layout().commands.noteText, note);
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.view.get());
+    QAccessibleInterface* shown = nullptr;
+    for (int i = 0; i < view->childCount(); ++i)
+        if (view->child(i)->text(QAccessible::Name) == note)
+            shown = view->child(i);
+    QVERIFY(shown);
+    QAccessibleActionInterface* press = shown->actionInterface();
+    const bool pressable = press && press->actionNames().contains(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pressable, !details.isEmpty());
+    QCOMPARE(shown->role(), details.isEmpty() ? QAccessible::StaticText : QAccessible::Button);
+    if (byReader && pressable) {
+        press->doAction(QAccessibleActionInterface::pressAction());
+    } else if (!byReader) {
+        const QPointF at = f.view->contentOrigin() + f.layout().tool.topLeft() + f.layout().commands.note.center();
+        QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, at.toPoint());
+    }
+    f.refresh();
+    QCOMPARE(f.layout().commands.noteText, details.isEmpty() ? note : details);
+    // The details shown are the note now, with nothing further behind them.
+    QVERIFY(!f.layout().commands.noteHasDetails);
+    QVERIFY(f.ran.isEmpty());
 }
 
 QTEST_MAIN(TestNotchWorkspaceView)
