@@ -168,10 +168,8 @@ void SystemFileShelfPickerX11Test::keyboardAfterTheDialog()
     }
 
     // The keyboard is asked back for the editor. Once the manager has done
-    // so, the keyboard is where it belongs and stays there. The dialog lists
-    // the folder first, which takes a while on a busy machine: the wait ends
-    // as soon as the answer is in, and only its bound is generous.
-    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value() && !manager.requested.isEmpty() && manager.pending() == 0, 60000);
+    // so, the keyboard is where it belongs and stays there.
+    QTRY_VERIFY(answer.has_value() && !manager.requested.isEmpty() && manager.pending() == 0);
     QCOMPARE(answer->size(), accept ? 1 : 0);
     QCOMPARE(manager.requested, QList<uint32_t>{editorWindow});
     QCOMPARE(x11::focusedWindow(), paperComesBack ? paperWindow : editorWindow);
