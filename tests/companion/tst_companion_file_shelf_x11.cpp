@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
@@ -224,7 +225,12 @@ bool FileShelfX11Test::addThroughPicker(FileShelfPaperView* paper, const QString
     if (!name)
         return false;
     name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
+    // Enter on a folder opens it, as in any file dialog: a folder is added
+    // as the Add button adds it.
+    if (QFileInfo(path).isDir())
+        QMetaObject::invokeMethod(dialog, "accept");
+    else
+        QTest::keyClick(name, Qt::Key_Return);
     return QTest::qWaitFor([this] { return picker() == nullptr; });
 }
 
