@@ -8,7 +8,9 @@
 #include "platform/x11_overlay_watcher.h"
 #include "support/root_properties_kept.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -156,8 +158,15 @@ void SystemFileShelfPickerX11Test::keyboardAfterTheDialog()
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     manager.activate(uint32_t(dialog->winId())); // the user works in it
+    // A file of the test's own, so nothing depends on where the sources were
+    // built from.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     if (accept) {
-        const QFileInfo file(QFINDTESTDATA("tst_system_file_shelf_picker_x11.cpp"));
+        QFile chosen(folder.filePath(QStringLiteral("chosen.txt")));
+        QVERIFY(chosen.open(QIODevice::WriteOnly));
+        chosen.close();
+        const QFileInfo file(chosen.fileName());
         dialog->setDirectory(file.absolutePath());
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
