@@ -188,13 +188,19 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
         restingRelease_ = WaitHandle();
         if (services_.model.animator().isPlaying())
             return;
+        const NotchWorkspaceContent& shown = services_.model.animator().frame().shows;
+        // Come to rest closed, the housing has the notch's own size and
+        // casts no shadow: the few shadows of the sizes the close passed
+        // through would be kept for nothing until it next grows.
+        if (shown == NotchWorkspaceContent::none())
+            NotchHousingView::releaseKeptShadows();
         // Closed for a while, it lets go of what makes an open quick (the
         // tab bar's and key hints' pictures, the tools' cards, the memory of
         // the content's picture and of the blurred one): an open soon after
         // a close finds them, an open after a long rest makes them as the
         // first open did. Memory the system hands over afresh costs the
         // grow's first frames several milliseconds at 2×.
-        if (services_.model.animator().frame().shows.tab())
+        if (shown.tab())
             releaseMaterializedPicture();
         else
             restingRelease_ = services_.scheduler.after(restingReleaseDelay, [this] {
