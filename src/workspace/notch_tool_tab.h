@@ -173,6 +173,10 @@ public:
     // in tool coordinates (the view moves them into its own), keys unique
     // within the tool. Fields are found as the widgets they are.
     virtual QList<NotchAccessibleElement> accessibleElements() const = 0;
+    // What Tab goes through in the tool, in order: its painted controls (by
+    // the keys of their elements) and its fields. None leaves Tab to the
+    // fields alone.
+    virtual QList<NotchTabStop> tabStops() const { return {}; }
 
     // For the controller: a field of the tool has the keyboard; it has
     // selected text.

@@ -19,6 +19,7 @@
 #include "workspace/notch_tool_tab.h"
 #include "workspace/notch_workspace_model.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QSet>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolTip>
@@ -710,8 +712,18 @@ void NotchWorkspaceView::frameChanged()
         layout_.reset();
     if (showsChanged || sizeMatters)
         ensureLayout();
+    if (showsChanged && keyFocus_) {
+        // Another surface: the keyboard starts again from its first control.
+        keyFocus_.reset();
+        updateKeyRing();
+    }
     if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
         syncFields();
+    if (settledChanged && frame.content >= 0.999) {
+        updateKeyRing();
+        if (frame.shows.tab() || frame.shows.notice())
+            holdKeyboard();
+    }
     // The open workspace's shadow, scaled up to the screen's pixels, is no
     // use to the notch at rest.
     if (showsChanged && !frame.shows.tab())
@@ -1104,6 +1116,21 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     });
     if (liveShown_)
         live_.paint(painter, liveActivityRect(), true, wallNow(), now);
+    if (keyFocus_ && hasFocus()) {
+        // The ring round the control the keyboard is on: dark outside and
+        // light inside, so it shows on the black housing and on paper.
+        const QRectF ring = keyRingRect();
+        if (!ring.isEmpty()) {
+            const qreal radius = std::min<qreal>(ring.height() / 2, 9);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 4));
+            painter.drawRoundedRect(ring, radius, radius);
+            painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 2));
+            painter.drawRoundedRect(ring, radius, radius);
+        }
+        if (ring != keyRing_)
+            QTimer::singleShot(0, this, [this] { updateKeyRing(); });
+    }
 }
 
 void NotchWorkspaceView::resizeEvent(QResizeEvent* event)
@@ -1204,8 +1231,12 @@ void NotchWorkspaceView::activate(const Target& target)
         const NotchAgentNotice* agent = notice ? notice->agentNotice() : nullptr;
         if (!agent)
             break;
-        // No answer while the question is still arriving under the pointer.
-        if (const std::optional<AgentDecision> decision = NotchNoticeView::decisionOf(noticeInput(*notice), target.index))
+        // No answer while the question is still arriving under the pointer,
+        // nor from buttons laid out for another notice.
+        if (!noticeLayout_ || noticeLayoutFor_ != *notice)
+            break;
+        if (const std::optional<AgentDecision> decision =
+                NotchNoticeView::decisionOf(noticeInput(*notice), *noticeLayout_, target.index))
             perform(NotchWorkspaceAction::decideAgent(agent->session, *decision));
         break;
     }
@@ -1255,6 +1286,13 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
         out << element;
         return &out.last();
     };
+    // The painted control the keyboard is on says so.
+    const auto markKeyFocus = [&] {
+        if (!keyFocus_ || !hasFocus())
+            return;
+        for (NotchAccessibleElement& element : out)
+            element.focused = element.tabStop && element.key == *keyFocus_;
+    };
     if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
         // The welcome card drawn over the housing names its own buttons.
         if (notice->kind() == Kind::welcome)
@@ -1267,6 +1305,24 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
                    body, {Target::Kind::notice});
         shown->description = notice->kind() == Kind::alarm ? NotchHousingView::alarmAccessibilityHint()
                                                            : NotchNoticeView::accessibleDescription(shownInput);
+        shown->tabStop = true;
+        // An agent's answers are buttons of their own, each doing what its click does.
+        if (notice->kind() != Kind::alarm) {
+            if (!noticeLayout_ || noticeLayoutFor_ != *notice) {
+                const NotchHousingView::Measures measures = NotchHousingView::measure(input);
+                self->noticeLayout_ =
+                    NotchNoticeView::layout(shownInput, NotchHousingView::contentRect(input, measures, QRectF(rect())));
+                self->noticeLayoutFor_ = *notice;
+            }
+            for (int i = 0; i < noticeLayout_->buttons.size(); ++i) {
+                NotchAccessibleElement* answer = button(QStringLiteral("notice.button.%1").arg(i),
+                                                        noticeLayout_->buttonLabels.value(i),
+                                                        noticeLayout_->buttons.at(i), {Target::Kind::noticeButton, i});
+                answer->description = shown->description;
+                answer->tabStop = true;
+            }
+        }
+        markKeyFocus();
         return out;
     }
     const NotchExpandedView::Layout* shown = self->ensureLayout();
@@ -1310,6 +1366,7 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
                                                   commands.note.translated(tool), {Target::Kind::note});
             note->description = NotchCommandsTab::noteDetailsHelp();
             note->live = true;
+            note->tabStop = true;
         } else if (!commands.noteText.isEmpty()) {
             NotchAccessibleElement note;
             note.key = QStringLiteral("note");
@@ -1328,7 +1385,12 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
             out << empty;
         }
     } else if (const NotchToolTab* hosted = shown->hostsTool ? self->tool(shown->tab) : nullptr) {
+        QSet<QString> stops;
+        for (const NotchTabStop& stop : hosted->tabStops())
+            if (!stop.field)
+                stops.insert(stop.key);
         for (NotchAccessibleElement element : hosted->accessibleElements()) {
+            element.tabStop = stops.contains(element.key);
             element.key = QStringLiteral("tool.") + element.key;
             element.rect.translate(tool);
             out << element;
@@ -1347,11 +1409,159 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
     hints.name = keyHintsAccessibleText(shown->hints);
     hints.rect = shown->hintsRect.translated(origin);
     out << hints;
+    markKeyFocus();
     return out;
+}
+
+QList<NotchTabStop> NotchWorkspaceView::tabStops() const
+{
+    QList<NotchTabStop> stops;
+    const QList<NotchAccessibleElement>& elements = accessibleElements();
+    const NotchExpandedView::Layout* shown = layout_ ? &*layout_ : nullptr;
+    const NotchToolTab* hosted = shown && shown->hostsTool ? tool(shown->tab) : nullptr;
+    if (hosted && services_.model.animator().frame().shows.tab()) {
+        // The tool's order, its fields among its controls.
+        for (const NotchTabStop& stop : hosted->tabStops()) {
+            if (stop.field) {
+                if (stop.field->isVisible())
+                    stops << stop;
+                continue;
+            }
+            const QString key = QStringLiteral("tool.") + stop.key;
+            if (std::any_of(elements.cbegin(), elements.cend(),
+                            [&](const NotchAccessibleElement& element) { return element.key == key; }))
+                stops << NotchTabStop{key};
+        }
+        return stops;
+    }
+    if (commandSearch_->isVisible())
+        stops << NotchTabStop{{}, commandSearch_};
+    for (const NotchAccessibleElement& element : elements)
+        if (element.tabStop)
+            stops << NotchTabStop{element.key};
+    return stops;
+}
+
+std::optional<QString> NotchWorkspaceView::keyFocus() const
+{
+    return hasFocus() ? keyFocus_ : std::nullopt;
+}
+
+bool NotchWorkspaceView::focusNextPrevChild(bool next)
+{
+    // A field with the keyboard is being hidden (its tab went): the view
+    // keeps the keyboard, and Tab starts again from the first control.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus) && !focus->isVisible()) {
+        keyFocus_.reset();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const QList<NotchTabStop> stops = tabStops();
+    // Without a painted control to reach, Tab goes on as it would.
+    if (std::none_of(stops.cbegin(), stops.cend(), [](const NotchTabStop& stop) { return !stop.field; }))
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const NotchTabStop& stop = stops.at(i);
+        if (stop.field ? stop.field->hasFocus() : (hasFocus() && keyFocus_ == stop.key))
+            at = i;
+    }
+    // Round the surface's stops: the notch has nothing else to go to.
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    moveKeyFocus(stops.at(to), next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void NotchWorkspaceView::moveKeyFocus(const NotchTabStop& stop, Qt::FocusReason reason)
+{
+    if (stop.field) {
+        keyFocus_.reset();
+        stop.field->setFocus(reason);
+        updateKeyRing();
+        return;
+    }
+    keyFocus_ = stop.key;
+    setFocus(reason);
+    updateKeyRing();
+    // Orca speaks a painted control the keyboard reached as it would a widget.
+    if (!ScreenReader::isHeard())
+        return;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return;
+    // A copy: the reader's interfaces read the elements afresh.
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    const int widgets = view->childCount() - int(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (elements[i].key == stop.key)
+            ScreenReader::focusMovedTo(view->child(widgets + int(i)));
+}
+
+bool NotchWorkspaceView::pressKeyFocus()
+{
+    if (!keyFocus_ || !hasFocus())
+        return false;
+    for (const NotchAccessibleElement& element : accessibleElements()) {
+        if (element.key != *keyFocus_ || !element.tabStop || !element.press)
+            continue;
+        // Copied: the press may lay the view out again.
+        const std::function<void()> press = element.press;
+        press();
+        return true;
+    }
+    return false;
+}
+
+QRectF NotchWorkspaceView::keyRingRect() const
+{
+    if (!keyFocus_ || !hasFocus() || services_.model.animator().frame().content < 0.999)
+        return {};
+    for (const NotchAccessibleElement& element : accessibleElements())
+        if (element.key == *keyFocus_ && element.tabStop)
+            return element.rect.adjusted(-3, -3, 3, 3);
+    return {};
+}
+
+void NotchWorkspaceView::updateKeyRing()
+{
+    const QRectF ring = keyRingRect();
+    if (ring == keyRing_)
+        return;
+    update(keyRing_.toAlignedRect().adjusted(-2, -2, 2, 2));
+    update(ring.toAlignedRect().adjusted(-2, -2, 2, 2));
+    keyRing_ = ring;
+}
+
+void NotchWorkspaceView::holdKeyboard()
+{
+    if (!isVisible())
+        return;
+    const QWidget* focus = window()->focusWidget();
+    if (focus && focus->isVisible())
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void NotchWorkspaceView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    updateKeyRing();
+}
+
+void NotchWorkspaceView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    updateKeyRing();
 }
 
 void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
 {
+    // The pointer takes over from the keyboard: the ring goes.
+    if (keyFocus_) {
+        keyFocus_.reset();
+        updateKeyRing();
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -1463,6 +1673,11 @@ bool NotchWorkspaceView::routeKey(QKeyEvent* event, bool composing)
 
 void NotchWorkspaceView::keyPressEvent(QKeyEvent* event)
 {
+    // Space or Enter presses the painted control the keyboard is on, as a click does.
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                         || event->key() == Qt::Key_Enter;
+    if (presses && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && pressKeyFocus())
+        return;
     if (!routeKey(event, false))
         QWidget::keyPressEvent(event);
 }

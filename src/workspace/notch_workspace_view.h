@@ -106,6 +106,12 @@ public:
     void frameTick(double now);
     // What screen readers find in it now, in reading order.
     const QList<NotchAccessibleElement>& accessibleElements() const;
+    // What Tab goes through now, in order: the painted controls it reaches
+    // (by their elements' keys) and the fields among them.
+    QList<NotchTabStop> tabStops() const;
+    // The painted control the keyboard is on (Space or Enter presses it),
+    // if it is on one.
+    std::optional<QString> keyFocus() const;
     // Paints so far (tests and benches count them), and what the last one covered.
     int paintCount() const { return paintCount_; }
     // How often the expanded content was painted, into its kept picture or
@@ -141,6 +147,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // What a press landed on, kept until its release.
@@ -174,6 +183,19 @@ private:
     void syncFields();
     void startMotion();
     bool routeKey(QKeyEvent* event, bool composing);
+    // Puts the keyboard on `stop`: a field takes it, a painted control gets
+    // the ring and is told to screen readers.
+    void moveKeyFocus(const NotchTabStop& stop, Qt::FocusReason reason);
+    // Space or Enter on the painted control the keyboard is on: true when
+    // it was pressed.
+    bool pressKeyFocus();
+    // Where the ring round the painted control with the keyboard goes (none
+    // while the keyboard is elsewhere), and repainting where it was and is.
+    QRectF keyRingRect() const;
+    void updateKeyRing();
+    // A surface shown with nothing of it holding the keyboard: the view
+    // takes it, so Tab reaches the surface's controls.
+    void holdKeyboard();
     Target targetAt(const QPointF& point);
     void activate(const Target& target);
     QRectF housingRectOf(const NotchWorkspaceFrame& frame) const;
@@ -241,6 +263,9 @@ private:
     WaitHandle restingRelease_;
     mutable QList<NotchAccessibleElement> accessibleElements_;
     bool typingCommandQuery_ = false;
+    // The painted control Tab put the keyboard on, and where its ring was drawn.
+    std::optional<QString> keyFocus_;
+    QRectF keyRing_;
     // The words of the live notes and badges the reader was last told of, by key.
     QHash<QString, QString> liveTold_;
     bool liveTellQueued_ = false;

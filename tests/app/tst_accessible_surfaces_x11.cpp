@@ -12,6 +12,7 @@
 #include "clipboard/fake_clipboard_history_source.h"
 #include "coordinator_fixture.h"
 #include "support/fake_scheduler.h"
+#include "support/notch_view_fixture.h"
 #include "windows/settings_fixture.h"
 #include "windows/settings_view.h"
 #include "windows/settings_window_controller.h"
@@ -108,6 +109,42 @@ private:
     QMenu menu;
 };
 
+// The notch workspace in a window, showing what `show` puts there.
+class NotchSurface final : public OpenSurface
+{
+public:
+    explicit NotchSurface(const std::function<void(NotchViewFixture&)>& show)
+    {
+        f.data = f.c->makeData();
+        f.window.show();
+        show(f);
+    }
+    QWidget* window() override { return &f.window; }
+
+private:
+    NotchViewFixture f{{.ownsSnapshot = true}};
+};
+
+AgentSession askingToRun(const QString& command)
+{
+    AgentSession session;
+    session.id = QStringLiteral("s1");
+    session.title = QStringLiteral("Build");
+    session.phase = AgentPhase::needsPermission;
+    AgentPermissionRequest request;
+    request.id = QUuid::createUuid();
+    request.toolName = QStringLiteral("Bash");
+    request.title = QStringLiteral("Run command?");
+    request.detail = command;
+    request.command = command;
+    request.commandLineCount = 1;
+    session.permission = request;
+    return session;
+}
+
+const QString speedTestOffline =
+    QStringLiteral("There's no internet connection, so the speed test couldn't reach speedtest.net.");
+
 const QList<Surface>& surfaces()
 {
     static const QList<Surface> table = {
@@ -137,6 +174,51 @@ const QList<Surface>& surfaces()
         {"tray menu, keeping awake",
          [] { return std::make_unique<TrayMenuSurface>(true); },
          {{"Keep Computer Awake", QAccessible::CheckBox, {toggle, press}, true}}},
+        {"notch agents tab, setup page",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::disconnected},
+                                            {AgentKind::codex, AgentCenter::Connection::connected},
+                                            {AgentKind::cursor, AgentCenter::Connection::notFound},
+                                            {AgentKind::antigravity, AgentCenter::Connection::notFound}};
+                 f.open(NotchWorkspaceTab::agents);
+             });
+         },
+         {{"Connect Claude Code", QAccessible::Button, {press}, {}},
+          {"Disconnect Codex", QAccessible::Button, {press}, {}}}},
+        {"notch agents tab, a command to allow",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::connected}};
+                 f.data.agents = {askingToRun(QStringLiteral("make"))};
+                 f.open(NotchWorkspaceTab::agents);
+             });
+         },
+         {{"Connect…", QAccessible::Button, {press}, {}},
+          {"Usage", QAccessible::Button, {press}, {}},
+          {"Deny", QAccessible::Button, {press}, {}},
+          {"Allow", QAccessible::Button, {press}, {}}}},
+        {"notch permission card",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.model().showNotice(NotchWorkspaceNotice::agentAsks(
+                     {QStringLiteral("s1"), AgentKind::claude, QStringLiteral("Claude needs permission"),
+                      QStringLiteral("make"), true, {}}));
+                 f.run(1.5);
+             });
+         },
+         {{"Claude needs permission, make", QAccessible::Button, {press}, {}},
+          {"Deny", QAccessible::Button, {press}, {}},
+          {"Allow", QAccessible::Button, {press}, {}}}},
+        {"notch commands tab, the speed test's note",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.data.toolNotes[NotchWorkspaceTab::commands] = speedTestOffline;
+                 f.data.commandNoteDetails = QStringLiteral("speedtest-cli said: Cannot retrieve speedtest configuration");
+                 f.open(NotchWorkspaceTab::commands);
+             });
+         },
+         {{speedTestOffline, QAccessible::Button, {press}, {}}}},
     };
     return table;
 }
