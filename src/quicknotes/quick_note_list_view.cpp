@@ -26,7 +26,8 @@ class DeleteButton : public QAbstractButton
 public:
     explicit DeleteButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setArmed(false);
     }
@@ -34,7 +35,8 @@ public:
     {
         armed_ = armed;
         setAccessibleName(armed ? QStringLiteral("Confirm delete note") : QStringLiteral("Delete note"));
-        setToolTip(armed ? QStringLiteral("Click again to delete this note") : QStringLiteral("Delete this note"));
+        setToolTip(armed ? QStringLiteral("Click again to delete this note (Ctrl+Del)")
+                         : QStringLiteral("Delete this note (Ctrl+Del, twice)"));
         updateGeometry();
         update();
     }
@@ -59,6 +61,11 @@ protected:
         } else {
             SymbolIcons::paint(painter, QStringLiteral("trash"), rect(), 11, PaperColors::ink(0.75));
         }
+        if (hasFocus()) {
+            painter.setPen(QPen(PaperColors::ink(0.7), 1.2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 4, 4);
+        }
     }
 
 private:
@@ -81,7 +88,7 @@ QuickNoteListView::QuickNoteListView(QWidget* parent)
     QuickNoteListAccessible::installFactory();
     setAccessibleName(QStringLiteral("Notes"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    pin_->setFocusPolicy(Qt::NoFocus);
+    pin_->setFocusPolicy(Qt::TabFocus);
     pin_->hide();
     delete_->hide();
     connect(pin_, &QAbstractButton::clicked, this, [this] {
