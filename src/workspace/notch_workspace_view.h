@@ -174,6 +174,10 @@ private:
     void syncFields();
     void startMotion();
     bool routeKey(QKeyEvent* event, bool composing);
+    bool leavesTextByCtrlTab(QKeyEvent* event);
+    // The shown tool's menu of its current item, as the menu key opens it.
+    bool hasToolMenu() const;
+    bool openToolMenu();
     Target targetAt(const QPointF& point);
     void activate(const Target& target);
     QRectF housingRectOf(const NotchWorkspaceFrame& frame) const;
