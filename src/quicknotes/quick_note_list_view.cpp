@@ -34,9 +34,10 @@ public:
     void setArmed(bool armed)
     {
         armed_ = armed;
-        setAccessibleName(armed ? QStringLiteral("Confirm delete note") : QStringLiteral("Delete note"));
+        // The help first: readers told of the new name read it with its own.
         setToolTip(armed ? QStringLiteral("Click again to delete this note (Ctrl+Del)")
                          : QStringLiteral("Delete this note (Ctrl+Del, twice)"));
+        setAccessibleName(armed ? QStringLiteral("Confirm delete note") : QStringLiteral("Delete note"));
         updateGeometry();
         update();
     }
@@ -150,8 +151,8 @@ void QuickNoteListView::placeButtons()
     auto* deleteButton = static_cast<DeleteButton*>(delete_);
     deleteButton->setArmed(snapshot_.pendingDeleteID == note.id);
     pin_->setSymbol(note.isPinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"));
-    pin_->setAccessibleName(note.isPinned ? QStringLiteral("Unpin note") : QStringLiteral("Pin note"));
     pin_->setToolTip(note.isPinned ? QStringLiteral("Unpin (Ctrl+P)") : QStringLiteral("Pin to the top (Ctrl+P)"));
+    pin_->setAccessibleName(note.isPinned ? QStringLiteral("Unpin note") : QStringLiteral("Pin note"));
     const int top = selectedRow * rowHeight + (rowHeight - 16) / 2;
     const QSize deleteSize = delete_->sizeHint();
     int right = width() - 14;
