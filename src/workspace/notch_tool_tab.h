@@ -23,6 +23,7 @@ namespace pindle {
 
 class NotchSearchField;
 class NotchWorkspaceModel;
+struct OverlayKeyCommand;
 
 // What the workspace view lends the tool of one tab: the model, the way
 // actions go to the controller, the clock, the widget its fields live in,
@@ -160,6 +161,16 @@ public:
     {
         (void)event;
         (void)at;
+        return false;
+    }
+    // Where the menu key opens the current item's menu (what contextMenu
+    // shows there), in tool coordinates; none while no item is current.
+    virtual std::optional<QPointF> menuPlace() const { return std::nullopt; }
+    // A key the workspace's own keys left: a tool presses the button that
+    // answers to it, as a click would, and says whether it did.
+    virtual bool keyCommand(const OverlayKeyCommand& command)
+    {
+        (void)command;
         return false;
     }
     // The tooltip at `at` (plain text), empty for none.

@@ -1618,6 +1618,8 @@ void NotchWorkspaceView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void NotchWorkspaceView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard && openToolMenu())
+        return;
     if (targetAt(event->pos()).kind == Target::Kind::tool) {
         NotchToolTab* current = shownTool();
         if (current && current->contextMenu(QPointF(event->pos()) - toolOrigin(), event->globalPos()))
@@ -1665,10 +1667,50 @@ void NotchWorkspaceView::wheelEvent(QWheelEvent* event)
 
 bool NotchWorkspaceView::routeKey(QKeyEvent* event, bool composing)
 {
-    if (composing || !keyCommand)
+    if (composing)
         return false;
+    // The menu key and Shift+F10 open the current item's own menu, not the
+    // menu of the text field that has the keyboard. The menu key comes first
+    // as a menu event of its own (see event filter): its press only goes.
+    if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)
+        return hasToolMenu();
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
+        return openToolMenu();
+    NotchToolTab* current = shownTool();
     const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event);
-    return command && keyCommand(*command);
+    if (!command)
+        return false;
+    if (keyCommand && keyCommand(*command))
+        return true;
+    // What the workspace's keys leave may press a button of the tool.
+    return current && current->keyCommand(*command);
+}
+
+bool NotchWorkspaceView::leavesTextByCtrlTab(QKeyEvent* event)
+{
+    // A text where Tab is typed is left by Ctrl+Tab (Ctrl+Shift+Tab back),
+    // as the desktop's text views are.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    return focusNextPrevChild(!back);
+}
+
+bool NotchWorkspaceView::hasToolMenu() const
+{
+    const NotchToolTab* current = shownTool();
+    return current && current->menuPlace();
+}
+
+bool NotchWorkspaceView::openToolMenu()
+{
+    NotchToolTab* current = shownTool();
+    const std::optional<QPointF> at = current ? current->menuPlace() : std::nullopt;
+    if (!at)
+        return false;
+    current->contextMenu(*at, mapToGlobal((*at + toolOrigin()).toPoint()));
+    return true;
 }
 
 void NotchWorkspaceView::keyPressEvent(QKeyEvent* event)
@@ -1692,6 +1734,11 @@ bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::InputMethod)
             *field = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
         else if (event->type() == QEvent::KeyPress && routeKey(static_cast<QKeyEvent*>(event), *field))
+            return true;
+        else if (event->type() == QEvent::ContextMenu
+                 && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && openToolMenu())
+            return true;
+        else if (event->type() == QEvent::KeyPress && leavesTextByCtrlTab(static_cast<QKeyEvent*>(event)))
             return true;
     }
     // While the content fades in, the tools' fields are drawn into its picture only.

@@ -196,6 +196,10 @@ private:
     // A surface shown with nothing of it holding the keyboard: the view
     // takes it, so Tab reaches the surface's controls.
     void holdKeyboard();
+    bool leavesTextByCtrlTab(QKeyEvent* event);
+    // The shown tool's menu of its current item, as the menu key opens it.
+    bool hasToolMenu() const;
+    bool openToolMenu();
     Target targetAt(const QPointF& point);
     void activate(const Target& target);
     QRectF housingRectOf(const NotchWorkspaceFrame& frame) const;

@@ -11,8 +11,12 @@
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
 #include "coordinator_fixture.h"
+#include "quicknotes/quick_notes_paper_model.h"
+#include "quicknotes/quick_notes_paper_view.h"
+#include "quicknotes/quick_notes_service.h"
 #include "support/fake_scheduler.h"
 #include "support/notch_view_fixture.h"
+#include "support/notch_tool_view_fixture.h"
 #include "windows/settings_fixture.h"
 #include "windows/settings_view.h"
 #include "windows/settings_window_controller.h"
@@ -22,6 +26,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -33,6 +38,7 @@ namespace {
 
 constexpr auto press = "press";
 constexpr auto toggle = "toggle";
+// Other actions are named as readers offer them ("Pin", "Delete Note").
 
 // A control as the table expects it. `checked` is set for a switch: it must
 // say it can be ticked, and whether it is.
@@ -58,6 +64,16 @@ struct Surface
     std::function<std::unique_ptr<OpenSurface>()> open;
     QList<Control> controls;
 };
+
+QuickNote note(const QString& title, const QString& body, bool pinned = false)
+{
+    QuickNote out;
+    out.id = QUuid::createUuid();
+    out.title = title;
+    out.body = body;
+    out.isPinned = pinned;
+    return out;
+}
 
 class SettingsSurface final : public OpenSurface
 {
@@ -145,6 +161,52 @@ AgentSession askingToRun(const QString& command)
 const QString speedTestOffline =
     QStringLiteral("There's no internet connection, so the speed test couldn't reach speedtest.net.");
 
+// The workspace open on its Notes tab, over two notes, the pinned one chosen.
+class NotesTabSurface final : public OpenSurface
+{
+public:
+    NotesTabSurface()
+    {
+        f.data.notes = {note(QStringLiteral("Groceries"), QStringLiteral("milk\neggs")),
+                        note(QStringLiteral("Plans"), QStringLiteral("party"), true)};
+        f.open(NotchWorkspaceTab::notes);
+    }
+    QWidget* window() override { return &f.window; }
+
+private:
+    NotchToolViewFixture f;
+};
+
+// The quick-notes paper over two notes, the first selected.
+class QuickNotesPaperSurface final : public OpenSurface
+{
+public:
+    QuickNotesPaperSurface()
+    {
+        using namespace std::chrono_literals;
+        bool loaded = false;
+        service.load([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        for (const QString& title : {QStringLiteral("Groceries"), QStringLiteral("Plans")}) {
+            service.setTitle(service.newNote()->id, title);
+            scheduler.advance(1s);
+        }
+        view.resize(400, 480);
+        view.show();
+        model.prepareForShow();
+        view.presented();
+    }
+    QWidget* window() override { return &view; }
+
+private:
+    QTemporaryDir folder;
+    FakeScheduler scheduler;
+    QuickNotesService service{std::make_unique<QuickNotesStore>(folder.path()), scheduler.wallClock(), scheduler,
+                              std::chrono::milliseconds(500)};
+    QuickNotesPaperModel model{service};
+    QuickNotesPaperView view{model};
+};
+
 const QList<Surface>& surfaces()
 {
     static const QList<Surface> table = {
@@ -219,6 +281,19 @@ const QList<Surface>& surfaces()
              });
          },
          {{speedTestOffline, QAccessible::Button, {press}, {}}}},
+        {"notch workspace, Notes tab",
+         [] { return std::make_unique<NotesTabSurface>(); },
+         {{"Groceries, milk", QAccessible::Button, {press, "Pin", "Delete Note"}, {}},
+          {"Plans, party", QAccessible::Button, {press, "Unpin", "Delete Note"}, {}},
+          {"Unpin note", QAccessible::Button, {press}, {}},
+          {"Delete note", QAccessible::Button, {press}, {}},
+          {"New note", QAccessible::Button, {press}, {}}}},
+        {"quick notes paper",
+         [] { return std::make_unique<QuickNotesPaperSurface>(); },
+         {{"New note", QAccessible::Button, {press}, {}},
+          {"Plans", QAccessible::ListItem, {press, "Pin", "Delete"}, {}},
+          {"Pin note", QAccessible::Button, {press}, {}},
+          {"Delete note", QAccessible::Button, {press}, {}}}},
     };
     return table;
 }
@@ -237,11 +312,19 @@ QStringList actionsOf(QAccessibleInterface* node)
 {
     QStringList names;
     if (QAccessibleActionInterface* actions = node->actionInterface()) {
+        using A = QAccessibleActionInterface;
+        // Qt's own: every focusable widget's "SetFocus" and the like.
+        const QStringList general{A::increaseAction(),   A::decreaseAction(),    A::showMenuAction(),
+                                  A::setFocusAction(),   A::scrollLeftAction(),  A::scrollRightAction(),
+                                  A::scrollUpAction(),   A::scrollDownAction(),  A::nextPageAction(),
+                                  A::previousPageAction()};
         for (const QString& action : actions->actionNames()) {
-            if (action == QAccessibleActionInterface::pressAction())
+            if (action == A::pressAction())
                 names << press;
-            else if (action == QAccessibleActionInterface::toggleAction())
+            else if (action == A::toggleAction())
                 names << toggle;
+            else if (!general.contains(action))
+                names << action;
         }
     }
     return names;
