@@ -274,27 +274,30 @@ bool X11ScreenGrabber::onlyRootUnder(const QList<uint32_t>& windows)
         return false;
     xcb_connection_t* c = connection_.get();
     const uint32_t root = connection_.root();
-    // Where they were. Every question goes out before the first answer is
-    // read: one wait on the server for each step, not one for each window.
-    std::vector<xcb_get_geometry_cookie_t> geometries;
+    // What they covered: their shapes (a window over the whole screen may
+    // show only a small figure). Every question goes out before the first
+    // answer is read: one wait on the server for each step, not one for
+    // each window.
     std::vector<xcb_translate_coordinates_cookie_t> origins;
+    std::vector<xcb_shape_get_rectangles_cookie_t> shapes;
     for (uint32_t window : windows) {
-        geometries.push_back(xcb_get_geometry(c, window));
         origins.push_back(xcb_translate_coordinates(c, window, root, 0, 0));
+        shapes.push_back(xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING));
     }
     QRegion area;
     bool known = true;
-    for (size_t i = 0; i < geometries.size(); ++i) {
-        x11::Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometries[i], nullptr));
+    for (size_t i = 0; i < origins.size(); ++i) {
         x11::Reply<xcb_translate_coordinates_reply_t> origin(
             xcb_translate_coordinates_reply(c, origins[i], nullptr));
-        if (!geometry || !origin) {
+        x11::Reply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(c, shapes[i], nullptr));
+        if (!origin || !shape) {
             known = false;
             continue;
         }
-        const int border = geometry->border_width;
-        area += QRect(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
-                      geometry->height + 2 * border);
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(shape.get());
+        const int n = xcb_shape_get_rectangles_rectangles_length(shape.get());
+        for (int r = 0; r < n; ++r)
+            area += QRect(origin->dst_x + rects[r].x, origin->dst_y + rects[r].y, rects[r].width, rects[r].height);
     }
     if (!known)
         return false;
