@@ -340,9 +340,10 @@ void AgentCenterTest::sweeperTidiesTheSessions()
     const qint64 later = store.sessions().at(0).turnStartedAt->toMSecsSinceEpoch() + 1;
     writeFile(f.home + "/.claude/sessions/123.json",
               QByteArray(R"({"sessionId":"kept","status":"idle","statusUpdatedAt":)") + QByteArray::number(later) + "}");
-    f.scheduler.advance(3s);
-    // Read on the reader thread; the answer comes back through the event loop.
-    QTRY_COMPARE(store.sessions().at(0).phase, AgentPhase::idle);
+    // Read on the reader thread; the answer comes back through the event
+    // loop. A read already under way may have looked before the file was
+    // written, so the clock goes on a step at a time until the answer is in.
+    QTRY_VERIFY_WITH_TIMEOUT((f.scheduler.advance(1s), store.sessions().at(0).phase == AgentPhase::idle), 10000);
 
     // Once the last session is swept away, the sweeper stops.
     alive.clear();

@@ -606,7 +606,8 @@ void AppCoordinatorTest::launchStartsServicesAndOnboardsOnce()
         QCOMPARE(f.pathMonitorsMade, 1);
         QCOMPARE(f.hotKeys->registered.size(), allShortcutActions.size());
         QVERIFY(f->livingNotch().isStarted());
-        QCOMPARE(refreshed.count(), 1);
+        // The agents' files are read off the main thread.
+        QTRY_COMPARE(refreshed.count(), 1);
         QCOMPARE(defaults.boolValue("hasSeenWelcome"), std::optional<bool>(true));
         QVERIFY(f->onboardingWindow().window()->isVisible());
         QCOMPARE(f->onboardingWindow().window()->objectName(), "PindleOnboarding");
