@@ -41,6 +41,8 @@ public:
         if (const NotchAccessibleElement* shown = element()) {
             s.selectable = shown->selectable;
             s.selected = shown->selected;
+            s.focusable = shown->tabStop;
+            s.focused = shown->tabStop && list_->keyboardOn() == key_;
         }
         return s;
     }

@@ -30,6 +30,9 @@ struct NotchAccessibleElement
     // Words that come and go (a note, a badge): readers are told when they
     // come up or change.
     bool live = false;
+    // A button of a tool that Tab reaches (after the tool's fields), drawn
+    // with a ring while it has the keyboard; Enter and Space press it.
+    bool tabStop = false;
 };
 
 // What screen readers (Orca through AT-SPI) see of the workspace: its

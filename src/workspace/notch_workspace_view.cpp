@@ -1,6 +1,7 @@
 #include "workspace/notch_workspace_view.h"
 
 #include "character/frame_clock.h"
+#include "paper/continuous_shapes.h"
 #include "paper/gaussian_blur.h"
 #include "paper/kept_picture_memory.h"
 #include "paper/materialize.h"
@@ -19,6 +20,7 @@
 #include "workspace/notch_tool_tab.h"
 #include "workspace/notch_workspace_model.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
@@ -48,6 +50,9 @@ constexpr qreal housingMargin = 28;
 // How long the workspace rests closed before it lets go of what makes it
 // open quickly.
 constexpr Scheduler::Duration restingReleaseDelay = std::chrono::seconds(30);
+
+// How far the ring of the painted button with the keyboard reaches past it.
+constexpr qreal focusRingReach = 4;
 
 // A picture of `size` points at `density` pixels a point.
 QSize devicePixels(const QSizeF& size, qreal density)
@@ -308,6 +313,7 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
             ? std::optional(shown->tab)
             : std::nullopt;
     if (toolShown_ != wanted) {
+        paintedFocus_.clear();
         if (NotchToolTab* leaving = shownTool())
             leaving->setShown(false);
         toolShown_ = wanted;
@@ -318,6 +324,10 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
             coming->setSettled(settled);
             toolSettled_ = settled;
             coming->setShown(true);
+            // A tool with buttons but no field to type in (the empty shelf)
+            // keeps the keyboard in the workspace, where Tab finds them.
+            if (!hasFocus() && fieldStops().isEmpty() && !paintedStops().isEmpty())
+                setFocus(Qt::OtherFocusReason);
         }
     }
     NotchToolTab* current = shownTool();
@@ -339,7 +349,10 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
 void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
 {
     // Once the snapshot is shown, whichever way that goes.
-    const auto tell = qScopeGuard([this] { tellLiveTexts(); });
+    const auto tell = qScopeGuard([this] {
+        keepPaintedFocus();
+        tellLiveTexts();
+    });
     const NotchWorkspaceData before = std::exchange(data_, data);
     const QHash<NotchWorkspaceTab, int> counts = notchToolItemCounts(data, services_.model.counts());
     if (counts != itemCounts_) {
@@ -842,6 +855,16 @@ void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
         painter.save();
         painter.translate(shown->tool.topLeft());
         hosted->paint(painter, now);
+        if (!paintedFocus_.isEmpty() && hosted == shownTool()) {
+            for (const auto& [key, rect] : paintedStops()) {
+                if (key != paintedFocus_)
+                    continue;
+                // The desktop's focus colour, as around a focused button anywhere.
+                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(ContinuousShapes::capsule(rect.adjusted(-3, -3, 3, 3)));
+            }
+        }
         painter.restore();
     }
 }
@@ -1457,8 +1480,134 @@ bool NotchWorkspaceView::routeKey(QKeyEvent* event, bool composing)
 
 void NotchWorkspaceView::keyPressEvent(QKeyEvent* event)
 {
+    if (pressesPaintedFocus(*event)) {
+        if (!event->isAutoRepeat()) {
+            for (const NotchAccessibleElement& element : accessibleElements()) {
+                if (element.key != paintedFocus_ || !element.press)
+                    continue;
+                // Copied: the press may lay the view out again.
+                const std::function<void()> press = element.press;
+                press();
+                break;
+            }
+            keepPaintedFocus();
+        }
+        return;
+    }
     if (!routeKey(event, false))
         QWidget::keyPressEvent(event);
+}
+
+bool NotchWorkspaceView::pressesPaintedFocus(const QKeyEvent& event) const
+{
+    if (paintedFocus_.isEmpty() || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Space;
+}
+
+QList<std::pair<QString, QRectF>> NotchWorkspaceView::paintedStops() const
+{
+    QList<std::pair<QString, QRectF>> stops;
+    if (const NotchToolTab* shown = shownTool()) {
+        for (const NotchAccessibleElement& element : shown->accessibleElements())
+            if (element.tabStop && element.press)
+                stops.append({QStringLiteral("tool.") + element.key, element.rect});
+    }
+    return stops;
+}
+
+QList<QWidget*> NotchWorkspaceView::fieldStops() const
+{
+    QList<QWidget*> fields;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
+        if (toolFields_.contains(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus))
+            fields << widget;
+    return fields;
+}
+
+void NotchWorkspaceView::setPaintedFocus(const QString& key)
+{
+    if (key == paintedFocus_)
+        return;
+    const QList<std::pair<QString, QRectF>> stops = paintedStops();
+    const auto repaintRing = [&](const QString& of) {
+        for (const auto& [stop, rect] : stops)
+            if (stop == of)
+                toolHost_->repaintTool(rect.adjusted(-focusRingReach, -focusRingReach, focusRingReach, focusRingReach));
+    };
+    repaintRing(paintedFocus_);
+    paintedFocus_ = key;
+    repaintRing(paintedFocus_);
+    if (key.isEmpty() || !ScreenReader::isHeard())
+        return;
+    // The painted button is told as the control that has the keyboard.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return;
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    const int widgets = view->childCount() - int(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (elements[i].key == key)
+            ScreenReader::focusMovedTo(view->child(widgets + int(i)));
+}
+
+void NotchWorkspaceView::keepPaintedFocus()
+{
+    if (paintedFocus_.isEmpty())
+        return;
+    const QList<std::pair<QString, QRectF>> stops = paintedStops();
+    if (std::any_of(stops.cbegin(), stops.cend(), [this](const auto& stop) { return stop.first == paintedFocus_; }))
+        return;
+    paintedFocus_.clear();
+    if (!hasFocus())
+        return;
+    const QList<QWidget*> fields = fieldStops();
+    if (!fields.isEmpty())
+        fields.first()->setFocus(Qt::OtherFocusReason);
+}
+
+bool NotchWorkspaceView::focusNextPrevChild(bool next)
+{
+    const QList<std::pair<QString, QRectF>> painted = paintedStops();
+    if (painted.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    // Round the tool's fields and buttons, never out of the workspace.
+    const QList<QWidget*> fields = fieldStops();
+    const qsizetype count = fields.size() + painted.size();
+    qsizetype at = -1;
+    QWidget* focus = QApplication::focusWidget();
+    if (!paintedFocus_.isEmpty()) {
+        for (qsizetype i = 0; i < painted.size(); ++i)
+            if (painted[i].first == paintedFocus_)
+                at = fields.size() + i;
+    } else if (focus && focus != this) {
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (fields[i] == focus || fields[i]->isAncestorOf(focus))
+                at = i;
+        // A field going away hands the keyboard on (a tab switch): not a Tab of the user's.
+        if (at < 0)
+            return QWidget::focusNextPrevChild(next);
+    }
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (to < fields.size()) {
+        setPaintedFocus({});
+        fields[to]->setFocus(reason);
+    } else {
+        setFocus(reason);
+        setPaintedFocus(painted[to - fields.size()].first);
+    }
+    return true;
+}
+
+void NotchWorkspaceView::focusOutEvent(QFocusEvent* event)
+{
+    // A menu over the workspace, or another window for a moment, leaves
+    // the keyboard where it was for when it comes back.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        setPaintedFocus({});
+    QWidget::focusOutEvent(event);
 }
 
 bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
@@ -1485,6 +1634,11 @@ bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 
 bool NotchWorkspaceView::event(QEvent* event)
 {
+    // Enter and Space are the painted button's, before any key command.
+    if (event->type() == QEvent::ShortcutOverride && pressesPaintedFocus(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Target target = targetAt(help->pos());

@@ -127,6 +127,11 @@ public:
     // The tool of a tab, made when the tab first showed; none before, and
     // none for the commands tab or a tab without a tool.
     NotchToolTab* tool(NotchWorkspaceTab tab) const;
+    // The key (as accessibleElements() names it) of the painted button of
+    // the open tool that has the keyboard, or empty while a field or
+    // nothing of the workspace has it. Tab moves through the tool's fields,
+    // then its buttons that Tab reaches, and round again.
+    const QString& keyboardOn() const { return paintedFocus_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -141,6 +146,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // What a press landed on, kept until its release.
@@ -209,6 +216,19 @@ private:
     void scheduleLiveTick();
     QDateTime wallNow() const;
     QRectF statusRectInWidget() const;
+    // The open tool's buttons that Tab reaches, with their rectangles in
+    // the tool, keyed as accessibleElements() keys them.
+    QList<std::pair<QString, QRectF>> paintedStops() const;
+    // Puts the keyboard on a painted button (empty: on none), draws its
+    // ring and tells the reader.
+    void setPaintedFocus(const QString& key);
+    // The button with the keyboard went away (pressed, or the tool changed):
+    // the keyboard goes back to the tool's first field.
+    void keepPaintedFocus();
+    // Whether `event` is a key that presses the painted button with the keyboard.
+    bool pressesPaintedFocus(const QKeyEvent& event) const;
+    // The fields Tab reaches in the view, in the focus chain's order.
+    QList<QWidget*> fieldStops() const;
 
     Services services_;
     NotchWorkspaceData data_;
@@ -279,6 +299,7 @@ private:
     QHash<QObject*, bool> toolFields_;
     QHash<NotchWorkspaceTab, int> itemCounts_;
     bool renderingFields_ = false;
+    QString paintedFocus_;
     // The workspace opened or closed: once it settles, freed memory goes back.
     bool returnsFreedMemory_ = false;
 };
