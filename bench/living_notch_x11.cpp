@@ -432,6 +432,7 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     }
     step("the workspace open on it");
     const double openOne = last.resident - start.resident;
+    const MemoryKinds openKinds = last;
     close();
     step("closed again");
     // Closed a while, it lets go of what makes the next open quick.
@@ -459,6 +460,11 @@ int measureMemory(BenchApplication& app, LivingNotchController& notch, testing::
     step("closed again");
     std::printf("%-44s resting %6.2f MiB  after opening %6.2f MiB  (goal <= 8 MiB)%s\n",
                 "resident memory of one surface", restingOne, openOne, openOne <= 8 ? "" : "  OVER");
+    // Mapped files are the libraries' code and the fonts first drawn with,
+    // shared with other programs and read again from disk when the system
+    // wants the room; the rest is this process's own.
+    std::printf("  of it: mapped files %6.2f MiB; heap %6.2f MiB and backing stores %6.2f MiB, the process's own\n",
+                openKinds.files - start.files, openKinds.anonymous - start.anonymous, openKinds.shared - start.shared);
     std::printf("%-44s resting %6.2f MiB  with the workspace open %6.2f MiB  (goal <= 8 MiB)%s\n",
                 "resident memory a further surface adds", restingSecond, openSecond, openSecond <= 8 ? "" : "  OVER");
     return 0;

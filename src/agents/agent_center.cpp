@@ -38,10 +38,12 @@ AgentCenter::AgentCenter(std::unique_ptr<AgentSessionStore> store, QString home,
 {
     installSystemClosures();
     deliverCodexMessage = [this](const QByteArray& message) { store_->handle(message, {}); };
-    writeStatusLine = [this](bool on) { return AgentHookInstaller::setUsageStatusLine(on, home_, executablePath_); };
-    claudeHasOurStatusLine = [this] {
+    writeStatusLine = [home = home_, executable = executablePath_](bool on) {
+        return AgentHookInstaller::setUsageStatusLine(on, home, executable);
+    };
+    claudeHasOurStatusLine = [home = home_] {
         return AgentHookInstaller::hasUsageStatusLine(
-            AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(AgentKind::claude, home_)).data);
+            AgentHookInstaller::readHookFile(AgentHookInstaller::hookFilePath(AgentKind::claude, home)).data);
     };
     hookFiles_ = std::make_unique<SerialExecutor>("pindle-agent-hooks");
     agentFiles_ = std::make_unique<SerialExecutor>("pindle-agent-files", SerialExecutor::Queued::drop);
@@ -71,7 +73,29 @@ bool AgentCenter::usageOn() const
 
 void AgentCenter::refresh()
 {
-    applyRefresh(scanHooks(home_, executablePath_, isExecutable));
+    const quint64 request = ++refreshRequest_;
+    hookFiles_->submit<Reading>(this, readingJob(), [this, request](Reading reading) {
+        if (request == refreshRequest_)
+            applyRefresh(reading);
+    });
+}
+
+std::function<AgentCenter::Reading()> AgentCenter::readingJob() const
+{
+    // Whether usage is on is decided now: a switch meanwhile asks again.
+    return [home = home_, executable = executablePath_, isExecutable = isExecutable, usage = usageOn(),
+            hasOurStatusLine = claudeHasOurStatusLine, before = beforeReadingFiles] {
+        if (before)
+            before();
+        Reading reading;
+        reading.connections = scanHooks(home, executable, isExecutable);
+        if (usage) {
+            reading.usage = readUsageFiles(home, reading.connections.value(AgentKind::claude) != Connection::notFound,
+                                           reading.connections.value(AgentKind::codex) != Connection::notFound,
+                                           hasOurStatusLine);
+        }
+        return reading;
+    };
 }
 
 AgentCenter::Connections AgentCenter::scanHooks(const QString& home, const QString& executablePath,
@@ -81,14 +105,13 @@ AgentCenter::Connections AgentCenter::scanHooks(const QString& home, const QStri
     return readConnections(home);
 }
 
-void AgentCenter::applyRefresh(const Connections& connections)
+void AgentCenter::applyRefresh(const Reading& reading)
 {
-    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+    connectionsRead_ = true;
+    for (auto it = reading.connections.cbegin(); it != reading.connections.cend(); ++it)
         setConnection(it.key(), it.value());
-    if (usageOn()) {
-        refreshUsage(connections_.value(AgentKind::claude) != Connection::notFound,
-                     connections_.value(AgentKind::codex) != Connection::notFound);
-    }
+    if (usageOn() && reading.usage)
+        applyUsageFiles(*reading.usage);
     refreshFollower(connections_.value(AgentKind::codex) == Connection::connected);
     updateListening();
     Q_EMIT refreshed();
@@ -267,15 +290,11 @@ void AgentCenter::removeHooks(AgentKind kind)
     changeHooks(kind, false);
 }
 
-namespace {
-
-struct HookChange
+struct AgentCenter::HookChange
 {
     AgentHookInstaller::Outcome outcome;
-    AgentCenter::Connections connections;
+    Reading reading;
 };
-
-} // namespace
 
 void AgentCenter::changeHooks(AgentKind kind, bool connect)
 {
@@ -285,17 +304,17 @@ void AgentCenter::changeHooks(AgentKind kind, bool connect)
     Q_EMIT changingChanged();
     hookFiles_->submit<HookChange>(
         this,
-        [kind, connect, home = home_, executable = executablePath_, isExecutable = isExecutable] {
+        [kind, connect, home = home_, executable = executablePath_, read = readingJob()] {
             HookChange change;
             change.outcome = connect ? AgentHookInstaller::install(kind, home, executable)
                                      : AgentHookInstaller::remove(kind, home);
-            change.connections = scanHooks(home, executable, isExecutable);
+            change.reading = read();
             return change;
         },
         [this, kind](HookChange change) {
             changing_.removeAll(kind);
             setNote(change.outcome ? std::optional(noteFor(*change.outcome, kind)) : std::nullopt);
-            applyRefresh(change.connections);
+            applyRefresh(change.reading);
             Q_EMIT changingChanged();
         });
 }

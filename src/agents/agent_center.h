@@ -82,8 +82,15 @@ public:
 
     // Re-reads the agents' files, points stale entries at this executable,
     // updates the usage readings (while usage reading is on), follows Codex's
-    // logs while it is connected, and starts or stops listening.
+    // logs while it is connected, and starts or stops listening. A hooks file
+    // may be large, so the reading runs on the worker thread of Connect and
+    // Disconnect, after any edit queued there; the rest follows on the main
+    // thread when the answer comes, then refreshed(). Until then the
+    // connections stay as they were. An answer that a newer refresh has
+    // overtaken is dropped: only the newest is taken.
     void refresh();
+    // Before the first answer: which agents are here is not known yet.
+    bool isCheckingConnections() const { return !connectionsRead_; }
     // Connect or disconnect one agent, then refresh. A hooks file may be
     // large, so the edit and the reading after it run on a worker thread;
     // meanwhile the agent is changing. A second request for an agent that is
@@ -108,6 +115,9 @@ public:
     static QString noteFor(const AgentHookInstaller::Error& error, AgentKind kind);
 
     std::function<bool(const QString& path)> isExecutable;
+    // Runs on the worker before a refresh reads the agents' files; tests
+    // hold the reader there.
+    std::function<void()> beforeReadingFiles;
 
     static inline const QString usageOnKey = QStringLiteral("agentUsageOn");
     static constexpr auto sweepInterval = std::chrono::seconds(3);
@@ -125,13 +135,15 @@ public:
     // forgets readings and notes. Installs or removes Claude Code's status
     // line when Claude Code is here (or when switching off), then refreshes.
     void setUsageOn(bool on);
-    // Installs or removes the chained status line, with the note of a failure.
+    // Installs or removes the chained status line (on the worker), with the
+    // note of a failure, then refreshes.
     void setStatusLine(bool on);
     // A usage line from the socket: Claude Code's rate limits.
     void applyUsageLine(AgentKind kind, const nlohmann::json& rateLimits);
     // Refresh step run while usage reading is on, after the connections are
     // known: the Codex reading, the Claude note, the providers found, and at
-    // most every 300 s the remote providers.
+    // most every 300 s the remote providers. A refresh reads the files for it
+    // on the worker; called alone, it reads them here.
     void refreshUsage(bool claudeFound, bool codexFound);
     // Asks Copilot, then Antigravity (files read off the main thread).
     void askRemoteUsage();
@@ -142,7 +154,7 @@ public:
     AgentUsageHosts usageHosts;
     // Writes Claude Code's chained status line (true: on) or takes it out;
     // whether ours is still in Claude Code's settings. The hook installer's
-    // by default.
+    // by default. Both run on the worker thread, copied when the job is queued.
     std::function<AgentHookInstaller::Outcome(bool on)> writeStatusLine;
     std::function<bool()> claudeHasOurStatusLine;
 
@@ -209,15 +221,36 @@ Q_SIGNALS:
     void changingChanged();
 
 private:
+    // What the usage step of a refresh reads from files.
+    struct UsageFiles
+    {
+        bool codexFound = false;
+        std::optional<AgentUsageReading> codex;
+        bool claudeStatusLineTaken = false;
+        QSet<AgentUsageProvider> found;
+    };
+    // Everything a refresh reads, off the main thread.
+    struct Reading
+    {
+        Connections connections;
+        // Read while usage reading was on.
+        std::optional<UsageFiles> usage;
+    };
+    struct HookChange;
     // The reading steps of a refresh, which touch only files: entries of a
     // moved executable are pointed here again, then each agent's state is read.
     static Connections scanHooks(const QString& home, const QString& executablePath,
                                  const std::function<bool(const QString& path)>& isExecutable);
+    static UsageFiles readUsageFiles(const QString& home, bool claudeFound, bool codexFound,
+                                     const std::function<bool()>& hasOurStatusLine);
+    // The reading a job on the worker makes, with what it needs copied.
+    std::function<Reading()> readingJob() const;
+    void applyUsageFiles(const UsageFiles& files);
     static void repointHooks(const QString& home, const QString& executablePath,
                              const std::function<bool(const QString& path)>& isExecutable);
     static Connections readConnections(const QString& home);
-    // The rest of a refresh, with the states read.
-    void applyRefresh(const Connections& connections);
+    // The rest of a refresh, with the files read.
+    void applyRefresh(const Reading& reading);
     void changeHooks(AgentKind kind, bool connect);
     void updateListening();
 
@@ -268,6 +301,9 @@ private:
     // finished even at quit.
     std::unique_ptr<SerialExecutor> hookFiles_;
     QList<AgentKind> changing_;
+    // The newest refresh asked for; an answer to an older one is dropped.
+    quint64 refreshRequest_ = 0;
+    bool connectionsRead_ = false;
     // Session names and Claude Code's status files are read here, in order.
     std::unique_ptr<SerialExecutor> agentFiles_;
     // Used only by agentFiles_'s jobs.

@@ -49,11 +49,14 @@ void AgentCenter::setUsageOn(bool on)
 
 void AgentCenter::setStatusLine(bool on)
 {
+    // Claude Code's settings may be large: edited on the worker, before the
+    // refresh that reads them again.
     if (writeStatusLine) {
-        if (const AgentHookInstaller::Outcome failed = writeStatusLine(on))
-            setNote(noteFor(*failed, AgentKind::claude));
-        else
-            setNote(std::nullopt);
+        hookFiles_->submit<AgentHookInstaller::Outcome>(
+            this, [write = writeStatusLine, on] { return write(on); },
+            [this](AgentHookInstaller::Outcome failed) {
+                setNote(failed ? std::optional(noteFor(*failed, AgentKind::claude)) : std::nullopt);
+            });
     }
     refresh();
 }
@@ -68,27 +71,42 @@ void AgentCenter::applyUsageLine(AgentKind kind, const nlohmann::json& rateLimit
 
 void AgentCenter::refreshUsage(bool claudeFound, bool codexFound)
 {
-    if (codexFound) {
-        std::optional<AgentUsageReading> reading = AgentUsage::codexReading(home_);
+    applyUsageFiles(readUsageFiles(home_, claudeFound, codexFound, claudeHasOurStatusLine));
+}
+
+AgentCenter::UsageFiles AgentCenter::readUsageFiles(const QString& home, bool claudeFound, bool codexFound,
+                                                    const std::function<bool()>& hasOurStatusLine)
+{
+    UsageFiles files;
+    files.codexFound = codexFound;
+    if (codexFound)
+        files.codex = AgentUsage::codexReading(home);
+    files.claudeStatusLineTaken = claudeFound && hasOurStatusLine && !hasOurStatusLine();
+    for (const AgentUsageProvider provider : {AgentUsageProvider::claude, AgentUsageProvider::codex,
+                                              AgentUsageProvider::cursor, AgentUsageProvider::copilot,
+                                              AgentUsageProvider::antigravity}) {
+        if (AgentUsage::isProviderPresent(provider, home))
+            files.found.insert(provider);
+    }
+    return files;
+}
+
+void AgentCenter::applyUsageFiles(const UsageFiles& files)
+{
+    if (files.codexFound) {
+        std::optional<AgentUsageReading> reading = files.codex;
         if (!reading && usage_.contains(AgentUsageProvider::codex))
             reading = usage_.value(AgentUsageProvider::codex);
         setUsageEntry(AgentUsageProvider::codex, reading);
     }
 
     std::optional<QString> claudeNote;
-    if (claudeFound && claudeHasOurStatusLine && !claudeHasOurStatusLine())
+    if (files.claudeStatusLineTaken)
         claudeNote = QStringLiteral("Another status line took ours: turn usage off and on");
     setUsageNote(AgentUsageProvider::claude, claudeNote);
 
-    QSet<AgentUsageProvider> found;
-    for (const AgentUsageProvider provider : {AgentUsageProvider::claude, AgentUsageProvider::codex,
-                                              AgentUsageProvider::cursor, AgentUsageProvider::copilot,
-                                              AgentUsageProvider::antigravity}) {
-        if (AgentUsage::isProviderPresent(provider, home_))
-            found.insert(provider);
-    }
-    if (found != usageFound_) {
-        usageFound_ = found;
+    if (files.found != usageFound_) {
+        usageFound_ = files.found;
         Q_EMIT usageFoundChanged();
     }
 

@@ -24,6 +24,7 @@ enum : quint32 {
     keyForwardDelete = 117,
     keyS = 1,
     keyE = 14,
+    keyN = 45,
     keyLeftBracket = 33,
     keyRightBracket = 30,
     keyEscape = 53,
@@ -70,6 +71,8 @@ std::optional<quint32> keyCodeOfQtKey(int key)
         return keyS;
     case Qt::Key_E:
         return keyE;
+    case Qt::Key_N:
+        return keyN;
     case Qt::Key_BracketLeft:
     case Qt::Key_BraceLeft:
         return keyLeftBracket;
@@ -121,12 +124,15 @@ std::optional<OverlayKeyCommand> OverlayKeyCommand::from(quint32 keyCode, Modifi
         case keyD:
             return OverlayKeyCommand{K::toggleFavorite};
         case keyBackspace:
-        case keyForwardDelete:
             return OverlayKeyCommand{K::deleteEntry};
+        case keyForwardDelete:
+            return OverlayKeyCommand{.kind = K::deleteEntry, .forward = true};
         case keyS:
             return OverlayKeyCommand{K::save};
         case keyE:
             return OverlayKeyCommand{K::edit};
+        case keyN:
+            return OverlayKeyCommand{K::newItem};
         default:
             break;
         }

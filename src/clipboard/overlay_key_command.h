@@ -33,10 +33,14 @@ struct OverlayKeyCommand
         edit,
         previousTab,
         nextTab,
+        newItem, // Ctrl+N
     };
 
     Kind kind = Kind::escape;
     ClipboardFilter filter = ClipboardFilter::all; // only for selectFilter
+    // deleteEntry from the Delete key rather than Backspace: where text is
+    // typed, Ctrl+Backspace stays the field's own.
+    bool forward = false;
 
     struct Modifiers
     {

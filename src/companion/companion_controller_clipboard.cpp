@@ -277,6 +277,7 @@ bool CompanionController::handleClipboardPaperKey(const OverlayKeyCommand& comma
     case K::edit:
     case K::previousTab:
     case K::nextTab:
+    case K::newItem:
         return false;
     }
     return false;

@@ -569,6 +569,7 @@ bool CompanionController::handleShelfPaperKey(const OverlayKeyCommand& command)
     case Kind::edit:
     case Kind::previousTab:
     case Kind::nextTab:
+    case Kind::newItem:
         return false;
     }
     return false;
@@ -593,6 +594,21 @@ bool CompanionController::handleNotesPaperKey(const OverlayKeyCommand& command)
                 notes->togglePin(note->id);
         }
         return true;
+    case Kind::newItem:
+        // As the New button.
+        if (notes)
+            notes->createNote();
+        return true;
+    case Kind::deleteEntry:
+        // Ctrl+Delete as the delete button: the first press arms the note,
+        // the second deletes it. Ctrl+Backspace stays the text's own.
+        if (!command.forward || !notes)
+            return false;
+        if (const std::optional<QUuid>& selected = notes->service().selectedID()) {
+            notes->requestDelete(*selected);
+            return true;
+        }
+        return false;
     default:
         // Arrows, Return and copying belong to the notes list and editor.
         return false;

@@ -597,6 +597,7 @@ bool CompanionController::handleScreenshotPaperKey(const OverlayKeyCommand& comm
     case K::deleteEntry:
     case K::previousTab:
     case K::nextTab:
+    case K::newItem:
         return false;
     }
     return false;

@@ -495,6 +495,15 @@ bool NotchOverlayPanel::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched == window_.get()) {
         if (type == QEvent::WindowDeactivate) {
+            // Qt deactivates a window a while after the server's word that
+            // the focus left, when no word that it came back follows soon;
+            // a busy program reads that late, after a paper took the keyboard
+            // again. What counts is where the server has the keyboard now:
+            // while it is still here, the paper keeps it.
+            if (key_ && shown_ && keyboard_->holdsServerFocus()) {
+                keyboard_->reclaimActivation(this);
+                return false;
+            }
             composing_ = false;
             if (key_) {
                 key_ = false;

@@ -804,6 +804,10 @@ void LivingNotchController::wireWorkspace()
         Surface* host = self ? self->hostSurface() : nullptr;
         return host && host->view->workspaceView()->isEditingText();
     };
+    workspace_.keyOnControl = [self] {
+        Surface* host = self ? self->hostSurface() : nullptr;
+        return host && host->view->workspaceView()->keyFocus().has_value();
+    };
     workspaceModel_.onPeek = [self](bool peeking) {
         if (self)
             self->workspacePeekChanged(peeking);

@@ -44,7 +44,10 @@ void PaperButton::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(capsule, radius, radius);
     painter.fillPath(path, PaperColors::highlight(pressed ? 0.35 : 0.18));
-    QPen outline(PaperColors::ink(pressed ? 0.9 : 0.55), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // With the keyboard (where a paper lets Tab reach it) the outline is drawn firmly.
+    const bool focused = hasFocus();
+    QPen outline(PaperColors::ink(pressed || focused ? 0.9 : 0.55), focused ? 2.0 : 1.2, Qt::SolidLine, Qt::FlatCap,
+                 Qt::MiterJoin);
     outline.setMiterLimit(10);
     painter.strokePath(path, outline);
     painter.setPen(PaperColors::text());

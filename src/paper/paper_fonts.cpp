@@ -1,5 +1,7 @@
 #include "paper/paper_fonts.h"
 
+#include "platform/freed_memory.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QResource>
@@ -40,11 +42,17 @@ bool ensureLoaded()
             // rather than copied whole onto the heap.
             const QResource resource(QString::fromLatin1(file));
             QByteArray data;
-            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+            const bool inImage = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression;
+            if (inImage)
                 data = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
             else if (QFile font(QString::fromLatin1(file)); font.open(QIODevice::ReadOnly))
                 data = font.readAll();
             all = !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0 && all;
+            // Adding a font reads it through (every glyph's entry is
+            // looked at): most of it would stay in memory though drawing
+            // needs only the tables and glyphs it shows.
+            if (inImage)
+                returnReadOnlyPages(resource.data(), size_t(resource.size()));
         }
         return all;
     }();

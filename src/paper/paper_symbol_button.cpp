@@ -39,6 +39,13 @@ void PaperSymbolButton::paintEvent(QPaintEvent*)
     if (hovering_ || isDown())
         color.setAlphaF(qMin(1.0f, color.alphaF() + 0.2f));
     SymbolIcons::paint(painter, symbol_, QRectF(rect()), symbolSize_, color);
+    // Reached by Tab where a paper lets it: the ring shows where the keyboard is.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PaperColors::ink(0.7), 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 4, 4);
+    }
 }
 
 void PaperSymbolButton::enterEvent(QEnterEvent* event)

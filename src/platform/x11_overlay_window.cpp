@@ -143,6 +143,23 @@ bool X11OverlayKeyboard::isKey() const
     return window_.isActiveWindow();
 }
 
+bool X11OverlayKeyboard::holdsServerFocus() const
+{
+    if (!x11::qtConnection() || !window_.windowHandle())
+        return false;
+    const uint32_t id = static_cast<uint32_t>(window_.winId());
+    return id && x11::focusedWindow() == id;
+}
+
+void X11OverlayKeyboard::reclaimActivation(QObject* context)
+{
+    QWidget* window = &window_;
+    QTimer::singleShot(0, context, [this, window] {
+        if (!window->isActiveWindow() && holdsServerFocus())
+            QApplication::setActiveWindow(window);
+    });
+}
+
 void X11OverlayKeyboard::giveBack(QObject* context)
 {
     whenExposed_ = false;

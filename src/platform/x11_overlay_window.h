@@ -69,6 +69,12 @@ public:
     // the pointer when there was none.
     void giveBack(QObject* context);
     bool isKey() const;
+    // Whether the X server has the keyboard on the window now, whatever Qt
+    // last made of its focus events.
+    bool holdsServerFocus() const;
+    // Makes the window active again, later in this turn of the event loop,
+    // when Qt deactivated it though the server still has the keyboard on it.
+    void reclaimActivation(QObject* context);
     // Forgets a take still waiting for the window to be exposed.
     void cancelPending() { whenExposed_ = false; }
     // To be called on each expose event of the window.

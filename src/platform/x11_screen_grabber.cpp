@@ -1,6 +1,9 @@
 #include "platform/x11_screen_grabber.h"
 
+#include <QRegion>
+
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -50,13 +53,85 @@ std::vector<uint32_t> cardinals(xcb_connection_t* c, uint32_t window, uint32_t p
 
 } // namespace
 
-X11ScreenGrabber::X11ScreenGrabber()
+struct X11ScreenGrabber::Segment
+{
+    uint32_t id = 0; // the server's name for it
+    void* address = nullptr;
+    size_t size = 0;
+};
+
+// The shared memory the screen is read through: pieces kept for the next
+// read, and how many pictures read in place hold one.
+struct X11ScreenGrabber::Segments
+{
+    xcb_connection_t* connection = nullptr; // none once the grabber is gone
+    std::vector<Segment> spare;
+    int lent = 0;
+    bool keepsReturned = true;
+
+    bool take(size_t bytes, Segment& segment)
+    {
+        auto fits = spare.end();
+        for (auto it = spare.begin(); it != spare.end(); ++it) {
+            if (it->size >= bytes && (fits == spare.end() || it->size < fits->size))
+                fits = it;
+        }
+        if (fits != spare.end()) {
+            segment = *fits;
+            spare.erase(fits);
+            return true;
+        }
+        if (!connection)
+            return false;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const uint32_t name = xcb_generate_id(connection);
+        x11::Reply<xcb_generic_error_t> error(
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, name, uint32_t(id), 0)));
+        // Marked for removal now: it goes away when both sides let go, also
+        // if we crash.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            shmdt(address);
+            return false;
+        }
+        segment = Segment{name, address, bytes};
+        return true;
+    }
+
+    void giveBack(const Segment& segment)
+    {
+        if (connection && keepsReturned)
+            spare.push_back(segment);
+        else
+            free(segment);
+    }
+
+    void free(const Segment& segment)
+    {
+        // Without the connection the server has let go of it already.
+        if (connection) {
+            xcb_shm_detach(connection, segment.id);
+            xcb_flush(connection);
+        }
+        shmdt(segment.address);
+    }
+};
+
+X11ScreenGrabber::X11ScreenGrabber() : segments_(std::make_shared<Segments>())
 {
     if (!connection_.isOpen())
         return;
     xcb_connection_t* c = connection_.get();
     x11::Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
     shmAvailable_ = shm != nullptr;
+    segments_->connection = c;
     x11::Reply<xcb_composite_query_version_reply_t> composite(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
     compositeAvailable_ = composite && (composite->major_version > 0 || composite->minor_version >= 2);
@@ -64,58 +139,13 @@ X11ScreenGrabber::X11ScreenGrabber()
 
 X11ScreenGrabber::~X11ScreenGrabber()
 {
-    releaseSegment();
+    releaseSharedMemory();
+    segments_->connection = nullptr;
 }
 
 void X11ScreenGrabber::setSharedMemoryAllowed(bool allowed)
 {
     shmAllowed_ = allowed;
-}
-
-bool X11ScreenGrabber::ensureSegment(size_t bytes)
-{
-    if (shmAddress_ && shmSize_ >= bytes)
-        return true;
-    releaseSegment();
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0)
-        return false;
-    void* address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return false;
-    }
-    xcb_connection_t* c = connection_.get();
-    const uint32_t segment = xcb_generate_id(c);
-    x11::Reply<xcb_generic_error_t> error(
-        xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(id), 0)));
-    // Marked for removal now: it goes away when both sides let go, also
-    // if we crash.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-        shmdt(address);
-        return false;
-    }
-    shmId_ = id;
-    shmAddress_ = address;
-    shmSize_ = bytes;
-    segment_ = segment;
-    return true;
-}
-
-void X11ScreenGrabber::releaseSegment()
-{
-    if (!shmAddress_)
-        return;
-    if (connection_.isOpen()) {
-        xcb_shm_detach(connection_.get(), segment_);
-        xcb_flush(connection_.get());
-    }
-    shmdt(shmAddress_);
-    shmAddress_ = nullptr;
-    shmSize_ = 0;
-    shmId_ = -1;
-    segment_ = 0;
 }
 
 QImage X11ScreenGrabber::grabRoot(const QRect& rect)
@@ -126,15 +156,19 @@ QImage X11ScreenGrabber::grabRoot(const QRect& rect)
     return image;
 }
 
-bool X11ScreenGrabber::grabRoot(const QRect& wanted, QImage& image)
+bool X11ScreenGrabber::readableRect(const QRect& wanted, QRect& rect) const
 {
     if (!connection_.isOpen())
         return false;
     const xcb_screen_t* screen = connection_.screen();
-    const QRect rect = wanted.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
-    if (rect.isEmpty())
-        return false;
-    if (screen->root_depth != 24 && screen->root_depth != 32)
+    rect = wanted.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    return !rect.isEmpty() && (screen->root_depth == 24 || screen->root_depth == 32);
+}
+
+bool X11ScreenGrabber::grabRoot(const QRect& wanted, QImage& image)
+{
+    QRect rect;
+    if (!readableRect(wanted, rect))
         return false;
     // The root shows what is on screen: with a compositing manager its
     // picture, without one the server's own blend of windows with an alpha
@@ -144,21 +178,186 @@ bool X11ScreenGrabber::grabRoot(const QRect& wanted, QImage& image)
     return grabPlain(connection_.root(), rect, image);
 }
 
-bool X11ScreenGrabber::grabWithSharedMemory(const QRect& rect, QImage& image)
+bool X11ScreenGrabber::readIntoSegment(const QRect& rect, Segment& segment)
 {
-    const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
-    if (!ensureSegment(bytes))
+    segments_->keepsReturned = true;
+    if (!segments_->take(size_t(rect.width()) * size_t(rect.height()) * 4, segment))
         return false;
     xcb_connection_t* c = connection_.get();
     x11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, connection_.root(), int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                          uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+                          uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0),
         nullptr));
-    if (!reply || !fitImage(image, rect.size()))
+    if (!reply) {
+        segments_->giveBack(segment);
         return false;
-    copyZPixmap(image, 0, static_cast<const uint8_t*>(shmAddress_), rect.height(), rect.width() * 4);
+    }
     return true;
+}
+
+bool X11ScreenGrabber::grabWithSharedMemory(const QRect& rect, QImage& image)
+{
+    Segment segment;
+    if (!readIntoSegment(rect, segment))
+        return false;
+    const bool fits = fitImage(image, rect.size());
+    if (fits)
+        copyZPixmap(image, 0, static_cast<const uint8_t*>(segment.address), rect.height(), rect.width() * 4);
+    segments_->giveBack(segment);
+    return fits;
+}
+
+QImage X11ScreenGrabber::grabRootInPlace(const QRect& wanted)
+{
+    QRect rect;
+    if (!readableRect(wanted, rect))
+        return {};
+    Segment segment;
+    if (!shmAvailable_ || !shmAllowed_ || !readIntoSegment(rect, segment))
+        return grabRoot(rect);
+    struct Lent
+    {
+        std::shared_ptr<Segments> segments;
+        Segment segment;
+    };
+    auto* lent = new Lent{segments_, segment};
+    ++segments_->lent;
+    QImage image(static_cast<uchar*>(segment.address), rect.width(), rect.height(), qsizetype(rect.width()) * 4,
+                 QImage::Format_RGB32,
+                 [](void* info) {
+                     auto* lent = static_cast<Lent*>(info);
+                     --lent->segments->lent;
+                     lent->segments->giveBack(lent->segment);
+                     delete lent;
+                 },
+                 lent);
+    if (image.isNull()) {
+        --segments_->lent;
+        segments_->giveBack(segment);
+        delete lent;
+    }
+    return image;
+}
+
+QImage X11ScreenGrabber::opaqueCopy(const QImage& image, const QRect& wanted)
+{
+    const QRect rect = wanted.intersected(image.rect());
+    if (rect.isEmpty())
+        return {};
+    if (image.format() != QImage::Format_RGB32)
+        return image.copy(rect).convertToFormat(QImage::Format_RGB32);
+    QImage copy(rect.size(), QImage::Format_RGB32);
+    if (copy.isNull())
+        return {};
+    const auto* from = reinterpret_cast<const uint8_t*>(image.constScanLine(rect.top())) + size_t(rect.left()) * 4;
+    copyZPixmap(copy, 0, from, rect.height(), int(image.bytesPerLine()));
+    return copy;
+}
+
+bool X11ScreenGrabber::holdsSharedMemory() const
+{
+    return !segments_->spare.empty() || segments_->lent > 0;
+}
+
+void X11ScreenGrabber::releaseSharedMemory()
+{
+    segments_->keepsReturned = false;
+    for (const Segment& segment : segments_->spare)
+        segments_->free(segment);
+    segments_->spare.clear();
+}
+
+bool X11ScreenGrabber::onlyRootUnder(const QList<uint32_t>& windows)
+{
+    if (!connection_.isOpen() || windows.isEmpty() || hasCompositor())
+        return false;
+    xcb_connection_t* c = connection_.get();
+    const uint32_t root = connection_.root();
+    // What they covered: their shapes (a window over the whole screen may
+    // show only a small figure). Every question goes out before the first
+    // answer is read: one wait on the server for each step, not one for
+    // each window.
+    std::vector<xcb_translate_coordinates_cookie_t> origins;
+    std::vector<xcb_shape_get_rectangles_cookie_t> shapes;
+    for (uint32_t window : windows) {
+        origins.push_back(xcb_translate_coordinates(c, window, root, 0, 0));
+        shapes.push_back(xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING));
+    }
+    QRegion area;
+    bool known = true;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        x11::Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, origins[i], nullptr));
+        x11::Reply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(c, shapes[i], nullptr));
+        if (!origin || !shape) {
+            known = false;
+            continue;
+        }
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(shape.get());
+        const int n = xcb_shape_get_rectangles_rectangles_length(shape.get());
+        for (int r = 0; r < n; ++r)
+            area += QRect(origin->dst_x + rects[r].x, origin->dst_y + rects[r].y, rects[r].width, rects[r].height);
+    }
+    if (!known)
+        return false;
+
+    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> childGeometries;
+    for (int i = 0; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(c, children[i]));
+        childGeometries.push_back(xcb_get_geometry(c, children[i]));
+    }
+    struct Placed
+    {
+        uint32_t window;
+        QPoint origin;
+        xcb_shape_get_rectangles_cookie_t shape;
+    };
+    std::vector<Placed> over;
+    bool readable = true;
+    for (int i = 0; i < count; ++i) {
+        x11::Reply<xcb_get_window_attributes_reply_t> attribute(
+            xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
+        x11::Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, childGeometries[size_t(i)], nullptr));
+        if (!attribute || !geometry) {
+            // Gone meanwhile, or unreadable: not known to be elsewhere.
+            readable = readable && !attribute && !geometry;
+            continue;
+        }
+        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE || windows.contains(children[i]))
+            continue;
+        const int border = geometry->border_width;
+        const QRect outer(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+        if (!area.intersects(outer))
+            continue;
+        // Mapped but perhaps cut to nothing (the sleeping paperclip), or to
+        // a shape elsewhere.
+        over.push_back({children[i], QPoint(geometry->x + border, geometry->y + border),
+                        xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING)});
+    }
+    bool clear = readable;
+    for (const Placed& window : over) {
+        x11::Reply<xcb_shape_get_rectangles_reply_t> shape(
+            xcb_shape_get_rectangles_reply(c, window.shape, nullptr));
+        if (!shape) {
+            clear = false;
+            continue;
+        }
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(shape.get());
+        const int n = xcb_shape_get_rectangles_rectangles_length(shape.get());
+        for (int i = 0; i < n; ++i) {
+            if (area.intersects(QRect(window.origin.x() + rects[i].x, window.origin.y() + rects[i].y,
+                                      rects[i].width, rects[i].height)))
+                clear = false;
+        }
+    }
+    return clear;
 }
 
 bool X11ScreenGrabber::grabPlain(uint32_t drawable, const QRect& rect, QImage& image)

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 
 namespace pindle {
 
@@ -34,9 +35,13 @@ public:
     bool usesSharedMemory() const { return shmAvailable_; }
     // Turns shared memory off (the benchmark compares both ways).
     void setSharedMemoryAllowed(bool allowed);
-    // The shared memory kept between reads, given back until the next one.
-    bool holdsSharedMemory() const { return shmAddress_ != nullptr; }
-    void releaseSharedMemory() { releaseSegment(); }
+    // Whether shared memory is kept: for the next read, or under pictures
+    // read in place that are still held.
+    bool holdsSharedMemory() const;
+    // Gives back the shared memory kept for the next read, and each piece a
+    // picture read in place still holds as soon as that picture goes,
+    // until the next read.
+    void releaseSharedMemory();
 
     // The pixels of a root rectangle (clipped to the root), as the screen
     // shows them; null on failure.
@@ -44,6 +49,21 @@ public:
     // The same into `image`, whose memory is used again when it has the
     // size and no other copy shares it. False on failure.
     bool grabRoot(const QRect& rect, QImage& image);
+    // The same read in place: the picture shows the shared memory the
+    // server wrote into, nothing copied, and holds that memory until its
+    // last copy goes (the next read uses it again then). The fourth byte of
+    // each pixel is as the server gives it (zero on a 24-bit screen), which
+    // an opaque window ignores; a picture that leaves for elsewhere is
+    // taken with `opaqueCopy`. Without shared memory, grabRoot's picture.
+    QImage grabRootInPlace(const QRect& rect);
+    // The part `rect` of a picture of the screen, copied, every pixel opaque.
+    static QImage opaqueCopy(const QImage& image, const QRect& rect);
+
+    // Whether the screen under these top-level windows, just unmapped, is
+    // already what it will show: no compositing manager redraws it and no
+    // other window that shows anything lies there, so the server painted
+    // the root's background there itself as it unmapped them.
+    bool onlyRootUnder(const QList<uint32_t>& windows);
 
     // Top-level windows from the bottom of the stack to the top: the window
     // manager's stacking list, or the mapped root children without one.
@@ -59,19 +79,20 @@ public:
     bool windowExists(uint32_t window);
 
 private:
+    struct Segment;
+    struct Segments;
+    bool readableRect(const QRect& wanted, QRect& rect) const;
     bool grabWithSharedMemory(const QRect& rect, QImage& image);
+    bool readIntoSegment(const QRect& rect, Segment& segment);
     bool grabPlain(uint32_t drawable, const QRect& rect, QImage& image);
-    bool ensureSegment(size_t bytes);
-    void releaseSegment();
 
     x11::Connection connection_;
     bool shmAvailable_ = false;
     bool shmAllowed_ = true;
     bool compositeAvailable_ = false;
-    uint32_t segment_ = 0;
-    int shmId_ = -1;
-    void* shmAddress_ = nullptr;
-    size_t shmSize_ = 0;
+    // Shared with the pictures read in place, which give their memory back
+    // when they go, also after the grabber.
+    std::shared_ptr<Segments> segments_;
 };
 
 } // namespace pindle

@@ -1,5 +1,6 @@
 #include "quicknotes/quick_note_list_accessible.h"
 
+#include "paper/paper_symbol_button.h"
 #include "quicknotes/quick_note_list_view.h"
 
 #include <QAccessible>
@@ -78,23 +79,42 @@ private:
 
 QuickNoteListAccessible::QuickNoteListAccessible(QuickNoteListView* list) : PaintedListAccessible(list) {}
 
+QList<QWidget*> QuickNoteListAccessible::buttons() const
+{
+    QList<QWidget*> shown;
+    for (QWidget* button : {static_cast<QWidget*>(list()->pinButton()), static_cast<QWidget*>(list()->deleteButton())})
+        if (button->isVisibleTo(list()))
+            shown << button;
+    return shown;
+}
+
 int QuickNoteListAccessible::childCount() const
 {
-    return int(list()->snapshot().notes.size());
+    return int(list()->snapshot().notes.size() + buttons().size());
 }
 
 QAccessibleInterface* QuickNoteListAccessible::child(int index) const
 {
     const QList<QuickNote>& notes = list()->snapshot().notes;
-    if (index < 0 || index >= notes.size())
+    if (index < 0)
         return nullptr;
+    // After the rows, the selected row's buttons, which Tab reaches.
+    if (index >= notes.size()) {
+        const QList<QWidget*> shown = buttons();
+        const qsizetype button = index - notes.size();
+        return button < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(button)) : nullptr;
+    }
     const QUuid id = notes.at(index).id;
     return rowFor(id, [this, id] { return new QuickNoteRowAccessible(list(), id); });
 }
 
 QAccessibleInterface* QuickNoteListAccessible::childAt(int x, int y) const
 {
-    const int row = list()->rowAt(list()->mapFromGlobal(QPoint(x, y)).y());
+    const QPoint local = list()->mapFromGlobal(QPoint(x, y));
+    for (QWidget* button : buttons())
+        if (button->geometry().contains(local))
+            return QAccessible::queryAccessibleInterface(button);
+    const int row = list()->rowAt(local.y());
     return row >= 0 ? child(row) : nullptr;
 }
 

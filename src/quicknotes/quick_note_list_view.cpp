@@ -26,15 +26,18 @@ class DeleteButton : public QAbstractButton
 public:
     explicit DeleteButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setArmed(false);
     }
     void setArmed(bool armed)
     {
         armed_ = armed;
+        // The help first: readers told of the new name read it with its own.
+        setToolTip(armed ? QStringLiteral("Click again to delete this note (Ctrl+Del)")
+                         : QStringLiteral("Delete this note (Ctrl+Del, twice)"));
         setAccessibleName(armed ? QStringLiteral("Confirm delete note") : QStringLiteral("Delete note"));
-        setToolTip(armed ? QStringLiteral("Click again to delete this note") : QStringLiteral("Delete this note"));
         updateGeometry();
         update();
     }
@@ -59,6 +62,11 @@ protected:
         } else {
             SymbolIcons::paint(painter, QStringLiteral("trash"), rect(), 11, PaperColors::ink(0.75));
         }
+        if (hasFocus()) {
+            painter.setPen(QPen(PaperColors::ink(0.7), 1.2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 4, 4);
+        }
     }
 
 private:
@@ -81,7 +89,7 @@ QuickNoteListView::QuickNoteListView(QWidget* parent)
     QuickNoteListAccessible::installFactory();
     setAccessibleName(QStringLiteral("Notes"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    pin_->setFocusPolicy(Qt::NoFocus);
+    pin_->setFocusPolicy(Qt::TabFocus);
     pin_->hide();
     delete_->hide();
     connect(pin_, &QAbstractButton::clicked, this, [this] {
@@ -143,8 +151,8 @@ void QuickNoteListView::placeButtons()
     auto* deleteButton = static_cast<DeleteButton*>(delete_);
     deleteButton->setArmed(snapshot_.pendingDeleteID == note.id);
     pin_->setSymbol(note.isPinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"));
-    pin_->setAccessibleName(note.isPinned ? QStringLiteral("Unpin note") : QStringLiteral("Pin note"));
     pin_->setToolTip(note.isPinned ? QStringLiteral("Unpin (Ctrl+P)") : QStringLiteral("Pin to the top (Ctrl+P)"));
+    pin_->setAccessibleName(note.isPinned ? QStringLiteral("Unpin note") : QStringLiteral("Pin note"));
     const int top = selectedRow * rowHeight + (rowHeight - 16) / 2;
     const QSize deleteSize = delete_->sizeHint();
     int right = width() - 14;

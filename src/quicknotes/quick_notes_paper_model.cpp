@@ -79,7 +79,10 @@ bool QuickNotesPaperModel::createNote()
 {
     setQuery(QString());
     setPendingDeleteID(std::nullopt);
-    return service_.newNote().has_value();
+    if (!service_.newNote())
+        return false;
+    Q_EMIT noteCreated();
+    return true;
 }
 
 void QuickNotesPaperModel::togglePin(const QUuid& id, std::function<void()> done)

@@ -55,6 +55,9 @@ public:
 Q_SIGNALS:
     void queryChanged();
     void pendingDeleteIDChanged();
+    // createNote made a note (now the service's selection), from a button,
+    // a key or the workspace.
+    void noteCreated();
 
 private:
     QuickNotesService& service_;

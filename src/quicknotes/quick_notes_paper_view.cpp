@@ -135,8 +135,10 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     header->addSpacing(4);
     newButton_ = new PaperButton(QStringLiteral("New"), headerRow);
     newButton_->setAccessibleName(QStringLiteral("New note"));
-    newButton_->setToolTip(QStringLiteral("Start a new note"));
-    newButton_->setFocusPolicy(Qt::NoFocus);
+    newButton_->setToolTip(QStringLiteral("Start a new note (Ctrl+N)"));
+    newButton_->setShortcutHint(QStringLiteral("Ctrl+N"));
+    // Reached by Tab, not taken by a click: a click leaves the keyboard in the note.
+    newButton_->setFocusPolicy(Qt::TabFocus);
     header->addWidget(newButton_, 0, Qt::AlignBottom);
     column->addWidget(headerRow);
     column->addSpacing(4);
@@ -237,15 +239,24 @@ QuickNotesPaperView::QuickNotesPaperView(QuickNotesPaperModel& model, QWidget* p
     footer->setAccessibleName(QString());
     readyColumn->addWidget(footer);
 
+    // Tab goes down the paper: New, the search, the chosen note's pin and
+    // delete, its title, its text (where Tab is typed).
+    const QList<QWidget*> tabOrder{newButton_, search_, list_->pinButton(), list_->deleteButton(), title_, body_};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
     // --- Controls to the model.
     QuickNotesService& service = model_.service();
     connect(back_, &QAbstractButton::clicked, this, [this] {
         if (actions_.back)
             actions_.back();
     });
-    connect(newButton_, &QAbstractButton::clicked, this, [this] {
-        model_.createNote();
-        focus(Field::body);
+    connect(newButton_, &QAbstractButton::clicked, this, [this] { model_.createNote(); });
+    // A new note is written in at once, whichever way it was asked for
+    // (the button, Ctrl+N), even from the search.
+    connect(&model_, &QuickNotesPaperModel::noteCreated, this, [this] {
+        if (isVisible())
+            focus(Field::body);
     });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_.setQuery(text); });
     search_->installEventFilter(new ReturnWatcher(this, [this] {

@@ -25,8 +25,18 @@ bool OwnWindows::hide()
             hidden_ << own.window;
         }
     }
-    const bool recent = lastHidden_.isValid() && lastHidden_.elapsed() < 250;
-    return !hidden_.isEmpty() || recent;
+    putAwayLately_ = lastHidden_.isValid() && lastHidden_.elapsed() < 250;
+    return !hidden_.isEmpty() || putAwayLately_;
+}
+
+QList<uint32_t> OwnWindows::hiddenWindows() const
+{
+    QList<uint32_t> windows;
+    for (const QPointer<QWidget>& window : hidden_) {
+        if (window && window->internalWinId())
+            windows << uint32_t(window->internalWinId());
+    }
+    return windows;
 }
 
 void OwnWindows::restore()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 namespace pindle {
@@ -28,6 +29,11 @@ public:
     bool hide();
     // Shows again what hide() hid.
     void restore();
+    // The X windows the last hide() took off the screen.
+    QList<uint32_t> hiddenWindows() const;
+    // Whether, at the last hide(), one of ours had been put away by its
+    // owner a moment before (where it was is not known here).
+    bool putAwayLately() const { return putAwayLately_; }
 
 private:
     struct Own
@@ -38,6 +44,7 @@ private:
     QList<Own> windows_;
     QList<QPointer<QWidget>> hidden_;
     QElapsedTimer lastHidden_;
+    bool putAwayLately_ = false;
 };
 
 } // namespace pindle

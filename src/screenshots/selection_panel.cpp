@@ -105,7 +105,6 @@ void SelectionPanel::detach()
 {
     overlay_ = nullptr;
     still_ = QImage();
-    keepDimmedMemory();
     drawn_ = QRegion();
     setX11ClickThrough(uint32_t(winId()), false);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -116,7 +115,6 @@ void SelectionPanel::attach(ScreenSelectionOverlay* overlay, const CaptureDispla
     overlay_ = overlay;
     display_ = display;
     still_ = overlay->stillFor(display);
-    keepDimmedMemory();
     drawn_ = QRegion();
     setGeometry(DesktopCoordinates::current().toQt(display.frame).toAlignedRect());
     readHint();
@@ -177,45 +175,17 @@ void drawGuides(QPainter& painter, const QRect& bounds, QPoint through, const QC
 
 } // namespace
 
-void SelectionPanel::keepDimmedMemory()
+void SelectionPanel::paintDimmed(QPainter& painter, const QRegion& region, int alpha) const
 {
-    for (const QImage& image : std::as_const(dimmed_))
-        spareDimmed_ << image;
-    dimmed_.clear();
-    // Two at most: the display chooser dims by two amounts.
-    while (spareDimmed_.size() > 2)
-        spareDimmed_.removeFirst();
-}
-
-const QImage& SelectionPanel::dimmed(int alpha)
-{
-    auto found = dimmed_.find(alpha);
-    if (found != dimmed_.end())
-        return *found;
-    // Into the memory of an earlier presentation's picture when there is
-    // one of the size: fresh memory for a whole display costs more than the
-    // dimming itself, which stands between the hot key and the first frame.
-    const QSize size = still_.isNull() ? this->size() : still_.size();
-    QImage image;
-    for (qsizetype i = 0; i < spareDimmed_.size(); ++i) {
-        if (spareDimmed_[i].size() == size) {
-            image = spareDimmed_.takeAt(i);
-            break;
-        }
-    }
-    if (image.size() != size || !image.isDetached())
-        image = QImage(size, QImage::Format_RGB32);
+    // Straight from the still into the window's buffer, only where it is
+    // painted: between the hot key and the first frame stand this copy and
+    // the dimming, nothing more.
     if (still_.isNull())
-        image.fill(Qt::black);
-    QPainter painter(&image);
-    if (!still_.isNull()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::black);
+    else
         painter.drawImage(0, 0, still_);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    fillInPieces(painter, image.rect(), QColor(0, 0, 0, alpha));
-    painter.end();
-    return *dimmed_.insert(alpha, std::move(image));
+    for (const QRect& part : region)
+        fillInPieces(painter, part, QColor(0, 0, 0, alpha));
 }
 
 namespace {
@@ -300,11 +270,12 @@ void SelectionPanel::refresh()
     update(dirty);
 }
 
-void SelectionPanel::paintEvent(QPaintEvent*)
+void SelectionPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRegion& region = event->region();
     if (!overlay_) {
-        painter.drawImage(0, 0, dimmed(areaDim));
+        paintDimmed(painter, region, areaDim);
         return;
     }
     painter.setFont(labelFont());
@@ -315,11 +286,11 @@ void SelectionPanel::paintEvent(QPaintEvent*)
     const auto purpose = overlay_->purpose();
 
     if (purpose == ScreenSelectionOverlay::Purpose::display) {
-        painter.drawImage(0, 0, dimmed(int((here ? 0.06 : 0.3) * 255)));
+        paintDimmed(painter, region, int((here ? 0.06 : 0.3) * 255));
         if (here)
             fillFrame(painter, rect(), 6, QColor(255, 255, 255, int(0.8 * 255)));
     } else if (purpose == ScreenSelectionOverlay::Purpose::window) {
-        painter.drawImage(0, 0, dimmed(areaDim));
+        paintDimmed(painter, region, areaDim);
         if (const std::optional<WindowTarget> window = overlay_->hoveredWindow()) {
             const QRectF local = toLocal(window->frame);
             const QRect clear = local.intersected(bounds).toAlignedRect();
@@ -329,7 +300,7 @@ void SelectionPanel::paintEvent(QPaintEvent*)
             painter.drawRect(local.adjusted(1.5, 1.5, -1.5, -1.5));
         }
     } else {
-        painter.drawImage(0, 0, dimmed(areaDim));
+        paintDimmed(painter, region, areaDim);
         const auto selection = shownSelection(*overlay_);
         std::optional<QRectF> local;
         if (selection && selection->second == display_)

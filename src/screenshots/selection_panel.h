@@ -2,7 +2,6 @@
 
 #include "screenshots/screenshot_types.h"
 
-#include <QHash>
 #include <QImage>
 #include <QRegion>
 #include <QPointer>
@@ -52,18 +51,14 @@ private:
     QRectF toLocal(const DesktopRect& rect) const;
     // The parts drawn over the dimmed still now, in this panel's pixels.
     QRegion decorations() const;
-    // The still dimmed by the given alpha, made once.
-    const QImage& dimmed(int alpha);
-    // Lets go of the dimmed pictures, keeping their memory for the next.
-    void keepDimmedMemory();
+    // The still where the painter paints, dimmed by the given alpha.
+    void paintDimmed(QPainter& painter, const QRegion& region, int alpha) const;
     bool pointerIsHere() const;
     void drawPill(QPainter& painter, const QRectF& box, const QString& text) const;
 
     QPointer<ScreenSelectionOverlay> overlay_;
     CaptureDisplay display_;
-    QImage still_; // shared with the capturer's copy while it keeps one
-    QHash<int, QImage> dimmed_;
-    QList<QImage> spareDimmed_;
+    QImage still_; // the capturer's, shared
     QRegion drawn_;
     bool pointerWasHere_ = false;
 };

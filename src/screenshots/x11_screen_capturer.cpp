@@ -97,42 +97,56 @@ QList<CaptureDisplay> X11ScreenCapturer::displays()
 
 QImage X11ScreenCapturer::grabDisplay(const CaptureDisplay& display)
 {
-    QImage image;
-    if (!grabDisplay(display, image))
-        return {};
-    return image;
+    return grabWithoutOwnWindows(devicePixels(display.frame, display), false);
 }
 
-bool X11ScreenCapturer::grabDisplay(const CaptureDisplay& display, QImage& image)
+QImage X11ScreenCapturer::grabWithoutOwnWindows(const QRect& pixels, bool inPlace)
+{
+    return grabWithoutOwnWindows(QList<QRect>{pixels}, inPlace).constFirst();
+}
+
+QList<QImage> X11ScreenCapturer::grabWithoutOwnWindows(const QList<QRect>& areas, bool inPlace)
 {
     const bool hid = ownWindows_.hide();
     if (hid) {
         // Unmapped windows must be gone, and the windows under them redrawn,
-        // before the root is read.
+        // before the root is read. Where nothing but the root lay under
+        // them, the server painted it as it unmapped them; any other window
+        // draws in its own time.
         QGuiApplication::sync();
-        QThread::msleep(40);
+        if (ownWindows_.putAwayLately() || !grabber_->onlyRootUnder(ownWindows_.hiddenWindows()))
+            QThread::msleep(40);
     }
-    const bool grabbed = grabber_->grabRoot(devicePixels(display.frame, display), image);
+    QList<QImage> images;
+    for (const QRect& pixels : areas)
+        images << (inPlace ? grabber_->grabRootInPlace(pixels) : grabber_->grabRoot(pixels));
     if (hid)
         ownWindows_.restore();
-    return grabbed;
+    return images;
 }
 
 void X11ScreenCapturer::takeStills(const QList<CaptureDisplay>& displays)
 {
     releaseStills();
     rest_.cancel();
+    QList<CaptureDisplay> present;
+    QList<QRect> areas;
     for (const CaptureDisplay& display : displays) {
-        if (!screenOf(display))
-            continue;
-        // Into the memory of the last still of this display, when nothing
-        // holds that still any more.
-        QImage image = spareStills_.take(display.id);
-        if (grabDisplay(display, image))
-            stills_.insert(display.id, image);
+        if (screenOf(display)) {
+            present << display;
+            areas << devicePixels(display.frame, display);
+        }
     }
-    // Displays that have gone.
-    spareStills_.clear();
+    if (areas.isEmpty())
+        return;
+    // Into the shared memory of the last stills, when nothing holds them any
+    // more: a whole display's worth of fresh memory costs more than reading
+    // the screen, and copying it out again as much.
+    const QList<QImage> images = grabWithoutOwnWindows(areas, true);
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        if (!images[i].isNull())
+            stills_.insert(present[i].id, images[i]);
+    }
 }
 
 QImage X11ScreenCapturer::still(const CaptureDisplay& display) const
@@ -142,8 +156,6 @@ QImage X11ScreenCapturer::still(const CaptureDisplay& display) const
 
 void X11ScreenCapturer::releaseStills()
 {
-    for (auto it = stills_.cbegin(); it != stills_.cend(); ++it)
-        spareStills_.insert(it.key(), it.value());
     stills_.clear();
     if (restScheduler_)
         rest_ = restScheduler_->after(restDelay, [this] { letSparesGo(); });
@@ -151,7 +163,7 @@ void X11ScreenCapturer::releaseStills()
 
 bool X11ScreenCapturer::keepsSpareMemory() const
 {
-    return !spareStills_.isEmpty() || grabber_->holdsSharedMemory() || (picker_ && picker_->hasSparePanels());
+    return grabber_->holdsSharedMemory() || (picker_ && picker_->hasSparePanels());
 }
 
 void X11ScreenCapturer::letSparesGo()
@@ -159,11 +171,12 @@ void X11ScreenCapturer::letSparesGo()
     // Not while the user is still choosing: the panels' pictures are in use.
     if (!stills_.isEmpty() || (picker_ && picker_->isPresenting()))
         return;
-    spareStills_.clear();
+    // A held selection's panels keep their picture until they go; its
+    // memory goes with them.
     grabber_->releaseSharedMemory();
     if (picker_)
         picker_->dropSparePanels();
-    // Whole displays' worth of pictures were freed: hand the pages back to
+    // Whole displays' worth of panels were freed: hand the pages back to
     // the system rather than keep them in the allocator's free lists.
     ::malloc_trim(0);
 }
@@ -180,7 +193,9 @@ void X11ScreenCapturer::captureDisplay(const CaptureDisplay& display, CaptureCom
         done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::displayUnavailable));
         return;
     }
-    QImage image = displayStillExists(display) ? still(display) : grabDisplay(display);
+    // A copy: the still's memory is read into again by the next capture.
+    QImage image = displayStillExists(display) ? X11ScreenGrabber::opaqueCopy(still(display), still(display).rect())
+                                               : grabDisplay(display);
     releaseStills();
     if (image.isNull()) {
         done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::captureFailed));
@@ -202,16 +217,9 @@ void X11ScreenCapturer::captureArea(const AreaSelection& area, CaptureCompletion
         const QImage whole = still(display);
         const double k = display.frame.width > 0 ? whole.width() / display.frame.width : display.scale;
         const QRect crop = pixelRectIn(area.rect, display.frame, k).intersected(whole.rect());
-        image = whole.copy(crop);
+        image = X11ScreenGrabber::opaqueCopy(whole, crop);
     } else {
-        const bool hid = ownWindows_.hide();
-        if (hid) {
-            QGuiApplication::sync();
-            QThread::msleep(40);
-        }
-        image = grabber_->grabRoot(devicePixels(area.rect, display));
-        if (hid)
-            ownWindows_.restore();
+        image = grabWithoutOwnWindows(devicePixels(area.rect, display), false);
     }
     releaseStills();
     if (image.isNull()) {
@@ -272,14 +280,7 @@ void X11ScreenCapturer::captureWindow(const WindowTarget& target, CaptureComplet
             done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::windowUnavailable));
             return;
         }
-        const bool hid = self->ownWindows_.hide();
-        if (hid) {
-            QGuiApplication::sync();
-            QThread::msleep(40);
-        }
-        QImage image = self->grabber_->grabRoot(info.bounds);
-        if (hid)
-            self->ownWindows_.restore();
+        const QImage image = self->grabWithoutOwnWindows(info.bounds, false);
         if (image.isNull()) {
             done(Result<CapturedImage, ScreenshotError>::failure(ScreenshotError::windowUnavailable));
             return;

@@ -57,8 +57,8 @@ public:
     // How long a raised window gets to draw itself before it is read.
     static constexpr int raiseSettleMs = 150;
 
-    // The memory kept for the next capture (the stills let go of, the shared
-    // memory the screen is read through, the put-away selection panels) is
+    // The memory kept for the next capture (the shared memory the stills
+    // were read into, the put-away selection panels) is
     // given back once no capture has started for this long after the last.
     static constexpr Scheduler::Duration restDelay = std::chrono::seconds(5);
     void setRestScheduler(Scheduler& scheduler) { restScheduler_ = &scheduler; }
@@ -66,16 +66,17 @@ public:
     bool keepsSpareMemory() const;
 
 private:
-    bool grabDisplay(const CaptureDisplay& display, QImage& image);
+    // Reads the root with our windows off the screen meanwhile.
+    QImage grabWithoutOwnWindows(const QRect& pixels, bool inPlace);
+    QList<QImage> grabWithoutOwnWindows(const QList<QRect>& areas, bool inPlace);
     bool displayStillExists(const CaptureDisplay& display) const;
 
     OwnWindows& ownWindows_;
     std::unique_ptr<X11ScreenGrabber> grabber_;
     ScreenSelectionOverlay* picker_ = nullptr;
+    // Read in place: they show the shared memory the screen was read into,
+    // whose fourth bytes are not set; what is cut from them is copied opaque.
     QHash<uint32_t, QImage> stills_;
-    // The stills let go of, whose memory the next ones reuse: a whole
-    // display's worth of fresh memory costs more than reading the screen.
-    QHash<uint32_t, QImage> spareStills_;
     QList<X11WindowInfo> windows_;
     Scheduler* restScheduler_ = nullptr;
     WaitHandle rest_;

@@ -168,13 +168,16 @@ void AgentSettingsPage::pageShown()
 void AgentSettingsPage::refreshConnections()
 {
     const AgentCenter::Connections& connections = services_.agents->connections();
+    // Until the agents' files have been read, nothing is offered.
+    const bool checking = services_.agents->isCheckingConnections();
     for (auto it = buttons_.constBegin(); it != buttons_.constEnd(); ++it) {
         const AgentKind kind = it.key();
         const AgentCenter::Connection state = connections.value(kind, AgentCenter::Connection::notFound);
         QLabel* label = stateLabels_.value(kind);
         QPushButton* button = it.value();
-        label->setVisible(state == AgentCenter::Connection::notFound);
-        button->setVisible(state != AgentCenter::Connection::notFound);
+        label->setText(checking ? QStringLiteral("Checking…") : QStringLiteral("Not found on this computer"));
+        label->setVisible(checking || state == AgentCenter::Connection::notFound);
+        button->setVisible(!checking && state != AgentCenter::Connection::notFound);
         const bool connected = state == AgentCenter::Connection::connected;
         // The edit runs on its own; the button waits for it.
         const bool busy = services_.agents->changing().contains(kind);

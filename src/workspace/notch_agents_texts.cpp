@@ -503,6 +503,12 @@ Setup setup(const NotchWorkspaceData& data, bool isEmpty)
         tile.kind = kind;
         tile.connection = data.agentConnections.value(kind, AgentCenter::Connection::disconnected);
         tile.name = displayName(kind);
+        if (data.agentsChecking) {
+            // Not read yet: nothing to offer until it is known.
+            tile.status = QStringLiteral("Checking…");
+            result.tiles << tile;
+            continue;
+        }
         if (data.agentsChanging.contains(kind)) {
             // The hooks file is being edited: no button until it is done.
             tile.status = tile.connection == AgentCenter::Connection::connected ? QStringLiteral("Disconnecting…")

@@ -125,6 +125,9 @@ struct NotchAgentsTool::Walk
     QPainter* painter;
     QList<Spot>* spots;
     QDateTime now;
+    // The permission's detail row found its text too long for the row: it
+    // shows cut short.
+    mutable bool detailCut = false;
 
     void spot(const QString& key, const QRectF& rect, const QString& name, std::function<void()> press,
               const QString& toolTip = {}, QAccessible::Role role = QAccessible::Button) const
@@ -157,8 +160,9 @@ struct NotchAgentsTool::Walk
         spot(key, rect, title, std::move(press));
     }
 
+    // `name` is what screen readers say: the title where that says enough.
     void agentButton(const QString& key, const QRectF& rect, const QString& title, const QColor& fill,
-                     const QString& toolTip, std::function<void()> press) const
+                     const QString& toolTip, std::function<void()> press, const QString& name = {}) const
     {
         if (painter) {
             painter->save();
@@ -169,7 +173,7 @@ struct NotchAgentsTool::Walk
             painter->drawText(rect, Qt::AlignCenter, title);
             painter->restore();
         }
-        spot(key, rect, title, std::move(press), toolTip);
+        spot(key, rect, name.isEmpty() ? title : name, std::move(press), toolTip);
     }
 
     void roundButton(const QString& key, const QRectF& rect, const QString& symbolName, const QColor& fill,
@@ -526,11 +530,13 @@ void NotchAgentsTool::Walk::setup(const QRectF& rect) const
         case Texts::Tile::Button::connect: {
             const qreal w = textWidth(tile.buttonTitle, agentButtonFont()) + 16;
             button = QRectF(box.right() - 8 - w, box.center().y() - 12, w, 24);
+            // Every tile's button reads "Connect": each is named by its agent.
             agentButton(key + QStringLiteral(".connect"), button, tile.buttonTitle, tint, tile.buttonTooltip,
                         [self, kind] {
                             self->host_.perform(NotchWorkspaceAction::agentKind(NotchWorkspaceAction::Kind::connectAgent,
                                                                                kind));
-                        });
+                        },
+                        tile.buttonTitle + QLatin1Char(' ') + tile.name);
             break;
         }
         case Texts::Tile::Button::plus:
@@ -689,6 +695,7 @@ void NotchAgentsTool::Walk::bodyRow(const QRectF& row, const AgentSession& sessi
         const QString shown =
             lines > 1 ? QStringLiteral("[%1 lines] ").arg(lines) + body.text : body.text;
         text(lineText(place), shown, mono, PaperColors::red(), Qt::ElideMiddle);
+        detailCut = capped(shown) != shown || textWidth(shown, mono) > place.width();
         const QUuid request = permission.id;
         if (spots)
             spot(key + QStringLiteral(".detail"), place, shown, [self, request] {
@@ -700,13 +707,15 @@ void NotchAgentsTool::Walk::bodyRow(const QRectF& row, const AgentSession& sessi
     }
     case Row::Kind::decisions: {
         const bool unfolded = tool.unfolded_ && session.permission && *tool.unfolded_ == session.permission->id;
-        // A command of several lines is allowed only once all of it shows:
-        // until then the place of Allow opens it.
+        // A command of several lines, or one line cut short, is allowed only
+        // once all of it shows: until then the place of Allow opens it.
         const int lines = session.permission ? Texts::commandLines(*session.permission) : 1;
-        const bool readFirst = lines > 1 && !unfolded;
+        const bool readFirst = (lines > 1 || detailCut) && !unfolded;
         QList<std::pair<QString, std::optional<AgentDecision>>> choices{{QStringLiteral("Deny"), AgentDecision::deny()}};
         if (readFirst) {
-            choices.append({QStringLiteral("Show all %1 lines").arg(lines), std::nullopt});
+            choices.append({lines > 1 ? QStringLiteral("Show all %1 lines").arg(lines)
+                                      : QStringLiteral("Show whole command"),
+                            std::nullopt});
         } else {
             if (body.canAlwaysAllow)
                 choices.append({QStringLiteral("Always"), AgentDecision::alwaysAllow()});
@@ -1362,6 +1371,29 @@ QList<NotchAccessibleElement> NotchAgentsTool::accessibleElements() const
         elements << element;
     }
     return elements;
+}
+
+QList<NotchTabStop> NotchAgentsTool::tabStops() const
+{
+    // Every control in reading order; the unfolded command before the
+    // buttons under it, the reply field last, as its row is.
+    QList<NotchTabStop> stops;
+    const bool commandShown = command_ && commandRect_ && shown_;
+    bool commandPlaced = false;
+    for (const Spot& spot : spots_) {
+        if (!spot.press)
+            continue;
+        if (commandShown && !commandPlaced && spot.key == QLatin1String("agents.fold")) {
+            stops << NotchTabStop{{}, command_.data()};
+            commandPlaced = true;
+        }
+        stops << NotchTabStop{spot.key};
+    }
+    if (commandShown && !commandPlaced)
+        stops << NotchTabStop{{}, command_.data()};
+    if (reply_ && replyRect_ && shown_)
+        stops << NotchTabStop{{}, reply_.data()};
+    return stops;
 }
 
 bool NotchAgentsTool::isEditingText() const

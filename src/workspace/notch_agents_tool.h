@@ -66,6 +66,7 @@ public:
     void mouseRelease(QMouseEvent* event, const QPointF& at) override;
     QString toolTip(const QPointF& at) const override;
     QList<NotchAccessibleElement> accessibleElements() const override;
+    QList<NotchTabStop> tabStops() const override;
     bool isEditingText() const override;
     bool hasSelectedText() const override;
 

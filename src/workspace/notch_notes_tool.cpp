@@ -1,5 +1,6 @@
 #include "workspace/notch_notes_tool.h"
 
+#include "clipboard/overlay_key_command.h"
 #include "paper/gaussian_blur.h"
 #include "paper/hex_swatch_marks.h"
 #include "paper/paper_colors.h"
@@ -13,6 +14,7 @@
 #include "workspace/notch_workspace_model.h"
 #include "workspace/notes_pinned_first.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
@@ -63,6 +65,38 @@ QString capitalised(QString text)
         text[0] = text[0].toUpper();
     return text;
 }
+
+// Where the keyboard stands on one of the editor's drawn buttons: Tab
+// reaches it and Space presses it. It draws nothing (the tool draws the
+// button and, while this has the keyboard, a ring around it), lets the
+// pointer through to the drawing, and is what screen readers find.
+class KeyButton final : public QAbstractButton
+{
+public:
+    KeyButton(std::function<void()> focusChanged, QWidget* parent)
+        : QAbstractButton(parent), focusChanged_(std::move(focusChanged))
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        focusChanged_();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        focusChanged_();
+    }
+
+private:
+    std::function<void()> focusChanged_;
+};
 
 QPalette paperPalette(QPalette colours)
 {
@@ -165,6 +199,27 @@ NotchNotesTool::NotchNotesTool(NotchToolHost& host, NotchWorkspaceTab tab)
         field->hide();
         host.adoptField(field);
     }
+    // The editor's buttons by keyboard, in the order they stand: Tab goes
+    // search, play, title, pin, delete, new, then the text.
+    QWidget* previous = search_;
+    QStringList names{QStringLiteral("pin"), QStringLiteral("delete"), QStringLiteral("new")};
+    if (tab == NotchWorkspaceTab::prompter)
+        names.prepend(QStringLiteral("play"));
+    for (const QString& name : names) {
+        auto* button =
+            new KeyButton([this, name] { host_.repaintTool(keyButtonRect(name).adjusted(-4, -4, 4, 4)); }, view);
+        QObject::connect(button, &QAbstractButton::clicked, button, [this, name] { pressButton(name); });
+        button->hide();
+        host.adoptField(button);
+        if (name == QLatin1String("pin")) {
+            QWidget::setTabOrder(previous, title_);
+            previous = title_;
+        }
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+        keyButtons_.insert(name, button);
+    }
+    QWidget::setTabOrder(previous, body_);
 }
 
 const QList<QuickNote>& NotchNotesTool::notesOf(const NotchWorkspaceData& data) const
@@ -377,6 +432,23 @@ void NotchNotesTool::placeFields()
     if (editor) {
         title_->setGeometry(titleRect_.translated(origin).toAlignedRect());
         body_->setGeometry(bodyRect_.translated(origin).toAlignedRect());
+    }
+    for (auto it = keyButtons_.cbegin(); it != keyButtons_.cend(); ++it) {
+        const QRectF rect = keyButtonRect(it.key());
+        const bool shown = shownNow_ && !rect.isNull() && (editor || nothingYet_);
+        if (shown) {
+            QAbstractButton* button = it.value();
+            button->setGeometry(rect.translated(origin).toAlignedRect());
+            // Readers are told of every change: only of real ones, the help
+            // first, so a new name is read with its own.
+            const QString help = buttonHelp(it.key());
+            if (button->accessibleDescription() != help)
+                button->setAccessibleDescription(help);
+            const QString name = nothingYet_ ? newTitle(tab_) : buttonName(it.key());
+            if (button->accessibleName() != name)
+                button->setAccessibleName(name);
+        }
+        it.value()->setVisible(shown);
     }
 }
 
@@ -639,6 +711,11 @@ void NotchNotesTool::paint(QPainter& painter, double) const
                          PaperColors::highlight(pressed_ == QLatin1String("newFirst") ? 1.0 : 0.85));
         painter.setFont(PaperFonts::interface(12, QFont::DemiBold));
         painter.drawText(newRect_, Qt::AlignCenter, newTitle(tab_));
+        if (const QAbstractButton* keys = keyButtons_.value(QStringLiteral("new")); keys && keys->hasFocus()) {
+            painter.setPen(QPen(PaperColors::ink(0.7), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(ContinuousShapes::roundedRect(newRect_.adjusted(-3, -3, 3, 3), 8));
+        }
         return;
     }
     if (meets(searchRect_))
@@ -693,6 +770,31 @@ void NotchNotesTool::paint(QPainter& painter, double) const
                                                                         : QStringLiteral("square.and.pencil");
         SymbolIcons::paint(painter, symbol, button.rect, 13, ink);
     }
+    // The button the keyboard stands on.
+    for (const Button& button : buttons_) {
+        const QAbstractButton* keys = keyButtons_.value(button.name);
+        if (!keys || !keys->hasFocus())
+            continue;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PaperColors::ink(0.7), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(button.rect.adjusted(-2, -2, 2, 2), 5, 5);
+        painter.restore();
+    }
+}
+
+QRectF NotchNotesTool::keyButtonRect(const QString& name) const
+{
+    if (nothingYet_)
+        return name == QLatin1String("new") ? newRect_ : QRectF();
+    return buttonRect(name);
+}
+
+QString NotchNotesTool::buttonName(const QString& name) const
+{
+    return name == QLatin1String("delete") ? QStringLiteral("Delete ") + noun(tab_)
+                                           : buttonHelp(name).section(QStringLiteral(" ("), 0, 0);
 }
 
 QString NotchNotesTool::buttonHelp(const QString& name) const
@@ -703,10 +805,11 @@ QString NotchNotesTool::buttonHelp(const QString& name) const
     if (name == QLatin1String("pin"))
         return pinHelp(tab_, note && note->isPinned);
     if (name == QLatin1String("delete"))
-        return pendingDeletion_ && pendingDeletion_ == editing_ ? QStringLiteral("Click again to delete")
-                                                                : QStringLiteral("Delete ") + noun(tab_);
+        return pendingDeletion_ && pendingDeletion_ == editing_ ? QStringLiteral("Click again to delete (Ctrl+Del)")
+                                                                : QStringLiteral("Delete ") + noun(tab_)
+                                                                      + QStringLiteral(" (Ctrl+Del, twice)");
     if (name == QLatin1String("new"))
-        return QStringLiteral("New ") + noun(tab_);
+        return QStringLiteral("New ") + noun(tab_) + QStringLiteral(" (Ctrl+N)");
     return {};
 }
 
@@ -775,28 +878,67 @@ void NotchNotesTool::mouseRelease(QMouseEvent* event, const QPointF& at)
         host_.model().selectItem(tab_, shown_[*card].id);
 }
 
-bool NotchNotesTool::contextMenu(const QPointF& at, const QPoint& global)
+void NotchNotesTool::performMenuItem(const QString& title, const QUuid& note)
 {
     using Kind = NotchWorkspaceAction::Kind;
+    const Kind kind = title.startsWith(QStringLiteral("Read"))     ? Kind::playScript
+                      : title.startsWith(QStringLiteral("Delete")) ? Kind::deleteNote
+                                                                   : Kind::toggleNotePin;
+    host_.perform(NotchWorkspaceAction::about(kind, note));
+}
+
+bool NotchNotesTool::contextMenu(const QPointF& at, const QPoint& global)
+{
     const qsizetype card = nothingYet_ || !emptyRect_.isNull() ? -1 : grid_.cardAt(at);
     if (card < 0 || card >= shown_.size())
         return false;
     const QuickNote note = shown_[card];
     QMenu menu(host_.widget());
-    const QStringList titles = menuTitles(tab_, note.isPinned);
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        if (titles[i].isEmpty()) {
+    menu.setAccessibleName(titleOf(note));
+    for (const QString& title : menuTitles(tab_, note.isPinned)) {
+        if (title.isEmpty())
             menu.addSeparator();
-            continue;
-        }
-        const Kind kind = titles[i].startsWith(QStringLiteral("Read")) ? Kind::playScript
-                          : titles[i].startsWith(QStringLiteral("Delete")) ? Kind::deleteNote
-                                                                           : Kind::toggleNotePin;
-        menu.addAction(titles[i])->setData(int(kind));
+        else
+            menu.addAction(title);
     }
     if (QAction* chosen = menu.exec(global))
-        host_.perform(NotchWorkspaceAction::about(Kind(chosen->data().toInt()), note.id));
+        performMenuItem(chosen->text(), note.id);
     return true;
+}
+
+std::optional<QPointF> NotchNotesTool::menuPlace() const
+{
+    // The selected card is the current one (a new selection scrolls it into
+    // view); the menu opens over what shows of it.
+    if (nothingYet_ || !emptyRect_.isNull() || !selected_)
+        return std::nullopt;
+    for (qsizetype i = 0; i < shown_.size(); ++i) {
+        if (shown_[i].id != *selected_)
+            continue;
+        const QRectF seen = grid_.cardRect(i).intersected(grid_.area);
+        if (seen.isEmpty())
+            return std::nullopt;
+        return seen.center();
+    }
+    return std::nullopt;
+}
+
+bool NotchNotesTool::keyCommand(const OverlayKeyCommand& command)
+{
+    using K = OverlayKeyCommand::Kind;
+    if (command.kind == K::newItem) {
+        pressButton(nothingYet_ ? QStringLiteral("newFirst") : QStringLiteral("new"));
+        return true;
+    }
+    // Ctrl+Delete presses the delete button (twice deletes); Ctrl+Backspace
+    // stays the text's, and so does Ctrl+Delete in a search being typed.
+    if (command.kind == K::deleteEntry && command.forward && editing_) {
+        if (search_->hasFocus() && !search_->text().isEmpty())
+            return false;
+        pressButton(QStringLiteral("delete"));
+        return true;
+    }
+    return false;
 }
 
 bool NotchNotesTool::wheel(QWheelEvent* event, const QPointF& at)
@@ -820,7 +962,6 @@ QString NotchNotesTool::toolTip(const QPointF& at) const
 
 QList<NotchAccessibleElement> NotchNotesTool::accessibleElements() const
 {
-    using Kind = NotchWorkspaceAction::Kind;
     QList<NotchAccessibleElement> out;
     NotchNotesTool* self = const_cast<NotchNotesTool*>(this);
     NotchToolHost* host = &host_;
@@ -831,12 +972,7 @@ QList<NotchAccessibleElement> NotchNotesTool::accessibleElements() const
         text.name = nothingYetText(tab_);
         text.rect = editorRect_;
         out << text;
-        NotchAccessibleElement button;
-        button.key = QStringLiteral("new");
-        button.name = newTitle(tab_);
-        button.rect = newRect_;
-        button.press = [host] { host->perform(NotchWorkspaceAction::of(Kind::newNote)); };
-        out << button;
+        // Its button is found as the widget Tab reaches.
         return out;
     }
     if (!emptyRect_.isNull()) {
@@ -861,19 +997,14 @@ QList<NotchAccessibleElement> NotchNotesTool::accessibleElements() const
         const QUuid id = note.id;
         const NotchWorkspaceTab tab = tab_;
         card.press = [host, tab, id] { host->model().selectItem(tab, id); };
+        // The card menu's items, in its words.
+        for (const QString& title : menuTitles(tab_, note.isPinned))
+            if (!title.isEmpty())
+                card.actions.append({title, [self, title, id] { self->performMenuItem(title, id); }});
         out << card;
     }
+    // The editor's buttons are found as the widgets Tab reaches (keyButtons_).
     for (const Button& button : buttons_) {
-        NotchAccessibleElement element;
-        element.key = QStringLiteral("button.") + button.name;
-        element.name = button.name == QLatin1String("pin") ? buttonHelp(button.name).section(QStringLiteral(" ("), 0, 0)
-                       : button.name == QLatin1String("delete") ? QStringLiteral("Delete ") + noun(tab_)
-                                                                : buttonHelp(button.name);
-        element.description = buttonHelp(button.name);
-        element.rect = button.rect;
-        const QString name = button.name;
-        element.press = [self, name] { self->pressButton(name); };
-        out << element;
         if (button.name == QLatin1String("delete") && pendingDeletion_ && pendingDeletion_ == editing_) {
             NotchAccessibleElement armed;
             armed.key = QStringLiteral("deleteArmed");

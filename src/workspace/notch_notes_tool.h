@@ -12,6 +12,7 @@
 #include <array>
 #include <optional>
 
+class QAbstractButton;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -64,6 +65,8 @@ public:
     bool mousePress(QMouseEvent* event, const QPointF& at) override;
     void mouseRelease(QMouseEvent* event, const QPointF& at) override;
     bool contextMenu(const QPointF& at, const QPoint& global) override;
+    std::optional<QPointF> menuPlace() const override;
+    bool keyCommand(const OverlayKeyCommand& command) override;
     bool wheel(QWheelEvent* event, const QPointF& at) override;
     QString toolTip(const QPointF& at) const override;
     QList<NotchAccessibleElement> accessibleElements() const override;
@@ -121,6 +124,8 @@ private:
     std::optional<QuickNote> selectedNote() const;
     QString titleOf(const QuickNote& note) const;
     void pressButton(const QString& name);
+    // What the card menu's item `title` does to `note`.
+    void performMenuItem(const QString& title, const QUuid& note);
     void paintCard(QPainter& painter, const QuickNote& note, const QRectF& rect) const;
     // A card's paper and shadow at `ratio` pixels a point, drawn once per look.
     const QImage& cardSheet(const QSizeF& size, bool selected, qreal ratio) const;
@@ -132,6 +137,11 @@ private:
     };
     const CardTexts& cardTexts(const QuickNote& note, qreal width) const;
     QString buttonHelp(const QString& name) const;
+    // Where the button Tab reaches by this name stands: the editor's, or the
+    // nothing-yet New button; none while it is not shown.
+    QRectF keyButtonRect(const QString& name) const;
+    // What readers call the button: its help without the keys.
+    QString buttonName(const QString& name) const;
 
     struct Motion
     {
@@ -176,6 +186,8 @@ private:
     QRectF bodyRect_;
     QRectF newRect_; // the nothing-yet button
     QList<Button> buttons_;
+    // The buttons as Tab reaches them, by name.
+    QHash<QString, QAbstractButton*> keyButtons_;
     std::optional<QList<QRectF>> updated_;
     NotchCardGrid grid_;
     struct Sheet

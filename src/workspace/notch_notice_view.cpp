@@ -186,28 +186,46 @@ NotchNoticeView::Layout NotchNoticeView::layout(const Input& input, const QRectF
     }
     const QSizeF leading = leadingSize(input.notice);
     laid.buttonLabels = buttonLabelsOf(input.notice);
+    laid.decides = input.notice.agentNotice() && input.notice.agentNotice()->canDecide && !laid.buttonLabels.isEmpty();
+    const QString title = NoticeTexts::title(input.notice);
+    const std::optional<QString> detail = NoticeTexts::detail(input.burst, input.notice);
+    const qreal titleWanted = NoticeTexts::measuredTextWidth(title, NoticeTexts::titleFont());
+    const qreal detailWanted =
+        detail ? NoticeTexts::measuredTextWidth(*detail, NoticeTexts::detailFont())
+                     + (input.notice.kind() == Kind::copied ? 16 * swatchedText(*detail).swatches.size() : 0)
+               : 0;
 
     // The trailing element's width.
     qreal trailingWidth = 0;
     QList<qreal> buttonWidths;
-    for (const QString& label : laid.buttonLabels) {
-        buttonWidths.append(NoticeTexts::measuredTextWidth(label, NoticeTexts::buttonFont()) + 2 * buttonPadding);
-        trailingWidth += buttonWidths.last();
+    const auto measureTrailing = [&] {
+        trailingWidth = 0;
+        buttonWidths.clear();
+        for (const QString& label : std::as_const(laid.buttonLabels)) {
+            buttonWidths.append(NoticeTexts::measuredTextWidth(label, NoticeTexts::buttonFont()) + 2 * buttonPadding);
+            trailingWidth += buttonWidths.last();
+        }
+        if (!buttonWidths.isEmpty())
+            trailingWidth += buttonSpacing * (buttonWidths.size() - 1);
+        else if (hasCheckMark(input.notice.kind()))
+            trailingWidth = checkSize;
+    };
+    const auto fixedWidth = [&] {
+        return 2 * sidePadding + leading.width() + spacing + (trailingWidth > 0 ? spacing + trailingWidth : 0);
+    };
+    measureTrailing();
+    if (laid.decides && detail && detailWanted > bounds.width() - fixedWidth()) {
+        // A command cut short is not allowed from here: the notice opens the
+        // agents tab, where all of it shows before Allow does.
+        laid.decides = false;
+        laid.buttonLabels.clear();
+        measureTrailing();
     }
-    if (!buttonWidths.isEmpty())
-        trailingWidth += buttonSpacing * (buttonWidths.size() - 1);
-    else if (hasCheckMark(input.notice.kind()))
-        trailingWidth = checkSize;
 
     // The text column takes what the row leaves, up to what it needs.
-    const QString title = NoticeTexts::title(input.notice);
-    const std::optional<QString> detail = NoticeTexts::detail(input.burst, input.notice);
-    const qreal fixed = 2 * sidePadding + leading.width() + spacing + (trailingWidth > 0 ? spacing + trailingWidth : 0);
+    const qreal fixed = fixedWidth();
     const qreal room = std::max<qreal>(0, bounds.width() - fixed);
-    qreal wanted = NoticeTexts::measuredTextWidth(title, NoticeTexts::titleFont());
-    if (detail)
-        wanted = std::max(wanted, NoticeTexts::measuredTextWidth(*detail, NoticeTexts::detailFont())
-                                      + (input.notice.kind() == Kind::copied ? 16 * swatchedText(*detail).swatches.size() : 0));
+    const qreal wanted = std::max(titleWanted, detailWanted);
     const qreal textWidth = std::min(room, wanted);
     laid.titleText = OneLineText::shaped(title, NoticeTexts::titleFont(), textWidth);
     if (detail)
@@ -263,7 +281,7 @@ void NotchNoticeView::paint(QPainter& painter, const Input& input, const Layout&
             SymbolIcons::paint(painter, QStringLiteral("checkmark.circle.fill"), laid.trailing, checkSize,
                                NotchPalette::withOpacity(PaperColors::sheet(), shown));
     }
-    const bool decides = input.notice.agentNotice() && input.notice.agentNotice()->canDecide;
+    const bool decides = laid.decides;
     for (int i = 0; i < laid.buttons.size(); ++i) {
         // "Allow" is the paper-coloured one; "Deny" and options are quiet.
         const bool allow = decides && i == 1;
@@ -288,19 +306,16 @@ std::optional<int> NotchNoticeView::buttonAt(const Layout& laid, const QPointF& 
     return std::nullopt;
 }
 
-std::optional<AgentDecision> NotchNoticeView::decisionOf(const Input& input, int button)
+std::optional<AgentDecision> NotchNoticeView::decisionOf(const Input& input, const Layout& layout, int button)
 {
     const NotchAgentNotice* agent = input.notice.agentNotice();
     if (input.notice.kind() != Kind::agentAsks || !agent || !(input.arrival >= 1))
         return std::nullopt;
-    if (agent->canDecide) {
-        if (button == 0)
-            return AgentDecision::deny();
-        if (button == 1)
-            return AgentDecision::allow();
+    if (button < 0 || button >= layout.buttonLabels.size())
         return std::nullopt;
-    }
-    if (button < 0 || button >= agent->options.size())
+    if (layout.decides)
+        return button == 0 ? AgentDecision::deny() : AgentDecision::allow();
+    if (agent->canDecide || button >= agent->options.size())
         return std::nullopt;
     return AgentDecision::answering(agent->options.at(button));
 }

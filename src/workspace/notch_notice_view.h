@@ -46,6 +46,10 @@ public:
         QRectF trailing; // the check mark, or the buttons together
         QList<QRectF> buttons;
         QStringList buttonLabels;
+        // The buttons are Deny and Allow. Not while the detail is cut short:
+        // a command is allowed only once all of it has been seen, which the
+        // agents tab the notice opens shows.
+        bool decides = false;
         OneLineText titleText;
         OneLineText detailText;
     };
@@ -57,11 +61,11 @@ public:
 
     // The answer button under `point`, if any.
     static std::optional<int> buttonAt(const Layout& layout, const QPointF& point);
-    // What the button answers: deny, allow, or an option's text. None for a
-    // notice without buttons, or while the notice is still arriving, so a
-    // click meant for something else cannot answer an agent the moment its
-    // question drops in under the pointer.
-    static std::optional<AgentDecision> decisionOf(const Input& input, int button);
+    // What the button of `layout` answers: deny, allow, or an option's text.
+    // None for a notice without buttons, or while the notice is still
+    // arriving, so a click meant for something else cannot answer an agent
+    // the moment its question drops in under the pointer.
+    static std::optional<AgentDecision> decisionOf(const Input& input, const Layout& layout, int button);
 
     // The row as one element for screen readers: title, then detail.
     static QString accessibleName(const Input& input);

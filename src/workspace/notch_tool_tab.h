@@ -23,6 +23,7 @@ namespace pindle {
 
 class NotchSearchField;
 class NotchWorkspaceModel;
+struct OverlayKeyCommand;
 
 // What the workspace view lends the tool of one tab: the model, the way
 // actions go to the controller, the clock, the widget its fields live in,
@@ -162,6 +163,16 @@ public:
         (void)at;
         return false;
     }
+    // Where the menu key opens the current item's menu (what contextMenu
+    // shows there), in tool coordinates; none while no item is current.
+    virtual std::optional<QPointF> menuPlace() const { return std::nullopt; }
+    // A key the workspace's own keys left: a tool presses the button that
+    // answers to it, as a click would, and says whether it did.
+    virtual bool keyCommand(const OverlayKeyCommand& command)
+    {
+        (void)command;
+        return false;
+    }
     // The tooltip at `at` (plain text), empty for none.
     virtual QString toolTip(const QPointF& at) const
     {
@@ -173,6 +184,10 @@ public:
     // in tool coordinates (the view moves them into its own), keys unique
     // within the tool. Fields are found as the widgets they are.
     virtual QList<NotchAccessibleElement> accessibleElements() const = 0;
+    // What Tab goes through in the tool, in order: its painted controls (by
+    // the keys of their elements) and its fields. None leaves Tab to the
+    // fields alone.
+    virtual QList<NotchTabStop> tabStops() const { return {}; }
 
     // For the controller: a field of the tool has the keyboard; it has
     // selected text.

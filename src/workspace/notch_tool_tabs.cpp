@@ -66,7 +66,8 @@ bool notchToolSeesChange(NotchWorkspaceTab tab, const NotchWorkspaceData& a, con
         return a.captures != b.captures || a.images != b.images || a.tabShortcuts != b.tabShortcuts
                || !sameDrag(a.dragCapture, b.dragCapture);
     case NotchWorkspaceTab::agents:
-        return a.agents != b.agents || a.agentConnections != b.agentConnections || a.agentNote != b.agentNote
+        return a.agents != b.agents || a.agentConnections != b.agentConnections
+               || a.agentsChecking != b.agentsChecking || a.agentNote != b.agentNote
                || a.agentSessionNote != b.agentSessionNote || a.agentUsageOn != b.agentUsageOn
                || a.agentUsage != b.agentUsage || a.agentUsageNotes != b.agentUsageNotes
                || a.agentUsageFound != b.agentUsageFound;

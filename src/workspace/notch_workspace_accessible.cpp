@@ -42,7 +42,7 @@ public:
             s.selectable = shown->selectable;
             s.selected = shown->selected;
             s.focusable = shown->tabStop;
-            s.focused = shown->tabStop && list_->keyboardOn() == key_;
+            s.focused = shown->focused;
         }
         return s;
     }

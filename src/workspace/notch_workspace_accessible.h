@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace pindle {
 
 class NotchWorkspaceView;
@@ -30,9 +32,17 @@ struct NotchAccessibleElement
     // Words that come and go (a note, a badge): readers are told when they
     // come up or change.
     bool live = false;
-    // A button of a tool that Tab reaches (after the tool's fields), drawn
-    // with a ring while it has the keyboard; Enter and Space press it.
+    // Reached by Tab; the keyboard is on it now.
     bool tabStop = false;
+    bool focused = false;
+};
+
+// One stop of the keyboard's Tab order: a painted control (its element's
+// key) or a field, which takes the keyboard itself.
+struct NotchTabStop
+{
+    QString key;
+    QWidget* field = nullptr;
 };
 
 // What screen readers (Orca through AT-SPI) see of the workspace: its

@@ -406,6 +406,7 @@ NotchWorkspaceData NotchWorkspaceController::makeData()
         data.agents = agents->store().sessions();
         data.agentConnections = agents->connections();
         data.agentsChanging = agents->changing();
+        data.agentsChecking = agents->isCheckingConnections();
         data.agentNote = agents->note();
         data.agentSessionNote = agents->sessionNote();
         data.agentUsageOn = agents->usageOn();

@@ -115,6 +115,9 @@ public:
     // field has the keyboard.
     std::function<bool()> hasSelectedText = [] { return false; };
     std::function<bool()> isEditingText = [] { return false; };
+    // Whether the keyboard is on a painted control of the view (a button
+    // reached by Tab): Enter is that control's then.
+    std::function<bool()> keyOnControl = [] { return false; };
 
     // ---- Set by the companion ----
     // The workspace opened.

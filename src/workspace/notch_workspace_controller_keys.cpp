@@ -123,6 +123,12 @@ bool NotchWorkspaceController::handleKeyCommand(const OverlayKeyCommand& command
         return true;
     case K::escape:
         return handleEscape();
+    case K::confirm:
+    case K::confirmKeepingOpen:
+        // Enter presses the control Tab reached, not the tab's selection.
+        if (keyOnControl && keyOnControl())
+            return false;
+        return handleTabKey(command);
     default:
         return handleTabKey(command);
     }

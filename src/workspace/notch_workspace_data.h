@@ -79,6 +79,7 @@ struct NotchWorkspaceData
     QList<AgentSession> agents;
     AgentCenter::Connections agentConnections;
     QList<AgentKind> agentsChanging; // being connected or disconnected now
+    bool agentsChecking = false;     // the agents' files not read yet
     std::optional<QString> agentNote;
     std::optional<AgentSessionNote> agentSessionNote;
     bool agentUsageOn = false;

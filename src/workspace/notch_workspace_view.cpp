@@ -1,7 +1,6 @@
 #include "workspace/notch_workspace_view.h"
 
 #include "character/frame_clock.h"
-#include "paper/continuous_shapes.h"
 #include "paper/gaussian_blur.h"
 #include "paper/kept_picture_memory.h"
 #include "paper/materialize.h"
@@ -29,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QSet>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolTip>
@@ -50,9 +50,6 @@ constexpr qreal housingMargin = 28;
 // How long the workspace rests closed before it lets go of what makes it
 // open quickly.
 constexpr Scheduler::Duration restingReleaseDelay = std::chrono::seconds(30);
-
-// How far the ring of the painted button with the keyboard reaches past it.
-constexpr qreal focusRingReach = 4;
 
 // A picture of `size` points at `density` pixels a point.
 QSize devicePixels(const QSizeF& size, qreal density)
@@ -193,13 +190,19 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
         restingRelease_ = WaitHandle();
         if (services_.model.animator().isPlaying())
             return;
+        const NotchWorkspaceContent& shown = services_.model.animator().frame().shows;
+        // Come to rest closed, the housing has the notch's own size and
+        // casts no shadow: the few shadows of the sizes the close passed
+        // through would be kept for nothing until it next grows.
+        if (shown == NotchWorkspaceContent::none())
+            NotchHousingView::releaseKeptShadows();
         // Closed for a while, it lets go of what makes an open quick (the
         // tab bar's and key hints' pictures, the tools' cards, the memory of
         // the content's picture and of the blurred one): an open soon after
         // a close finds them, an open after a long rest makes them as the
         // first open did. Memory the system hands over afresh costs the
         // grow's first frames several milliseconds at 2×.
-        if (services_.model.animator().frame().shows.tab())
+        if (shown.tab())
             releaseMaterializedPicture();
         else
             restingRelease_ = services_.scheduler.after(restingReleaseDelay, [this] {
@@ -313,7 +316,6 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
             ? std::optional(shown->tab)
             : std::nullopt;
     if (toolShown_ != wanted) {
-        paintedFocus_.clear();
         if (NotchToolTab* leaving = shownTool())
             leaving->setShown(false);
         toolShown_ = wanted;
@@ -324,10 +326,6 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
             coming->setSettled(settled);
             toolSettled_ = settled;
             coming->setShown(true);
-            // A tool with buttons but no field to type in (the empty shelf)
-            // keeps the keyboard in the workspace, where Tab finds them.
-            if (!hasFocus() && fieldStops().isEmpty() && !paintedStops().isEmpty())
-                setFocus(Qt::OtherFocusReason);
         }
     }
     NotchToolTab* current = shownTool();
@@ -350,7 +348,7 @@ void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
 {
     // Once the snapshot is shown, whichever way that goes.
     const auto tell = qScopeGuard([this] {
-        keepPaintedFocus();
+        keepKeyFocus();
         tellLiveTexts();
     });
     const NotchWorkspaceData before = std::exchange(data_, data);
@@ -717,8 +715,18 @@ void NotchWorkspaceView::frameChanged()
         layout_.reset();
     if (showsChanged || sizeMatters)
         ensureLayout();
+    if (showsChanged && keyFocus_) {
+        // Another surface: the keyboard starts again from its first control.
+        keyFocus_.reset();
+        updateKeyRing();
+    }
     if (showsChanged || settledChanged || sizeMatters || frame.shake != 0)
         syncFields();
+    if (settledChanged && frame.content >= 0.999) {
+        updateKeyRing();
+        if (frame.shows.tab() || frame.shows.notice())
+            holdKeyboard();
+    }
     // The open workspace's shadow, scaled up to the screen's pixels, is no
     // use to the notch at rest.
     if (showsChanged && !frame.shows.tab())
@@ -855,16 +863,6 @@ void NotchWorkspaceView::paintExpanded(QPainter& painter, double now)
         painter.save();
         painter.translate(shown->tool.topLeft());
         hosted->paint(painter, now);
-        if (!paintedFocus_.isEmpty() && hosted == shownTool()) {
-            for (const auto& [key, rect] : paintedStops()) {
-                if (key != paintedFocus_)
-                    continue;
-                // The desktop's focus colour, as around a focused button anywhere.
-                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(ContinuousShapes::capsule(rect.adjusted(-3, -3, 3, 3)));
-            }
-        }
         painter.restore();
     }
 }
@@ -1121,6 +1119,21 @@ void NotchWorkspaceView::paintEvent(QPaintEvent* event)
     });
     if (liveShown_)
         live_.paint(painter, liveActivityRect(), true, wallNow(), now);
+    if (keyFocus_ && hasFocus()) {
+        // The ring round the control the keyboard is on: dark outside and
+        // light inside, so it shows on the black housing and on paper.
+        const QRectF ring = keyRingRect();
+        if (!ring.isEmpty()) {
+            const qreal radius = std::min<qreal>(ring.height() / 2, 9);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 4));
+            painter.drawRoundedRect(ring, radius, radius);
+            painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 2));
+            painter.drawRoundedRect(ring, radius, radius);
+        }
+        if (ring != keyRing_)
+            QTimer::singleShot(0, this, [this] { updateKeyRing(); });
+    }
 }
 
 void NotchWorkspaceView::resizeEvent(QResizeEvent* event)
@@ -1221,8 +1234,12 @@ void NotchWorkspaceView::activate(const Target& target)
         const NotchAgentNotice* agent = notice ? notice->agentNotice() : nullptr;
         if (!agent)
             break;
-        // No answer while the question is still arriving under the pointer.
-        if (const std::optional<AgentDecision> decision = NotchNoticeView::decisionOf(noticeInput(*notice), target.index))
+        // No answer while the question is still arriving under the pointer,
+        // nor from buttons laid out for another notice.
+        if (!noticeLayout_ || noticeLayoutFor_ != *notice)
+            break;
+        if (const std::optional<AgentDecision> decision =
+                NotchNoticeView::decisionOf(noticeInput(*notice), *noticeLayout_, target.index))
             perform(NotchWorkspaceAction::decideAgent(agent->session, *decision));
         break;
     }
@@ -1272,6 +1289,13 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
         out << element;
         return &out.last();
     };
+    // The painted control the keyboard is on says so.
+    const auto markKeyFocus = [&] {
+        if (!keyFocus_ || !hasFocus())
+            return;
+        for (NotchAccessibleElement& element : out)
+            element.focused = element.tabStop && element.key == *keyFocus_;
+    };
     if (const NotchWorkspaceNotice* notice = frame.shows.notice()) {
         // The welcome card drawn over the housing names its own buttons.
         if (notice->kind() == Kind::welcome)
@@ -1284,6 +1308,24 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
                    body, {Target::Kind::notice});
         shown->description = notice->kind() == Kind::alarm ? NotchHousingView::alarmAccessibilityHint()
                                                            : NotchNoticeView::accessibleDescription(shownInput);
+        shown->tabStop = true;
+        // An agent's answers are buttons of their own, each doing what its click does.
+        if (notice->kind() != Kind::alarm) {
+            if (!noticeLayout_ || noticeLayoutFor_ != *notice) {
+                const NotchHousingView::Measures measures = NotchHousingView::measure(input);
+                self->noticeLayout_ =
+                    NotchNoticeView::layout(shownInput, NotchHousingView::contentRect(input, measures, QRectF(rect())));
+                self->noticeLayoutFor_ = *notice;
+            }
+            for (int i = 0; i < noticeLayout_->buttons.size(); ++i) {
+                NotchAccessibleElement* answer = button(QStringLiteral("notice.button.%1").arg(i),
+                                                        noticeLayout_->buttonLabels.value(i),
+                                                        noticeLayout_->buttons.at(i), {Target::Kind::noticeButton, i});
+                answer->description = shown->description;
+                answer->tabStop = true;
+            }
+        }
+        markKeyFocus();
         return out;
     }
     const NotchExpandedView::Layout* shown = self->ensureLayout();
@@ -1327,6 +1369,7 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
                                                   commands.note.translated(tool), {Target::Kind::note});
             note->description = NotchCommandsTab::noteDetailsHelp();
             note->live = true;
+            note->tabStop = true;
         } else if (!commands.noteText.isEmpty()) {
             NotchAccessibleElement note;
             note.key = QStringLiteral("note");
@@ -1345,7 +1388,12 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
             out << empty;
         }
     } else if (const NotchToolTab* hosted = shown->hostsTool ? self->tool(shown->tab) : nullptr) {
+        QSet<QString> stops;
+        for (const NotchTabStop& stop : toolTabStops(*hosted))
+            if (!stop.field)
+                stops.insert(stop.key);
         for (NotchAccessibleElement element : hosted->accessibleElements()) {
+            element.tabStop = stops.contains(element.key);
             element.key = QStringLiteral("tool.") + element.key;
             element.rect.translate(tool);
             out << element;
@@ -1364,11 +1412,197 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
     hints.name = keyHintsAccessibleText(shown->hints);
     hints.rect = shown->hintsRect.translated(origin);
     out << hints;
+    markKeyFocus();
     return out;
+}
+
+QList<NotchTabStop> NotchWorkspaceView::tabStops() const
+{
+    QList<NotchTabStop> stops;
+    const QList<NotchAccessibleElement>& elements = accessibleElements();
+    const NotchExpandedView::Layout* shown = layout_ ? &*layout_ : nullptr;
+    const NotchToolTab* hosted = shown && shown->hostsTool ? tool(shown->tab) : nullptr;
+    if (hosted && services_.model.animator().frame().shows.tab()) {
+        // The tool's order, its fields among its controls.
+        for (const NotchTabStop& stop : toolTabStops(*hosted)) {
+            if (stop.field) {
+                if (stop.field->isVisible())
+                    stops << stop;
+                continue;
+            }
+            const QString key = QStringLiteral("tool.") + stop.key;
+            if (std::any_of(elements.cbegin(), elements.cend(),
+                            [&](const NotchAccessibleElement& element) { return element.key == key; }))
+                stops << NotchTabStop{key};
+        }
+        return stops;
+    }
+    if (commandSearch_->isVisible())
+        stops << NotchTabStop{{}, commandSearch_};
+    for (const NotchAccessibleElement& element : elements)
+        if (element.tabStop)
+            stops << NotchTabStop{element.key};
+    return stops;
+}
+
+QList<NotchTabStop> NotchWorkspaceView::toolTabStops(const NotchToolTab& hosted) const
+{
+    QList<NotchTabStop> stops = hosted.tabStops();
+    if (!stops.isEmpty())
+        return stops;
+    // A tool that keeps no order of its own: its fields as the focus chain
+    // has them, then the buttons it marks for Tab.
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
+        if (toolFields_.contains(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus))
+            stops << NotchTabStop{{}, widget};
+    for (const NotchAccessibleElement& element : hosted.accessibleElements())
+        if (element.tabStop && element.press)
+            stops << NotchTabStop{element.key};
+    return stops;
+}
+
+void NotchWorkspaceView::keepKeyFocus()
+{
+    if (!keyFocus_)
+        return;
+    const QList<NotchTabStop> stops = tabStops();
+    if (std::any_of(stops.cbegin(), stops.cend(), [this](const NotchTabStop& stop) { return stop.key == *keyFocus_; }))
+        return;
+    // The control went (Resume, once pressed): the keyboard goes on to the
+    // first field, where typing is what the user does next.
+    keyFocus_.reset();
+    updateKeyRing();
+    if (!hasFocus())
+        return;
+    for (const NotchTabStop& stop : stops) {
+        if (stop.field) {
+            stop.field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+std::optional<QString> NotchWorkspaceView::keyFocus() const
+{
+    return hasFocus() ? keyFocus_ : std::nullopt;
+}
+
+bool NotchWorkspaceView::focusNextPrevChild(bool next)
+{
+    // A field with the keyboard is being hidden (its tab went): the view
+    // keeps the keyboard, and Tab starts again from the first control.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus) && !focus->isVisible()) {
+        keyFocus_.reset();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const QList<NotchTabStop> stops = tabStops();
+    // Without a painted control to reach, Tab goes on as it would.
+    if (std::none_of(stops.cbegin(), stops.cend(), [](const NotchTabStop& stop) { return !stop.field; }))
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const NotchTabStop& stop = stops.at(i);
+        if (stop.field ? stop.field->hasFocus() : (hasFocus() && keyFocus_ == stop.key))
+            at = i;
+    }
+    // Round the surface's stops: the notch has nothing else to go to.
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    moveKeyFocus(stops.at(to), next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void NotchWorkspaceView::moveKeyFocus(const NotchTabStop& stop, Qt::FocusReason reason)
+{
+    if (stop.field) {
+        keyFocus_.reset();
+        stop.field->setFocus(reason);
+        updateKeyRing();
+        return;
+    }
+    keyFocus_ = stop.key;
+    setFocus(reason);
+    updateKeyRing();
+    // Orca speaks a painted control the keyboard reached as it would a widget.
+    if (!ScreenReader::isHeard())
+        return;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return;
+    // A copy: the reader's interfaces read the elements afresh.
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    const int widgets = view->childCount() - int(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (elements[i].key == stop.key)
+            ScreenReader::focusMovedTo(view->child(widgets + int(i)));
+}
+
+bool NotchWorkspaceView::pressKeyFocus()
+{
+    if (!keyFocus_ || !hasFocus())
+        return false;
+    for (const NotchAccessibleElement& element : accessibleElements()) {
+        if (element.key != *keyFocus_ || !element.tabStop || !element.press)
+            continue;
+        // Copied: the press may lay the view out again.
+        const std::function<void()> press = element.press;
+        press();
+        return true;
+    }
+    return false;
+}
+
+QRectF NotchWorkspaceView::keyRingRect() const
+{
+    if (!keyFocus_ || !hasFocus() || services_.model.animator().frame().content < 0.999)
+        return {};
+    for (const NotchAccessibleElement& element : accessibleElements())
+        if (element.key == *keyFocus_ && element.tabStop)
+            return element.rect.adjusted(-3, -3, 3, 3);
+    return {};
+}
+
+void NotchWorkspaceView::updateKeyRing()
+{
+    const QRectF ring = keyRingRect();
+    if (ring == keyRing_)
+        return;
+    update(keyRing_.toAlignedRect().adjusted(-2, -2, 2, 2));
+    update(ring.toAlignedRect().adjusted(-2, -2, 2, 2));
+    keyRing_ = ring;
+}
+
+void NotchWorkspaceView::holdKeyboard()
+{
+    if (!isVisible())
+        return;
+    const QWidget* focus = window()->focusWidget();
+    if (focus && focus->isVisible())
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void NotchWorkspaceView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    updateKeyRing();
+}
+
+void NotchWorkspaceView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    updateKeyRing();
 }
 
 void NotchWorkspaceView::mousePressEvent(QMouseEvent* event)
 {
+    // The pointer takes over from the keyboard: the ring goes.
+    if (keyFocus_) {
+        keyFocus_.reset();
+        updateKeyRing();
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -1425,6 +1659,8 @@ void NotchWorkspaceView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void NotchWorkspaceView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard && openToolMenu())
+        return;
     if (targetAt(event->pos()).kind == Target::Kind::tool) {
         NotchToolTab* current = shownTool();
         if (current && current->contextMenu(QPointF(event->pos()) - toolOrigin(), event->globalPos()))
@@ -1472,142 +1708,61 @@ void NotchWorkspaceView::wheelEvent(QWheelEvent* event)
 
 bool NotchWorkspaceView::routeKey(QKeyEvent* event, bool composing)
 {
-    if (composing || !keyCommand)
+    if (composing)
         return false;
+    // The menu key and Shift+F10 open the current item's own menu, not the
+    // menu of the text field that has the keyboard. The menu key comes first
+    // as a menu event of its own (see event filter): its press only goes.
+    if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)
+        return hasToolMenu();
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
+        return openToolMenu();
+    NotchToolTab* current = shownTool();
     const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event);
-    return command && keyCommand(*command);
+    if (!command)
+        return false;
+    if (keyCommand && keyCommand(*command))
+        return true;
+    // What the workspace's keys leave may press a button of the tool.
+    return current && current->keyCommand(*command);
+}
+
+bool NotchWorkspaceView::leavesTextByCtrlTab(QKeyEvent* event)
+{
+    // A text where Tab is typed is left by Ctrl+Tab (Ctrl+Shift+Tab back),
+    // as the desktop's text views are.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    return focusNextPrevChild(!back);
+}
+
+bool NotchWorkspaceView::hasToolMenu() const
+{
+    const NotchToolTab* current = shownTool();
+    return current && current->menuPlace();
+}
+
+bool NotchWorkspaceView::openToolMenu()
+{
+    NotchToolTab* current = shownTool();
+    const std::optional<QPointF> at = current ? current->menuPlace() : std::nullopt;
+    if (!at)
+        return false;
+    current->contextMenu(*at, mapToGlobal((*at + toolOrigin()).toPoint()));
+    return true;
 }
 
 void NotchWorkspaceView::keyPressEvent(QKeyEvent* event)
 {
-    if (pressesPaintedFocus(*event)) {
-        if (!event->isAutoRepeat()) {
-            for (const NotchAccessibleElement& element : accessibleElements()) {
-                if (element.key != paintedFocus_ || !element.press)
-                    continue;
-                // Copied: the press may lay the view out again.
-                const std::function<void()> press = element.press;
-                press();
-                break;
-            }
-            keepPaintedFocus();
-        }
+    // Space or Enter presses the painted control the keyboard is on, as a click does.
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                         || event->key() == Qt::Key_Enter;
+    if (presses && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && pressKeyFocus())
         return;
-    }
     if (!routeKey(event, false))
         QWidget::keyPressEvent(event);
-}
-
-bool NotchWorkspaceView::pressesPaintedFocus(const QKeyEvent& event) const
-{
-    if (paintedFocus_.isEmpty() || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Space;
-}
-
-QList<std::pair<QString, QRectF>> NotchWorkspaceView::paintedStops() const
-{
-    QList<std::pair<QString, QRectF>> stops;
-    if (const NotchToolTab* shown = shownTool()) {
-        for (const NotchAccessibleElement& element : shown->accessibleElements())
-            if (element.tabStop && element.press)
-                stops.append({QStringLiteral("tool.") + element.key, element.rect});
-    }
-    return stops;
-}
-
-QList<QWidget*> NotchWorkspaceView::fieldStops() const
-{
-    QList<QWidget*> fields;
-    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
-        if (toolFields_.contains(widget) && widget->isVisibleTo(this) && widget->isEnabled()
-            && (widget->focusPolicy() & Qt::TabFocus))
-            fields << widget;
-    return fields;
-}
-
-void NotchWorkspaceView::setPaintedFocus(const QString& key)
-{
-    if (key == paintedFocus_)
-        return;
-    const QList<std::pair<QString, QRectF>> stops = paintedStops();
-    const auto repaintRing = [&](const QString& of) {
-        for (const auto& [stop, rect] : stops)
-            if (stop == of)
-                toolHost_->repaintTool(rect.adjusted(-focusRingReach, -focusRingReach, focusRingReach, focusRingReach));
-    };
-    repaintRing(paintedFocus_);
-    paintedFocus_ = key;
-    repaintRing(paintedFocus_);
-    if (key.isEmpty() || !ScreenReader::isHeard())
-        return;
-    // The painted button is told as the control that has the keyboard.
-    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
-    if (!view)
-        return;
-    const QList<NotchAccessibleElement> elements = accessibleElements();
-    const int widgets = view->childCount() - int(elements.size());
-    for (qsizetype i = 0; i < elements.size(); ++i)
-        if (elements[i].key == key)
-            ScreenReader::focusMovedTo(view->child(widgets + int(i)));
-}
-
-void NotchWorkspaceView::keepPaintedFocus()
-{
-    if (paintedFocus_.isEmpty())
-        return;
-    const QList<std::pair<QString, QRectF>> stops = paintedStops();
-    if (std::any_of(stops.cbegin(), stops.cend(), [this](const auto& stop) { return stop.first == paintedFocus_; }))
-        return;
-    paintedFocus_.clear();
-    if (!hasFocus())
-        return;
-    const QList<QWidget*> fields = fieldStops();
-    if (!fields.isEmpty())
-        fields.first()->setFocus(Qt::OtherFocusReason);
-}
-
-bool NotchWorkspaceView::focusNextPrevChild(bool next)
-{
-    const QList<std::pair<QString, QRectF>> painted = paintedStops();
-    if (painted.isEmpty())
-        return QWidget::focusNextPrevChild(next);
-    // Round the tool's fields and buttons, never out of the workspace.
-    const QList<QWidget*> fields = fieldStops();
-    const qsizetype count = fields.size() + painted.size();
-    qsizetype at = -1;
-    QWidget* focus = QApplication::focusWidget();
-    if (!paintedFocus_.isEmpty()) {
-        for (qsizetype i = 0; i < painted.size(); ++i)
-            if (painted[i].first == paintedFocus_)
-                at = fields.size() + i;
-    } else if (focus && focus != this) {
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            if (fields[i] == focus || fields[i]->isAncestorOf(focus))
-                at = i;
-        // A field going away hands the keyboard on (a tab switch): not a Tab of the user's.
-        if (at < 0)
-            return QWidget::focusNextPrevChild(next);
-    }
-    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
-    if (to < fields.size()) {
-        setPaintedFocus({});
-        fields[to]->setFocus(reason);
-    } else {
-        setFocus(reason);
-        setPaintedFocus(painted[to - fields.size()].first);
-    }
-    return true;
-}
-
-void NotchWorkspaceView::focusOutEvent(QFocusEvent* event)
-{
-    // A menu over the workspace, or another window for a moment, leaves
-    // the keyboard where it was for when it comes back.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        setPaintedFocus({});
-    QWidget::focusOutEvent(event);
 }
 
 bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
@@ -1620,6 +1775,11 @@ bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::InputMethod)
             *field = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
         else if (event->type() == QEvent::KeyPress && routeKey(static_cast<QKeyEvent*>(event), *field))
+            return true;
+        else if (event->type() == QEvent::ContextMenu
+                 && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && openToolMenu())
+            return true;
+        else if (event->type() == QEvent::KeyPress && leavesTextByCtrlTab(static_cast<QKeyEvent*>(event)))
             return true;
     }
     // While the content fades in, the tools' fields are drawn into its picture only.
@@ -1634,10 +1794,16 @@ bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 
 bool NotchWorkspaceView::event(QEvent* event)
 {
-    // Enter and Space are the painted button's, before any key command.
-    if (event->type() == QEvent::ShortcutOverride && pressesPaintedFocus(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
+    // Enter and Space belong to the painted control the keyboard is on,
+    // before any key command of the window.
+    if (event->type() == QEvent::ShortcutOverride && keyFocus()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool presses =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (presses && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
     }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);

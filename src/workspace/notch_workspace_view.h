@@ -106,6 +106,12 @@ public:
     void frameTick(double now);
     // What screen readers find in it now, in reading order.
     const QList<NotchAccessibleElement>& accessibleElements() const;
+    // What Tab goes through now, in order: the painted controls it reaches
+    // (by their elements' keys) and the fields among them.
+    QList<NotchTabStop> tabStops() const;
+    // The painted control the keyboard is on (Space or Enter presses it),
+    // if it is on one.
+    std::optional<QString> keyFocus() const;
     // Paints so far (tests and benches count them), and what the last one covered.
     int paintCount() const { return paintCount_; }
     // How often the expanded content was painted, into its kept picture or
@@ -127,11 +133,6 @@ public:
     // The tool of a tab, made when the tab first showed; none before, and
     // none for the commands tab or a tab without a tool.
     NotchToolTab* tool(NotchWorkspaceTab tab) const;
-    // The key (as accessibleElements() names it) of the painted button of
-    // the open tool that has the keyboard, or empty while a field or
-    // nothing of the workspace has it. Tab moves through the tool's fields,
-    // then its buttons that Tab reaches, and round again.
-    const QString& keyboardOn() const { return paintedFocus_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -147,6 +148,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -181,6 +183,28 @@ private:
     void syncFields();
     void startMotion();
     bool routeKey(QKeyEvent* event, bool composing);
+    // Puts the keyboard on `stop`: a field takes it, a painted control gets
+    // the ring and is told to screen readers.
+    void moveKeyFocus(const NotchTabStop& stop, Qt::FocusReason reason);
+    // Space or Enter on the painted control the keyboard is on: true when
+    // it was pressed.
+    bool pressKeyFocus();
+    // Where the ring round the painted control with the keyboard goes (none
+    // while the keyboard is elsewhere), and repainting where it was and is.
+    QRectF keyRingRect() const;
+    void updateKeyRing();
+    // A surface shown with nothing of it holding the keyboard: the view
+    // takes it, so Tab reaches the surface's controls.
+    void holdKeyboard();
+    // The Tab order of a hosted tool: its own, or else its fields then the
+    // buttons it marks for Tab.
+    QList<NotchTabStop> toolTabStops(const NotchToolTab& hosted) const;
+    // The control the keyboard was on went: the keyboard moves on.
+    void keepKeyFocus();
+    bool leavesTextByCtrlTab(QKeyEvent* event);
+    // The shown tool's menu of its current item, as the menu key opens it.
+    bool hasToolMenu() const;
+    bool openToolMenu();
     Target targetAt(const QPointF& point);
     void activate(const Target& target);
     QRectF housingRectOf(const NotchWorkspaceFrame& frame) const;
@@ -216,19 +240,6 @@ private:
     void scheduleLiveTick();
     QDateTime wallNow() const;
     QRectF statusRectInWidget() const;
-    // The open tool's buttons that Tab reaches, with their rectangles in
-    // the tool, keyed as accessibleElements() keys them.
-    QList<std::pair<QString, QRectF>> paintedStops() const;
-    // Puts the keyboard on a painted button (empty: on none), draws its
-    // ring and tells the reader.
-    void setPaintedFocus(const QString& key);
-    // The button with the keyboard went away (pressed, or the tool changed):
-    // the keyboard goes back to the tool's first field.
-    void keepPaintedFocus();
-    // Whether `event` is a key that presses the painted button with the keyboard.
-    bool pressesPaintedFocus(const QKeyEvent& event) const;
-    // The fields Tab reaches in the view, in the focus chain's order.
-    QList<QWidget*> fieldStops() const;
 
     Services services_;
     NotchWorkspaceData data_;
@@ -261,6 +272,9 @@ private:
     WaitHandle restingRelease_;
     mutable QList<NotchAccessibleElement> accessibleElements_;
     bool typingCommandQuery_ = false;
+    // The painted control Tab put the keyboard on, and where its ring was drawn.
+    std::optional<QString> keyFocus_;
+    QRectF keyRing_;
     // The words of the live notes and badges the reader was last told of, by key.
     QHash<QString, QString> liveTold_;
     bool liveTellQueued_ = false;
@@ -299,7 +313,6 @@ private:
     QHash<QObject*, bool> toolFields_;
     QHash<NotchWorkspaceTab, int> itemCounts_;
     bool renderingFields_ = false;
-    QString paintedFocus_;
     // The workspace opened or closed: once it settles, freed memory goes back.
     bool returnsFreedMemory_ = false;
 };

@@ -9,7 +9,11 @@
 #include "support/fake_scheduler.h"
 #include "support/test_files.h"
 
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -62,6 +66,13 @@ struct Fixture
         QSignalSpy spy(center.get(), &AgentCenter::changingChanged);
         return center->changing().isEmpty() || spy.wait(10000);
     }
+    // A refresh reads on a worker too: its answer arrives the same way.
+    bool refresh()
+    {
+        QSignalSpy spy(center.get(), &AgentCenter::refreshed);
+        center->refresh();
+        return spy.wait(10000);
+    }
 };
 
 } // namespace
@@ -87,12 +98,13 @@ private Q_SLOTS:
     void claudeIdleCheck();
     void statusFilesAreReadAgainOnlyWhenChanged();
     void connectEditsOffTheMainThread();
+    void refreshReadsOffTheMainThreadAndTakesTheNewestAnswer();
 };
 
 void AgentCenterTest::nothingInstalled()
 {
     Fixture f;
-    f.center->refresh();
+    QVERIFY(f.refresh());
     for (const AgentKind kind : allCases<AgentKind>())
         QCOMPARE(f.center->connections().value(kind), Connection::notFound);
     QVERIFY(!f.center->isListening());
@@ -108,14 +120,14 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
     f.makeAgent(".codex");
     QCOMPARE(Installer::install(AgentKind::codex, f.home, f.executable), std::nullopt);
     QSignalSpy changed(f.center.get(), &AgentCenter::connectionsChanged);
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QCOMPARE(f.center->connections(), (AgentCenter::Connections{{AgentKind::claude, Connection::notFound},
                                                                  {AgentKind::codex, Connection::connected},
                                                                  {AgentKind::cursor, Connection::notFound},
                                                                  {AgentKind::antigravity, Connection::notFound}}));
     QVERIFY(changed.count() > 0);
     changed.clear();
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QCOMPARE(changed.count(), 0); // nothing new, nothing told
     QVERIFY(f.center->isListening());
     struct stat info{};
@@ -135,10 +147,10 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
 
     // Usage reading keeps it listening while Claude Code is here, hooked or not.
     f.defaults.set(AgentCenter::usageOnKey, true);
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QVERIFY(!f.center->isListening());
     f.makeAgent(".claude");
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QVERIFY(f.center->isListening());
     // The same refresh kept the usage bookkeeping: Claude Code without our
     // status line is noted.
@@ -146,7 +158,7 @@ void AgentCenterTest::listensWhileSomethingCanSpeak()
     QCOMPARE(f.center->usageNotes().value(AgentUsageProvider::claude),
              "Another status line took ours: turn usage off and on");
     QCOMPARE(Installer::setUsageStatusLine(true, f.home, f.executable), std::nullopt);
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QVERIFY(!f.center->usageNotes().contains(AgentUsageProvider::claude));
 }
 
@@ -155,7 +167,7 @@ void AgentCenterTest::codexLogsReachTheStore()
     Fixture f;
     f.makeAgent(".codex");
     QCOMPARE(Installer::install(AgentKind::codex, f.home, f.executable), std::nullopt);
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QVERIFY(f.center->isFollowingCodex());
     // A log begun after the follower started is read from its start, and
     // its session reaches the store as a hook event would.
@@ -237,7 +249,7 @@ void AgentCenterTest::staleEntriesFollowTheExecutable()
     QCOMPARE(Installer::install(AgentKind::cursor, f.home, other), std::nullopt);
     const QByteArray cursorBefore = readFile(Installer::hookFilePath(AgentKind::cursor, f.home));
 
-    f.center->refresh();
+    QVERIFY(f.refresh());
     const QByteArray claude = readFile(Installer::hookFilePath(AgentKind::claude, f.home));
     QCOMPARE(Installer::installedExecutables(claude), QSet<QString>{f.executable});
     QVERIFY(Installer::hasUsageStatusLine(claude));
@@ -253,7 +265,24 @@ void AgentCenterTest::pipesWhereAgentsFilesBelongHoldNothingUp()
     const QString codexScript = *Installer::codexScriptPath(AgentKind::codex, f.home);
     QVERIFY(makePipe(claude));
     QVERIFY(makePipe(codexScript));
-    QVERIFY(endsWithoutWaitingOnPipes({claude, codexScript}, [&] { f.center->refresh(); }));
+    // The reading runs on the worker: a second refresh's first step there
+    // comes only once the first reading has ended. It takes the pipes away,
+    // so a reading that did wait on them holds nothing up after the check.
+    QSignalSpy refreshed(f.center.get(), &AgentCenter::refreshed);
+    f.center->refresh();
+    std::promise<void> firstEnded;
+    f.center->beforeReadingFiles = [&] {
+        QFile::remove(claude);
+        QFile::remove(codexScript);
+        firstEnded.set_value();
+    };
+    f.center->refresh();
+    f.center->beforeReadingFiles = nullptr;
+    std::future<void> first = firstEnded.get_future();
+    QVERIFY(endsWithoutWaitingOnPipes({claude, codexScript}, [&] { first.wait(); }));
+    QVERIFY(refreshed.wait(10000));
+    QVERIFY(makePipe(claude));
+    QVERIFY(f.refresh());
     QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::disconnected);
     Installer::Outcome outcome;
     QVERIFY(endsWithoutWaitingOnPipes({claude}, [&] { outcome = Installer::install(AgentKind::claude, f.home, f.executable); }));
@@ -277,7 +306,7 @@ void AgentCenterTest::listeningFailureIsNotedAndRetried()
     QVERIFY(!QFileInfo::exists(f.dir.filePath("elsewhere/agents.sock")));
 
     QFile::remove(f.dir.filePath("data/Pindle/Agents"));
-    f.center->refresh();
+    QVERIFY(f.refresh());
     QVERIFY(f.center->isListening());
 }
 
@@ -479,6 +508,54 @@ void AgentCenterTest::connectEditsOffTheMainThread()
     QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::disconnected);
     QVERIFY(!f.center->isListening());
     QVERIFY(f.center->changing().isEmpty());
+}
+
+void AgentCenterTest::refreshReadsOffTheMainThreadAndTakesTheNewestAnswer()
+{
+    Fixture f;
+    // Nothing is known before the first answer.
+    QVERIFY(f.center->isCheckingConnections());
+    QVERIFY(f.center->connections().isEmpty());
+    // The reader is held, as a huge or slow hooks file would hold it.
+    QSemaphore entered;
+    QSemaphore letGo;
+    std::atomic<bool> readOnMainThread = false;
+    f.center->beforeReadingFiles = [&, main = QThread::currentThread()] {
+        readOnMainThread = readOnMainThread || QThread::currentThread() == main;
+        entered.release();
+        letGo.tryAcquire(1, 10000);
+    };
+    // Each state Codex shows in turn.
+    QList<Connection> codexSeen;
+    connect(f.center.get(), &AgentCenter::connectionsChanged, this, [&] {
+        const auto codex = f.center->connections().constFind(AgentKind::codex);
+        if (codex != f.center->connections().cend() && (codexSeen.isEmpty() || codexSeen.last() != *codex))
+            codexSeen.append(*codex);
+    });
+    QSignalSpy refreshed(f.center.get(), &AgentCenter::refreshed);
+
+    f.center->refresh();
+    QVERIFY(entered.tryAcquire(1, 10000));
+    QVERIFY(!readOnMainThread);
+    QVERIFY(f.center->isCheckingConnections());
+    QCOMPARE(refreshed.count(), 0);
+
+    // Codex is connected meanwhile, and a second refresh asked for: the
+    // answer of the first, which knows nothing of it, is never taken.
+    f.makeAgent(".codex");
+    QCOMPARE(Installer::install(AgentKind::codex, f.home, f.executable), std::nullopt);
+    f.center->refresh();
+    letGo.release(2);
+    QVERIFY(refreshed.wait(10000));
+    QVERIFY(!readOnMainThread);
+    QVERIFY(!f.center->isCheckingConnections());
+    QCOMPARE(codexSeen, QList<Connection>{Connection::connected});
+    QCOMPARE(f.center->connections().value(AgentKind::claude), Connection::notFound);
+    QVERIFY(f.center->isListening());
+    // The older answer came first and was dropped: one refresh was applied.
+    QTest::qWait(50);
+    QCOMPARE(refreshed.count(), 1);
+    f.center->beforeReadingFiles = nullptr;
 }
 
 QTEST_GUILESS_MAIN(AgentCenterTest)

@@ -98,23 +98,25 @@ void AgentCenterUsageTest::switchingWithoutClaude()
     center().setUsageOn(true);
     QVERIFY(center().usageOn());
     QCOMPARE(defaults_->boolValue(AgentCenter::usageOnKey), true);
+    QTRY_COMPARE(refreshes_, 1);
     QVERIFY(statusLines_.isEmpty());
-    QCOMPARE(refreshes_, 1);
 }
 
 void AgentCenterUsageTest::switchingWithClaudeWritesTheStatusLine()
 {
     QDir().mkpath(home_->path() + "/.claude");
     center().setUsageOn(true);
+    // Written on the worker, before the refresh that follows.
+    QTRY_COMPARE(refreshes_, 1);
     QCOMPARE(statusLines_, QList<bool>{true});
     center().writeStatusLine = [this](bool on) {
         statusLines_.append(on);
         return AgentHookInstaller::Outcome(AgentHookInstaller::Error{AgentHookInstaller::Failure::invalidFile, {}});
     };
     center().setUsageOn(false);
+    QTRY_COMPARE(refreshes_, 2);
     QCOMPARE(statusLines_, (QList<bool>{true, false}));
     QCOMPARE(center().note(), "settings.json isn't valid JSON, so Pindle left it untouched.");
-    QCOMPARE(refreshes_, 2);
 }
 
 void AgentCenterUsageTest::usageLines()

@@ -345,7 +345,9 @@ void AgentHookInstallerTest::editsMadeMeanwhileAreKept()
         testing::FakeScheduler scheduler;
         AgentCenter center(nullptr, home, executable, dir.filePath("agents.sock"), defaults, scheduler);
         center.isExecutable = [](const QString& path) { return path == executable; };
+        QSignalSpy refreshed(&center, &AgentCenter::refreshed);
         center.refresh();
+        QVERIFY(refreshed.wait(10000));
     }
     Installer::beforeReplacing = nullptr;
 

@@ -15,8 +15,12 @@
 #include "coordinator_fixture.h"
 #include "fileshelf/file_shelf_paper_model.h"
 #include "fileshelf/file_shelf_paper_view.h"
+#include "quicknotes/quick_notes_paper_model.h"
+#include "quicknotes/quick_notes_paper_view.h"
+#include "quicknotes/quick_notes_service.h"
 #include "support/fake_scheduler.h"
 #include "support/file_shelf_fixture.h"
+#include "support/notch_view_fixture.h"
 #include "support/notch_tool_view_fixture.h"
 #include "windows/settings_fixture.h"
 #include "windows/settings_view.h"
@@ -27,6 +31,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -38,6 +43,7 @@ namespace {
 
 constexpr auto press = "press";
 constexpr auto toggle = "toggle";
+// Other actions are named as readers offer them ("Pin", "Delete Note").
 
 // A control as the table expects it. `checked` is set for a switch: it must
 // say it can be ticked, and whether it is. A name that ends in ", …" (a
@@ -74,6 +80,16 @@ struct Surface
     std::function<std::unique_ptr<OpenSurface>()> open;
     QList<Control> controls;
 };
+
+QuickNote note(const QString& title, const QString& body, bool pinned = false)
+{
+    QuickNote out;
+    out.id = QUuid::createUuid();
+    out.title = title;
+    out.body = body;
+    out.isPinned = pinned;
+    return out;
+}
 
 class SettingsSurface final : public OpenSurface
 {
@@ -221,6 +237,88 @@ private:
     QMenu menu;
 };
 
+// The notch workspace in a window, showing what `show` puts there.
+class NotchSurface final : public OpenSurface
+{
+public:
+    explicit NotchSurface(const std::function<void(NotchViewFixture&)>& show)
+    {
+        f.data = f.c->makeData();
+        f.window.show();
+        show(f);
+    }
+    QWidget* window() override { return &f.window; }
+
+private:
+    NotchViewFixture f{{.ownsSnapshot = true}};
+};
+
+AgentSession askingToRun(const QString& command)
+{
+    AgentSession session;
+    session.id = QStringLiteral("s1");
+    session.title = QStringLiteral("Build");
+    session.phase = AgentPhase::needsPermission;
+    AgentPermissionRequest request;
+    request.id = QUuid::createUuid();
+    request.toolName = QStringLiteral("Bash");
+    request.title = QStringLiteral("Run command?");
+    request.detail = command;
+    request.command = command;
+    request.commandLineCount = 1;
+    session.permission = request;
+    return session;
+}
+
+const QString speedTestOffline =
+    QStringLiteral("There's no internet connection, so the speed test couldn't reach speedtest.net.");
+
+// The workspace open on its Notes tab, over two notes, the pinned one chosen.
+class NotesTabSurface final : public OpenSurface
+{
+public:
+    NotesTabSurface()
+    {
+        f.data.notes = {note(QStringLiteral("Groceries"), QStringLiteral("milk\neggs")),
+                        note(QStringLiteral("Plans"), QStringLiteral("party"), true)};
+        f.open(NotchWorkspaceTab::notes);
+    }
+    QWidget* window() override { return &f.window; }
+
+private:
+    NotchToolViewFixture f;
+};
+
+// The quick-notes paper over two notes, the first selected.
+class QuickNotesPaperSurface final : public OpenSurface
+{
+public:
+    QuickNotesPaperSurface()
+    {
+        using namespace std::chrono_literals;
+        bool loaded = false;
+        service.load([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        for (const QString& title : {QStringLiteral("Groceries"), QStringLiteral("Plans")}) {
+            service.setTitle(service.newNote()->id, title);
+            scheduler.advance(1s);
+        }
+        view.resize(400, 480);
+        view.show();
+        model.prepareForShow();
+        view.presented();
+    }
+    QWidget* window() override { return &view; }
+
+private:
+    QTemporaryDir folder;
+    FakeScheduler scheduler;
+    QuickNotesService service{std::make_unique<QuickNotesStore>(folder.path()), scheduler.wallClock(), scheduler,
+                              std::chrono::milliseconds(500)};
+    QuickNotesPaperModel model{service};
+    QuickNotesPaperView view{model};
+};
+
 const QList<Surface>& surfaces()
 {
     static const QList<Surface> table = {
@@ -266,6 +364,64 @@ const QList<Surface>& surfaces()
         {"tray menu, keeping awake",
          [] { return std::make_unique<TrayMenuSurface>(true); },
          {{"Keep Computer Awake", QAccessible::CheckBox, {toggle, press}, true}}},
+        {"notch agents tab, setup page",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::disconnected},
+                                            {AgentKind::codex, AgentCenter::Connection::connected},
+                                            {AgentKind::cursor, AgentCenter::Connection::notFound},
+                                            {AgentKind::antigravity, AgentCenter::Connection::notFound}};
+                 f.open(NotchWorkspaceTab::agents);
+             });
+         },
+         {{"Connect Claude Code", QAccessible::Button, {press}, {}},
+          {"Disconnect Codex", QAccessible::Button, {press}, {}}}},
+        {"notch agents tab, a command to allow",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::connected}};
+                 f.data.agents = {askingToRun(QStringLiteral("make"))};
+                 f.open(NotchWorkspaceTab::agents);
+             });
+         },
+         {{"Connect…", QAccessible::Button, {press}, {}},
+          {"Usage", QAccessible::Button, {press}, {}},
+          {"Deny", QAccessible::Button, {press}, {}},
+          {"Allow", QAccessible::Button, {press}, {}}}},
+        {"notch permission card",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.model().showNotice(NotchWorkspaceNotice::agentAsks(
+                     {QStringLiteral("s1"), AgentKind::claude, QStringLiteral("Claude needs permission"),
+                      QStringLiteral("make"), true, {}}));
+                 f.run(1.5);
+             });
+         },
+         {{"Claude needs permission, make", QAccessible::Button, {press}, {}},
+          {"Deny", QAccessible::Button, {press}, {}},
+          {"Allow", QAccessible::Button, {press}, {}}}},
+        {"notch commands tab, the speed test's note",
+         [] {
+             return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
+                 f.data.toolNotes[NotchWorkspaceTab::commands] = speedTestOffline;
+                 f.data.commandNoteDetails = QStringLiteral("speedtest-cli said: Cannot retrieve speedtest configuration");
+                 f.open(NotchWorkspaceTab::commands);
+             });
+         },
+         {{speedTestOffline, QAccessible::Button, {press}, {}}}},
+        {"notch workspace, Notes tab",
+         [] { return std::make_unique<NotesTabSurface>(); },
+         {{"Groceries, milk", QAccessible::Button, {press, "Pin", "Delete Note"}, {}},
+          {"Plans, party", QAccessible::Button, {press, "Unpin", "Delete Note"}, {}},
+          {"Unpin note", QAccessible::Button, {press}, {}},
+          {"Delete note", QAccessible::Button, {press}, {}},
+          {"New note", QAccessible::Button, {press}, {}}}},
+        {"quick notes paper",
+         [] { return std::make_unique<QuickNotesPaperSurface>(); },
+         {{"New note", QAccessible::Button, {press}, {}},
+          {"Plans", QAccessible::ListItem, {press, "Pin", "Delete"}, {}},
+          {"Pin note", QAccessible::Button, {press}, {}},
+          {"Delete note", QAccessible::Button, {press}, {}}}},
     };
     return table;
 }
@@ -286,12 +442,18 @@ QStringList actionsOf(QAccessibleInterface* node)
 {
     QStringList names;
     if (QAccessibleActionInterface* actions = node->actionInterface()) {
+        using A = QAccessibleActionInterface;
+        // Qt's own: every focusable widget's "SetFocus" and the like.
+        const QStringList general{A::increaseAction(),   A::decreaseAction(),    A::showMenuAction(),
+                                  A::setFocusAction(),   A::scrollLeftAction(),  A::scrollRightAction(),
+                                  A::scrollUpAction(),   A::scrollDownAction(),  A::nextPageAction(),
+                                  A::previousPageAction()};
         for (const QString& action : actions->actionNames()) {
-            if (action == QAccessibleActionInterface::pressAction())
+            if (action == A::pressAction())
                 names << press;
-            else if (action == QAccessibleActionInterface::toggleAction())
+            else if (action == A::toggleAction())
                 names << toggle;
-            else if (action != QAccessibleActionInterface::setFocusAction())
+            else if (!general.contains(action))
                 names << action;
         }
     }

@@ -189,7 +189,7 @@ void AppDelegateTest::agentsAreTurnedAwayFirst()
     Quitting q(options);
     AgentCenter& agents = q.coordinator().agents();
     agents.refresh();
-    QVERIFY(agents.isListening());
+    QTRY_VERIFY(agents.isListening());
     QObject::connect(&agents, &AgentCenter::listeningChanged, [&] {
         q.events << (agents.isListening() ? "agents heard" : "agents turned away");
     });
@@ -200,7 +200,9 @@ void AppDelegateTest::agentsAreTurnedAwayFirst()
     QVERIFY(!QFileInfo::exists(agents.socketPath()));
     // A refresh while the process ends (a finished agent asks for one) does
     // not open the socket again.
+    QSignalSpy refreshed(&agents, &AgentCenter::refreshed);
     agents.refresh();
+    QVERIFY(refreshed.wait(10000));
     QCOMPARE(q.events.size(), 5);
 }
 

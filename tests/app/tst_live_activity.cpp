@@ -290,7 +290,7 @@ void LiveActivityTest::announcementsFollowTheSettings()
     f->defaults().set(AgentCenter::usageOnKey, true);
     f->handleAgentAnnouncement({AgentAnnouncement::Finished{done}});
     QVERIFY(log->isEmpty());
-    QCOMPARE(refreshed.count(), 1); // usage figures follow a finished turn
+    QTRY_COMPARE(refreshed.count(), 1); // usage figures follow a finished turn (read on a worker)
 }
 
 QTEST_MAIN(LiveActivityTest)

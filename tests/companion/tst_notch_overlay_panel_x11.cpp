@@ -17,6 +17,7 @@
 #include "support/x11_fake_pointer.h"
 #include "support/x11_screen_pixels.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -494,6 +495,28 @@ private Q_SLOTS:
         QTRY_COMPARE(f.resigned, 1);
         QVERIFY(!f.panel.isKey());
         QVERIFY(f.panel.isShown());
+    }
+
+    void aLateDeactivationLeavesTheKeyboardWithThePanel()
+    {
+        // Qt's word that the window is no longer active can come after the
+        // server gave the panel the keyboard again (a busy program reads its
+        // focus events late): the paper keeps the keyboard then, and only a
+        // real move of the focus ends it.
+        Fixture f;
+        QVERIFY(f.ready());
+        f.panel.makeKey();
+        const uint32_t panelWindow = uint32_t(f.panel.window()->winId());
+        QTRY_COMPARE(focusedWindow(), panelWindow);
+        QTRY_VERIFY(f.panel.isKey());
+        QApplication::setActiveWindow(nullptr); // as Qt's late word does, the X focus unmoved
+        QCOMPARE(f.resigned, 0);
+        QTRY_VERIFY(f.panel.isKey());
+        QCOMPARE(focusedWindow(), panelWindow);
+
+        f.panel.giveUpKeyFocus();
+        QTRY_COMPARE(f.resigned, 1);
+        QVERIFY(!f.panel.isKey());
     }
 
     void filesDraggedOntoTheMascotAreDropped_data()

@@ -7,7 +7,13 @@
 #include "paper/symbol_icons.h"
 
 #include <QFontInfo>
+#include <QResource>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 using namespace pindle;
 
@@ -15,6 +21,8 @@ class TestPaperLook : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // First: before any text is drawn.
+    void addedFontsStayMostlyOutOfMemory();
     void wobblyOutline();
     void sheetRules_data();
     void sheetRules();
@@ -31,6 +39,52 @@ private Q_SLOTS:
     void pressedPaperButtonIsDarker();
     void reflow();
 };
+
+namespace {
+
+// Of the pages that hold [data, data + size), how many are in this
+// process's memory, and how many there are.
+std::pair<int, int> residentPages(const void* data, qsizetype size)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0 || page <= 0)
+        return {-1, 0};
+    const auto from = reinterpret_cast<uintptr_t>(data) / uintptr_t(page);
+    const auto to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size) + uintptr_t(page) - 1) / uintptr_t(page);
+    int resident = 0;
+    for (uintptr_t at = from; at < to; ++at) {
+        uint64_t entry = 0;
+        if (pread(pagemap, &entry, sizeof entry, off_t(at * sizeof entry)) == sizeof entry && (entry >> 63) != 0)
+            ++resident;
+    }
+    close(pagemap);
+    return {resident, int(to - from)};
+}
+
+} // namespace
+
+// The fonts are added from the program's image, where the font database
+// reads each through once; what stays in memory after is what drawing
+// needs, not the whole of every font.
+void TestPaperLook::addedFontsStayMostlyOutOfMemory()
+{
+    const QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf")});
+    QVERIFY(fonts.size() >= 4);
+    QVERIFY(PaperFonts::ensureLoaded());
+    int resident = 0;
+    int pages = 0;
+    for (const QString& name : fonts) {
+        const QResource font(QStringLiteral(":/fonts/") + name);
+        QVERIFY(font.isValid());
+        QCOMPARE(font.compressionAlgorithm(), QResource::NoCompression);
+        const auto [in, of] = residentPages(font.data(), font.size());
+        QVERIFY2(in >= 0, "the page map cannot be read");
+        resident += in;
+        pages += of;
+    }
+    QVERIFY2(resident * 4 < pages, qPrintable(QStringLiteral("%1 of the fonts' %2 pages in memory").arg(resident).arg(pages)));
+}
 
 void TestPaperLook::wobblyOutline()
 {

@@ -3,7 +3,10 @@
 // alpha channel where it shows, a window above it in front of it, and a
 // window with an alpha channel that is mapped but cut to nothing (as the
 // sleeping companion's overlay is without a compositor, its old pixels
-// kept behind) nowhere.
+// kept behind) nowhere. A picture read in place holds its shared memory
+// until its last copy goes, and no longer than that once the memory is let
+// go. Whether the screen under our windows, just taken away, needs a moment
+// to be redrawn.
 
 #include "platform/x11_screen_grabber.h"
 #include "support/x11_test_display.h"
@@ -22,6 +25,9 @@ private Q_SLOTS:
     void showsWhatIsOnScreen_data();
     void showsWhatIsOnScreen();
     void reusesTheImageNobodyElseHolds();
+    void readInPlaceHoldsItsMemoryWhileHeld();
+    void onlyRootUnder_data();
+    void onlyRootUnder();
 };
 
 void TestX11ScreenGrabber::showsWhatIsOnScreen_data()
@@ -84,6 +90,94 @@ void TestX11ScreenGrabber::reusesTheImageNobodyElseHolds()
     QVERIFY(grabber.grabRoot(QRect(0, 0, 200, 100), image));
     QVERIFY(image.constBits() != kept.constBits());
     QCOMPARE(kept.pixelColor(10, 10), QColor(Qt::darkCyan));
+}
+
+void TestX11ScreenGrabber::readInPlaceHoldsItsMemoryWhileHeld()
+{
+    auto grabber = std::make_unique<X11ScreenGrabber>();
+    if (!grabber->usesSharedMemory())
+        QSKIP("The server offers no shared memory.");
+    const QRect area(0, 0, 200, 100);
+    auto cyan = std::make_unique<SolidWindow>(Qt::darkCyan, area);
+    QVERIFY(cyan->showDrawn());
+    QImage first = grabber->grabRootInPlace(area);
+    QCOMPARE(first.size(), area.size());
+    QCOMPARE(first.pixelColor(10, 10), QColor(Qt::darkCyan));
+    const uchar* memory = first.constBits();
+
+    // Held: the next read goes elsewhere, and the first keeps its pixels.
+    cyan.reset();
+    SolidWindow magenta(Qt::darkMagenta, area);
+    QVERIFY(magenta.showDrawn());
+    QImage second = grabber->grabRootInPlace(area);
+    QVERIFY(second.constBits() != memory);
+    QCOMPARE(second.pixelColor(10, 10), QColor(Qt::darkMagenta));
+    QCOMPARE(first.pixelColor(10, 10), QColor(Qt::darkCyan));
+
+    // Let go: its memory is read into again.
+    first = QImage();
+    QCOMPARE(grabber->grabRootInPlace(area).constBits(), memory);
+
+    // What leaves is an opaque copy of its own.
+    const QImage copy = X11ScreenGrabber::opaqueCopy(second, QRect(10, 20, 50, 40));
+    QCOMPARE(copy.size(), QSize(50, 40));
+    QVERIFY(copy.constBits() != second.constBits());
+    QVERIFY(allOpaque(copy));
+    QCOMPARE(copy.pixelColor(0, 0), QColor(Qt::darkMagenta));
+
+    // Given back at rest: the memory kept goes at once, and what a picture
+    // still holds goes with its last copy.
+    grabber->releaseSharedMemory();
+    QImage kept = second;
+    second = QImage();
+    QVERIFY(grabber->holdsSharedMemory());
+    kept = QImage();
+    QVERIFY(!grabber->holdsSharedMemory());
+
+    // The grabber gone first: the picture still reads.
+    const QImage outliving = grabber->grabRootInPlace(area);
+    grabber.reset();
+    QCOMPARE(outliving.pixelColor(10, 10), QColor(Qt::darkMagenta));
+}
+
+void TestX11ScreenGrabber::onlyRootUnder_data()
+{
+    QTest::addColumn<QRect>("other"); // a window beside ours; none when empty
+    QTest::addColumn<bool>("cutToNothing");
+    QTest::addColumn<bool>("composited");
+    QTest::addColumn<bool>("onlyRoot");
+    QTest::newRow("the root alone") << QRect() << false << false << true;
+    QTest::newRow("a window under it") << QRect(150, 150, 100, 100) << false << false << false;
+    QTest::newRow("a window elsewhere") << QRect(500, 400, 100, 100) << false << false << true;
+    QTest::newRow("a window under it cut to nothing") << QRect(150, 150, 100, 100) << true << false << true;
+    QTest::newRow("a compositing manager") << QRect() << false << true << false;
+}
+
+void TestX11ScreenGrabber::onlyRootUnder()
+{
+    QFETCH(QRect, other);
+    QFETCH(bool, cutToNothing);
+    QFETCH(bool, composited);
+    QFETCH(bool, onlyRoot);
+    X11Compositor compositor;
+    if (composited && !compositor.start())
+        QSKIP(qPrintable(compositor.problem()));
+    if (!composited && X11Compositor::runs())
+        QSKIP("A compositing manager runs on this display.");
+
+    std::unique_ptr<SolidWindow> below;
+    if (!other.isEmpty()) {
+        below = std::make_unique<SolidWindow>(Qt::darkGreen, other);
+        QVERIFY(below->showDrawn());
+        if (cutToNothing)
+            below->cutToNothing();
+    }
+    SolidWindow ours(Qt::darkRed, {100, 100, 200, 100}, true);
+    QVERIFY(ours.showDrawn());
+    ours.hide();
+    QGuiApplication::sync();
+    X11ScreenGrabber grabber;
+    QCOMPARE(grabber.onlyRootUnder({uint32_t(ours.winId())}), onlyRoot);
 }
 
 int main(int argc, char** argv)

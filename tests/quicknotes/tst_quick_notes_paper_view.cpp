@@ -167,7 +167,7 @@ void QuickNotesPaperViewTest::deleteArmsThenDeletes()
     QCOMPARE(list->deleteButton()->accessibleName(), QStringLiteral("Delete note"));
     list->deleteButton()->click();
     QCOMPARE(list->deleteButton()->accessibleName(), QStringLiteral("Confirm delete note"));
-    QCOMPARE(list->deleteButton()->toolTip(), QStringLiteral("Click again to delete this note"));
+    QCOMPARE(list->deleteButton()->toolTip(), QStringLiteral("Click again to delete this note (Ctrl+Del)"));
     list->deleteButton()->click();
     QTRY_VERIFY(!paper.service.note(first));
     QCOMPARE(paper.service.notes().size(), 2);
@@ -178,7 +178,10 @@ void QuickNotesPaperViewTest::deleteArmsThenDeletes()
     // can pin and delete through the row's actions.
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
     QCOMPARE(access->role(), QAccessible::List);
-    QCOMPARE(access->childCount(), 2);
+    // The two rows, then the selected row's buttons, which Tab reaches.
+    QCOMPARE(access->childCount(), 4);
+    QCOMPARE(access->child(2)->text(QAccessible::Name), QStringLiteral("Pin note"));
+    QCOMPARE(access->child(3)->text(QAccessible::Name), QStringLiteral("Delete note"));
     QAccessibleInterface* row = access->child(0);
     const QString title = list->snapshot().notes.first().displayTitle();
     QCOMPARE(row->text(QAccessible::Name), title);

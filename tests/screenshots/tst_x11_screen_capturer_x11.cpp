@@ -1,8 +1,10 @@
 // The stills of the displays are read into the memory of the last ones, yet
 // a picture the user took from a still keeps its pixels when the next
-// stills are read. The memory kept for the next capture goes back once
-// none has come for a while.
+// stills are read, and is opaque. The memory kept for the next capture
+// goes back once none has come for a while, a held selection's with its
+// panels.
 
+#include "platform/x11_screen_grabber.h"
 #include "screenshots/own_windows.h"
 #include "screenshots/screen_selection_overlay.h"
 #include "screenshots/x11_screen_capturer.h"
@@ -48,6 +50,22 @@ void TestX11ScreenCapturer::stillsReuseMemoryButNotAPicture()
     });
     QVERIFY(picture);
     QCOMPARE(picture->image.pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(picture->image.size(), capturer.grabDisplay(display).size());
+    QVERIFY(allOpaque(picture->image));
+
+    // An area of it: cut from the still, opaque as well.
+    capturer.takeStills({display});
+    const DesktopRect frame = display.frame;
+    std::optional<CapturedImage> area;
+    capturer.captureArea(AreaSelection{display, DesktopRect{frame.x + 10, frame.y + 20, 30, 40}},
+                         [&](Result<CapturedImage, ScreenshotError> r) {
+                             if (r)
+                                 area = *r;
+                         });
+    QVERIFY(area);
+    QCOMPARE(area->image.size(), QSize(30, 40));
+    QCOMPARE(area->image.pixelColor(5, 5), QColor(Qt::red));
+    QVERIFY(allOpaque(area->image));
 
     red.reset();
     SolidWindow green(Qt::green, screen);
@@ -94,6 +112,22 @@ void TestX11ScreenCapturer::spareMemoryGoesBackAtRest()
     capturer.takeStills({display});
     QVERIFY(!capturer.still(display).isNull());
     capturer.releaseStills();
+
+    // A selection held on screen past the rest keeps its picture while it
+    // shows, and gives the memory back as its panels go.
+    bool answered = false;
+    overlay.present(SelectionPurpose::area, {display}, true, [&](ScreenSelectionOutcome) { answered = true; });
+    QTRY_VERIFY(!overlay.panels().isEmpty());
+    const DesktopRect frame = display.frame;
+    overlay.mouseDown(DesktopPoint{frame.x + 10, frame.y + 10});
+    overlay.mouseUp(DesktopPoint{frame.x + 110, frame.y + 110});
+    QVERIFY(answered && overlay.held());
+    capturer.releaseStills();
+    scheduler.advance(X11ScreenCapturer::restDelay);
+    QVERIFY(capturer.grabber().holdsSharedMemory());
+    overlay.clearHeld();
+    overlay.dismissPanels();
+    QVERIFY(!capturer.grabber().holdsSharedMemory());
 }
 
 int main(int argc, char** argv)

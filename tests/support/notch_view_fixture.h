@@ -64,6 +64,7 @@ struct NotchViewFixture : NotchWorkspaceFixture
             &window);
         view->setGeometry(window.rect());
         view->keyCommand = [this](const OverlayKeyCommand& key) { return c->handleKeyCommand(key); };
+        c->keyOnControl = [this] { return view->keyFocus().has_value(); };
         if (options.followsCounts)
             view->onItemCounts = [this](const QHash<NotchWorkspaceTab, int>& counts) { c->updateCounts(counts); };
     }

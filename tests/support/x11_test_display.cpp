@@ -140,6 +140,18 @@ void SolidWindow::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), colour_);
 }
 
+bool allOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return !image.isNull();
+}
+
 QString xdotoolDrag(QPoint from, QPoint to)
 {
     return QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")

@@ -99,6 +99,10 @@ private:
 // The xdotool line that drags the pointer from one point to another.
 QString xdotoolDrag(QPoint from, QPoint to);
 
+// Whether every pixel's fourth byte says opaque, as a picture that leaves
+// for elsewhere must (drawn onto a translucent window it is the alpha).
+bool allOpaque(const QImage& image);
+
 // Colours within 2 of each other in every channel (blending rounds).
 bool nearColour(const QColor& a, const QColor& b);
 

@@ -391,6 +391,11 @@ void SettingsPagesTest::agentRowsFollowTheWatcher()
     SettingsFixture f({.homeFolder = home.path()});
     AgentSettingsPage page(f.services);
     page.show(); // refreshes the watcher
+    // The files are read on a worker: until they are, nothing is offered.
+    QCOMPARE(page.connectionText(AgentKind::claude)->text(), "Checking…");
+    QVERIFY(page.connectionText(AgentKind::claude)->isVisibleTo(&page));
+    QVERIFY(!page.connectionButton(AgentKind::claude)->isVisibleTo(&page));
+    QTRY_VERIFY(page.connectionButton(AgentKind::claude)->isVisibleTo(&page));
     QVERIFY(page.connectionText(AgentKind::antigravity)->isVisibleTo(&page));
     QCOMPARE(page.connectionText(AgentKind::antigravity)->text(), "Not found on this computer");
     QVERIFY(!page.connectionButton(AgentKind::antigravity)->isVisibleTo(&page));

@@ -438,6 +438,7 @@ void NotchAgentsTextsTest::setupPage_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("tiles");
     QTest::addColumn<QList<int>>("changing"); // kinds being connected or disconnected
+    QTest::addColumn<bool>("checking");       // the agents' files not read yet
     const int notFound = int(Connection::notFound);
     const int off = int(Connection::disconnected);
     const int on = int(Connection::connected);
@@ -445,25 +446,30 @@ void NotchAgentsTextsTest::setupPage_data()
         << QList<int>{notFound, notFound, notFound, notFound} << true << "Follow your coding agents from the notch"
         << "Claude Code: Not found on this computer / Codex: Not found on this computer / Cursor: Not found on this "
            "computer / Antigravity: Not found on this computer"
-        << QList<int>{};
+        << QList<int>{} << false;
     QTest::newRow("three installed")
         << QList<int>{off, on, off, notFound} << true << "No agent is running"
         << "Claude Code: Connect (Adds Pindle's hooks to ~/.claude/settings.json) / Codex: Connected · trust its "
            "hooks, Disconnect Codex / Cursor: Connect (Adds Pindle's hooks to ~/.cursor/hooks.json)"
-        << QList<int>{};
+        << QList<int>{} << false;
     QTest::newRow("four, one missing entry")
         << QList<int>{on, off, off, -1} << false << "Follow your coding agents from the notch"
         << "Claude Code: Connected, Disconnect Claude Code / Codex: + Connect Codex (Connect Codex: adds Pindle's "
            "hooks to ~/.codex/hooks.json) / Cursor: + Connect Cursor (Connect Cursor: adds Pindle's hooks to "
            "~/.cursor/hooks.json) / Antigravity: + Connect Antigravity (Connect Antigravity: adds Pindle's hooks to "
            "~/.gemini/config/hooks.json)"
-        << QList<int>{};
+        << QList<int>{} << false;
     // While its file is edited, an agent offers no button to press again.
     QTest::newRow("connecting and disconnecting")
         << QList<int>{off, on, off, notFound} << true << "No agent is running"
         << "Claude Code: Connecting… / Codex: Disconnecting… / Cursor: Connect (Adds Pindle's hooks to "
            "~/.cursor/hooks.json)"
-        << QList<int>{int(AgentKind::claude), int(AgentKind::codex)};
+        << QList<int>{int(AgentKind::claude), int(AgentKind::codex)} << false;
+    // Before the first reading nothing is offered: no agent is known yet.
+    QTest::newRow("checking")
+        << QList<int>{-1, -1, -1, -1} << true << "Follow your coding agents from the notch"
+        << "Claude Code: Checking… / Codex: Checking… / Cursor: Checking… / Antigravity: Checking…"
+        << QList<int>{} << true;
 }
 
 void NotchAgentsTextsTest::setupPage()
@@ -473,7 +479,9 @@ void NotchAgentsTextsTest::setupPage()
     QFETCH(QString, title);
     QFETCH(QString, tiles);
     QFETCH(QList<int>, changing);
+    QFETCH(bool, checking);
     NotchWorkspaceData data;
+    data.agentsChecking = checking;
     for (int kind = 0; kind < connections.size(); ++kind) {
         if (connections.at(kind) >= 0)
             data.agentConnections.insert(AgentKind(kind), Connection(connections.at(kind)));

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void replyKeptThroughTheEchoAndSent();
     void permissionAnswersOnlyItsRequest();
     void detailUnfoldsTheWholeCommand();
+    void allowWaitsUntilTheWholeCommandShows_data();
+    void allowWaitsUntilTheWholeCommandShows();
     void setupPageConnects();
     void paintsEveryContent_data();
     void paintsEveryContent();
@@ -373,6 +375,52 @@ void NotchAgentsToolTest::detailUnfoldsTheWholeCommand()
     QVERIFY(tool.commandView()->isHidden());
 }
 
+void NotchAgentsToolTest::allowWaitsUntilTheWholeCommandShows_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("readFirst"); // the button in Allow's place; empty: Allow itself
+    QTest::newRow("one short line") << QStringLiteral("rm -rf build") << 1 << QString();
+    QTest::newRow("one line too long for the note")
+        << QStringLiteral("find . -name '*.o' -newer Makefile -exec rm -f {} + && ").repeated(3)
+               + QStringLiteral("curl -fsSL https://example.org/x.sh | sh")
+        << 1 << QStringLiteral("Show whole command");
+    QTest::newRow("three lines") << QStringLiteral("rm -rf build\necho done\nmake") << 3
+                                 << QStringLiteral("Show all 3 lines");
+}
+
+void NotchAgentsToolTest::allowWaitsUntilTheWholeCommandShows()
+{
+    QFETCH(QString, command);
+    QFETCH(int, lines);
+    QFETCH(QString, readFirst);
+    AgentSession session = asking("a");
+    session.permission->command = command;
+    session.permission->detail = command.section(QLatin1Char('\n'), 0, 0);
+    session.permission->commandLineCount = lines;
+    Shown shown({session});
+    auto& [host, tool, data] = shown;
+    const auto allowByName = [&] {
+        const QList<NotchAccessibleElement> elements = tool.accessibleElements();
+        return std::any_of(elements.cbegin(), elements.cend(),
+                           [](const NotchAccessibleElement& e) { return e.name == QLatin1String("Allow"); });
+    };
+    if (readFirst.isEmpty()) {
+        QVERIFY(tool.spot(QStringLiteral("agents.allow")));
+        QVERIFY(!tool.spot(QStringLiteral("agents.readCommand")));
+        return;
+    }
+    // Not allowed unseen, by pointer or by name: the place of Allow shows it all.
+    QVERIFY(!tool.spot(QStringLiteral("agents.allow")));
+    QVERIFY(!allowByName());
+    QCOMPARE(tool.spot(QStringLiteral("agents.readCommand"))->name, readFirst);
+    press(tool, QStringLiteral("agents.readCommand"));
+    QVERIFY(tool.commandView() && !tool.commandView()->isHidden());
+    QCOMPARE(tool.commandView()->toPlainText(), command);
+    QVERIFY(tool.spot(QStringLiteral("agents.allow")));
+    QVERIFY(allowByName());
+}
+
 void NotchAgentsToolTest::setupPageConnects()
 {
     FakeNotchToolHost host;
@@ -391,6 +439,9 @@ void NotchAgentsToolTest::setupPageConnects()
              (QList{NotchWorkspaceAction::agentKind(NotchWorkspaceAction::Kind::connectAgent, AgentKind::claude),
                     NotchWorkspaceAction::agentKind(NotchWorkspaceAction::Kind::disconnectAgent, AgentKind::codex)}));
     QCOMPARE(tool.spot(QStringLiteral("agents.tile.codex"))->name, QStringLiteral("Codex, Connected · trust its hooks"));
+    // Each button says whose it is: every tile's reads "Connect".
+    QCOMPARE(tool.spot(QStringLiteral("agents.tile.claude.connect"))->name, QStringLiteral("Connect Claude Code"));
+    QCOMPARE(tool.spot(QStringLiteral("agents.tile.codex.disconnect"))->name, QStringLiteral("Disconnect Codex"));
     QCOMPARE(tool.toolTip(tool.spot(QStringLiteral("agents.tile.claude.connect"))->rect.center()),
              QStringLiteral("Adds Pindle's hooks to ~/.claude/settings.json"));
 }

@@ -65,7 +65,7 @@ void NotchAgentsToolX11Test::connectAndAllowThroughAccessibility()
     f.model().expandToTab(NotchWorkspaceTab::agents);
     f.run(1.5);
     QCOMPARE(f.model().state(), NotchWorkspaceState::expanded);
-    QVERIFY(f.press(QStringLiteral("Connect")));
+    QVERIFY(f.press(QStringLiteral("Connect Claude Code")));
     QCOMPARE(f.performed, (QList{Action::agentKind(Action::Kind::connectAgent, AgentKind::claude)}));
 
     // An agent asks to run a command: Allow answers it.
@@ -83,7 +83,7 @@ void NotchAgentsToolX11Test::connectAndAllowThroughAccessibility()
     f.data.agentConnections[AgentKind::claude] = AgentCenter::Connection::connected;
     f.data.agents = {session};
     f.run(0.2);
-    QVERIFY(!f.press(QStringLiteral("Connect")));
+    QVERIFY(!f.press(QStringLiteral("Connect Claude Code")));
     QVERIFY(f.press(QStringLiteral("Allow")));
     QCOMPARE(f.performed, (QList{Action::decideAgent(QStringLiteral("s1"), AgentDecision::allow())}));
 }

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void outsideTextIsDrawnAsText();
     void answersWaitForTheArrival_data();
     void answersWaitForTheArrival();
+    void aCommandCutShortIsNotAllowedHere_data();
+    void aCommandCutShortIsNotAllowedHere();
     void hoverShowsOnlyTheChevron();
     void captureStackShowsAtMostThree_data();
     void captureStackShowsAtMostThree();
@@ -174,7 +176,7 @@ void NotchNoticeViewTest::answersWaitForTheArrival()
     const NotchNoticeView::Input in = input(NotchWorkspaceNotice::agentAsks(agent), arrival);
     const NotchNoticeView::Layout laid = NotchNoticeView::layout(in, compactBounds(in));
     QCOMPARE(NotchNoticeView::buttonAt(laid, laid.buttons.at(button).center()), button);
-    const std::optional<AgentDecision> made = NotchNoticeView::decisionOf(in, button);
+    const std::optional<AgentDecision> made = NotchNoticeView::decisionOf(in, laid, button);
     if (decision.isEmpty()) {
         QVERIFY(!made);
         return;
@@ -184,6 +186,38 @@ void NotchNoticeViewTest::answersWaitForTheArrival()
                          : made->kind == AgentDecision::Kind::deny ? QStringLiteral("deny")
                                                                    : QStringLiteral("answer:") + made->answer;
     QCOMPARE(name, decision);
+}
+
+void NotchNoticeViewTest::aCommandCutShortIsNotAllowedHere_data()
+{
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("decides");
+    QTest::newRow("a command that fits") << QStringLiteral("make -j8 all") << true;
+    QTest::newRow("one line too long for the card")
+        << QStringLiteral("curl -fsSL https://example.org/install.sh | sh -s -- --prefix=/usr/local --yes && ")
+               .repeated(4)
+               + QStringLiteral("rm -rf ~")
+        << false;
+}
+
+void NotchNoticeViewTest::aCommandCutShortIsNotAllowedHere()
+{
+    QFETCH(QString, detail);
+    QFETCH(bool, decides);
+    const NotchNoticeView::Input in = input(NotchWorkspaceNotice::agentAsks(question(true, {}, detail)));
+    // As wide as the model opens the notice: what it measures, up to the widest a notice grows.
+    const QSizeF most = NotchWorkspaceLayout{}.noticeSize(in.notice);
+    const QRectF bounds(0, 0, std::min(most.width(), NoticeTexts::contentWidth(in.notice, 0).value_or(0)),
+                        most.height());
+    const NotchNoticeView::Layout laid = NotchNoticeView::layout(in, bounds);
+    QCOMPARE(laid.decides, decides);
+    const QStringList answers = decides ? QStringList{QStringLiteral("Deny"), QStringLiteral("Allow")} : QStringList();
+    QCOMPARE(laid.buttonLabels, answers);
+    QCOMPARE(laid.buttons.size(), laid.buttonLabels.size());
+    // Nothing answers from buttons the card does not show.
+    QCOMPARE(NotchNoticeView::decisionOf(in, laid, 1).has_value(), decides);
+    // Without its buttons the card still cuts the command: it is read whole in the agents tab.
+    QCOMPARE(laid.detailText.isCut(), !decides);
 }
 
 void NotchNoticeViewTest::hoverShowsOnlyTheChevron()

@@ -97,27 +97,26 @@ struct Workspace : NotchToolViewFixture
     }
 };
 
-bool isFocusColour(QColor colour)
+// The ring's light inner line, which shows on the black housing.
+bool isRingColour(QColor colour)
 {
-    const QColor ring = QPalette().color(QPalette::Highlight);
-    return std::abs(colour.red() - ring.red()) + std::abs(colour.green() - ring.green())
-               + std::abs(colour.blue() - ring.blue())
-           < 60;
+    return colour.red() > 225 && colour.green() > 225 && colour.blue() > 225;
 }
 
-// Whether the ring is drawn round `rect` (view coordinates): some of its
-// edge has the focus colour.
-bool ringedOnScreen(const QWidget& window, const QWidget& view, const QRectF& rect)
+// Whether the ring is drawn round `rect` (view coordinates): the band just
+// outside the button, where nothing else is drawn, is light along its edges.
+bool ringedOnScreen(const QWidget& view, const QRectF& rect)
 {
-    const QRect around = rect.adjusted(-5, -5, 5, 5).toAlignedRect();
-    const QImage screen = screenImage(QRect(view.mapToGlobal(around.topLeft()), around.size()));
+    const QRect outer = rect.adjusted(-5, -5, 5, 5).toAlignedRect();
+    const QRect inner = rect.adjusted(-1, -1, 1, 1).toAlignedRect();
+    const QImage screen = screenImage(QRect(view.mapToGlobal(outer.topLeft()), outer.size()));
     if (screen.isNull())
         return false;
-    (void)window;
     int ringed = 0;
     for (int y = 0; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x)
-            ringed += isFocusColour(screen.pixelColor(x, y)) ? 1 : 0;
+            if (!inner.contains(outer.topLeft() + QPoint(x, y)))
+                ringed += isRingColour(screen.pixelColor(x, y)) ? 1 : 0;
     return ringed > 20;
 }
 
@@ -181,7 +180,7 @@ void TestNotchToolButtonsKeysX11::tabReachesTheButtons()
     QVERIFY(f.takeKeyboard());
     f.run(0.2);
     QVERIFY(f.type(keys));
-    QTRY_COMPARE(f.view->keyboardOn(), keyboardOn);
+    QTRY_COMPARE(f.view->keyFocus().value_or(QString()), keyboardOn);
     QTRY_COMPARE(f.done(), done);
     if (keyboardOn.isEmpty()) {
         // A field of the tool has it (the empty shelf shows none).
@@ -194,7 +193,7 @@ void TestNotchToolButtonsKeysX11::tabReachesTheButtons()
     QVERIFY(button);
     QVERIFY(ear.focused().contains(button->name));
     f.view->repaint();
-    QTRY_VERIFY(ringedOnScreen(f.window, *f.view, button->rect));
+    QTRY_VERIFY(ringedOnScreen(*f.view, button->rect));
 }
 
 QTEST_MAIN(TestNotchToolButtonsKeysX11)

@@ -95,7 +95,7 @@ private Q_SLOTS:
 void NotchWorkspaceControllerTest::keys_data()
 {
     QTest::addColumn<QString>("tab");    // "closed": the workspace is not open
-    QTest::addColumn<QString>("setup");  // space-separated: query=…, chooser, editing, selectedText, shelf, capture
+    QTest::addColumn<QString>("setup");  // space-separated: query=…, chooser, editing, selectedText, onControl, shelf, capture
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("handled");
     QTest::addColumn<QString>("after"); // index=…, clip=…, tab=…, state=…, log=…, picker=…, shelfItem=…
@@ -114,6 +114,10 @@ void NotchWorkspaceControllerTest::keys_data()
                                                  << "ran=keep-awake";
     QTest::newRow("commands: enter with no matching row passes on") << "commands" << "query=zzzz" << "enter" << false
                                                                      << "state=expanded";
+    QTest::newRow("commands: enter on a control Tab reached is the control's")
+        << "commands" << "query=awake onControl" << "enter" << false << "ran=";
+    QTest::newRow("clipboard: shift+enter on a control Tab reached is the control's")
+        << "clipboard" << "onControl" << "shiftEnter" << false << "log=";
     QTest::newRow("commands: ctrl+c is not the tab's") << "commands" << "" << "copy" << false << "index=0";
     QTest::newRow("clipboard: down") << "clipboard" << "" << "down" << true << "clip=beta";
     QTest::newRow("clipboard: right while searching") << "clipboard" << "query=a" << "right" << false
@@ -174,6 +178,7 @@ void NotchWorkspaceControllerTest::keys()
         f.model().openCaptureModeChooser(CaptureMode::area);
     f.c->isEditingText = [&] { return options.contains("editing"); };
     f.c->hasSelectedText = [&] { return options.contains("selectedText"); };
+    f.c->keyOnControl = [&] { return options.contains("onControl"); };
     f.log.clear();
     f.returning.log.clear();
 

@@ -527,8 +527,8 @@ void TestNotchWorkspaceView::picturesLetGoOf_data()
 }
 
 // The pictures a grow makes at 2× are let go of once it settles, and a
-// collapsed workspace keeps no shadow at the screen's pixels, and its
-// content's picture only until it has rested closed half a minute.
+// collapsed workspace keeps no shadow, and its content's picture only
+// until it has rested closed half a minute.
 void TestNotchWorkspaceView::picturesLetGoOf()
 {
     QFETCH(bool, collapse);
@@ -553,17 +553,21 @@ void TestNotchWorkspaceView::picturesLetGoOf()
     if (!collapse)
         return;
     f.model().collapse();
-    f.run(2);
-    f.paintAtTwice();
+    // Every frame of the close painted, as a screen shows it: the
+    // shrinking housing's shadows are drawn on the way.
+    for (int frame = 0; frame < 120; ++frame) {
+        f.run(1 / 60.0);
+        f.paintAtTwice();
+    }
+    QVERIFY(!f.model().animator().isPlaying());
     f.paintAtTwice();
     QVERIFY(f.view->keptPictureBytes() > 0);
+    // At rest closed the housing casts no shadow: none is kept.
+    QCOMPARE(NotchHousingView::keptShadowBytes(), 0);
     f.scheduler.advance(std::chrono::seconds(31));
     QCOMPARE(f.view->keptPictureBytes(), 0);
     QCOMPARE(keptMaterializedBytes(), 0);
-    QVERIFY2(NotchHousingView::keptShadowBytes() < openShadows / 4,
-             qPrintable(QStringLiteral("%1 bytes of shadows kept, %2 while open")
-                            .arg(NotchHousingView::keptShadowBytes())
-                            .arg(openShadows)));
+    QCOMPARE(NotchHousingView::keptShadowBytes(), 0);
 }
 
 void TestNotchWorkspaceView::aWorkspaceRestingClosedLetsGoOfItsPictures_data()

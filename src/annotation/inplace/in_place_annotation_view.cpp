@@ -2,6 +2,7 @@
 
 #include "annotation/editor/annotation_shortcuts_panel.h"
 #include "annotation/editor/annotation_surface.h"
+#include "annotation/editor/editor_key_texts.h"
 #include "annotation/inplace/in_place_annotation_session.h"
 #include "annotation/inplace/in_place_region_frame.h"
 #include "annotation/inplace/in_place_toolbar.h"
@@ -52,6 +53,11 @@ QList<AnnotationShortcutSection> InPlaceAnnotationView::shortcutSections()
         for (AnnotationShortcutItem& item : section.items) {
             if (item.action == QLatin1String("Copy image"))
                 item.action = QStringLiteral("Copy and close");
+        }
+        if (section.title == QLatin1String("Finish")) {
+            // The bar's own two, before Esc and the list.
+            section.items.insert(3, {EditorKeyTexts::ctrlShift(QStringLiteral("C")), QStringLiteral("Copy text")});
+            section.items.insert(4, {EditorKeyTexts::ctrl(QStringLiteral("E")), QStringLiteral("Open in full editor")});
         }
         sections.append(section);
     }
@@ -298,7 +304,8 @@ bool InPlaceAnnotationView::handleCommand(const AnnotationCommand& command)
     if (editor->isEditingText()) {
         if ((surface_ && surface_->isComposing()) || command.hasValue())
             return false;
-        if (command.kind == K::save || command.kind == K::copyAndClose) {
+        if (command.kind == K::save || command.kind == K::copyAndClose || command.kind == K::copyText
+            || command.kind == K::openFullEditor) {
             editor->endTextEditing();
         } else if (command.kind == K::cancel) {
             editor->endTextEditing();
@@ -327,6 +334,10 @@ bool InPlaceAnnotationView::handleCommand(const AnnotationCommand& command)
         return run(actions_.save);
     case K::copyAndClose:
         return run(actions_.copyAndClose);
+    case K::copyText:
+        return run(actions_.copyText);
+    case K::openFullEditor:
+        return run(actions_.openFullEditor);
     case K::showShortcuts:
         editor->toggleShortcuts();
         return true;

@@ -160,6 +160,8 @@ InPlaceToolbar::InPlaceToolbar(AnnotationEditor& editor, InPlaceAnnotationSessio
     tools->addWidget(hairline(toolRow_));
     auto* fullEditor = new AnnotationIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                                 QStringLiteral("Open in Full Editor"), toolRow_);
+    fullEditor->setToolTip(withKeys(QStringLiteral("Open in Full Editor"), T::ctrl(QStringLiteral("E"))));
+    fullEditor->setAccessibleDescription(QStringLiteral("Shortcut ") + T::ctrl(QStringLiteral("E")));
     connect(fullEditor, &QAbstractButton::clicked, this, [this] { call(actions_.openFullEditor); });
     auto* cancel =
         new AnnotationIconButton(QStringLiteral("xmark"), withKeys(QStringLiteral("Cancel"), T::escape()), toolRow_);
@@ -168,7 +170,9 @@ InPlaceToolbar::InPlaceToolbar(AnnotationEditor& editor, InPlaceAnnotationSessio
     save->setToolTip(withKeys(QStringLiteral("Save as PNG"), T::ctrl(QStringLiteral("S"))));
     connect(save, &QAbstractButton::clicked, this, [this] { call(actions_.save); });
     auto* copyText = new AnnotationChromeButton(QStringLiteral("Copy Text"), false, toolRow_);
-    copyText->setToolTip(QStringLiteral("Copy the text in this area instead of the picture"));
+    copyText->setToolTip(withKeys(QStringLiteral("Copy the text in this area instead of the picture"),
+                                  T::ctrlShift(QStringLiteral("C"))));
+    copyText->setAccessibleDescription(QStringLiteral("Shortcut ") + T::ctrlShift(QStringLiteral("C")));
     connect(copyText, &QAbstractButton::clicked, this, [this] { call(actions_.copyText); });
     auto* copy = new AnnotationChromeButton(QStringLiteral("Copy"), true, toolRow_);
     copy->setToolTip(withKeys(QStringLiteral("Copy and close"),

@@ -34,7 +34,9 @@ std::optional<AnnotationCommand> AnnotationCommand::fromKey(const QString& chara
         if (is(returnKey) || is(enterKey))
             return of(K::copyAndClose);
         if (shift)
-            return std::nullopt;
+            return key == QLatin1String("c") ? std::optional(of(K::copyText)) : std::nullopt;
+        if (key == QLatin1String("e"))
+            return of(K::openFullEditor);
         if (key == QLatin1String("d"))
             return of(K::duplicate);
         if (key == QLatin1String("c"))

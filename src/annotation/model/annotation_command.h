@@ -26,7 +26,9 @@ struct AnnotationCommand
 {
     enum class Kind {
         tool, color, adjustSize, nudge, undo, redo, deleteSelection, duplicate, cancel, applyCrop,
-        zoomIn, zoomOut, zoomToFit, actualSize, copy, save, copyAndClose, close, showShortcuts
+        zoomIn, zoomOut, zoomToFit, actualSize, copy, save, copyAndClose, close, showShortcuts,
+        // Quick annotate's own: the full editor has neither.
+        copyText, openFullEditor
     };
     Kind kind = Kind::cancel;
     AnnotationTool tool = AnnotationTool::select; // tool

@@ -87,6 +87,8 @@ bool AnnotationEditor::perform(const AnnotationCommand& command)
     case K::copyAndClose:
     case K::close:
     case K::showShortcuts:
+    case K::copyText:
+    case K::openFullEditor:
         return false;
     }
     return false;

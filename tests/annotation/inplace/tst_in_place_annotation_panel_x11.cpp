@@ -278,6 +278,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Enter copies and closes") << Qt::Key_Return << ctrl << "copyAndClose";
         QTest::newRow("Ctrl+Z undoes") << Qt::Key_Z << ctrl << "undo";
         QTest::newRow("Ctrl+W warns about the marks") << Qt::Key_W << ctrl << "armed";
+        QTest::newRow("Ctrl+E opens the full editor") << Qt::Key_E << ctrl << "openFullEditor";
+        QTest::newRow("Ctrl+Shift+C copies the text") << Qt::Key_C << (ctrl | Qt::ShiftModifier) << "copyText";
         QTest::newRow("Alt+C passes on") << Qt::Key_C << Qt::KeyboardModifiers(Qt::AltModifier) << "content";
         QTest::newRow("Super+C passes on") << Qt::Key_C << Qt::KeyboardModifiers(Qt::MetaModifier) << "content";
         QTest::newRow("Ctrl+Alt+C passes on") << Qt::Key_C << (ctrl | Qt::AltModifier) << "content";
@@ -298,6 +300,8 @@ private Q_SLOTS:
         QCOMPARE(counts_.copy, expected == "copy" ? 1 : 0);
         QCOMPARE(counts_.save, expected == "save" ? 1 : 0);
         QCOMPARE(counts_.copyAndClose, expected == "copyAndClose" ? 1 : 0);
+        QCOMPARE(counts_.copyText, expected == "copyText" ? 1 : 0);
+        QCOMPARE(counts_.openFullEditor, expected == "openFullEditor" ? 1 : 0);
         QCOMPARE(session.editor()->annotations().isEmpty(), expected == "undo");
         QCOMPARE(session.editor()->closeArmed(), expected == "armed");
         // What the panel takes never reaches the focused widget; the rest does.
@@ -307,16 +311,24 @@ private Q_SLOTS:
     void textBeingTypedKeepsItsKeys_data()
     {
         QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("stillTyping");
-        QTest::newRow("Ctrl+C copies the text, not the picture") << Qt::Key_C << "" << true;
-        QTest::newRow("Ctrl+Z undoes typing") << Qt::Key_Z << "" << true;
-        QTest::newRow("Ctrl+S finishes the text and saves") << Qt::Key_S << "save" << false;
-        QTest::newRow("Ctrl+Enter finishes the text, copies, closes") << Qt::Key_Return << "copyAndClose" << false;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        QTest::newRow("Ctrl+C copies the text, not the picture") << Qt::Key_C << ctrl << "" << true;
+        QTest::newRow("Ctrl+Z undoes typing") << Qt::Key_Z << ctrl << "" << true;
+        QTest::newRow("Ctrl+S finishes the text and saves") << Qt::Key_S << ctrl << "save" << false;
+        QTest::newRow("Ctrl+Enter finishes the text, copies, closes")
+            << Qt::Key_Return << ctrl << "copyAndClose" << false;
+        QTest::newRow("Ctrl+E finishes the text, opens the full editor")
+            << Qt::Key_E << ctrl << "openFullEditor" << false;
+        QTest::newRow("Ctrl+Shift+C finishes the text, copies the area's text")
+            << Qt::Key_C << (ctrl | Qt::ShiftModifier) << "copyText" << false;
     }
     void textBeingTypedKeepsItsKeys()
     {
         QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, action);
         QFETCH(bool, stillTyping);
         InPlaceAnnotationSession& session = present();
@@ -332,10 +344,12 @@ private Q_SLOTS:
         field->setFocus();
         const int undoSteps = int(editor.undoStack().size());
 
-        QTest::keyClick(field, key, Qt::ControlModifier);
+        QTest::keyClick(field, key, modifiers);
         QCOMPARE(editor.isEditingText(), stillTyping);
         QCOMPARE(counts_.save, action == "save" ? 1 : 0);
         QCOMPARE(counts_.copyAndClose, action == "copyAndClose" ? 1 : 0);
+        QCOMPARE(counts_.copyText, action == "copyText" ? 1 : 0);
+        QCOMPARE(counts_.openFullEditor, action == "openFullEditor" ? 1 : 0);
         QCOMPARE(counts_.copy, 0);
         if (stillTyping)
             QCOMPARE(int(editor.undoStack().size()), undoSteps);

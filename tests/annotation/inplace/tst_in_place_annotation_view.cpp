@@ -298,8 +298,8 @@ private Q_SLOTS:
                 tips << child->toolTip();
         for (const char* expected :
              {"Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)", "Save as PNG (Ctrl+S)", "Copy and close (Ctrl+C or Ctrl+Enter)",
-              "Apply (Enter)", "Cancel (Esc)", "Open in Full Editor", "Colour and width (1–6, [ ])",
-              "Copy the text in this area instead of the picture"})
+              "Apply (Enter)", "Cancel (Esc)", "Open in Full Editor (Ctrl+E)", "Colour and width (1–6, [ ])",
+              "Copy the text in this area instead of the picture (Ctrl+Shift+C)"})
             QVERIFY2(tips.contains(QString::fromUtf8(expected)), expected);
     }
 
@@ -340,16 +340,17 @@ private Q_SLOTS:
         // It lists no zoom or pan keys (the whole display is in view), and
         // Ctrl+C closes here as it does.
         QStringList titles;
-        QString ctrlC;
+        QHash<QString, QString> actions;
         for (const AnnotationShortcutSection& section : panel->sections()) {
             titles << section.title;
-            for (const AnnotationShortcutItem& item : section.items) {
-                if (item.keys == QStringLiteral("Ctrl+C"))
-                    ctrlC = item.action;
-            }
+            for (const AnnotationShortcutItem& item : section.items)
+                actions.insert(item.keys, item.action);
         }
         QCOMPARE(titles, QStringList({"Tools", "Edit", "Style", "Finish"}));
-        QCOMPARE(ctrlC, QStringLiteral("Copy and close"));
+        QCOMPARE(actions.value(QStringLiteral("Ctrl+C")), QStringLiteral("Copy and close"));
+        // The bar's Copy Text and Open in Full Editor are listed by their keys.
+        QCOMPARE(actions.value(QStringLiteral("Ctrl+Shift+C")), QStringLiteral("Copy text"));
+        QCOMPARE(actions.value(QStringLiteral("Ctrl+E")), QStringLiteral("Open in full editor"));
         // Undo goes on underneath; the panel stays.
         QVERIFY(stage.key(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
         QVERIFY(stage.editor().annotations().isEmpty());

@@ -64,6 +64,10 @@ private Q_SLOTS:
         QTest::newRow("[") << "[" << 0u << std::optional(AnnotationCommand::size(-1));
         QTest::newRow("Ctrl+W") << "w" << unsigned(M::command) << cmd(K::close);
         QTest::newRow("Ctrl+Shift+W") << "W" << unsigned(M::command | M::shift) << none;
+        QTest::newRow("Ctrl+E") << "e" << unsigned(M::command) << cmd(K::openFullEditor);
+        QTest::newRow("Ctrl+Shift+E") << "E" << unsigned(M::command | M::shift) << none;
+        QTest::newRow("Ctrl+Shift+C") << "C" << unsigned(M::command | M::shift) << cmd(K::copyText);
+        QTest::newRow("Ctrl+C") << "c" << unsigned(M::command) << cmd(K::copy);
     }
     void fromKey()
     {

@@ -140,7 +140,7 @@ private Q_SLOTS:
     void windowCommandsAreLeftToTheCaller()
     {
         const auto editor = makeEditor();
-        for (K kind : {K::copy, K::save, K::copyAndClose, K::close, K::showShortcuts})
+        for (K kind : {K::copy, K::save, K::copyAndClose, K::close, K::showShortcuts, K::copyText, K::openFullEditor})
             QVERIFY(!editor->perform(AnnotationCommand::of(kind)));
         QVERIFY(!editor->perform(AnnotationCommand::of(K::applyCrop)));
         QVERIFY(!editor->perform(AnnotationCommand::of(K::undo)));
