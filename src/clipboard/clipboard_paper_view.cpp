@@ -8,11 +8,13 @@
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
 #include "paper/paper_label.h"
+#include "paper/paper_painter.h"
 #include "paper/paper_search_field.h"
 #include "paper/paper_symbol_button.h"
 #include "paper/symbol_icons.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -162,22 +164,26 @@ private:
     }
 };
 
-// The recording state in the header: a button with a symbol and a word, or,
-// when the desktop refuses access, the same look as a plain label.
+// The recording state in the header: a switch, on while recording, with a
+// symbol and a word, or, when the desktop refuses access, the same look as a
+// plain label.
 class RecordingControl : public QAbstractButton
 {
 public:
     explicit RecordingControl(QWidget* parent) : QAbstractButton(parent)
     {
         setFont(PaperFonts::handwriting(12));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
-    void show(const QString& symbol, const QColor& symbolColor, const QString& word, bool interactive)
+    void show(const QString& symbol, const QColor& symbolColor, const QString& word, bool interactive, bool on)
     {
         symbol_ = symbol;
         symbolColor_ = symbolColor;
         setText(word);
         setEnabled(interactive);
+        setCheckable(interactive);
+        const QSignalBlocker quiet(this);
+        setChecked(interactive && on);
         setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
         updateGeometry();
         update();
@@ -198,6 +204,8 @@ protected:
         painter.setFont(font());
         painter.setPen(PaperColors::ink(0.75));
         painter.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus())
+            PaperPainter::paintFocusRing(painter, rect());
     }
 
 private:
@@ -256,6 +264,7 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
     openSettings_->setToolTip(
         QStringLiteral("Direct paste needs an X11 session with the XTest extension. Under Wayland, press Ctrl+V "
                        "yourself."));
+    openSettings_->setFocusPolicy(Qt::TabFocus);
     noteLayout->addWidget(openSettings_);
     noteText_ = note;
     column->addWidget(noteLine_);
@@ -272,6 +281,7 @@ ClipboardPaperView::ClipboardPaperView(ClipboardHistoryModel& model, Scheduler& 
     messageLayout->addWidget(message_);
     startRemembering_ = new PaperButton(QStringLiteral("Start remembering"), messageView_);
     startRemembering_->setAccessibleDescription(QStringLiteral("Turns on clipboard history"));
+    startRemembering_->setFocusPolicy(Qt::TabFocus);
     messageLayout->addWidget(startRemembering_, 0, Qt::AlignLeft);
     messageLayout->addStretch(1);
     list_ = new ClipListView(scheduler, std::move(clock), bodyHost);
@@ -377,9 +387,12 @@ void ClipboardPaperView::buildHeader()
     title_ = makePaperLabel(PaperFonts::handwriting(18, QFont::Bold), PaperColors::ink(), this);
     title_->setText(QStringLiteral("Clipboard History"));
     auto* control = new RecordingControl(this);
-    connect(control, &QAbstractButton::clicked, this, [this] {
+    // Any flip of the switch, a screen reader's toggle as well as a click or
+    // Space, pauses or resumes; it then shows the state the service reports.
+    connect(control, &QAbstractButton::toggled, this, [this] {
         if (actions_.togglePause)
             actions_.togglePause();
+        refreshHeader();
     });
     recordingControl_ = control;
 }
@@ -430,6 +443,24 @@ void ClipboardPaperView::setPresented(bool presented)
         focusRetries_.clear();
 }
 
+bool ClipboardPaperView::focusNextPrevChild(bool next)
+{
+    // Round the paper, top to bottom, never out of it: the recording switch,
+    // the search field (the arrows there move through the clips), then the
+    // buttons of the note line and of the message while they show.
+    QList<QWidget*> stops;
+    for (QWidget* stop : {recordingControl_, static_cast<QWidget*>(search_), static_cast<QWidget*>(openSettings_),
+                          static_cast<QWidget*>(startRemembering_)})
+        if (stop->isVisibleTo(this) && stop->isEnabled())
+            stops << stop;
+    if (stops.isEmpty())
+        return false;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? stops.indexOf(search_) : (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[std::max<qsizetype>(0, to)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void ClipboardPaperView::focusSearch(bool retry)
 {
     auto attempt = [this] {
@@ -465,21 +496,21 @@ void ClipboardPaperView::refreshHeader()
     const ClipboardStatus status = model_.service().status();
     switch (status.kind) {
     case ClipboardStatus::Kind::recording:
-        control->show(QStringLiteral("record.circle"), recordingRed(), QStringLiteral("Recording"), true);
+        control->show(QStringLiteral("record.circle"), recordingRed(), QStringLiteral("Recording"), true, true);
         control->setAccessibleName(QStringLiteral("Recording"));
         control->setAccessibleDescription(QStringLiteral("Pauses clipboard recording"));
         control->setToolTip(QStringLiteral("Pause recording"));
         control->setVisible(true);
         break;
     case ClipboardStatus::Kind::paused:
-        control->show(QStringLiteral("pause.circle"), PaperColors::ink(0.6), QStringLiteral("Paused"), true);
+        control->show(QStringLiteral("pause.circle"), PaperColors::ink(0.6), QStringLiteral("Paused"), true, false);
         control->setAccessibleName(QStringLiteral("Recording paused"));
         control->setAccessibleDescription(QStringLiteral("Resumes clipboard recording"));
         control->setToolTip(QStringLiteral("Resume recording"));
         control->setVisible(true);
         break;
     case ClipboardStatus::Kind::accessDenied:
-        control->show(QStringLiteral("hand.raised"), PaperColors::ink(0.75), QStringLiteral("Blocked"), false);
+        control->show(QStringLiteral("hand.raised"), PaperColors::ink(0.75), QStringLiteral("Blocked"), false, false);
         control->setAccessibleName(QStringLiteral("Blocked"));
         control->setAccessibleDescription({});
         control->setToolTip({});

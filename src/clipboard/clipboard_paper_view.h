@@ -75,6 +75,9 @@ Q_SIGNALS:
     // The search field asked for the keyboard (focus retries, tests).
     void focusRequested();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void buildHeader();
     void buildChips();

@@ -2,6 +2,7 @@
 
 #include "character/character_animator.h"
 #include "companion/companion_view.h"
+#include "paper/focused_control.h"
 #include "platform/desktop_coordinates.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_input_catcher.h"
@@ -550,6 +551,8 @@ bool NotchOverlayPanel::handleKey(QKeyEvent* event)
     // Ctrl+E, which must find the paper still open.
     if (composing_ || QtKeyMonitor::isModifierKey(event->key()))
         return false;
+    if (focusedControlTakesEnter(window_.get(), event))
+        return true;
     if (const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*event))
         if (events_.onKeyCommand && events_.onKeyCommand(*command))
             return true;

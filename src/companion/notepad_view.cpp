@@ -10,6 +10,7 @@
 #include "platform/reduce_motion.h"
 #include "screenshots/screenshot_paper_view.h"
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QtMath>
@@ -671,7 +672,9 @@ void NotepadView::updateFocus()
         return;
     if (mode == PaperMode::screenshot && screenshotView_ && !screenshotView_->hasFocus())
         screenshotView_->setFocus(Qt::OtherFocusReason);
-    if (mode == PaperMode::fileShelf && shelfView_ && !shelfView_->hasFocus())
+    // Tab may have taken the keyboard to one of the shelf paper's buttons: it stays there.
+    if (mode == PaperMode::fileShelf && shelfView_ && !shelfView_->hasFocus()
+        && !shelfView_->isAncestorOf(QApplication::focusWidget()))
         shelfView_->setFocus(Qt::OtherFocusReason);
 }
 

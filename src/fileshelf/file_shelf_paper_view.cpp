@@ -9,9 +9,11 @@
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
 #include "paper/paper_label.h"
+#include "paper/paper_painter.h"
 #include "paper/paper_symbol_button.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -162,7 +164,7 @@ class ClearButton : public QAbstractButton
 public:
     explicit ClearButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setAccessibleDescription(
             QStringLiteral("Removes every item from the shelf. The files themselves are not touched."));
@@ -193,6 +195,8 @@ protected:
         painter.setFont(font());
         painter.setPen(armed_ ? PaperColors::red() : PaperColors::ink(0.7));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            PaperPainter::paintFocusRing(painter, rect());
     }
 
 private:
@@ -241,6 +245,7 @@ FileShelfPaperView::FileShelfPaperView(FileShelfPaperModel& model, QWidget* pare
     actionsLayout->setSpacing(10);
     addButton_ = new PaperButton(QStringLiteral("Add Files\u2026"), actionRow);
     addButton_->setAccessibleDescription(QStringLiteral("Choose files and folders to keep on the shelf"));
+    addButton_->setFocusPolicy(Qt::TabFocus);
     actionsLayout->addWidget(addButton_, 0, Qt::AlignVCenter);
     actionsLayout->addStretch(1);
     clearButton_ = new ClearButton(actionRow);
@@ -326,6 +331,18 @@ void FileShelfPaperView::setActions(FileShelfPaperActions actions)
                                                       : QStringLiteral("Close file shelf"));
     backButton_->setToolTip(actions_.canGoBack ? QStringLiteral("Back to commands (Esc)")
                                                : QStringLiteral("Close (Esc)"));
+}
+
+bool FileShelfPaperView::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> stops{this};
+    for (QWidget* button : {static_cast<QWidget*>(addButton_), static_cast<QWidget*>(clearButton_)})
+        if (button->isVisibleTo(this) && button->isEnabled())
+            stops << button;
+    const qsizetype at = std::max<qsizetype>(0, stops.indexOf(QApplication::focusWidget()));
+    const qsizetype to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QString FileShelfPaperView::countText() const

@@ -53,6 +53,11 @@ public:
     QList<FileShelfRow*> rows() const;
     FileShelfRow* row(const QUuid& id) const { return rows_.value(id); }
 
+protected:
+    // Tab goes round the paper (its list, then "Add Files…" and "Clear"
+    // while they can be used), never out of it.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void refresh();
     void refreshRows();

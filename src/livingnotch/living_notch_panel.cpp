@@ -1,6 +1,7 @@
 #include "livingnotch/living_notch_panel.h"
 
 #include "fileshelf/file_shelf_bookmarking.h"
+#include "paper/focused_control.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_input_shape.h"
 #include "platform/x11_overlay_watcher.h"
@@ -410,6 +411,8 @@ bool LivingNotchPanel::handleKey(QEvent* event)
 {
     if (composing_)
         return false;
+    if (focusedControlTakesEnter(window_.get(), static_cast<QKeyEvent*>(event)))
+        return true;
     const std::optional<OverlayKeyCommand> command = OverlayKeyCommand::from(*static_cast<QKeyEvent*>(event));
     return command && onKeyCommand && onKeyCommand(*command);
 }

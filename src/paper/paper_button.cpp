@@ -2,6 +2,7 @@
 
 #include "paper/paper_colors.h"
 #include "paper/paper_fonts.h"
+#include "paper/paper_painter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -52,6 +53,8 @@ void PaperButton::paintEvent(QPaintEvent*)
     painter.setPen(PaperColors::text());
     painter.setFont(font());
     painter.drawText(capsule, Qt::AlignCenter, text());
+    if (hasFocus())
+        PaperPainter::paintFocusRing(painter, rect());
 }
 
 } // namespace pindle

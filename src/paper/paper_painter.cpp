@@ -6,6 +6,7 @@
 #include <QCache>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,18 @@ void paintSheet(QPainter& painter, const QRectF& rect, std::optional<int> ruledL
     QPen edge(QColor::fromRgbF(0.6f, 0.4f, 0.2f, 0.18f), 0.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     edge.setMiterLimit(10);
     painter.strokePath(shape, edge);
+    painter.restore();
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QPalette().color(QPalette::Highlight), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = rect.adjusted(0.75, 0.75, -0.75, -0.75);
+    const qreal radius = std::min(ring.width(), ring.height()) / 2;
+    painter.drawRoundedRect(ring, radius, radius);
     painter.restore();
 }
 

@@ -40,6 +40,9 @@ void paintSheet(QPainter& painter, const QRectF& rect, std::optional<int> ruledL
 QPainterPath highlighterSwash(const QRectF& rect);
 // Ruled lines alone, in `rect`.
 void paintRuledLines(QPainter& painter, const QRectF& rect);
+// The ring around a control of a paper that has the keyboard, just inside
+// `rect`, in the desktop's focus colour.
+void paintFocusRing(QPainter& painter, const QRectF& rect);
 
 // A small folded note: a sheet with its top-trailing corner folded over.
 void paintFoldedPaper(QPainter& painter, const QRectF& rect);

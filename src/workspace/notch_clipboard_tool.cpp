@@ -74,6 +74,12 @@ qreal chipWidth(ClipboardFilter filter)
                                         NotchClipboardTool::chipTitle(filter)));
 }
 
+// What each item of a card's menu sends, in the menu's order (the divider sends nothing).
+constexpr NotchWorkspaceAction::Kind menuKinds[] = {
+    NotchWorkspaceAction::Kind::copyClip, NotchWorkspaceAction::Kind::toggleClipPin,
+    NotchWorkspaceAction::Kind::toggleClipFavorite, NotchWorkspaceAction::Kind::copyClip,
+    NotchWorkspaceAction::Kind::deleteClip};
+
 } // namespace
 
 QList<ClipEntry> NotchClipboardTool::shownClips(const NotchWorkspaceData& data)
@@ -550,8 +556,6 @@ bool NotchClipboardTool::contextMenu(const QPointF& at, const QPoint& global)
         return false;
     const ClipEntry clip = shown_[hit.index];
     const QStringList titles = menuTitles(clip);
-    const Kind kinds[] = {Kind::copyClip, Kind::toggleClipPin, Kind::toggleClipFavorite, Kind::copyClip,
-                          Kind::deleteClip};
     QMenu menu(host_.widget());
     for (qsizetype i = 0; i < titles.size(); ++i) {
         if (titles[i].isEmpty()) {
@@ -559,7 +563,7 @@ bool NotchClipboardTool::contextMenu(const QPointF& at, const QPoint& global)
             continue;
         }
         QAction* item = menu.addAction(titles[i]);
-        item->setData(int(kinds[i]));
+        item->setData(int(menuKinds[i]));
     }
     if (QAction* chosen = menu.exec(global))
         perform(NotchWorkspaceAction::about(Kind(chosen->data().toInt()), clip.id));
@@ -616,7 +620,8 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
     NotchToolHost* host = &host_;
     if (showAll_)
         button(QStringLiteral("showAll"), NotchChrome::showAllTitle(host_.model(), tab), showAllRect_,
-               [host] { NotchChrome::toggleShowAll(host->model(), tab); });
+               [host] { NotchChrome::toggleShowAll(host->model(), tab); })
+            ->tabStop = true;
     for (const ClipboardFilter filter : allClipboardFilters) {
         NotchAccessibleElement* chip =
             button(QStringLiteral("chip.") + chipTitle(filter), chipTitle(filter), chipRects_[int(filter)],
@@ -635,7 +640,8 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
         out << note;
     } else if (trailing_.kind == Trailing::Kind::resume) {
         button(QStringLiteral("resume"), trailing_.text, trailingButton_,
-               [host] { host->perform(NotchWorkspaceAction::of(Kind::resumeClipRecording)); });
+               [host] { host->perform(NotchWorkspaceAction::of(Kind::resumeClipRecording)); })
+            ->tabStop = true;
     }
     if (shown_.isEmpty()) {
         NotchAccessibleElement empty;
@@ -646,7 +652,8 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
         out << empty;
         if (!startRect_.isNull())
             button(QStringLiteral("start"), QStringLiteral("Start Recording"), startRect_,
-                   [host] { host->perform(NotchWorkspaceAction::of(Kind::startClipRecording)); });
+                   [host] { host->perform(NotchWorkspaceAction::of(Kind::startClipRecording)); })
+                ->tabStop = true;
         return out;
     }
     // Cards that can be seen, so a long history costs a screen reader no more than the view.
@@ -659,9 +666,14 @@ QList<NotchAccessibleElement> NotchClipboardTool::accessibleElements() const
                    cardRect(i).intersected(area_), [host, id] {
                        host->perform(NotchWorkspaceAction::about(Kind::copyClip, id));
                    });
-        QStringList actions = menuTitles(clip);
-        actions.removeAll(QString());
-        card->description = actions.join(QStringLiteral(", "));
+        // The menu's items, each as a named action that sends what the item sends.
+        const QStringList titles = menuTitles(clip);
+        for (qsizetype item = 0; item < titles.size(); ++item) {
+            if (titles[item].isEmpty())
+                continue;
+            const Kind kind = menuKinds[item];
+            card->actions.append({titles[item], [host, kind, id] { host->perform(NotchWorkspaceAction::about(kind, id)); }});
+        }
         card->selectable = true;
         card->selected = selected_ == id;
         if (data_.pendingClipDeletion == id) {

@@ -417,6 +417,7 @@ QList<NotchAccessibleElement> NotchShelfTool::accessibleElements() const
         add.name = addTitle;
         add.rect = addRect_;
         add.press = [host] { host->perform(NotchWorkspaceAction::of(Kind::addFiles)); };
+        add.tabStop = true;
         out << add;
     }
     const QString empty = emptyText(data_, shown_.size());
@@ -436,12 +437,15 @@ QList<NotchAccessibleElement> NotchShelfTool::accessibleElements() const
         NotchAccessibleElement card;
         card.key = QStringLiteral("item.") + item.id.toString(QUuid::WithoutBraces);
         card.name = accessibleName(item, missing);
-        card.description = FileShelfRow::revealLabel + QStringLiteral(", ") + removeTitle;
         card.rect = grid_.cardRect(place).intersected(grid_.area);
         card.selectable = true;
         card.selected = selected_ == item.id;
         const QUuid id = item.id;
         card.press = [host, id] { host->perform(NotchWorkspaceAction::about(Kind::openShelfItem, id)); };
+        // Also for a missing file, whose menu has no Show in Folder: the
+        // shelf then says it is missing where the user looks.
+        card.actions = {{FileShelfRow::revealLabel, card.press},
+                        {removeTitle, [host, id] { host->perform(NotchWorkspaceAction::about(Kind::removeShelfItem, id)); }}};
         out << card;
     }
     return out;

@@ -347,7 +347,10 @@ void NotchWorkspaceView::syncTool(const NotchExpandedView::Layout* shown, bool c
 void NotchWorkspaceView::setData(const NotchWorkspaceData& data)
 {
     // Once the snapshot is shown, whichever way that goes.
-    const auto tell = qScopeGuard([this] { tellLiveTexts(); });
+    const auto tell = qScopeGuard([this] {
+        keepKeyFocus();
+        tellLiveTexts();
+    });
     const NotchWorkspaceData before = std::exchange(data_, data);
     const QHash<NotchWorkspaceTab, int> counts = notchToolItemCounts(data, services_.model.counts());
     if (counts != itemCounts_) {
@@ -1386,7 +1389,7 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
         }
     } else if (const NotchToolTab* hosted = shown->hostsTool ? self->tool(shown->tab) : nullptr) {
         QSet<QString> stops;
-        for (const NotchTabStop& stop : hosted->tabStops())
+        for (const NotchTabStop& stop : toolTabStops(*hosted))
             if (!stop.field)
                 stops.insert(stop.key);
         for (NotchAccessibleElement element : hosted->accessibleElements()) {
@@ -1421,7 +1424,7 @@ QList<NotchTabStop> NotchWorkspaceView::tabStops() const
     const NotchToolTab* hosted = shown && shown->hostsTool ? tool(shown->tab) : nullptr;
     if (hosted && services_.model.animator().frame().shows.tab()) {
         // The tool's order, its fields among its controls.
-        for (const NotchTabStop& stop : hosted->tabStops()) {
+        for (const NotchTabStop& stop : toolTabStops(*hosted)) {
             if (stop.field) {
                 if (stop.field->isVisible())
                     stops << stop;
@@ -1440,6 +1443,44 @@ QList<NotchTabStop> NotchWorkspaceView::tabStops() const
         if (element.tabStop)
             stops << NotchTabStop{element.key};
     return stops;
+}
+
+QList<NotchTabStop> NotchWorkspaceView::toolTabStops(const NotchToolTab& hosted) const
+{
+    QList<NotchTabStop> stops = hosted.tabStops();
+    if (!stops.isEmpty())
+        return stops;
+    // A tool that keeps no order of its own: its fields as the focus chain
+    // has them, then the buttons it marks for Tab.
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
+        if (toolFields_.contains(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus))
+            stops << NotchTabStop{{}, widget};
+    for (const NotchAccessibleElement& element : hosted.accessibleElements())
+        if (element.tabStop && element.press)
+            stops << NotchTabStop{element.key};
+    return stops;
+}
+
+void NotchWorkspaceView::keepKeyFocus()
+{
+    if (!keyFocus_)
+        return;
+    const QList<NotchTabStop> stops = tabStops();
+    if (std::any_of(stops.cbegin(), stops.cend(), [this](const NotchTabStop& stop) { return stop.key == *keyFocus_; }))
+        return;
+    // The control went (Resume, once pressed): the keyboard goes on to the
+    // first field, where typing is what the user does next.
+    keyFocus_.reset();
+    updateKeyRing();
+    if (!hasFocus())
+        return;
+    for (const NotchTabStop& stop : stops) {
+        if (stop.field) {
+            stop.field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 std::optional<QString> NotchWorkspaceView::keyFocus() const
@@ -1753,6 +1794,17 @@ bool NotchWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 
 bool NotchWorkspaceView::event(QEvent* event)
 {
+    // Enter and Space belong to the painted control the keyboard is on,
+    // before any key command of the window.
+    if (event->type() == QEvent::ShortcutOverride && keyFocus()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool presses =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (presses && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Target target = targetAt(help->pos());

@@ -196,6 +196,11 @@ private:
     // A surface shown with nothing of it holding the keyboard: the view
     // takes it, so Tab reaches the surface's controls.
     void holdKeyboard();
+    // The Tab order of a hosted tool: its own, or else its fields then the
+    // buttons it marks for Tab.
+    QList<NotchTabStop> toolTabStops(const NotchToolTab& hosted) const;
+    // The control the keyboard was on went: the keyboard moves on.
+    void keepKeyFocus();
     bool leavesTextByCtrlTab(QKeyEvent* event);
     // The shown tool's menu of its current item, as the menu key opens it.
     bool hasToolMenu() const;

@@ -2,8 +2,10 @@
 // display with the desktop's accessibility bus on: the surface's accessible
 // tree is walked from its window, and each control the table names must be
 // there, showing, with its role, its actions (what AT-SPI's Press and Toggle
-// reach) and, for a switch, whether it is ticked. A surface is one row of
-// the table: its opener and the controls it must offer.
+// reach, and the named ones such as "Pin") and, for a switch, whether it is
+// ticked. A surface is one row of the table: its opener and the controls it
+// must offer. A second table does each named action and checks that it did
+// what the control's click or menu item does.
 
 #include "app/app_delegate.h"
 #include "app/menu_bar_menu.h"
@@ -11,10 +13,13 @@
 #include "clipboard/clipboard_paper_view.h"
 #include "clipboard/fake_clipboard_history_source.h"
 #include "coordinator_fixture.h"
+#include "fileshelf/file_shelf_paper_model.h"
+#include "fileshelf/file_shelf_paper_view.h"
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_paper_view.h"
 #include "quicknotes/quick_notes_service.h"
 #include "support/fake_scheduler.h"
+#include "support/file_shelf_fixture.h"
 #include "support/notch_view_fixture.h"
 #include "support/notch_tool_view_fixture.h"
 #include "windows/settings_fixture.h"
@@ -41,14 +46,23 @@ constexpr auto toggle = "toggle";
 // Other actions are named as readers offer them ("Pin", "Delete Note").
 
 // A control as the table expects it. `checked` is set for a switch: it must
-// say it can be ticked, and whether it is.
+// say it can be ticked, and whether it is. A name that ends in ", …" (a
+// clip's, whose age changes) is the start of the control's.
 struct Control
 {
     QString name;
     QAccessible::Role role;
-    QStringList actions; // "press", "toggle"
+    QStringList actions; // "press", "toggle", or a named action
     std::optional<bool> checked;
 };
+
+bool isNamed(QAccessibleInterface* node, const QString& name)
+{
+    const QString text = node->text(QAccessible::Name);
+    if (name.endsWith(QStringLiteral(", \u2026")))
+        return text.startsWith(name.chopped(1));
+    return text == name;
+}
 
 // A surface on screen with whatever keeps it alive.
 class OpenSurface
@@ -56,6 +70,8 @@ class OpenSurface
 public:
     virtual ~OpenSurface() = default;
     virtual QWidget* window() = 0;
+    // What was done since it opened, as the action table names it.
+    virtual QStringList effects() { return {}; }
 };
 
 struct Surface
@@ -93,16 +109,112 @@ public:
     {
         service.history.append(FakeClipboardHistorySource::entry(QStringLiteral("one clip"), ClipKind::text, 0));
         model.refresh();
+        ClipboardPaperActions actions;
+        actions.primary = [this](const ClipEntry& entry) { done << "use " + entry.preview; };
+        actions.copy = [this](const ClipEntry& entry) { done << "copy " + entry.preview; };
+        actions.togglePause = [this] { done << QStringLiteral("pause"); };
+        view.setActions(actions);
         view.resize(400, 480);
         view.show();
     }
     QWidget* window() override { return &view; }
+    // What the host was asked, then what became of the clip.
+    QStringList effects() override
+    {
+        QStringList out = done;
+        const auto clip = std::find_if(service.history.cbegin(), service.history.cend(),
+                                       [](const ClipEntry& entry) { return entry.preview == u"one clip"; });
+        if (clip == service.history.cend())
+            return out << QStringLiteral("deleted");
+        if (clip->isPinned)
+            out << QStringLiteral("pinned");
+        if (clip->isFavorite)
+            out << QStringLiteral("starred");
+        if (model.pendingDeletionID() == clip->id)
+            out << QStringLiteral("delete armed");
+        return out;
+    }
 
 private:
     FakeClipboardHistorySource service;
     FakeScheduler scheduler;
     ClipboardHistoryModel model{service, scheduler};
     ClipboardPaperView view{model, scheduler, scheduler.wallClock()};
+    QStringList done;
+};
+
+class ShelfPaperSurface final : public OpenSurface
+{
+public:
+    ShelfPaperSurface()
+    {
+        shelf.writeShelf({QStringLiteral("report.pdf")});
+        shelf.load();
+        FileShelfPaperActions actions;
+        actions.addFiles = [this] { done << QStringLiteral("add"); };
+        actions.reveal = [this](const FileShelfItem& item) { done << "reveal " + item.name; };
+        actions.remove = [this](const FileShelfItem& item) { done << "remove " + item.name; };
+        actions.clear = [this] { done << QStringLiteral("clear"); };
+        view.setActions(actions);
+        view.resize(400, 480);
+        view.show();
+    }
+    QWidget* window() override { return &view; }
+    QStringList effects() override { return done; }
+
+private:
+    class NoPicker final : public FileShelfPicking
+    {
+    public:
+        void chooseItems(std::function<void(QList<QUrl>)> chosen) override { chosen({}); }
+    };
+    FileShelfFixture shelf;
+    FileShelfPaperModel model{*shelf.service, std::make_unique<NoPicker>(),
+                              [](const QList<QUrl>&, std::function<void(bool)> shown) { shown(true); }};
+    FileShelfPaperView view{model};
+    QStringList done;
+};
+
+// The workspace open on a tab, over a paused history of one clip and a
+// shelf of one file; the actions it sends are its effects.
+class WorkspaceSurface final : public OpenSurface
+{
+public:
+    explicit WorkspaceSurface(NotchWorkspaceTab tab)
+    {
+        f.data.clipStatus = ClipboardStatus::of(ClipboardStatus::Kind::paused);
+        f.data.clips = {FakeClipboardHistorySource::entry(QStringLiteral("one clip"), ClipKind::text, 0)};
+        FileShelfItem file;
+        file.id = QUuid::createUuid();
+        file.name = QStringLiteral("report.pdf");
+        f.data.shelf = {file};
+        f.open(tab);
+    }
+    QWidget* window() override { return &f.window; }
+    QStringList effects() override
+    {
+        using Kind = NotchWorkspaceAction::Kind;
+        QStringList out;
+        for (const NotchWorkspaceAction& action : std::as_const(f.performed)) {
+            switch (action.kind) {
+            case Kind::copyClip: out << QStringLiteral("copy clip"); break;
+            case Kind::toggleClipPin: out << QStringLiteral("pin clip"); break;
+            case Kind::toggleClipFavorite: out << QStringLiteral("star clip"); break;
+            case Kind::deleteClip: out << QStringLiteral("delete clip"); break;
+            case Kind::resumeClipRecording: out << QStringLiteral("resume recording"); break;
+            case Kind::openShelfItem: out << QStringLiteral("show file"); break;
+            case Kind::removeShelfItem: out << QStringLiteral("remove file"); break;
+            case Kind::addFiles: out << QStringLiteral("add files"); break;
+            case Kind::loadClipThumbnail:
+            case Kind::loadShelfThumbnail: break;
+            default: out << QStringLiteral("other"); break;
+            }
+        }
+        return out;
+    }
+
+private:
+    NotchToolViewFixture f;
 };
 
 class TrayMenuSurface final : public OpenSurface
@@ -227,7 +339,23 @@ const QList<Surface>& surfaces()
           {"Text filter", QAccessible::CheckBox, {toggle}, false},
           {"Links filter", QAccessible::CheckBox, {toggle}, false},
           {"Images filter", QAccessible::CheckBox, {toggle}, false},
-          {"Favorites filter", QAccessible::CheckBox, {toggle}, false}}},
+          {"Favorites filter", QAccessible::CheckBox, {toggle}, false},
+          {"Recording", QAccessible::CheckBox, {toggle}, true},
+          {"Text, one clip, …", QAccessible::ListItem, {"Copy", "Copy", "Pin", "Add to Favorites", "Delete"}, {}}}},
+        {"file shelf paper",
+         [] { return std::make_unique<ShelfPaperSurface>(); },
+         {{"Add Files…", QAccessible::Button, {press}, {}},
+          {"Clear shelf", QAccessible::Button, {press}, {}},
+          {"File, report.pdf", QAccessible::Button, {"Show in Folder", "Remove from shelf"}, {}}}},
+        {"workspace, clipboard tab",
+         [] { return std::make_unique<WorkspaceSurface>(NotchWorkspaceTab::clipboard); },
+         {{"Paused · Resume", QAccessible::Button, {press}, {}},
+          {"Text, one clip, …", QAccessible::Button,
+           {press, "Copy", "Pin", "Add to Favorites", "Delete"}, {}}}},
+        {"workspace, shelf tab",
+         [] { return std::make_unique<WorkspaceSurface>(NotchWorkspaceTab::shelf); },
+         {{"Add Files…", QAccessible::Button, {press}, {}},
+          {"report.pdf", QAccessible::Button, {press, "Show in Folder", "Remove from Shelf"}, {}}}},
         {"tray menu",
          [] { return std::make_unique<TrayMenuSurface>(false); },
          {{"Keep Computer Awake", QAccessible::CheckBox, {toggle, press}, false},
@@ -308,6 +436,8 @@ void walk(QAccessibleInterface* node, QList<QAccessibleInterface*>& found, int d
         walk(node->child(i), found, depth + 1);
 }
 
+// The actions a reader offers the user: a control that takes the keyboard
+// also offers to take it, which the table leaves out.
 QStringList actionsOf(QAccessibleInterface* node)
 {
     QStringList names;
@@ -330,6 +460,62 @@ QStringList actionsOf(QAccessibleInterface* node)
     return names;
 }
 
+// The showing control of that name and role on an open surface, or none.
+QAccessibleInterface* findControl(OpenSurface& open, const QString& name, QAccessible::Role role)
+{
+    QList<QAccessibleInterface*> nodes;
+    walk(QAccessible::queryAccessibleInterface(open.window()), nodes);
+    for (QAccessibleInterface* each : std::as_const(nodes))
+        if (isNamed(each, name) && each->role() == role)
+            return each;
+    return nullptr;
+}
+
+// A named action the second table does, and what it must have done: what
+// the control's click, or its menu's item of that name, does.
+struct ActionCase
+{
+    const char* surface; // a row of the surface table
+    QString control;
+    QAccessible::Role role;
+    QStringList actions; // done in turn
+    QStringList effects;
+};
+
+const QList<ActionCase>& actionCases()
+{
+    static const QList<ActionCase> table = {
+        {"clipboard paper", "Text, one clip, …", QAccessible::ListItem, {"Pin"}, {"pinned"}},
+        {"clipboard paper", "Text, one clip, …", QAccessible::ListItem, {"Add to Favorites"}, {"starred"}},
+        {"clipboard paper", "Text, one clip, …", QAccessible::ListItem, {"Delete"}, {"delete armed"}},
+        {"clipboard paper", "Text, one clip, …", QAccessible::ListItem, {"Delete", "Delete"}, {"deleted"}},
+        {"clipboard paper", "Text, one clip, …", QAccessible::ListItem, {"Copy"}, {"use one clip"}},
+        {"clipboard paper", "Recording", QAccessible::CheckBox, {toggle}, {"pause"}},
+        {"file shelf paper", "File, report.pdf", QAccessible::Button, {"Show in Folder"}, {"reveal report.pdf"}},
+        {"file shelf paper", "File, report.pdf", QAccessible::Button, {"Remove from shelf"}, {"remove report.pdf"}},
+        {"file shelf paper", "Add Files…", QAccessible::Button, {press}, {"add"}},
+        {"file shelf paper", "Clear shelf", QAccessible::Button, {press}, {"clear"}},
+        {"workspace, clipboard tab", "Text, one clip, …", QAccessible::Button, {"Copy"}, {"copy clip"}},
+        {"workspace, clipboard tab", "Text, one clip, …", QAccessible::Button, {"Pin"}, {"pin clip"}},
+        {"workspace, clipboard tab", "Text, one clip, …", QAccessible::Button, {"Add to Favorites"}, {"star clip"}},
+        {"workspace, clipboard tab", "Text, one clip, …", QAccessible::Button, {"Delete"}, {"delete clip"}},
+        {"workspace, clipboard tab", "Paused · Resume", QAccessible::Button, {press}, {"resume recording"}},
+        {"workspace, shelf tab", "report.pdf", QAccessible::Button, {"Show in Folder"}, {"show file"}},
+        {"workspace, shelf tab", "report.pdf", QAccessible::Button, {"Remove from Shelf"}, {"remove file"}},
+        {"workspace, shelf tab", "Add Files…", QAccessible::Button, {press}, {"add files"}},
+    };
+    return table;
+}
+
+QString actionName(const QString& inTable)
+{
+    if (inTable == QLatin1String(press))
+        return QAccessibleActionInterface::pressAction();
+    if (inTable == QLatin1String(toggle))
+        return QAccessibleActionInterface::toggleAction();
+    return inTable;
+}
+
 } // namespace
 
 class AccessibleSurfacesX11Test : public QObject
@@ -340,6 +526,8 @@ private Q_SLOTS:
     void initTestCase();
     void everySurfaceOffersItsControls_data();
     void everySurfaceOffersItsControls();
+    void namedActionsDoWhatTheClickDoes_data();
+    void namedActionsDoWhatTheClickDoes();
 };
 
 void AccessibleSurfacesX11Test::initTestCase()
@@ -364,14 +552,11 @@ void AccessibleSurfacesX11Test::everySurfaceOffersItsControls()
     QList<QAccessibleInterface*> nodes;
     walk(QAccessible::queryAccessibleInterface(open->window()), nodes);
     for (const Control& control : row.controls) {
-        QAccessibleInterface* node = nullptr;
-        for (QAccessibleInterface* each : std::as_const(nodes))
-            if (each->text(QAccessible::Name) == control.name && each->role() == control.role)
-                node = each;
+        QAccessibleInterface* node = findControl(*open, control.name, control.role);
         if (!node) {
             QStringList seen;
             for (QAccessibleInterface* each : std::as_const(nodes))
-                if (each->text(QAccessible::Name) == control.name)
+                if (isNamed(each, control.name))
                     seen << QString::number(int(each->role()), 16);
             QFAIL(qPrintable(QStringLiteral("no showing \"%1\" of role 0x%2 (same name with roles: %3)")
                                  .arg(control.name)
@@ -385,6 +570,46 @@ void AccessibleSurfacesX11Test::everySurfaceOffersItsControls()
         if (control.checked)
             QCOMPARE(bool(state.checked), *control.checked);
     }
+}
+
+void AccessibleSurfacesX11Test::namedActionsDoWhatTheClickDoes_data()
+{
+    QTest::addColumn<int>("index");
+    for (qsizetype i = 0; i < actionCases().size(); ++i) {
+        const ActionCase& row = actionCases()[i];
+        QTest::addRow("%s: %s %s", row.surface, qPrintable(row.control.left(20)), qPrintable(row.actions.join(", ")))
+            << int(i);
+    }
+}
+
+void AccessibleSurfacesX11Test::namedActionsDoWhatTheClickDoes()
+{
+    QFETCH(int, index);
+    const ActionCase& row = actionCases()[index];
+    const auto surface = std::find_if(surfaces().cbegin(), surfaces().cend(),
+                                      [&](const Surface& each) { return qstrcmp(each.name, row.surface) == 0; });
+    QVERIFY(surface != surfaces().cend());
+    const std::unique_ptr<OpenSurface> open = surface->open();
+    QVERIFY(QTest::qWaitForWindowExposed(open->window()));
+    const QStringList before = open->effects();
+    for (const QString& action : row.actions) {
+        // Asked for afresh each time, as a reader does: the first action
+        // may have changed the control.
+        QAccessibleInterface* node = findControl(*open, row.control, row.role);
+        QVERIFY2(node, qPrintable(row.control));
+        QVERIFY(node->actionInterface());
+        QVERIFY2(node->actionInterface()->actionNames().contains(actionName(action)), qPrintable(action));
+        node->actionInterface()->doAction(actionName(action));
+        QCoreApplication::processEvents();
+    }
+    // A press is a click the button shows for a moment before it lands.
+    const auto since = [&] {
+        QStringList after = open->effects();
+        for (const QString& was : before)
+            after.removeOne(was);
+        return after;
+    };
+    QTRY_COMPARE(since(), row.effects);
 }
 
 QTEST_MAIN(AccessibleSurfacesX11Test)
