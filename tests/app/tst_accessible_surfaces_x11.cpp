@@ -18,6 +18,7 @@
 #include "quicknotes/quick_notes_paper_model.h"
 #include "quicknotes/quick_notes_paper_view.h"
 #include "quicknotes/quick_notes_service.h"
+#include "support/agent_sessions.h"
 #include "support/fake_scheduler.h"
 #include "support/file_shelf_fixture.h"
 #include "support/notch_view_fixture.h"
@@ -253,23 +254,6 @@ private:
     NotchViewFixture f{{.ownsSnapshot = true}};
 };
 
-AgentSession askingToRun(const QString& command)
-{
-    AgentSession session;
-    session.id = QStringLiteral("s1");
-    session.title = QStringLiteral("Build");
-    session.phase = AgentPhase::needsPermission;
-    AgentPermissionRequest request;
-    request.id = QUuid::createUuid();
-    request.toolName = QStringLiteral("Bash");
-    request.title = QStringLiteral("Run command?");
-    request.detail = command;
-    request.command = command;
-    request.commandLineCount = 1;
-    session.permission = request;
-    return session;
-}
-
 const QString speedTestOffline =
     QStringLiteral("There's no internet connection, so the speed test couldn't reach speedtest.net.");
 
@@ -380,7 +364,7 @@ const QList<Surface>& surfaces()
          [] {
              return std::make_unique<NotchSurface>([](NotchViewFixture& f) {
                  f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::connected}};
-                 f.data.agents = {askingToRun(QStringLiteral("make"))};
+                 f.data.agents = {sessionAskingToRun(QStringLiteral("make"))};
                  f.open(NotchWorkspaceTab::agents);
              });
          },

@@ -11,6 +11,7 @@
 #include "fileshelf/file_shelf_paper_view.h"
 #include "paper/paper_search_field.h"
 #include "platform/x11_key_poster.h"
+#include "support/named_keys.h"
 #include "settings/app_settings.h"
 #include "support/companion_x11_fixture.h"
 #include "support/file_shelf_fixture.h"
@@ -91,14 +92,7 @@ struct Papers : CompanionX11Fixture
     {
         X11KeyPoster poster;
         for (const QString& key : keys) {
-            QList<uint32_t> modifiers;
-            QString name = key;
-            if (name.startsWith(QLatin1String("shift+"))) {
-                modifiers << XK_Shift_L;
-                name = name.mid(6);
-            }
-            const uint32_t sym = name == u"Tab" ? XK_Tab : name == u"Return" ? XK_Return : XK_space;
-            if (!poster.postChord(modifiers, sym))
+            if (!postNamedKey(poster, key))
                 return false;
             QTest::qWait(60);
             settle();

@@ -7,6 +7,7 @@
 
 #include "clipboard/fake_clipboard_history_source.h"
 #include "platform/x11_key_poster.h"
+#include "support/named_keys.h"
 #include "platform/x11_overlay_watcher.h"
 #include "support/notch_tool_view_fixture.h"
 #include "support/screen_reader_ear.h"
@@ -55,14 +56,7 @@ struct Workspace : NotchToolViewFixture
     {
         X11KeyPoster poster;
         for (const QString& key : keys) {
-            QList<uint32_t> modifiers;
-            QString name = key;
-            if (name.startsWith(QLatin1String("shift+"))) {
-                modifiers << XK_Shift_L;
-                name = name.mid(6);
-            }
-            const uint32_t sym = name == u"Tab" ? XK_Tab : name == u"Return" ? XK_Return : XK_space;
-            if (!poster.postChord(modifiers, sym))
+            if (!postNamedKey(poster, key))
                 return false;
             // Until the key has arrived: the X server sends it on its own time.
             QTest::qWait(60);

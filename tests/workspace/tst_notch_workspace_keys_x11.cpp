@@ -6,6 +6,7 @@
 // card under the notch, and the commands tab's note after a speed test.
 
 #include "platform/x11_key_poster.h"
+#include "support/agent_sessions.h"
 #include "support/fake_window_manager.h"
 #include "support/notch_view_fixture.h"
 #include "support/screen_reader_ear.h"
@@ -51,23 +52,6 @@ Step backTab(const QString& focus)
     return {XK_Tab, focus, true};
 }
 
-AgentSession asking(const QString& command)
-{
-    AgentSession session;
-    session.id = QStringLiteral("s1");
-    session.title = QStringLiteral("Build");
-    session.phase = AgentPhase::needsPermission;
-    AgentPermissionRequest request;
-    request.id = QUuid::createUuid();
-    request.toolName = QStringLiteral("Bash");
-    request.title = QStringLiteral("Run command?");
-    request.detail = command;
-    request.command = command;
-    request.commandLineCount = 1;
-    session.permission = request;
-    return session;
-}
-
 void setupPage(NotchViewFixture& f)
 {
     f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::disconnected},
@@ -91,7 +75,7 @@ const QList<KeyWalk>& walks()
         {"agents tab, a permission asked",
          [](NotchViewFixture& f) {
              f.data.agentConnections = {{AgentKind::claude, AgentCenter::Connection::connected}};
-             f.data.agents = {asking(QStringLiteral("make"))};
+             f.data.agents = {sessionAskingToRun(QStringLiteral("make"))};
              f.open(NotchWorkspaceTab::agents);
          },
          // The command unfolded by Enter on it comes before the buttons under it.
