@@ -1,5 +1,7 @@
 #include "support/x11_screen_pixels.h"
 
+#include "platform/x11_connection.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -8,6 +10,8 @@
 
 #include <array>
 #include <bit>
+
+#include <xcb/xfixes.h>
 
 namespace pindle::testing {
 
@@ -80,13 +84,49 @@ QImage readDump(const QString& path, QRect rect)
     return image;
 }
 
+// The virtual server draws the pointer's arrow into its framebuffer, so a
+// pixel read where a test has just clicked, or where the last test left the
+// pointer, would be the arrow's. The arrow is hidden while the file is read;
+// the server shows it again when this connection closes, however it closes.
+class PointerHidden
+{
+public:
+    PointerHidden()
+    {
+        xcb_connection_t* c = connection_.get();
+        if (!c)
+            return;
+        x11::Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        if (!version || version->major_version < 4)
+            return;
+        xcb_xfixes_hide_cursor(c, connection_.root());
+        hidden_ = x11::sync(c);
+    }
+    ~PointerHidden()
+    {
+        if (hidden_) {
+            xcb_xfixes_show_cursor(connection_.get(), connection_.root());
+            x11::sync(connection_.get());
+        }
+    }
+    PointerHidden(const PointerHidden&) = delete;
+    PointerHidden& operator=(const PointerHidden&) = delete;
+
+private:
+    x11::Connection connection_;
+    bool hidden_ = false;
+};
+
 } // namespace
 
 QImage screenImage(const QRect& rect)
 {
     const QString path = framebufferPath();
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
+        const PointerHidden hidden;
         return readDump(path, rect);
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
