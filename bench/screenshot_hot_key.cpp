@@ -13,12 +13,17 @@
 // so each picture is read with the paperclip put out of the way. With
 // --memory, the program's resident size as the system counts it: settled
 // before the first press, right after the last, and after a while at rest
-// (the memory kept for the next capture goes back by then).
+// (the memory kept for the next capture goes back by then). With --window,
+// another program's window lies across the top of the screen, under the
+// notch, as a maximised one would, and draws itself whenever the server
+// asks; the screen can be read only once it has drawn what the notch
+// covered. Run a compositing manager (xcompmgr &) for the other common case.
 
 #include "busy_screen.h"
 #include "root_picture.h"
 #include "platform/x11_connection.h"
 #include "support/temporary_home.h"
+#include "support/x11_foreign_window.h"
 #include "timings.h"
 
 #include <QApplication>
@@ -127,12 +132,15 @@ int main(int argc, char** argv)
     QString program = QStringLiteral(PINDLE_EXECUTABLE);
     bool awake = false;
     bool memory = false;
+    bool window = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--awake"))
             awake = true;
         else if (args[i] == QLatin1String("--memory"))
             memory = true;
+        else if (args[i] == QLatin1String("--window"))
+            window = true;
         else if (i + 1 == args.size())
             break;
         else if (args[i] == QLatin1String("--repeat"))
@@ -152,6 +160,14 @@ int main(int argc, char** argv)
     // the selection panels were.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     bench::showOnRoot(connection, bench::busyScreen(screen.size()));
+    std::optional<pindle::testing::ForeignWindow> otherWindow;
+    if (window) {
+        otherWindow.emplace(QRect(0, 0, screen.width(), 120), QColor(236, 236, 240));
+        if (!otherWindow->showDrawn()) {
+            std::fprintf(stderr, "The other program's window did not show.\n");
+            return 1;
+        }
+    }
 
     // A home of its own, where the welcome has been seen.
     const pindle::testing::TemporaryHome home;
@@ -222,7 +238,8 @@ int main(int argc, char** argv)
     pindle.terminate();
     pindle.waitForFinished(5000);
 
-    std::printf("display %dx%d, %lld timed presses after a first one%s\n", screen.width(), screen.height(),
+    std::printf("display %dx%d%s, %lld timed presses after a first one%s\n", screen.width(), screen.height(),
+                window ? ", another program's window under the notch" : "",
                 (long long)times.size(), lost ? qPrintable(QStringLiteral(" (%1 without an answer)").arg(lost)) : "");
     if (first)
         std::printf("first press to dimmed screen: %.1f ms\n", *first);

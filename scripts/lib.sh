@@ -13,7 +13,7 @@ PINDLE_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev
   libxcb1-dev libx11-xcb-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev
-  libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-xinput-dev
+  libxcb-shm0-dev libxcb-composite0-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-xinput-dev
   libtesseract-dev tesseract-ocr-eng zlib1g-dev
   qt6-qpa-plugins speedtest-cli
   libpocketsphinx-dev pocketsphinx-en-us

@@ -1,12 +1,15 @@
 #include "platform/x11_screen_grabber.h"
 
+#include <QElapsedTimer>
 #include <QRegion>
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -135,10 +138,18 @@ X11ScreenGrabber::X11ScreenGrabber() : segments_(std::make_shared<Segments>())
     x11::Reply<xcb_composite_query_version_reply_t> composite(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
     compositeAvailable_ = composite && (composite->major_version > 0 || composite->minor_version >= 2);
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+    if (damage && damage->present) {
+        x11::Reply<xcb_damage_query_version_reply_t> version(
+            xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        damageAvailable_ = version != nullptr;
+        damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+    }
 }
 
 X11ScreenGrabber::~X11ScreenGrabber()
 {
+    stopWatchingRedraws();
     releaseSharedMemory();
     segments_->connection = nullptr;
 }
@@ -270,8 +281,14 @@ void X11ScreenGrabber::releaseSharedMemory()
 
 bool X11ScreenGrabber::onlyRootUnder(const QList<uint32_t>& windows)
 {
-    if (!connection_.isOpen() || windows.isEmpty() || hasCompositor())
-        return false;
+    const std::optional<QRegion> left = areaLeftToRedraw(windows);
+    return left && left->isEmpty();
+}
+
+std::optional<QRegion> X11ScreenGrabber::areaLeftToRedraw(const QList<uint32_t>& windows)
+{
+    if (!connection_.isOpen() || windows.isEmpty())
+        return std::nullopt;
     xcb_connection_t* c = connection_.get();
     const uint32_t root = connection_.root();
     // What they covered: their shapes (a window over the whole screen may
@@ -300,11 +317,15 @@ bool X11ScreenGrabber::onlyRootUnder(const QList<uint32_t>& windows)
             area += QRect(origin->dst_x + rects[r].x, origin->dst_y + rects[r].y, rects[r].width, rects[r].height);
     }
     if (!known)
-        return false;
+        return std::nullopt;
+    // The compositing manager draws every pixel of the screen, the root's
+    // background too.
+    if (hasCompositor())
+        return area;
 
     x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree)
-        return false;
+        return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     std::vector<xcb_get_window_attributes_cookie_t> attributes;
@@ -341,23 +362,106 @@ bool X11ScreenGrabber::onlyRootUnder(const QList<uint32_t>& windows)
         over.push_back({children[i], QPoint(geometry->x + border, geometry->y + border),
                         xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING)});
     }
-    bool clear = readable;
+    bool shapesKnown = readable;
+    QRegion others;
     for (const Placed& window : over) {
         x11::Reply<xcb_shape_get_rectangles_reply_t> shape(
             xcb_shape_get_rectangles_reply(c, window.shape, nullptr));
         if (!shape) {
-            clear = false;
+            shapesKnown = false;
             continue;
         }
         const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(shape.get());
         const int n = xcb_shape_get_rectangles_rectangles_length(shape.get());
-        for (int i = 0; i < n; ++i) {
-            if (area.intersects(QRect(window.origin.x() + rects[i].x, window.origin.y() + rects[i].y,
-                                      rects[i].width, rects[i].height)))
-                clear = false;
+        for (int i = 0; i < n; ++i)
+            others += QRect(window.origin.x() + rects[i].x, window.origin.y() + rects[i].y, rects[i].width,
+                            rects[i].height);
+    }
+    if (!shapesKnown)
+        return std::nullopt;
+    return area & others;
+}
+
+void X11ScreenGrabber::takeAway(const QList<uint32_t>& windows)
+{
+    stopWatchingRedraws();
+    if (!connection_.isOpen() || windows.isEmpty())
+        return;
+    xcb_connection_t* c = connection_.get();
+    if (damageAvailable_) {
+        // Every rectangle drawn anywhere on the screen is told, also what
+        // the children of the root draw (each into the screen, or,
+        // composited, the compositing manager into the root).
+        damage_ = xcb_generate_id(c);
+        xcb_damage_create(c, damage_, connection_.root(), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    }
+    for (uint32_t window : windows)
+        xcb_unmap_window(c, window);
+    // The server paints the backgrounds it knows while it unmaps, before
+    // any other program hears that it must draw. An event carries the
+    // number of our last request the server had carried out when it was
+    // made: what it painted bears the unmaps' numbers, what others drew
+    // once they heard bears this round trip's or later.
+    const xcb_get_input_focus_cookie_t roundTrip = xcb_get_input_focus(c);
+    x11::Reply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(c, roundTrip, nullptr));
+    fresh_ = takeDamage(uint16_t(roundTrip.sequence));
+}
+
+void X11ScreenGrabber::stopWatchingRedraws()
+{
+    if (!damage_)
+        return;
+    xcb_damage_destroy(connection_.get(), damage_);
+    xcb_flush(connection_.get());
+    damage_ = 0;
+    fresh_ = QRegion();
+}
+
+// The rectangles drawn since the last call that the connection has read,
+// from the request numbered `from` on (the 16 bits events carry); events of
+// an earlier watch are passed over.
+QRegion X11ScreenGrabber::takeDamage(std::optional<uint16_t> from)
+{
+    QRegion drawn;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get())) {
+        x11::Reply<xcb_generic_event_t> owned(event);
+        if ((event->response_type & 0x7f) != damageEvent_)
+            continue;
+        const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+        if (notify->damage == damage_ && (!from || int16_t(uint16_t(notify->sequence - *from)) >= 0))
+            drawn += QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+    }
+    return drawn;
+}
+
+bool X11ScreenGrabber::waitUntilRedrawn(const QList<uint32_t>& windows, std::chrono::milliseconds limit)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const std::optional<QRegion> area = areaLeftToRedraw(windows);
+    xcb_connection_t* c = connection_.get();
+    bool redrawn = area && area->isEmpty();
+    if (!redrawn && area && damage_) {
+        QRegion left = *area - fresh_;
+        const int fd = xcb_get_file_descriptor(c);
+        for (;;) {
+            left -= takeDamage();
+            if (left.isEmpty()) {
+                redrawn = true;
+                break;
+            }
+            const qint64 remaining = limit.count() - waited.elapsed();
+            if (remaining <= 0 || xcb_connection_has_error(c))
+                break;
+            pollfd readable{fd, POLLIN, 0};
+            poll(&readable, 1, int(remaining));
         }
     }
-    return clear;
+    stopWatchingRedraws();
+    const qint64 remaining = limit.count() - waited.elapsed();
+    if (!redrawn && remaining > 0)
+        poll(nullptr, 0, int(remaining));
+    return redrawn;
 }
 
 bool X11ScreenGrabber::grabPlain(uint32_t drawable, const QRect& rect, QImage& image)

@@ -5,9 +5,12 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace pindle {
 
@@ -59,11 +62,29 @@ public:
     // The part `rect` of a picture of the screen, copied, every pixel opaque.
     static QImage opaqueCopy(const QImage& image, const QRect& rect);
 
-    // Whether the screen under these top-level windows, just unmapped, is
-    // already what it will show: no compositing manager redraws it and no
-    // other window that shows anything lies there, so the server painted
-    // the root's background there itself as it unmapped them.
+    // What of the screen under these top-level windows, just unmapped,
+    // others must still draw: the part other windows that show anything
+    // cover, or all of it when a compositing manager draws the screen.
+    // Empty where only the root lay under them and nothing composites: the
+    // server painted the root's background there itself as it unmapped
+    // them. Nothing when it cannot be told.
+    std::optional<QRegion> areaLeftToRedraw(const QList<uint32_t>& windows);
     bool onlyRootUnder(const QList<uint32_t>& windows);
+
+    // Waiting for the screen under our windows to be redrawn once they are
+    // taken away. takeAway() unmaps them from this connection (their owners
+    // hide them afterwards as usual, which then changes nothing on screen)
+    // and starts watching what is drawn: whatever the server painted itself
+    // as it unmapped them is passed over, since the program whose window
+    // lies there draws what it shows only after that. waitUntilRedrawn()
+    // then ends as soon as everything under them has been drawn afresh (by
+    // the programs whose windows lie there, or by the compositing manager),
+    // or at `limit`; true when it was redrawn. Where it cannot be watched,
+    // the wait lasts until `limit`.
+    void takeAway(const QList<uint32_t>& windows);
+    bool waitUntilRedrawn(const QList<uint32_t>& windows, std::chrono::milliseconds limit);
+    // Ends a watch without waiting (nothing of ours was on screen).
+    void stopWatchingRedraws();
 
     // Top-level windows from the bottom of the stack to the top: the window
     // manager's stacking list, or the mapped root children without one.
@@ -85,11 +106,16 @@ private:
     bool grabWithSharedMemory(const QRect& rect, QImage& image);
     bool readIntoSegment(const QRect& rect, Segment& segment);
     bool grabPlain(uint32_t drawable, const QRect& rect, QImage& image);
+    QRegion takeDamage(std::optional<uint16_t> from = {});
 
     x11::Connection connection_;
     bool shmAvailable_ = false;
     bool shmAllowed_ = true;
     bool compositeAvailable_ = false;
+    bool damageAvailable_ = false;
+    uint8_t damageEvent_ = 0;
+    uint32_t damage_ = 0; // watching redraws while set
+    QRegion fresh_;       // drawn by others already as the watch began
     // Shared with the pictures read in place, which give their memory back
     // when they go, also after the grabber.
     std::shared_ptr<Segments> segments_;

@@ -16,11 +16,26 @@ void OwnWindows::noteHidden()
     lastHidden_.start();
 }
 
+bool OwnWindows::shown(const Own& own)
+{
+    return own.window && own.window->isVisible() && (!own.showsSomething || own.showsSomething());
+}
+
+QList<uint32_t> OwnWindows::shownWindows() const
+{
+    QList<uint32_t> windows;
+    for (const Own& own : windows_) {
+        if (shown(own) && own.window->internalWinId())
+            windows << uint32_t(own.window->internalWinId());
+    }
+    return windows;
+}
+
 bool OwnWindows::hide()
 {
     hidden_.clear();
     for (const Own& own : std::as_const(windows_)) {
-        if (own.window && own.window->isVisible() && (!own.showsSomething || own.showsSomething())) {
+        if (shown(own)) {
             own.window->hide();
             hidden_ << own.window;
         }

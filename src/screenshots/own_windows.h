@@ -23,6 +23,8 @@ public:
     // One of them was just put away by its owner: the screen under it may
     // not be redrawn yet.
     void noteHidden();
+    // The X windows hide() would take off the screen now.
+    QList<uint32_t> shownWindows() const;
     // Hides every registered window that is on screen; true when any was,
     // or one was put away a moment ago (the caller then gives the screen
     // time to redraw).
@@ -41,6 +43,7 @@ private:
         QPointer<QWidget> window;
         std::function<bool()> showsSomething;
     };
+    static bool shown(const Own& own);
     QList<Own> windows_;
     QList<QPointer<QWidget>> hidden_;
     QElapsedTimer lastHidden_;

@@ -107,16 +107,22 @@ QImage X11ScreenCapturer::grabWithoutOwnWindows(const QRect& pixels, bool inPlac
 
 QList<QImage> X11ScreenCapturer::grabWithoutOwnWindows(const QList<QRect>& areas, bool inPlace)
 {
+    // Unmapped windows must be gone, and the windows under them redrawn,
+    // before the root is read. Where nothing but the root lay under them,
+    // the server painted it as it unmapped them; any other window draws in
+    // its own time, which is watched for. A program that does not answer
+    // at all has 40 ms.
+    constexpr std::chrono::milliseconds redrawLimit{40};
+    grabber_->takeAway(ownWindows_.shownWindows());
     const bool hid = ownWindows_.hide();
     if (hid) {
-        // Unmapped windows must be gone, and the windows under them redrawn,
-        // before the root is read. Where nothing but the root lay under
-        // them, the server painted it as it unmapped them; any other window
-        // draws in its own time.
         QGuiApplication::sync();
-        if (ownWindows_.putAwayLately() || !grabber_->onlyRootUnder(ownWindows_.hiddenWindows()))
-            QThread::msleep(40);
+        if (ownWindows_.putAwayLately())
+            QThread::msleep(redrawLimit.count());
+        else
+            grabber_->waitUntilRedrawn(ownWindows_.hiddenWindows(), redrawLimit);
     }
+    grabber_->stopWatchingRedraws();
     QList<QImage> images;
     for (const QRect& pixels : areas)
         images << (inPlace ? grabber_->grabRootInPlace(pixels) : grabber_->grabRoot(pixels));

@@ -6,9 +6,11 @@
 // kept behind) nowhere. A picture read in place holds its shared memory
 // until its last copy goes, and no longer than that once the memory is let
 // go. Whether the screen under our windows, just taken away, needs a moment
-// to be redrawn.
+// to be redrawn, and the wait for it ends once another program's window, or
+// the compositing manager, has drawn it again.
 
 #include "platform/x11_screen_grabber.h"
+#include "support/x11_foreign_window.h"
 #include "support/x11_test_display.h"
 
 #include <QGuiApplication>
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void readInPlaceHoldsItsMemoryWhileHeld();
     void onlyRootUnder_data();
     void onlyRootUnder();
+    void waitsUntilTheScreenUnderIsRedrawn_data();
+    void waitsUntilTheScreenUnderIsRedrawn();
 };
 
 void TestX11ScreenGrabber::showsWhatIsOnScreen_data()
@@ -178,6 +182,67 @@ void TestX11ScreenGrabber::onlyRootUnder()
     QGuiApplication::sync();
     X11ScreenGrabber grabber;
     QCOMPARE(grabber.onlyRootUnder({uint32_t(ours.winId())}), onlyRoot);
+}
+
+void TestX11ScreenGrabber::waitsUntilTheScreenUnderIsRedrawn_data()
+{
+    QTest::addColumn<bool>("under");          // another program's window under ours
+    QTest::addColumn<QColor>("background");   // the colour the server paints it, if any
+    QTest::addColumn<bool>("draws");          // whether that program draws when asked
+    QTest::addColumn<bool>("composited");
+    QTest::addColumn<bool>("redrawn");        // false: the wait ran to its limit
+    const QColor none;
+    QTest::newRow("the root alone") << false << none << true << false << true;
+    QTest::newRow("a program's window") << true << none << true << false << true;
+    // The server paints the background first: the wait is for the program.
+    QTest::newRow("a program's window with a background") << true << QColor(Qt::darkYellow) << true << false
+                                                           << true;
+    QTest::newRow("a program that does not answer") << true << none << false << false << false;
+    QTest::newRow("a program's window, composited") << true << none << true << true << true;
+}
+
+void TestX11ScreenGrabber::waitsUntilTheScreenUnderIsRedrawn()
+{
+    QFETCH(bool, under);
+    QFETCH(QColor, background);
+    QFETCH(bool, draws);
+    QFETCH(bool, composited);
+    QFETCH(bool, redrawn);
+    X11Compositor compositor;
+    if (composited && !compositor.start())
+        QSKIP(qPrintable(compositor.problem()));
+    if (!composited && X11Compositor::runs())
+        QSKIP("A compositing manager runs on this display.");
+
+    // No window of this process lies under ours: it could not draw while
+    // the test waits.
+    const QColor content(20, 160, 90);
+    std::unique_ptr<ForeignWindow> program;
+    if (under) {
+        program = std::make_unique<ForeignWindow>(QRect(100, 100, 300, 200), content,
+                                                  background.isValid() ? std::optional(background) : std::nullopt,
+                                                  draws);
+        QVERIFY(program->showDrawn());
+    }
+    SolidWindow ours(Qt::darkRed, {150, 150, 200, 100}, true);
+    QVERIFY(ours.showDrawn());
+
+    X11ScreenGrabber grabber;
+    grabber.takeAway({uint32_t(ours.winId())});
+    ours.hide();
+    QGuiApplication::sync();
+    // Long enough not to end early on a slow machine; a wait that ends by
+    // itself returns long before.
+    const std::chrono::milliseconds limit(redrawn ? 20000 : 200);
+    QCOMPARE(grabber.waitUntilRedrawn({uint32_t(ours.winId())}, limit), redrawn);
+    if (under && draws) {
+        const QImage image = grabber.grabRoot(QRect(150, 150, 200, 100));
+        QVERIFY(!image.isNull());
+        const QString wrong = unexpectedPixels(
+            image, {{{0, 0}, content, QStringLiteral("top left")}, {{199, 99}, content, QStringLiteral("bottom right")},
+                    {{100, 50}, content, QStringLiteral("middle")}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
 }
 
 int main(int argc, char** argv)
