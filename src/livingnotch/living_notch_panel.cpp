@@ -357,7 +357,7 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Drop:
             return handleDrag(event);
         case QEvent::FocusOut:
-            if (key_ && !showsOwnMenu()) {
+            if (key_ && !showsOwnMenu() && !staleDeactivation()) {
                 key_ = false;
                 if (onResignKey)
                     onResignKey();
@@ -375,7 +375,8 @@ bool LivingNotchPanel::eventFilter(QObject* watched, QEvent* event)
         // Queued now, it runs once this frame is painted and handed over.
         QTimer::singleShot(0, this, &LivingNotchPanel::afterPaint);
     }
-    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && key_ && !showsOwnMenu()) {
+    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && key_ && !showsOwnMenu()
+        && !staleDeactivation()) {
         key_ = false;
         if (onResignKey)
             onResignKey();
@@ -391,6 +392,19 @@ bool LivingNotchPanel::showsOwnMenu() const
         if (widget->window() == window_.get())
             return true;
     return false;
+}
+
+bool LivingNotchPanel::staleDeactivation()
+{
+    // Qt deactivates a window a while after the server's word that the
+    // focus left, when no word that it came back follows soon; a busy
+    // program reads that late, after the notch took the keyboard again.
+    // What counts is where the server has the keyboard now: while it is
+    // still here, the notch keeps it.
+    if (!shown_ || !keyboard_->holdsServerFocus())
+        return false;
+    keyboard_->reclaimActivation(this);
+    return true;
 }
 
 bool LivingNotchPanel::handleMousePress(QEvent* event)

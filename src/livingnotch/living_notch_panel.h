@@ -137,6 +137,7 @@ private:
     void reassertPlacement();
     void afterPaint();
     bool showsOwnMenu() const;
+    bool staleDeactivation();
     bool handleMousePress(QEvent* event);
     bool handleKey(QEvent* event);
     bool handleWheel(QEvent* event);

@@ -117,6 +117,7 @@ struct Fixture
     QList<DesktopPoint> mouseDownAt;
     bool passes = false;
     int keyCommands = 0;
+    int resigned = 0;
     QList<QUrl> dropped;
 
     Fixture()
@@ -138,6 +139,7 @@ struct Fixture
             ++keyCommands;
             return true;
         };
+        panel.onResignKey = [this] { ++resigned; };
         panel.onFileDrag = [](DesktopPoint) { return true; };
         panel.onFileDrop = [this](const QList<QUrl>& urls, DesktopPoint) {
             dropped = urls;
@@ -243,6 +245,29 @@ private Q_SLOTS:
         QCOMPARE(f.content->field->text(), QStringLiteral("你a"));
         f.panel.giveBackKey();
         QTRY_VERIFY(!f.panel.isKey());
+    }
+
+    void aLateDeactivationLeavesTheKeyboardWithTheNotch()
+    {
+        // Qt's word that the window is no longer active can come after the
+        // server gave the notch the keyboard again (a busy program reads
+        // its focus events late): the notch keeps the keyboard then, and
+        // only a real move of the focus ends it.
+        Fixture f;
+        QVERIFY(f.ready());
+        f.panel.allowsKey = true;
+        f.panel.makeKey();
+        const uint32_t notchWindow = uint32_t(f.panel.window()->winId());
+        QTRY_COMPARE(x11::focusedWindow(), notchWindow);
+        QTRY_VERIFY(f.panel.isKey());
+        QApplication::setActiveWindow(nullptr); // as Qt's late word does, the X focus unmoved
+        QCOMPARE(f.resigned, 0);
+        QTRY_VERIFY(f.panel.isKey());
+        QCOMPARE(x11::focusedWindow(), notchWindow);
+
+        x11::focusOtherWindow(uint32_t(f.below.winId()));
+        QTRY_COMPARE(f.resigned, 1);
+        QVERIFY(!f.panel.isKey());
     }
 
     void theDesktopShowsAroundWhatItDrawsWithOrWithoutACompositor()
