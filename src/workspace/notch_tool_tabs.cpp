@@ -66,7 +66,7 @@ bool notchToolSeesChange(NotchWorkspaceTab tab, const NotchWorkspaceData& a, con
         return a.captures != b.captures || a.images != b.images || a.tabShortcuts != b.tabShortcuts
                || !sameDrag(a.dragCapture, b.dragCapture);
     case NotchWorkspaceTab::agents:
-        return a.agents != b.agents || a.agentConnections != b.agentConnections
+        return a.agents != b.agents || a.agentConnections != b.agentConnections || a.agentsChanging != b.agentsChanging
                || a.agentsChecking != b.agentsChecking || a.agentNote != b.agentNote
                || a.agentSessionNote != b.agentSessionNote || a.agentUsageOn != b.agentUsageOn
                || a.agentUsage != b.agentUsage || a.agentUsageNotes != b.agentUsageNotes

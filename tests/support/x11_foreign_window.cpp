@@ -27,8 +27,8 @@ ForeignWindow::ForeignWindow(const QRect& geometry, const QColor& content, std::
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     window_ = xcb_generate_id(connection_);
     // Override-redirect: placed where asked, window manager or not.
-    const uint32_t mask = XCB_CW_BACK_PIXMAP | (background ? uint32_t(XCB_CW_BACK_PIXEL) : 0u) | XCB_CW_OVERRIDE_REDIRECT
-                          | XCB_CW_EVENT_MASK;
+    const uint32_t mask = XCB_CW_BACK_PIXMAP | (background ? uint32_t(XCB_CW_BACK_PIXEL) : 0u)
+                          | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
     std::vector<uint32_t> values{XCB_BACK_PIXMAP_NONE};
     if (background)
         values.push_back(pixel(*background));

@@ -337,20 +337,25 @@ void TestNotchToolTab::fieldKeysPassTheKeyCommandFirst()
 
 void TestNotchToolTab::snapshotRepaintsWhatItChanges_data()
 {
+    QTest::addColumn<Tab>("tab");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("repaints");
-    QTest::newRow("the same snapshot") << "none" << "nothing";
-    QTest::newRow("a clip added") << "clip" << "tool";
-    QTest::newRow("a clip's thumbnail arrives") << "thumbnail" << "tool";
-    QTest::newRow("a note added behind the clipboard") << "note" << "nothing";
-    QTest::newRow("Enter now pastes: the key hints") << "returnPastes" << "housing";
-    QTest::newRow("another tab") << "tab" << "housing";
+    QTest::newRow("the same snapshot") << Tab::clipboard << "none" << "nothing";
+    QTest::newRow("a clip added") << Tab::clipboard << "clip" << "tool";
+    QTest::newRow("a clip's thumbnail arrives") << Tab::clipboard << "thumbnail" << "tool";
+    QTest::newRow("a note added behind the clipboard") << Tab::clipboard << "note" << "nothing";
+    QTest::newRow("Enter now pastes: the key hints") << Tab::clipboard << "returnPastes" << "housing";
+    QTest::newRow("another tab") << Tab::clipboard << "tab" << "housing";
+    // Connect pressed: "Connecting…" shows at once, not once it is done.
+    QTest::newRow("an agent being connected") << Tab::agents << "connecting" << "tool";
+    QTest::newRow("the same agents snapshot") << Tab::agents << "none" << "nothing";
 }
 
 // A host sends a snapshot each frame: only what reads a changed part of it
 // is painted again.
 void TestNotchToolTab::snapshotRepaintsWhatItChanges()
 {
+    QFETCH(Tab, tab);
     QFETCH(QString, change);
     QFETCH(QString, repaints);
     NotchToolViewFixture f;
@@ -361,7 +366,10 @@ void TestNotchToolTab::snapshotRepaintsWhatItChanges()
         clip.preview = QStringLiteral("clip %1").arg(i);
         f.data.clips << clip;
     }
-    f.open(Tab::clipboard);
+    // The agents tab's icon moves while the tab shows, unless motion is
+    // reduced: then only what a change repaints is painted.
+    f.model().setReduceMotion(tab == Tab::agents);
+    f.open(tab);
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.run(1.0);
     QCoreApplication::processEvents();
@@ -387,6 +395,8 @@ void TestNotchToolTab::snapshotRepaintsWhatItChanges()
         f.data.returnPastes = !f.data.returnPastes;
     } else if (change == QLatin1String("tab")) {
         f.model().selectTab(Tab::notes);
+    } else if (change == QLatin1String("connecting")) {
+        f.data.agentsChanging << AgentKind::claude;
     }
     for (int frame = 0; frame < 10; ++frame) {
         f.frame();
