@@ -240,6 +240,7 @@ NotchWorkspaceView::NotchWorkspaceView(Services services, QWidget* parent)
     // After the tools have read the new selection.
     connect(&model, &NotchWorkspaceModel::selectionChanged, this, &NotchWorkspaceView::announceSelection);
     connect(&model, &NotchWorkspaceModel::commandIndexChanged, this, &NotchWorkspaceView::announceSelection);
+    connect(&model, &NotchWorkspaceModel::tabChanged, this, &NotchWorkspaceView::announceTab);
     connect(&model, &NotchWorkspaceModel::statusChanged, this, &NotchWorkspaceView::statusChanged);
     // A tab's tool shows its own count from the snapshot; only a stand-in
     // shows the model's. The workspace's size follows the counts through
@@ -523,6 +524,32 @@ void NotchWorkspaceView::announceSelection()
             continue;
         ScreenReader::selectionMovedTo(view->child(widgets + int(i)));
         return;
+    }
+}
+
+void NotchWorkspaceView::announceTab()
+{
+    // The painted tabs are no widgets: a reader learns that another page
+    // tab is selected, and that the one left no longer is, only when told.
+    const NotchWorkspaceModel& model = services_.model;
+    if (!isVisible() || !ScreenReader::isHeard() || model.state() != NotchWorkspaceState::expanded)
+        return;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return;
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    // The painted parts follow the view's child widgets.
+    const int widgets = view->childCount() - int(elements.size());
+    QAccessible::State selected;
+    selected.selected = true;
+    for (const NotchWorkspaceTab tab : {model.previousTab(), model.tab()}) {
+        const QString key = QStringLiteral("tab.") + caseName(tab);
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (elements[i].key != key)
+                continue;
+            QAccessibleStateChangeEvent event(view->child(widgets + int(i)), selected);
+            ScreenReader::notify(event);
+        }
     }
 }
 
@@ -1344,7 +1371,8 @@ const QList<NotchAccessibleElement>& NotchWorkspaceView::accessibleElements() co
                    tabs.value(int(tab)).translated(origin + shown->tabBar.topLeft()), {Target::Kind::tab, int(tab)});
         element->role = QAccessible::PageTab;
         element->selectable = true;
-        element->selected = tab == shown->tab;
+        // The tab asked for, also while the tabs still cross-fade to it.
+        element->selected = tab == model.tab();
         if (model.unseen().contains(tab))
             element->description = QStringLiteral("New items");
     }

@@ -168,6 +168,7 @@ private:
     // The keys moved the selection: the reader speaks the tile or card it
     // reached. Not while the command search is typed into.
     void announceSelection();
+    void announceTab();
     // A note or badge came up or changed its words: the reader is told.
     void tellLiveTexts();
     // The open tab's tool, made on first use; none for the commands tab.

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void keyMovesAreHeard();
     void wordsThatComeUpAreHeard_data();
     void wordsThatComeUpAreHeard();
+    void anotherTabIsHeardSelected();
 };
 
 void TestNotchWorkspaceView::tabPill_data()
@@ -956,6 +957,32 @@ void TestNotchWorkspaceView::wordsThatComeUpAreHeard()
         f.data.pendingClipDeletion = f.data.clips.first().id;
     f.refresh();
     QCOMPARE(ear.renamed(), (QStringList{heard, heard}));
+}
+
+// The painted tabs are no widgets: a reader is told that another page tab
+// is selected, and that the last one no longer is, and finds them so at
+// once, while the tabs still cross-fade.
+void TestNotchWorkspaceView::anotherTabIsHeardSelected()
+{
+    ViewFixture f;
+    f.window.show();
+    f.open(Tab::clipboard);
+    f.refresh();
+    ScreenReaderEar ear;
+    f.model().selectTab(Tab::notes);
+    const QString left = NotchTabBar::title(Tab::clipboard);
+    const QString chosen = NotchTabBar::title(Tab::notes);
+    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::StateChanged, left})));
+    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::StateChanged, chosen})));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.view.get());
+    QVERIFY(view);
+    QStringList selected;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        if (child->role() == QAccessible::PageTab && child->state().selected)
+            selected << child->text(QAccessible::Name);
+    }
+    QCOMPARE(selected, QStringList{chosen});
 }
 
 void TestNotchWorkspaceView::commandNoteFitsItsRow_data()
