@@ -351,7 +351,10 @@ std::optional<QRegion> X11ScreenGrabber::areaLeftToRedraw(const QList<uint32_t>&
             readable = readable && !attribute && !geometry;
             continue;
         }
-        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE || windows.contains(children[i]))
+        // An input-only window (one that catches the pointer over the whole
+        // screen) shows nothing and never draws.
+        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE || attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY
+            || windows.contains(children[i]))
             continue;
         const int border = geometry->border_width;
         const QRect outer(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);

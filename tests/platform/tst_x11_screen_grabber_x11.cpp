@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 using namespace pindle;
 using namespace pindle::testing;
 
@@ -147,20 +149,23 @@ void TestX11ScreenGrabber::readInPlaceHoldsItsMemoryWhileHeld()
 void TestX11ScreenGrabber::onlyRootUnder_data()
 {
     QTest::addColumn<QRect>("other"); // a window beside ours; none when empty
-    QTest::addColumn<bool>("cutToNothing");
+    QTest::addColumn<QString>("kind"); // "shows", "cut to nothing" or "input only"
     QTest::addColumn<bool>("composited");
     QTest::addColumn<bool>("onlyRoot");
-    QTest::newRow("the root alone") << QRect() << false << false << true;
-    QTest::newRow("a window under it") << QRect(150, 150, 100, 100) << false << false << false;
-    QTest::newRow("a window elsewhere") << QRect(500, 400, 100, 100) << false << false << true;
-    QTest::newRow("a window under it cut to nothing") << QRect(150, 150, 100, 100) << true << false << true;
-    QTest::newRow("a compositing manager") << QRect() << false << true << false;
+    const QRect under(150, 150, 100, 100);
+    QTest::newRow("the root alone") << QRect() << "shows" << false << true;
+    QTest::newRow("a window under it") << under << "shows" << false << false;
+    QTest::newRow("a window elsewhere") << QRect(500, 400, 100, 100) << "shows" << false << true;
+    QTest::newRow("a window under it cut to nothing") << under << "cut to nothing" << false << true;
+    // One that catches the pointer over the whole screen, as ours does.
+    QTest::newRow("an input-only window under it") << QRect(0, 0, 800, 600) << "input only" << false << true;
+    QTest::newRow("a compositing manager") << QRect() << "shows" << true << false;
 }
 
 void TestX11ScreenGrabber::onlyRootUnder()
 {
     QFETCH(QRect, other);
-    QFETCH(bool, cutToNothing);
+    QFETCH(QString, kind);
     QFETCH(bool, composited);
     QFETCH(bool, onlyRoot);
     X11Compositor compositor;
@@ -170,10 +175,20 @@ void TestX11ScreenGrabber::onlyRootUnder()
         QSKIP("A compositing manager runs on this display.");
 
     std::unique_ptr<SolidWindow> below;
-    if (!other.isEmpty()) {
+    x11::Connection inputOnly;
+    if (kind == QLatin1String("input only")) {
+        xcb_connection_t* c = inputOnly.get();
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(c, 0, window, inputOnly.root(), int16_t(other.x()), int16_t(other.y()),
+                          uint16_t(other.width()), uint16_t(other.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(c, window);
+        QVERIFY(x11::sync(c));
+    } else if (!other.isEmpty()) {
         below = std::make_unique<SolidWindow>(Qt::darkGreen, other);
         QVERIFY(below->showDrawn());
-        if (cutToNothing)
+        if (kind == QLatin1String("cut to nothing"))
             below->cutToNothing();
     }
     SolidWindow ours(Qt::darkRed, {100, 100, 200, 100}, true);
