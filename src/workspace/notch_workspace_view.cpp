@@ -540,14 +540,14 @@ void NotchWorkspaceView::announceTab()
     const QList<NotchAccessibleElement> elements = accessibleElements();
     // The painted parts follow the view's child widgets.
     const int widgets = view->childCount() - int(elements.size());
-    QAccessible::State selected;
-    selected.selected = true;
+    // A selection event says each tab's selected state as it is now (a
+    // state change of "selected" alone reaches no reader).
     for (const NotchWorkspaceTab tab : {model.previousTab(), model.tab()}) {
         const QString key = QStringLiteral("tab.") + caseName(tab);
         for (qsizetype i = 0; i < elements.size(); ++i) {
             if (elements[i].key != key)
                 continue;
-            QAccessibleStateChangeEvent event(view->child(widgets + int(i)), selected);
+            QAccessibleEvent event(view->child(widgets + int(i)), QAccessible::Selection);
             ScreenReader::notify(event);
         }
     }

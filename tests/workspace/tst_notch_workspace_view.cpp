@@ -972,8 +972,8 @@ void TestNotchWorkspaceView::anotherTabIsHeardSelected()
     f.model().selectTab(Tab::notes);
     const QString left = NotchTabBar::title(Tab::clipboard);
     const QString chosen = NotchTabBar::title(Tab::notes);
-    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::StateChanged, left})));
-    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::StateChanged, chosen})));
+    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::Selection, left})));
+    QVERIFY(ear.heard.contains((ScreenReaderEar::Heard{QAccessible::Selection, chosen})));
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.view.get());
     QVERIFY(view);
     QStringList selected;
