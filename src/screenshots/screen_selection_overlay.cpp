@@ -1,6 +1,7 @@
 #include "screenshots/screen_selection_overlay.h"
 
 #include "platform/x11_input_shape.h"
+#include "platform/x11_overlay_watcher.h"
 #include "screenshots/selection_backdrop.h"
 #include "screenshots/selection_panel.h"
 
@@ -93,6 +94,9 @@ void ScreenSelectionOverlay::showPanels(Purpose purpose, const QList<CaptureDisp
     if (!keyPanel_)
         keyPanel_ = panels_.constFirst();
     for (SelectionPanel* panel : std::as_const(panels_)) {
+        // Our windows that keep themselves on top (the notch, the
+        // paperclip) stay under the panels while they show.
+        x11::setAboveOverlay(uint32_t(panel->winId()), true);
         panel->show();
         panel->raise();
     }
@@ -241,6 +245,8 @@ void ScreenSelectionOverlay::dismissPanels()
         releaseGrabs();
     keyPanel_ = nullptr;
     for (SelectionPanel* panel : panels) {
+        if (const WId id = panel->internalWinId())
+            x11::setAboveOverlay(uint32_t(id), false);
         panel->hide();
         panel->detach();
         spare_ << panel;

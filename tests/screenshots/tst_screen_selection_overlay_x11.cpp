@@ -1,8 +1,11 @@
 // The selection panels on a real display, split into two side-by-side
 // displays, driven by xdotool: tiny drags, drags across displays, Space and
 // Return, holding the choice (the panels let clicks through), display
-// changes, and the keyboard and pointer let go on every way out.
+// changes, the keyboard and pointer let go on every way out, and the panels
+// staying above our windows that keep themselves on top (the notch).
 
+#include "platform/x11_connection.h"
+#include "platform/x11_overlay_watcher.h"
 #include "screenshots/screen_selection_overlay.h"
 #include "screenshots/selection_backdrop.h"
 #include "screenshots/selection_panel.h"
@@ -16,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+
+#include <xcb/xcb.h>
 
 using namespace pindle;
 using namespace pindle::testing;
@@ -65,6 +70,18 @@ struct Presentation
     std::optional<ScreenSelectionOutcome> outcome;
 };
 
+// The root's children, bottom first.
+QList<uint32_t> stackingOrder()
+{
+    x11::Connection connection;
+    xcb_connection_t* c = connection.get();
+    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return QList<uint32_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
 } // namespace
 
 class TestScreenSelectionOverlay : public QObject
@@ -78,6 +95,7 @@ private Q_SLOTS:
     void keys();
     void returnOffEveryDisplay();
     void holdingLetsClicksThrough();
+    void staysAboveOurWindowsThatKeepOnTop();
     void displayChangeEnds();
     void grabsGoOnEveryWayOut();
     void grabHeldElsewhereCancels();
@@ -217,6 +235,35 @@ void TestScreenSelectionOverlay::holdingLetsClicksThrough()
     QVERIFY(!overlay.held());
     runShell(QStringLiteral("xdotool key Escape"));
     QTRY_VERIFY(again.outcome);
+}
+
+// The notch puts itself back on top whenever the stack changes (the
+// paperclip's window shown again after the screen was read): the panels
+// stay above it while they show, and it is on top again once they go.
+void TestScreenSelectionOverlay::staysAboveOurWindowsThatKeepOnTop()
+{
+    QWidget notch(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    notch.setGeometry(560, 0, 160, 32);
+    notch.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notch));
+    const uint32_t notchWindow = uint32_t(notch.winId());
+
+    PlainBackdrop backdrop;
+    ScreenSelectionOverlay overlay(backdrop);
+    Presentation p(overlay);
+    QVERIFY(p.waitForGrabs(overlay));
+    x11::raiseOverlay(notchWindow);
+    QVERIFY(x11::sync(x11::qtConnection()));
+    const QList<uint32_t> order = stackingOrder();
+    for (SelectionPanel* panel : overlay.panels())
+        QVERIFY(order.indexOf(uint32_t(panel->winId())) > order.indexOf(notchWindow));
+    QVERIFY(x11::isOverlayOnTop(notchWindow));
+
+    runShell(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY(p.outcome);
+    x11::raiseOverlay(notchWindow);
+    QVERIFY(x11::sync(x11::qtConnection()));
+    QCOMPARE(stackingOrder().constLast(), notchWindow);
 }
 
 void TestScreenSelectionOverlay::displayChangeEnds()
