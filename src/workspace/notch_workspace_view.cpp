@@ -531,26 +531,32 @@ void NotchWorkspaceView::announceTab()
 {
     // The painted tabs are no widgets: a reader learns that another page
     // tab is selected, and that the one left no longer is, only when told.
+    // A selection event says each tab's selected state as it is now (a
+    // state change of "selected" alone reaches no reader).
     const NotchWorkspaceModel& model = services_.model;
     if (!isVisible() || !ScreenReader::isHeard() || model.state() != NotchWorkspaceState::expanded)
         return;
-    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
-    if (!view)
-        return;
-    const QList<NotchAccessibleElement> elements = accessibleElements();
-    // The painted parts follow the view's child widgets.
-    const int widgets = view->childCount() - int(elements.size());
-    // A selection event says each tab's selected state as it is now (a
-    // state change of "selected" alone reaches no reader).
     for (const NotchWorkspaceTab tab : {model.previousTab(), model.tab()}) {
-        const QString key = QStringLiteral("tab.") + caseName(tab);
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            if (elements[i].key != key)
-                continue;
-            QAccessibleEvent event(view->child(widgets + int(i)), QAccessible::Selection);
+        if (QAccessibleInterface* element = accessibleElement(QStringLiteral("tab.") + caseName(tab))) {
+            QAccessibleEvent event(element, QAccessible::Selection);
             ScreenReader::notify(event);
         }
     }
+}
+
+QAccessibleInterface* NotchWorkspaceView::accessibleElement(const QString& key)
+{
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
+    if (!view)
+        return nullptr;
+    // A copy: the reader's interfaces read the elements afresh.
+    const QList<NotchAccessibleElement> elements = accessibleElements();
+    // The painted parts follow the view's child widgets.
+    const int widgets = view->childCount() - int(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (elements[i].key == key)
+            return view->child(widgets + int(i));
+    return nullptr;
 }
 
 const NotchExpandedView::Layout* NotchWorkspaceView::ensureLayout()
@@ -1556,15 +1562,8 @@ void NotchWorkspaceView::moveKeyFocus(const NotchTabStop& stop, Qt::FocusReason 
     // Orca speaks a painted control the keyboard reached as it would a widget.
     if (!ScreenReader::isHeard())
         return;
-    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this);
-    if (!view)
-        return;
-    // A copy: the reader's interfaces read the elements afresh.
-    const QList<NotchAccessibleElement> elements = accessibleElements();
-    const int widgets = view->childCount() - int(elements.size());
-    for (qsizetype i = 0; i < elements.size(); ++i)
-        if (elements[i].key == stop.key)
-            ScreenReader::focusMovedTo(view->child(widgets + int(i)));
+    if (QAccessibleInterface* element = accessibleElement(stop.key))
+        ScreenReader::focusMovedTo(element);
 }
 
 bool NotchWorkspaceView::pressKeyFocus()

@@ -169,6 +169,9 @@ private:
     // reached. Not while the command search is typed into.
     void announceSelection();
     void announceTab();
+    // The interface a reader knows the painted part `key` by; null when
+    // none shows.
+    QAccessibleInterface* accessibleElement(const QString& key);
     // A note or badge came up or changed its words: the reader is told.
     void tellLiveTexts();
     // The open tab's tool, made on first use; none for the commands tab.
