@@ -279,12 +279,6 @@ void X11ScreenGrabber::releaseSharedMemory()
     segments_->spare.clear();
 }
 
-bool X11ScreenGrabber::onlyRootUnder(const QList<uint32_t>& windows)
-{
-    const std::optional<QRegion> left = areaLeftToRedraw(windows);
-    return left && left->isEmpty();
-}
-
 std::optional<QRegion> X11ScreenGrabber::areaLeftToRedraw(const QList<uint32_t>& windows)
 {
     if (!connection_.isOpen() || windows.isEmpty())

@@ -69,7 +69,6 @@ public:
     // server painted the root's background there itself as it unmapped
     // them. Nothing when it cannot be told.
     std::optional<QRegion> areaLeftToRedraw(const QList<uint32_t>& windows);
-    bool onlyRootUnder(const QList<uint32_t>& windows);
 
     // Waiting for the screen under our windows to be redrawn once they are
     // taken away. takeAway() unmaps them from this connection (their owners

@@ -196,7 +196,8 @@ void TestX11ScreenGrabber::onlyRootUnder()
     ours.hide();
     QGuiApplication::sync();
     X11ScreenGrabber grabber;
-    QCOMPARE(grabber.onlyRootUnder({uint32_t(ours.winId())}), onlyRoot);
+    const std::optional<QRegion> left = grabber.areaLeftToRedraw({uint32_t(ours.winId())});
+    QCOMPARE(left && left->isEmpty(), onlyRoot);
 }
 
 void TestX11ScreenGrabber::waitsUntilTheScreenUnderIsRedrawn_data()

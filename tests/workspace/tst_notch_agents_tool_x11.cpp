@@ -3,6 +3,7 @@
 // and pressing "Connect" and "Allow" through their actions sends the
 // same actions a click does.
 
+#include "support/agent_sessions.h"
 #include "support/notch_view_fixture.h"
 
 #include <QAccessible>
@@ -70,18 +71,8 @@ void NotchAgentsToolX11Test::connectAndAllowThroughAccessibility()
 
     // An agent asks to run a command: Allow answers it.
     f.performed.clear();
-    AgentSession session;
-    session.id = QStringLiteral("s1");
-    session.title = QStringLiteral("Build");
-    session.phase = AgentPhase::needsPermission;
-    AgentPermissionRequest request;
-    request.id = QUuid::createUuid();
-    request.toolName = QStringLiteral("Bash");
-    request.title = QStringLiteral("Run command?");
-    request.detail = QStringLiteral("make");
-    session.permission = request;
     f.data.agentConnections[AgentKind::claude] = AgentCenter::Connection::connected;
-    f.data.agents = {session};
+    f.data.agents = {pindle::testing::sessionAskingToRun(QStringLiteral("make"))};
     f.run(0.2);
     QVERIFY(!f.press(QStringLiteral("Connect Claude Code")));
     QVERIFY(f.press(QStringLiteral("Allow")));
